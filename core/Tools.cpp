@@ -1,0 +1,55 @@
+#include "core/Tools.h"
+
+#include <cstdlib>
+
+juce::File Tools::getBaseDirectory(const juce::String& name, bool common)
+{
+    auto start = juce::File::getSpecialLocation(common ? juce::File::commonDocumentsDirectory
+                                                       : juce::File::userDocumentsDirectory);
+    return start.getChildFile(makerFolderName).getChildFile(name);
+}
+
+juce::StringArray Tools::splitVersion(const juce::String& version)
+{
+    juce::StringArray tokens;
+    tokens.addTokens(version, ".", "\"");
+    return tokens;
+}
+
+juce::String Tools::getSmallVersionString(const juce::String& version)
+{
+    auto tokens = splitVersion(version);
+    if (tokens.size() < 2)
+        return version;
+    return tokens[0] + "." + tokens[1];
+}
+
+bool Tools::isVersionString1BiggerThanVersionString2(const juce::String& first, const juce::String& second)
+{
+    constexpr int comparedParts = 4;
+    auto a = splitVersion(first);
+    auto b = splitVersion(second);
+    while (a.size() < comparedParts)
+        a.add("0");
+    while (b.size() < comparedParts)
+        b.add("0");
+
+    for (int i = 0; i < comparedParts; ++i)
+    {
+        const long x = std::atol(a[i].toRawUTF8());
+        const long y = std::atol(b[i].toRawUTF8());
+        if (x > y)
+            return true;
+        if (x < y)
+            return false;
+    }
+    return false;
+}
+
+std::unique_ptr<juce::Drawable> Tools::createDrawableFromSVG(const char* svgText)
+{
+    const juce::String text = svgText != nullptr ? juce::String::fromUTF8(svgText) : juce::String();
+    if (auto xml = juce::XmlDocument::parse(text))
+        return juce::Drawable::createFromSVG(*xml);
+    return nullptr;
+}

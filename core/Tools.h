@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+/** Stateless helpers for folders, version texts and drawables. All operations are static and
+    may be called from any thread unless stated otherwise.
+*/
+class Tools
+{
+public:
+    /** The maker's folder under the Documents folder, then `name` below it ("/" in the name
+        reaches into subfolders). `common` picks the Documents folder shared by all users
+        instead of the user's own. Nothing is created.
+    */
+    static juce::File getBaseDirectory(const juce::String& name, bool common);
+
+    /** "1.0.0" -> "1.0": the first two dot-separated parts; a text of fewer than two parts is
+        returned unchanged.
+    */
+    static juce::String getSmallVersionString(const juce::String& version);
+
+    /** True when `first` is a newer version than `second`. Compares the first four
+        dot-separated parts as numbers (missing parts count as 0, parts without digits as 0;
+        later parts never count).
+    */
+    static bool isVersionString1BiggerThanVersionString2(const juce::String& first, const juce::String& second);
+
+    /** Parses zero-terminated SVG text (may be null) into a drawable; null when the text is
+        empty or not XML. Message thread.
+    */
+    static std::unique_ptr<juce::Drawable> createDrawableFromSVG(const char* svgText);
+
+    /** The name of the maker's folder that holds every product's files. */
+    static constexpr const char* makerFolderName = "Ondrevox";
+
+private:
+    static juce::StringArray splitVersion(const juce::String& version);
+};

@@ -1,0 +1,81 @@
+#include "core/UserDialogs.h"
+
+namespace
+{
+    juce::MessageBoxIconType toIconType(UserDialogs::Icon icon)
+    {
+        switch (icon)
+        {
+            case UserDialogs::Icon::info: return juce::MessageBoxIconType::InfoIcon;
+            case UserDialogs::Icon::warning: return juce::MessageBoxIconType::WarningIcon;
+            case UserDialogs::Icon::question: return juce::MessageBoxIconType::QuestionIcon;
+            case UserDialogs::Icon::none: break;
+        }
+        return juce::MessageBoxIconType::NoIcon;
+    }
+
+    class ProgressWindowJob final : public juce::ThreadWithProgressWindow, public ProgressTask
+    {
+    public:
+        ProgressWindowJob(const juce::String& title, bool canCancel, const std::function<void(ProgressTask&)>& jobToRun)
+            : juce::ThreadWithProgressWindow(title, true, canCancel), job(jobToRun)
+        {
+        }
+
+        void run() override { job(*this); }
+        void setProgress(double newProgress) override { juce::ThreadWithProgressWindow::setProgress(newProgress); }
+        void setStatusMessage(const juce::String& message) override
+        {
+            juce::ThreadWithProgressWindow::setStatusMessage(message);
+        }
+        bool shouldExit() const override { return threadShouldExit(); }
+
+    private:
+        std::function<void(ProgressTask&)> job;
+    };
+
+    class JuceUserDialogs final : public UserDialogs
+    {
+    public:
+        void showNotice(Icon icon, const juce::String& title, const juce::String& message,
+                        const juce::String& buttonText, juce::Component* associatedComponent) override
+        {
+            JUCE_ASSERT_MESSAGE_THREAD
+            juce::AlertWindow::showMessageBoxAsync(toIconType(icon), title, message, buttonText, associatedComponent);
+        }
+
+        int askQuestion(Icon icon, const juce::String& title, const juce::String& message,
+                        const juce::StringArray& buttons, juce::Component* associatedComponent) override
+        {
+            JUCE_ASSERT_MESSAGE_THREAD
+            juce::AlertWindow window(title, message, toIconType(icon), associatedComponent);
+            for (int i = 0; i < buttons.size(); ++i)
+                window.addButton(buttons[i], i + 1);
+            const int result = window.runModalLoop();
+            return result > 0 ? result - 1 : -1;
+        }
+
+        bool runWithProgress(const juce::String& title, bool canCancel,
+                             const std::function<void(ProgressTask&)>& job) override
+        {
+            JUCE_ASSERT_MESSAGE_THREAD
+            ProgressWindowJob window(title, canCancel, job);
+            return window.runThread();
+        }
+    };
+
+    std::atomic<UserDialogs*> installedDialogs{nullptr};
+}
+
+UserDialogs& UserDialogs::get()
+{
+    if (auto* dialogs = installedDialogs.load())
+        return *dialogs;
+    static JuceUserDialogs juceDialogs;
+    return juceDialogs;
+}
+
+void UserDialogs::setForTesting(UserDialogs* dialogs)
+{
+    installedDialogs.store(dialogs);
+}
