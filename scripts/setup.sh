@@ -12,7 +12,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox fonts-dejavu-core fontconfig
   fluid-soundfont-gm
-  clang-format
+  clang-format ccache
 )
 
 missing=()
