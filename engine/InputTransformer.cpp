@@ -138,6 +138,8 @@ namespace
         far fewer; the bound only keeps absurd input (huge numbers from files) from spinning. */
     constexpr int maxOctaveMoves = 32;
     constexpr int notFound = -1;
+    constexpr int lowestNote = 0;
+    constexpr int highestNote = 127;
 
     int pitchClassOf(int note)
     {
@@ -604,9 +606,11 @@ void InputTransformer::transformChord(const juce::Array<int>& inputChord, const 
         return;
     reserveStorage();
 
+    // Notes are MIDI note numbers; bounding them keeps every octave move below small.
     auto& input = inputScratch;
     input.clearQuick();
-    input.addArray(inputChord, 0, maxChordNotes);
+    for (int i = 0; i < juce::jmin(inputChord.size(), maxChordNotes); ++i)
+        input.add(juce::jlimit(lowestNote, highestNote, inputChord.getUnchecked(i)));
 
     const auto chain = readChain();
     ScaleModel::State scaleState;
@@ -855,7 +859,10 @@ void InputTransformer::runAction(int code, Chord& chord, const Chord& input, con
             }
             chord.sort();
             if (bass > chord[0])
-                bass -= (int) ((((juce::int64) bass - chord[0]) + octave - 1) / octave) * octave;
+            {
+                const juce::int64 octavesDown = (((juce::int64) bass - chord[0]) + octave - 1) / octave;
+                bass = (int) juce::jmax<juce::int64>(0, bass - octavesDown * octave);
+            }
             chord.add(juce::jmax(0, bass));
             chord.sort();
             separateBass(chord);
