@@ -727,11 +727,13 @@ void InputTransformer::appendToKey(Key& key, int value)
     if (value < 0)
         digits[n++] = '-';
 
-    char text[16];
-    for (int i = 0; i < n; ++i)
-        text[i] = digits[n - 1 - i];
-    text[n] = 0;
-    appendToKey(key, text);
+    if (key.length + n > maxKeyLength)
+    {
+        key.valid = false;
+        return;
+    }
+    for (int i = n - 1; i >= 0; --i)
+        key.text[(size_t) key.length++] = digits[i];
 }
 
 void InputTransformer::buildKey(Key& key, const Chord& input, const Chain& chain, const ScaleModel::State* scale)
@@ -758,11 +760,10 @@ void InputTransformer::buildKey(Key& key, const Chord& input, const Chain& chain
         appendToKey(key, "-");
         return;
     }
-    char identity[maxKeyLength];
-    if (ScaleModel::writeStringID(*scale, identity, (int) sizeof(identity)) < 0)
-        key.valid = false;
-    else
-        appendToKey(key, identity);
+    // The scale's identity: root, then the steps back to back (as `ScaleModel::stringID`).
+    appendToKey(key, scale->rootNote);
+    for (int i = 0; i < scale->numberOfJumps; ++i)
+        appendToKey(key, scale->jumps[(size_t) i]);
 }
 
 //==============================================================================

@@ -155,7 +155,7 @@ private:
     static constexpr int maxKeyLength = 4 * maxChordNotes + 12 * numberOfSlots + 16 * ScaleModel::maxJumpArrayLength;
     struct Key
     {
-        std::array<char, maxKeyLength> text{};
+        std::array<char, maxKeyLength> text; // only the first `length` characters are set
         int length = 0;
         bool valid = true;
     };
