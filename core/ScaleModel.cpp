@@ -313,9 +313,12 @@ juce::StringArray ScaleModel::getSuggestedScalesForChords(const juce::StringArra
                                                           bool appendAllFittingScales) const
 {
     const int numberOfChords = chordNames.size();
-    // A chord the list does not hold counts as an empty chord.
+    // A chord the list does not hold, or beyond the number of chords, counts as an empty chord.
     auto chordAt = [&](int index)
-    { return juce::isPositiveAndBelow(index, chords.size()) ? chords.getReference(index) : juce::Array<int>(); };
+    {
+        return juce::isPositiveAndBelow(index, juce::jmin(numberOfChords, chords.size())) ? chords.getReference(index)
+                                                                                          : juce::Array<int>();
+    };
 
     juce::Array<PitchClassSet> candidates;
     {
