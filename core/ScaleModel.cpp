@@ -165,33 +165,38 @@ juce::Array<int> ScaleModel::getTableJumpArray(int index) const
 
 void ScaleModel::publishState()
 {
-    // Single writer (the message thread): odd sequence while writing, even when consistent.
-    const auto sequence = stateSequence.load(std::memory_order_relaxed);
-    stateSequence.store(sequence + 1, std::memory_order_relaxed);
+    const int next = 1 - currentSharedState.load(std::memory_order_relaxed);
+    auto& shared = sharedStates[(size_t) next];
+    const auto sequence = shared.sequence.load(std::memory_order_relaxed);
+    shared.sequence.store(sequence + 1, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
-    sharedRootNote.store(rootNote, std::memory_order_relaxed);
-    sharedNumberOfJumps.store(scaleNoteJumpArray.size(), std::memory_order_relaxed);
+    shared.rootNote.store(rootNote, std::memory_order_relaxed);
+    shared.numberOfJumps.store(scaleNoteJumpArray.size(), std::memory_order_relaxed);
     for (int i = 0; i < scaleNoteJumpArray.size(); ++i)
-        sharedJumps[(size_t) i].store(scaleNoteJumpArray.getUnchecked(i), std::memory_order_relaxed);
-    stateSequence.store(sequence + 2, std::memory_order_release);
+        shared.jumps[(size_t) i].store(scaleNoteJumpArray.getUnchecked(i), std::memory_order_relaxed);
+    shared.sequence.store(sequence + 2, std::memory_order_release);
+    currentSharedState.store(next, std::memory_order_release);
 }
 
 void ScaleModel::readState(State& state) const
 {
-    // A writer is done within microseconds; should it be preempted mid-write, the reader gives
-    // up after a bounded number of tries and takes the mix it read (every value stays in range).
-    static constexpr int maxAttempts = 64;
+    // A retry is needed only when the message thread made the other copy current and began to
+    // rewrite this one during the read. The reader never waits for a writer: after this many
+    // retries (the message thread would have to change the scale as often during one read) it
+    // takes what it read; every value is still in range.
+    static constexpr int maxAttempts = 1000;
     for (int attempt = 0; attempt < maxAttempts; ++attempt)
     {
-        const auto before = stateSequence.load(std::memory_order_acquire);
-        if ((before & 1u) != 0 && attempt + 1 < maxAttempts)
+        const auto& shared = sharedStates[(size_t) currentSharedState.load(std::memory_order_acquire)];
+        const auto before = shared.sequence.load(std::memory_order_acquire);
+        if ((before & 1u) != 0)
             continue;
-        state.rootNote = sharedRootNote.load(std::memory_order_relaxed);
-        state.numberOfJumps = juce::jlimit(0, maxJumpArrayLength, sharedNumberOfJumps.load(std::memory_order_relaxed));
+        state.rootNote = shared.rootNote.load(std::memory_order_relaxed);
+        state.numberOfJumps = juce::jlimit(0, maxJumpArrayLength, shared.numberOfJumps.load(std::memory_order_relaxed));
         for (int i = 0; i < state.numberOfJumps; ++i)
-            state.jumps[(size_t) i] = sharedJumps[(size_t) i].load(std::memory_order_relaxed);
+            state.jumps[(size_t) i] = shared.jumps[(size_t) i].load(std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_acquire);
-        if (stateSequence.load(std::memory_order_relaxed) == before)
+        if (shared.sequence.load(std::memory_order_relaxed) == before)
             return;
     }
 }

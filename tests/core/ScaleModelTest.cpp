@@ -11,20 +11,28 @@
 namespace
 {
     using testing_support::MessageRecorder;
-    using testing_support::pumpPendingMessages;
+
+    /** Delivers every message posted before this call: the queue is first in, first out, so
+        once a marker posted now has run, all earlier messages have been delivered. */
+    void deliverPostedMessages()
+    {
+        auto delivered = std::make_shared<std::atomic<bool>>(false);
+        juce::MessageManager::callAsync([delivered] { delivered->store(true); });
+        ASSERT_TRUE(testing_support::pumpMessagesUntil([&] { return delivered->load(); }, 10000));
+    }
 
     /** A scale whose construction messages are already delivered, with a recorder for the rest. */
     struct ObservedScale
     {
         ObservedScale()
         {
-            pumpPendingMessages();
+            deliverPostedMessages();
             recorder = std::make_unique<MessageRecorder>(scale);
         }
 
         juce::StringArray messages()
         {
-            pumpPendingMessages();
+            deliverPostedMessages();
             return recorder->messages;
         }
 

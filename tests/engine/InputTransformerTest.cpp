@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 namespace
 {
     using testing_support::MessageRecorder;
-    using testing_support::pumpPendingMessages;
 
     juce::String text(const juce::Array<int>& values)
     {
@@ -26,18 +26,27 @@ namespace
         return text(slots);
     }
 
+    /** Delivers every message posted before this call: the queue is first in, first out, so
+        once a marker posted now has run, all earlier messages have been delivered. */
+    void deliverPostedMessages()
+    {
+        auto delivered = std::make_shared<std::atomic<bool>>(false);
+        juce::MessageManager::callAsync([delivered] { delivered->store(true); });
+        ASSERT_TRUE(testing_support::pumpMessagesUntil([&] { return delivered->load(); }, 10000));
+    }
+
     /** A transformer whose construction message is delivered, with a recorder for the rest. */
     struct ObservedTransformer
     {
         ObservedTransformer()
         {
-            pumpPendingMessages();
+            deliverPostedMessages();
             recorder = std::make_unique<MessageRecorder>(transformer);
         }
 
         int messageCount()
         {
-            pumpPendingMessages();
+            deliverPostedMessages();
             return recorder->count(InputTransformer::valuesChangedMessage);
         }
 
