@@ -14,6 +14,38 @@ class LoadSave
 {
 public:
     //==============================================================================
+    // Folder tree of the product under the user's Documents folder, shared by every instance of
+    // the process. Each is fixed at its first use, which comes after main() has started, so a HOME
+    // set by the process itself is honoured. Reading them creates nothing on disk. Any thread.
+
+    /** Documents / Ondrevox / product name: the product folder. */
+    static const juce::File& baseDirectory();
+    /** Product folder / "patterns": pattern files ".ptn". */
+    static const juce::File& patternsDirectory();
+    /** Product folder / "presets_new": page templates offered for a new page. */
+    static const juce::File& presetsNewDirectory();
+    /** Product folder / "presets": page presets ".pge", packages, the tag database. */
+    static const juce::File& presetsDirectory();
+    /** Product folder / "data": SoundFonts, factory chord progressions, pictures. */
+    static const juce::File& dataDirectory();
+    /** Product folder / "settings": "settings.xml" and marker files. */
+    static const juce::File& settingsDirectory();
+    /** Documents / Ondrevox / "Shared": beside the product folder, for every product. */
+    static const juce::File& baseDirectoryShared();
+    /** "Shared" / "lastChordProgressions": recently used chord progressions. */
+    static const juce::File& lastChordProgressionsDirectoryShared();
+
+    /** The folder in which a page was last saved; the presets folder at first. The page save
+        flow assigns it. Message thread. */
+    static juce::File& lastPresetsDirectory();
+
+    /** Creates every folder of the tree that is not a folder yet, in the order product folder,
+        "patterns", "presets_new", "presets", "settings", "data", "Shared",
+        "lastChordProgressions". Failures are ignored (the plug-in model's write test reports an
+        unusable settings folder). Message thread. */
+    static void createFolderTree();
+
+    //==============================================================================
     // Datastring container:
     //   "odxs" + typeId + "_" + check + body in groups of 16 + "_" + typeId + "odxe"
     // The body is the payload's UTF-8 bytes as one zlib stream (level 9), in Base64 with every
