@@ -185,7 +185,9 @@ TEST(SettingsVariables, resourceIsAsciiWithCrLfLineEnds)
             ASSERT_TRUE(i > 0 && data[i - 1] == '\r') << "lone LF at byte " << i;
         }
         if (byte == '\r')
+        {
             ASSERT_TRUE(i + 1 < size && data[i + 1] == '\n') << "lone CR at byte " << i;
+        }
     }
     EXPECT_EQ(juce::String(data + size - 2, 2), "\r\n");
 }
