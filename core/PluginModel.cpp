@@ -38,9 +38,13 @@ PluginModel::PluginModel()
 
     clipboardPage = std::make_unique<PageModel>(this, PageModel::clipboardPageIndex);
 
-    // WAITS FOR the factory-content installer (VersionManager): built over the product folder
-    // with this model as its listener; in every variant but "0" it installs due content at once,
-    // without a progress window.
+    //---------------------------------------------------------------------------------------------
+    // Factory content: installed at once, without a progress window, when it is due (in every
+    // variant but "0", which installs when its window first opens).
+    versionManager = std::make_unique<VersionManager>(LoadSave::baseDirectory());
+    versionManager->addActionListener(this);
+    versionManager->installDuringConstructionIfDue();
+
     // WAITS FOR the preset tag database (TagBrowserDataModel): built over the presets folder
     // for "*.pge" with the selection message "newPresetSelected" and `loadSave` as tag
     // generator, then reads its stored database.
@@ -95,8 +99,11 @@ PluginModel::~PluginModel()
         pages.remove(0);
     patternModels.deleteAllPatterns();
 
-    // WAITS FOR the MIDI recorder, the persistence service, the tag database and the
-    // factory-content installer: deleted here, in this order.
+    // WAITS FOR the MIDI recorder, the persistence service and the tag database: deleted here,
+    // in this order, before the factory-content installer.
+    if (versionManager != nullptr)
+        versionManager->removeActionListener(this);
+    versionManager.reset();
 
     clipboardPage.reset();
 

@@ -4,6 +4,7 @@
 #include "core/PatternModel.h"
 #include "core/PatternRegistry.h"
 #include "core/SettingsVariables.h"
+#include "core/VersionManager.h"
 #include "engine/InputTransformer.h"
 
 #include <juce_events/juce_events.h>
@@ -124,6 +125,13 @@ public:
     SettingsVariables::DoubleMap doubleVariables{SettingsVariables::mapSlots};
     /** Variables typed "colour ". */
     SettingsVariables::ColourMap colourVariables{SettingsVariables::mapSlots};
+
+    //==============================================================================================
+    // Sub-models
+
+    /** The factory-content installer over the product folder; this model listens to it. Built
+        in the constructor, which also installs due content in every variant but "0". */
+    std::unique_ptr<VersionManager> versionManager;
 
     //==============================================================================================
     // Settings folder checks and flavour

@@ -156,6 +156,31 @@ TEST(PluginModelConstruction, developerModeFromAFileInTheSettingsFolder)
     }
 }
 
+TEST(PluginModelConstruction, firstConstructionInstallsTheFactoryContentOnce)
+{
+    const auto soundFont = LoadSave::dataDirectory().getChildFile("sounds/Grand Piano.sf2");
+    const auto marker = settingsFolder().getChildFile("1.0.0");
+    {
+        PluginModel model;
+        ASSERT_NE(model.versionManager, nullptr);
+        EXPECT_FALSE(model.versionManager->shouldWork(false)) << "nothing is due after construction";
+    }
+    ASSERT_TRUE(soundFont.existsAsFile());
+    EXPECT_EQ(marker.loadFileAsString().trim(), "true");
+    EXPECT_EQ(LoadSave::dataDirectory()
+                  .getChildFile("chord progressions")
+                  .getNumberOfChildFiles(juce::File::findFiles, "*.cps"),
+              25);
+
+    // A second instance finds the marker and rewrites nothing.
+    const juce::Time longAgo(2001, 0, 1, 12, 0);
+    ASSERT_TRUE(soundFont.setLastModificationTime(longAgo));
+    {
+        PluginModel model;
+    }
+    EXPECT_EQ(soundFont.getLastModificationTime(), longAgo);
+}
+
 TEST(PluginModelConstruction, instancesShareOneSettingsHelper)
 {
     ASSERT_EQ(SettingsHelper::settingsHelper, nullptr);

@@ -1,11 +1,12 @@
 #include "core/BuildFlavour.h"
 #include "core/PluginModel.h"
+#include "persistence/LoadSave.h"
 
 #include <gtest/gtest.h>
 
 // Product variant "0" reads no built-in lines: the product's variables text alone must give
 // the same values as in the generator flavour.
-TEST(SettingsVariablesWithoutBuiltInLines, modelHasTheSameValues)
+TEST(PluginModelVariantZero, variablesWithoutBuiltInLinesHaveTheSameValues)
 {
     ASSERT_EQ(BuildFlavour::productVariant(), "0");
     PluginModel model;
@@ -20,4 +21,15 @@ TEST(SettingsVariablesWithoutBuiltInLines, modelHasTheSameValues)
     EXPECT_EQ(model.stringSettings["chordTransformActions"],
               "Original = 0,0,0,0,0,0,0_;\nSmooth player = 9,20,0,0,0,0,0_;\nOpen chords = 9,20,2,0,0,0,0_;");
     EXPECT_EQ(model.stringSettings["demoFileName"], "4 bars Minor downwards 01.cps");
+}
+
+// This flavour installs the factory content when its window first opens, never while the
+// model is built.
+TEST(PluginModelVariantZero, constructionInstallsNoFactoryContent)
+{
+    PluginModel model;
+    ASSERT_NE(model.versionManager, nullptr);
+    EXPECT_FALSE(LoadSave::settingsDirectory().getChildFile("1.0.0").exists());
+    EXPECT_FALSE(LoadSave::dataDirectory().getChildFile("sounds").exists());
+    EXPECT_FALSE(model.settingsFolderNotWritable);
 }
