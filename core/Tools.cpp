@@ -82,4 +82,15 @@ juce::String Tools::getStringFromSaveXml(const juce::String& text)
     for (const auto& m : xmlSaveMarkers)
         result = result.replace(m.marker, m.character);
     return result;
+
+juce::String Tools::getBaseNoteFromScaleName(const juce::String& scaleText)
+{
+    const int blank = scaleText.indexOfChar(' ');
+    return blank < 0 ? juce::String() : scaleText.substring(0, blank);
+}
+
+juce::String Tools::getScaleFromScaleName(const juce::String& scaleText)
+{
+    const int blank = scaleText.indexOfChar(' ');
+    return blank < 0 ? juce::String() : scaleText.substring(blank + 1);
 }
