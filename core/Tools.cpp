@@ -54,6 +54,18 @@ std::unique_ptr<juce::Drawable> Tools::createDrawableFromSVG(const char* svgText
     return nullptr;
 }
 
+juce::String Tools::getBaseNoteFromScaleName(const juce::String& scaleText)
+{
+    const int blank = scaleText.indexOfChar(' ');
+    return blank < 0 ? juce::String() : scaleText.substring(0, blank);
+}
+
+juce::String Tools::getScaleFromScaleName(const juce::String& scaleText)
+{
+    const int blank = scaleText.indexOfChar(' ');
+    return blank < 0 ? juce::String() : scaleText.substring(blank + 1);
+}
+
 namespace
 {
     struct XmlSaveMarker
@@ -82,15 +94,4 @@ juce::String Tools::getStringFromSaveXml(const juce::String& text)
     for (const auto& m : xmlSaveMarkers)
         result = result.replace(m.marker, m.character);
     return result;
-
-juce::String Tools::getBaseNoteFromScaleName(const juce::String& scaleText)
-{
-    const int blank = scaleText.indexOfChar(' ');
-    return blank < 0 ? juce::String() : scaleText.substring(0, blank);
-}
-
-juce::String Tools::getScaleFromScaleName(const juce::String& scaleText)
-{
-    const int blank = scaleText.indexOfChar(' ');
-    return blank < 0 ? juce::String() : scaleText.substring(blank + 1);
 }
