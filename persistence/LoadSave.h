@@ -223,6 +223,23 @@ public:
     */
     static juce::String create2charCheckstringFromString(const juce::String& text);
 
+    //==============================================================================
+    // Tags of presets and of generator pages
+
+    /** The plain tag words of a generator page ("monophonic", "syncopated", ...; see
+        PatchTagWords); "scaleUse" only with `allowScaleUse`. Empty when the page has no active
+        top-level pattern. The page is quiet during the call; its earlier quiet state comes back
+        afterwards. The thread that owns the page.
+    */
+    static juce::StringArray generateTags(PageModel* page, bool allowScaleUse);
+
+    /** "Package:" followed by the name of the package folder of `file` (a folder directly
+        inside a folder named "presets"), or an empty text. `file` is a preset file (which may
+        lie in the package or one subfolder deeper) or a folder; a path that does not exist
+        counts as a file. Keeps no state. Any thread.
+    */
+    juce::String getPackageTagStringForFileOrDirectory(const juce::File& file);
+
 private:
     /** The frozen page-engine state; null while getXml reads the models. Guarded by
         `snapshotLock`: the host reads the state on its own thread. */
