@@ -38,7 +38,8 @@ TEST(LoadSaveTags, packageTagComesFromTheFolderDirectlyInsideAFolderNamedPresets
         {home().getChildFile("Presets/Beta"), ""},
         {juce::File("/x.pge"), ""},
     };
-    LoadSave loadSave;
+    PluginModel model; // the package tag needs no instance state, but LoadSave belongs to a model
+    LoadSave& loadSave = *model.loadSave;
     for (const auto& c : cases)
         EXPECT_EQ(loadSave.getPackageTagStringForFileOrDirectory(c.file), juce::String(c.tag))
             << c.file.getFullPathName();
