@@ -38,9 +38,10 @@ TEST(LoadSaveTags, packageTagComesFromTheFolderDirectlyInsideAFolderNamedPresets
         {home().getChildFile("Presets/Beta"), ""},
         {juce::File("/x.pge"), ""},
     };
-    LoadSave loadSave;
+    testing_support::ManualClock clock;
+    PluginModel model;
     for (const auto& c : cases)
-        EXPECT_EQ(loadSave.getPackageTagStringForFileOrDirectory(c.file), juce::String(c.tag))
+        EXPECT_EQ(model.loadSave->getPackageTagStringForFileOrDirectory(c.file), juce::String(c.tag))
             << c.file.getFullPathName();
 }
 
