@@ -7,6 +7,7 @@
 #include "core/VersionManager.h"
 #include "engine/InputTransformer.h"
 #include "persistence/LoadSave.h"
+#include "persistence/TagBrowserDataModel.h"
 
 #include <juce_events/juce_events.h>
 
@@ -133,6 +134,10 @@ public:
     /** The factory-content installer over the product folder; this model listens to it. Built
         in the constructor, which also installs due content in every variant but "0". */
     std::unique_ptr<VersionManager> versionManager;
+
+    /** The preset tag database over the presets folder, with `loadSave` as its tag generator.
+        Built right after the factory-content installer; reads "fileData.xml" when built. */
+    std::unique_ptr<TagBrowserDataModel> tagBrowserDataModel;
 
     //==============================================================================================
     // Settings folder checks and flavour

@@ -2,6 +2,7 @@
 
 #include "core/PageModel.h"
 #include "persistence/PatchTagWords.h"
+#include "persistence/PresetTagAnalysis.h"
 
 namespace
 {
@@ -23,6 +24,41 @@ namespace
     {
         return folder.getFileName() == "presets";
     }
+}
+
+juce::StringArray LoadSave::generateTags(const juce::File& file, const juce::String&)
+{
+    if (tagScratchPage == nullptr)
+    {
+        tagScratchPage = std::make_unique<PageModel>(pluginModel, PageModel::scratchPageIndex);
+        // Quiet for good: messages that its transformer posts while a preset loads arrive later
+        // on the message thread, and must not reach the host as changes of the project.
+        tagScratchPage->quiet = true;
+    }
+    auto& page = *tagScratchPage;
+    const ScopedQuietPage quiet(page);
+
+    // The reason of a failed load belongs to the user's own loads, not to a background scan.
+    const auto previousError = lastErrorMessage;
+    if (!setPageModelFromFile(&page, file, true, true))
+    {
+        lastErrorMessage = previousError;
+        return {};
+    }
+
+    juce::StringArray tags;
+    if (page.tags.isNotEmpty())
+        tags.addTokens(page.tags, ",", "\"");
+
+    const auto automaticTags = PresetTagAnalysis::getAutomaticTags(page);
+    if (automaticTags.isEmpty())
+        return tags;
+    tags.addArray(automaticTags);
+
+    const auto packageTag = getPackageTagStringForFileOrDirectory(file);
+    if (packageTag.isNotEmpty())
+        tags.add(packageTag);
+    return tags;
 }
 
 juce::StringArray LoadSave::generateTags(PageModel* page, bool allowScaleUse)

@@ -1,5 +1,8 @@
 #include "persistence/TagBrowserDataModel.h"
 
+#include "core/PluginModel.h"
+#include "support/ManualClock.h"
+
 #include "support/FakeTagGenerator.h"
 #include "support/MessagePump.h"
 
@@ -406,4 +409,22 @@ TEST_F(TagBrowserDataModelTest, searchTagsSwitchOnAndOffAndAreListedByCategory)
 
     ASSERT_TRUE(testing_support::pumpMessagesUntil([&] { return recorder.messages.size() == 6; }));
     EXPECT_EQ(recorder.count("searchTagChange"), 6);
+}
+
+TEST(TagBrowserDataModelOfThePluginModel, coversThePresetsFolderAndReadsItsDatabaseWhenBuilt)
+{
+    ASSERT_TRUE(LoadSave::presetsDirectory().createDirectory());
+    ASSERT_TRUE(
+        LoadSave::presetsDirectory()
+            .getChildFile("fileData.xml")
+            .replaceWithText("<files><file fileName=\"Alpha/x.pge\" hashData=\"x\" tags=\"Package:Alpha\"/></files>"));
+    testing_support::ManualClock clock;
+    PluginModel model;
+
+    auto& database = *model.tagBrowserDataModel;
+    EXPECT_EQ(database.getBaseDirectory(), LoadSave::presetsDirectory());
+    EXPECT_EQ(database.getFilePattern(), "*.pge");
+    EXPECT_EQ(database.getSelectionMessage(), "newPresetSelected");
+    EXPECT_EQ(sortedKeys(*database.getDatabase()), juce::StringArray("Alpha/x.pge"));
+    EXPECT_FALSE(database.getHasBeenScanned());
 }
