@@ -90,8 +90,9 @@ PluginModel::~PluginModel()
 {
     shuttingDown = true;
 
-    // WAITS FOR the flavour objects and the MIDI converter model: the sub-project, the
-    // generator model and the MIDI converter model are deleted here, in this order.
+    subProject.reset();
+    generatorModel.reset();
+    midiConverterModel.reset();
     // WAITS FOR the page engine: the running sequencers are deleted here, in list order.
 
     while (!pages.isEmpty())
@@ -251,14 +252,17 @@ void PluginModel::actionListenerCallback(const juce::String& message)
 {
     if (message == SettingsHelper::updateSettingsMessage)
         reloadSharedSettings();
+    else if (message == tagBrowserDoubleclickMessage)
+        setMainScreenPage(0);
 }
 
 void PluginModel::reloadSharedSettings()
 {
-    // WAITS FOR the look and feel (user interface): when an editor's look and feel is set, its
-    // theme manager re-reads the theme.
+    if (lookAndFeel != nullptr)
+        lookAndFeel->setThemeFromSettings();
     loadSave->loadSettings();
-    // WAITS FOR the editor (user interface): when an editor is open, it is repainted.
+    if (editor != nullptr)
+        editor->repaint();
 }
 
 //==================================================================================================

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "core/GeneratorServices.h"
+#include "core/MidiConverterServices.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
 #include "core/PatternRegistry.h"
 #include "core/SettingsVariables.h"
+#include "core/SubProjectServices.h"
+#include "core/ThemedLookAndFeel.h"
 #include "core/VersionManager.h"
 #include "engine/InputTransformer.h"
 #include "persistence/LoadSave.h"
@@ -96,7 +100,12 @@ public:
     //==============================================================================================
     // Instance messages
 
-    /** Receives the messages shared between instances. Message thread. */
+    /** Sent by the preset browser when a preset is double-clicked: show the page view. */
+    static constexpr const char* tagBrowserDoubleclickMessage = "tagBrowserDoubleclick";
+
+    /** Receives the messages shared between instances ("updateSettingsInAllInstances": re-apply
+        the theme, re-read the settings file, repaint the editor) and those of the preset browser.
+        Other texts are ignored. Message thread. */
     void actionListenerCallback(const juce::String& message) override;
 
     //==============================================================================================
@@ -138,6 +147,65 @@ public:
     /** The preset tag database over the presets folder, with `loadSave` as its tag generator.
         Built right after the factory-content installer; reads "fileData.xml" when built. */
     std::unique_ptr<TagBrowserDataModel> tagBrowserDataModel;
+
+    //==============================================================================================
+    // Window hooks: the main screen's screens, the opening of the plug-in window, the first-start
+    // dialog and the MIDI converter view. Message thread only.
+
+    /** The first-start picture in the data folder. */
+    static constexpr const char* firstStartPictureFileName = "boardingInstructions.png";
+    /** The example chord progression's name when "demoFileName" is missing or empty. */
+    static constexpr const char* missingExampleFileName = "fileNotFound";
+
+    /** Switches the main screen to screen 0 (page view), 1 (preset browser) or 2 (settings) and
+        sends "mainScreenPageChange"; the first switch to the preset browser first scans the
+        preset database in a progress window. Nothing happens for the screen already shown.
+        Message thread. */
+    void setMainScreenPage(int screen);
+
+    /** Called by each new editor. Only the first call in the life of the model works: it installs
+        due factory content in a progress window and, in variant "0", starts the preset database
+        (read, scan or both). Message thread. */
+    void theUiOpens();
+
+    /** Called at every layout of the editor's full-size container: lets the generator scroll to
+        its patch, shows the sub-project's instructions the first time and, once, the first-start
+        dialog when the editor asked for it. Message thread. */
+    void theUiOpensAndIsVisibleNow();
+
+    /** Shows the first-start picture with "OK" and, when the example chord progression exists,
+        "Start with example chords", which loads it into the generator. Nothing without the
+        picture. Message thread. */
+    void showFirstStartDialog();
+
+    /** The example chord progression offered by the first-start dialog: product folder / "data" /
+        "chord progressions" / the variable "demoFileName" (or "fileNotFound"). Message thread. */
+    juce::File getExampleChordProgressionFile() const;
+
+    /** Hands `pattern` to the MIDI converter and makes the editor's converter view visible.
+        Nothing happens without an editor with a converter view, without a converter or without a
+        pattern: the converter must not change a pattern out of the user's sight. Message thread. */
+    void showMidiConverterComponent(PatternModel* pattern);
+
+    /** Which screen the main screen shows: 0 page view, 1 preset browser, 2 settings. */
+    int mainScreenPage = 0;
+    /** Set by the first `theUiOpens`. */
+    bool uiOpened = false;
+    /** Set by the first `theUiOpensAndIsVisibleNow`. */
+    bool uiVisible = false;
+    /** Set by the editor on the product's first start; the first-start dialog clears it. */
+    bool boardingInstructionsPending = false;
+    /** The open editor window, set by the editor while it exists; dialogs are centred on it. */
+    juce::Component* editor = nullptr;
+    /** The open editor's look and feel, set by the editor while it exists. */
+    ThemedLookAndFeel* lookAndFeel = nullptr;
+
+    /** The sub-project (variant "1"). Seam: null until the sub-project framework exists. */
+    std::unique_ptr<SubProjectServices> subProject;
+    /** The generator model (variant "2"). Seam: null until the generator exists. */
+    std::unique_ptr<GeneratorServices> generatorModel;
+    /** The MIDI converter model (every flavour). Seam: null until the converter exists. */
+    std::unique_ptr<MidiConverterServices> midiConverterModel;
 
     //==============================================================================================
     // Settings folder checks and flavour

@@ -122,7 +122,9 @@ TEST_F(GroupCopyFixture, activePatternsAreCopiedInPageOrderFromTheStartPosition)
         for (auto* copy : copies)
             EXPECT_EQ(copy->active, 1);
         if (c.start > 0)
+        {
             EXPECT_EQ(at(target, c.start - 1).active, 0) << "positions before the start stay as they were";
+        }
     }
 }
 
