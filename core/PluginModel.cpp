@@ -13,8 +13,11 @@ PluginModel::PluginModel()
 
     constructionTime = Clock::nowMs();
 
-    // Next in order: the persistence service, the folder tree, the saved settings and the
-    // developer-mode marker.
+    // Persistence service and folder tree.
+    loadSave = std::make_unique<LoadSave>(this);
+    LoadSave::createFolderTree();
+
+    // Next in order: the saved settings and the developer-mode marker.
 
     clipboardPage = std::make_unique<PageModel>(this, PageModel::clipboardPageIndex);
 
@@ -46,6 +49,7 @@ PluginModel::~PluginModel()
 
     // Then the MIDI recorder, the persistence service, the tag database and the factory-content
     // installer.
+    loadSave.reset();
 
     clipboardPage.reset();
 

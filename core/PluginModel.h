@@ -4,6 +4,7 @@
 #include "core/PatternModel.h"
 #include "core/PatternRegistry.h"
 #include "engine/InputTransformer.h"
+#include "persistence/LoadSave.h"
 
 #include <juce_events/juce_events.h>
 
@@ -123,6 +124,12 @@ public:
 
     /** Its text form is kept in the settings file. */
     InputTransformer inputTransformer;
+
+    //==============================================================================================
+    // Persistence service (built in step 9 of the construction, after the settings variables)
+
+    /** Page and pattern XML, the host state, the settings file; its folder tree is static. */
+    std::unique_ptr<LoadSave> loadSave;
 
     //==============================================================================================
     // Pages, current page and host notice state

@@ -1,0 +1,243 @@
+#pragma once
+
+#include "persistence/PreviewSoundState.h"
+#include "persistence/SubProjectPageXml.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+
+class PluginModel;
+class PageModel;
+class PatternModel;
+
+/** The persistence service of one plug-in instance: page and pattern XML (files, clipboards,
+    host state, containers), the page-engine state kept in the host's project, and the settings
+    file shared by all instances.
+
+    Its static side needs no instance: the folder tree of the product under the user's
+    Documents folder, and the datastring container in which pages and other texts travel
+    through the clipboard and ".odx" files.
+
+    Failures are returned as false or empty results and leave their reason in
+    `lastErrorMessage`; nothing here shows a window.
+*/
+class LoadSave
+{
+public:
+    /** Tag of the root element of the page-engine state. */
+    static constexpr const char* projectNameText = "Morvantic";
+    /** Written as "version" into patterns and the state. */
+    static constexpr const char* versionText = "1.0";
+    /** "versionCode" of pages, and of pages of builds with a sub-project. */
+    static constexpr const char* pageVersionCode = "3.0";
+    static constexpr const char* subProjectPageVersionCode = "1.0.0";
+    /** "versionCode" of patterns. */
+    static constexpr const char* patternVersionCode = "1.0";
+    /** Pages stored in the page-engine state. */
+    static constexpr int numberOfStatePages = 12;
+
+    static constexpr const char* notCompatibleMessage = "File format not compatible.";
+    static constexpr const char* newerVersionMessage =
+        "The file was saved with a newer version. Please do an update to be able to load the file.";
+
+    /** Built by the plug-in model's constructor for itself. Message thread. */
+    explicit LoadSave(PluginModel* owningModel);
+    ~LoadSave();
+
+    //==============================================================================
+    // Page and pattern XML. The readers fill existing pages and patterns through their ordinary
+    // setters, so the usual change messages follow; they take no lock and run on the thread of
+    // their caller (the message thread, or a generator thread for its own pages).
+
+    /** A new element "page" of `page` (not null) with `index` as its "index"; with
+        `withPresetName` false the "presetName" is written empty. */
+    std::unique_ptr<juce::XmlElement> getXmlForPageModel(PageModel* page, int index, bool withPresetName) const;
+
+    /** A new element "pattern" of `pattern` (not null). Patterns that are neither active nor
+        touched are written with "versionCode" and "index" only. */
+    std::unique_ptr<juce::XmlElement> getXmlForPatternModel(PatternModel* pattern, int index) const;
+
+    /** Loads a "page" element into `page`. Refuses (false, reason in `lastErrorMessage`, page
+        untouched) another tag, a newer version, and a sub-project element that the sub-project
+        would refuse. Otherwise resets the page (`withPageSettings` also its page-wide settings,
+        `withChannels` also the patterns' channels), reads what is present and returns true. */
+    bool setPageModelFromXml(PageModel* page, const juce::XmlElement& xml, bool withPageSettings, bool withChannels);
+
+    /** Loads a "pattern" element into `pattern`; with `stepsOnly` only its length and steps.
+        `withChannel` also reads the channel. A null pattern only checks tag and version. False
+        with the reason in `lastErrorMessage` for another tag or a newer version. */
+    bool setPatternModelFromXml(PatternModel* pattern, const juce::XmlElement& xml, bool stepsOnly, bool withChannel);
+
+    /** Parses `file` (parseXmlDocument) and loads it with setPageModelFromXml. A file that
+        cannot be read or parsed gives false with the reason in `lastErrorMessage` and leaves the
+        page unchanged. Message thread. */
+    bool setPageModelFromFile(PageModel* page, const juce::File& file, bool withPageSettings, bool withChannels);
+
+    /** Largest XML document (in UTF-8 bytes) that parseXmlDocument reads; a full page with 30
+        patterns of 512 steps takes a few megabytes. */
+    static constexpr size_t maxXmlDocumentBytes = 16 * 1024 * 1024;
+
+    /** Parses text from outside (files, containers) as an XML document. Refuses, with a reason
+        in `error`, text beyond maxXmlDocumentBytes and documents with a document type
+        declaration: the system's files have none, and the parser would otherwise expand
+        entities without limit or read other files. Any thread. */
+    static std::unique_ptr<juce::XmlElement> parseXmlDocument(const juce::String& text, juce::String& error);
+
+    /** Reads an integer attribute (name compared exactly) as its leading decimal number with an
+        optional sign: 0 when the text starts with none, saturated beyond the int range. False,
+        and `result` untouched, when the attribute is absent. Any thread. */
+    static bool readIntAttribute(const juce::XmlElement& xml, const char* name, int& result);
+
+    //==============================================================================
+    // Page-engine state (kept in the host's project by the page-engine flavours)
+
+    /** The state element "Morvantic": "general" and the twelve pages; while a state snapshot is
+        taken, a copy of the snapshot instead. Thread of the caller (the host's state thread);
+        reads the models without a lock. */
+    juce::XmlElement getXml() const;
+
+    /** Restores a state as the host hands it back: ignored (false) unless the root tag is
+        "Morvantic" in any letter case. Children in document order: "general" sets the current
+        page (a number outside 0-11 is ignored), the change number and the preview sound; each
+        "page" whose "index" is 0-11 is loaded with all its settings and channels. Ends with
+        "repaintEverything" from the model. Message thread. */
+    bool setStateFromXml(const juce::XmlElement& state);
+
+    /** Freezes the current state: getXml returns it until clearStateSnapshot, so a host save
+        while the sub-project's pattern editor is open stores the state from before the edit.
+        Replaces an earlier snapshot. Message thread. */
+    void takeStateSnapshot();
+
+    /** Drops the frozen state; getXml reads the models again. The pattern editor calls it when
+        it closes. Message thread. */
+    void clearStateSnapshot();
+
+    /** True while a state snapshot is taken. Any thread. */
+    bool hasStateSnapshot() const;
+
+    //==============================================================================
+    // Settings file "settings.xml" in the settings folder
+
+    /** Resets the model's instance-wide input transformer, then reads "settings.xml" into it and
+        into the model's folder settings. A missing or unparsable file changes nothing more; a
+        wrong root tag sets `lastErrorMessage`. Message thread. */
+    void loadSettings();
+
+    /** Writes "settings.xml" from the model (through a temporary file, so a failed write keeps
+        the previous file) and tells every instance to read it again. Message thread. */
+    void saveSettings();
+
+    //==============================================================================
+    // Members
+
+    /** The owning plug-in model, not owned. */
+    PluginModel* const pluginModel;
+    /** The root tag of the page-engine state, "Morvantic". */
+    const juce::String projectName{projectNameText};
+    /** "1.0". */
+    const juce::String version{versionText};
+    /** The reason of the last failed load; only failures write it. */
+    juce::String lastErrorMessage;
+    /** The model's sub-project (variant "1" builds), set by the sub-project framework; null in
+        every other build. */
+    SubProjectPageXml* subProjectXml = nullptr;
+    /** The preview synthesizer's sound for the state, set by the preview synthesizer; null until
+        one exists. */
+    PreviewSoundState* previewSound = nullptr;
+
+    //==============================================================================
+    // Folder tree of the product under the user's Documents folder, shared by every instance of
+    // the process. Each is fixed at its first use, which comes after main() has started, so a HOME
+    // set by the process itself is honoured. Reading them creates nothing on disk. Any thread.
+
+    /** Documents / Ondrevox / product name: the product folder. */
+    static const juce::File& baseDirectory();
+    /** Product folder / "patterns": pattern files ".ptn". */
+    static const juce::File& patternsDirectory();
+    /** Product folder / "presets_new": page templates offered for a new page. */
+    static const juce::File& presetsNewDirectory();
+    /** Product folder / "presets": page presets ".pge", packages, the tag database. */
+    static const juce::File& presetsDirectory();
+    /** Product folder / "data": SoundFonts, factory chord progressions, pictures. */
+    static const juce::File& dataDirectory();
+    /** Product folder / "settings": "settings.xml" and marker files. */
+    static const juce::File& settingsDirectory();
+    /** Documents / Ondrevox / "Shared": beside the product folder, for every product. */
+    static const juce::File& baseDirectoryShared();
+    /** "Shared" / "lastChordProgressions": recently used chord progressions. */
+    static const juce::File& lastChordProgressionsDirectoryShared();
+
+    /** The folder in which a page was last saved; the presets folder at first. The page save
+        flow assigns it. Message thread. */
+    static juce::File& lastPresetsDirectory();
+
+    /** Creates every folder of the tree that is not a folder yet, in the order product folder,
+        "patterns", "presets_new", "presets", "settings", "data", "Shared",
+        "lastChordProgressions". Failures are ignored (the plug-in model's write test reports an
+        unusable settings folder). Message thread. */
+    static void createFolderTree();
+
+    //==============================================================================
+    // Datastring container:
+    //   "odxs" + typeId + "_" + check + body in groups of 16 + "_" + typeId + "odxe"
+    // The body is the payload's UTF-8 bytes as one zlib stream (level 9), in Base64 with every
+    // "/" written as "-"; the check is the first byte of the body's MD5 digest in hex.
+
+    /** Longest container (in characters) that is unpacked or checked; longer ones are refused. */
+    static constexpr int maxDatastringLength = 4 * 1024 * 1024;
+
+    /** Largest payload (in UTF-8 bytes) that is packed or unpacked; a body that inflates to more
+        is refused, so a few kilobytes of pasted text can never expand into gigabytes. */
+    static constexpr size_t maxPayloadBytes = 16 * 1024 * 1024;
+
+    /** Characters per group of the body in a packed container. */
+    static constexpr int datastringGroupLength = 16;
+
+    /** Packs `text` into a container with the type id `typeId` (a text without "_").
+        Returns "" for an empty text, and for a payload whose container would be refused by the
+        unpacking side (larger than maxPayloadBytes or maxDatastringLength). Any thread.
+    */
+    static juce::String convertStringToDatastring(const juce::String& text, const juce::String& typeId);
+
+    /** Unpacks a container without group blanks or surrounding white space. Returns the payload,
+        or "" when the markers, the check, the Base64 or the zlib stream (complete, with a correct
+        Adler-32, nothing after it) are not right, or a size limit is exceeded. Any thread.
+    */
+    static juce::String convertDatastringToString(const juce::String& datastring);
+
+    /** The type id of a container (white space around it is ignored here), or "" when the
+        markers are missing or the id at the end does not repeat the one at the start. Any thread.
+    */
+    static juce::String getTypeIdFromDatastring(const juce::String& datastring);
+
+    /** True when the container has a type id and its check matches its body; the body is not
+        decoded. Same input expectations as convertDatastringToString. Any thread.
+    */
+    static bool isValidDatastring(const juce::String& datastring);
+
+    /** The two lower-case hex digits of the first MD5 byte of `text` (of as many UTF-8 bytes as
+        the text has characters); "" for the empty text. Any thread.
+    */
+    static juce::String create2charCheckstringFromString(const juce::String& text);
+
+private:
+    /** The frozen page-engine state; null while getXml reads the models. Guarded by
+        `snapshotLock`: the host reads the state on its own thread. */
+    std::unique_ptr<juce::XmlElement> stateSnapshot;
+    mutable std::mutex snapshotLock;
+
+    juce::XmlElement buildStateFromModels() const;
+
+    struct SplitDatastring
+    {
+        juce::String check;
+        juce::String body;
+    };
+
+    /** Strips the markers and splits check and body; false when the container is malformed,
+        too long, or its check does not match. */
+    static bool splitAndCheckDatastring(const juce::String& datastring, SplitDatastring& result);
+};
