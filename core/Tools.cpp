@@ -53,3 +53,15 @@ std::unique_ptr<juce::Drawable> Tools::createDrawableFromSVG(const char* svgText
         return juce::Drawable::createFromSVG(*xml);
     return nullptr;
 }
+
+juce::String Tools::getBaseNoteFromScaleName(const juce::String& scaleText)
+{
+    const int blank = scaleText.indexOfChar(' ');
+    return blank < 0 ? juce::String() : scaleText.substring(0, blank);
+}
+
+juce::String Tools::getScaleFromScaleName(const juce::String& scaleText)
+{
+    const int blank = scaleText.indexOfChar(' ');
+    return blank < 0 ? juce::String() : scaleText.substring(blank + 1);
+}

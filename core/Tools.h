@@ -32,6 +32,13 @@ public:
     */
     static std::unique_ptr<juce::Drawable> createDrawableFromSVG(const char* svgText);
 
+    /** Scale texts ("C# Dorian"): the text before the first blank; empty when there is no blank. */
+    static juce::String getBaseNoteFromScaleName(const juce::String& scaleText);
+
+    /** Scale texts ("C# Dorian"): the text after the first blank, not trimmed; empty when there
+        is no blank. */
+    static juce::String getScaleFromScaleName(const juce::String& scaleText);
+
     /** The name of the maker's folder that holds every product's files. */
     static constexpr const char* makerFolderName = "Ondrevox";
 
