@@ -169,6 +169,11 @@ private:
     static void buildKey(Key& key, const Chord& input, const Chain& chain, const ScaleModel::State* scale);
     static void appendToKey(Key& key, const char* text);
     static void appendToKey(Key& key, int value);
+    void addCalculatedRootBassTo(Chord& chord, const Chord& input, int base, int limit);
+    void addRootBassOrFifth(Chord& chord, const Chord& input, int root);
+    void setNotesCloseToPreviousChord(Chord& chord);
+    int previousBassTargets(int root, int* targets) const;
+    static int bestPlacement(int pitchClass, const int* targets, int numberOfTargets, int tonic3, int& best);
     static bool closedRootChord(const Chord& chord, int base, int limit, Chord& result);
     static void fillChordMapOnce();
 
