@@ -10,8 +10,7 @@
     further entries (`add` returns false) and the caller decides what gives way.
     Not thread-safe; used by the one thread that runs a sequencer.
 */
-template <typename Element, int Capacity>
-class FixedList
+template <typename Element, int Capacity> class FixedList
 {
     static_assert(Capacity > 0, "a fixed list needs room for at least one element");
     static_assert(std::is_trivially_copyable_v<Element>, "elements are moved by plain copies");
@@ -76,8 +75,7 @@ public:
     /** Removes every element for which the predicate is true, keeping the order of the others.
         Returns the number removed.
     */
-    template <typename Predicate>
-    int removeIf(Predicate&& shouldRemove) noexcept
+    template <typename Predicate> int removeIf(Predicate&& shouldRemove) noexcept
     {
         int kept = 0;
         for (int i = 0; i < count; ++i)

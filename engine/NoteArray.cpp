@@ -55,7 +55,8 @@ namespace
         if (n == 0)
             return;
         const int startIndex = juce::jmax(0, base.indexOf(filter.startValue));
-        auto isKept = [&filter](int pc) {
+        auto isKept = [&filter](int pc)
+        {
             for (int k : filter.keep)
                 if (pitchClass(k) == pc)
                     return true;
@@ -114,7 +115,8 @@ namespace
             folded.add(s < pc0 + 12 ? s : s - 12);
         }
 
-        auto makeSafe = [&filter, root](int startValue) {
+        auto makeSafe = [&filter, root](int startValue)
+        {
             filter.active = true;
             filter.keep.add(root);
             filter.startValue = startValue;
@@ -289,7 +291,8 @@ void NoteArray::build(const Request& request)
     // The whole base shape repeats every `period` semitones, so wide voicings stay intact.
     const int span = bl - b0;
     const int period = juce::jmax(12, (span / 12 + 1) * 12);
-    auto addIfNew = [this](int v) {
+    auto addIfNew = [this](int v)
+    {
         if (!notes.contains(v))
             notes.add(v);
     };

@@ -32,8 +32,8 @@ juce::uint32 NoteArrayCache::hashKey(const char* key, int keyLength) noexcept
 
 bool NoteArrayCache::keyMatches(const Entry& entry, juce::uint32 hash, const char* key, int keyLength) noexcept
 {
-    return entry.hash == hash && entry.keyLength == keyLength
-           && std::memcmp(entry.key.get(), key, (size_t) keyLength) == 0;
+    return entry.hash == hash && entry.keyLength == keyLength &&
+           std::memcmp(entry.key.get(), key, (size_t) keyLength) == 0;
 }
 
 const NoteArray* NoteArrayCache::find(const char* key, int keyLength) const noexcept

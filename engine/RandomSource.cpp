@@ -15,5 +15,5 @@ int RandomSource::nextInt(int lo, int hiExclusive) noexcept
 
 juce::uint8 RandomSource::nextByte() noexcept
 {
-    return (juce::uint8) (nextBits() >> 24);
+    return (juce::uint8)(nextBits() >> 24);
 }

@@ -59,13 +59,9 @@ namespace
 
 Sequencer::Sequencer(PluginModel* ownerModel, PageModel* ownPage, int pageTriggerType, juce::int64 tick,
                      juce::uint8 inputVelocity)
-    : model(ownerModel),
-      page(ownPage),
-      triggerType(pageTriggerType),
-      velocity(inputVelocity),
-      startTick(tick),
+    : model(ownerModel), page(ownPage), triggerType(pageTriggerType), velocity(inputVelocity), startTick(tick),
       random(ownerModel != nullptr && ownerModel->engineRandomSource != nullptr ? *ownerModel->engineRandomSource
-                                                                                 : ownRandom),
+                                                                                : ownRandom),
       groupStartTick(tick)
 {
     jassert(model != nullptr && page != nullptr);
@@ -132,10 +128,10 @@ void Sequencer::processNewTick(juce::int64 tick, Output& output)
 
     if (!currentGroup.isEmpty())
     {
-        const bool playsChords = triggerType == PageModel::triggerChordsRestart
-                                 || triggerType == PageModel::triggerChordsSequence;
-        if (firstTick && (!model->hostPosition.isPlaying || model->offlineRender.load()) && playsChords
-            && inputNotes.size() <= 1)
+        const bool playsChords =
+            triggerType == PageModel::triggerChordsRestart || triggerType == PageModel::triggerChordsSequence;
+        if (firstTick && (!model->hostPosition.isPlaying || model->offlineRender.load()) && playsChords &&
+            inputNotes.size() <= 1)
             chordDelay = model->tempo > chordDelayTempoThreshold ? chordDelayTicksFast : chordDelayTicksSlow;
 
         const juce::int64 elapsed = tick - groupStartTick;
@@ -173,15 +169,17 @@ void Sequencer::processOffset(juce::int64 offset, double tickOffset, Output& out
 void Sequencer::startDueDelayedNotes(double tickOffset, Output& output)
 {
     FixedList<DelayedNote, maxDelayedNotes> due;
-    delayedNotes.removeIf([&due](DelayedNote& delayed) {
-        if (delayed.ticksLeft >= 2)
+    delayedNotes.removeIf(
+        [&due](DelayedNote& delayed)
         {
-            --delayed.ticksLeft;
-            return false;
-        }
-        due.add(delayed);
-        return true;
-    });
+            if (delayed.ticksLeft >= 2)
+            {
+                --delayed.ticksLeft;
+                return false;
+            }
+            due.add(delayed);
+            return true;
+        });
     for (const auto& delayed : due)
         createNoteOnMessage(delayed.patternId, delayed.note, (juce::uint8) delayed.velocity, output, tickOffset);
 }
@@ -215,7 +213,8 @@ void Sequencer::advancePageGrid(juce::int64 tick)
     const int k = ++gridStepIndex;
     lastGridTick = tick;
     const int pairTicks = 2 * stepTicks;
-    nextGridTick = gridBaseTick + (juce::int64) (k / 2) * pairTicks + ((k % 2) != 0 ? swingOffset(page->swing, pairTicks) : 0);
+    nextGridTick =
+        gridBaseTick + (juce::int64)(k / 2) * pairTicks + ((k % 2) != 0 ? swingOffset(page->swing, pairTicks) : 0);
 }
 
 void Sequencer::visitPattern(GroupPattern& entry, juce::int64 offset, double tickOffset, Output& output)
@@ -240,7 +239,7 @@ void Sequencer::visitPattern(GroupPattern& entry, juce::int64 offset, double tic
         const int lastCandidate = sub > 0.0 ? divisions + 1 : 0;
         for (int j = 0; j <= lastCandidate; ++j)
         {
-            const juce::int64 candidate = lastGridTick + (juce::int64) (j * sub);
+            const juce::int64 candidate = lastGridTick + (juce::int64)(j * sub);
             if (candidate > end)
                 break;
             if (tick == candidate)
@@ -287,12 +286,10 @@ void Sequencer::preStepVisit(GroupPattern& entry, int stepIndex, double tickOffs
             const auto empty = StepOptions::find(*step, StepOptions::turnIntoEmptyKey);
             if (empty.hasAtLeast(1))
                 play = empty[0] < StepOptions::stepDraw(getPseudoRandomNumber(entry.patternId, stepIndex,
-                                                                               StepOptions::turnIntoEmptySeed, true));
+                                                                              StepOptions::turnIntoEmptySeed, true));
             const auto stop = StepOptions::find(*step, StepOptions::turnIntoStopKey);
-            if (stop.hasAtLeast(1)
-                && StepOptions::stepDraw(
-                       getPseudoRandomNumber(entry.patternId, stepIndex, StepOptions::turnIntoStopSeed, true))
-                       <= stop[0])
+            if (stop.hasAtLeast(1) && StepOptions::stepDraw(getPseudoRandomNumber(
+                                          entry.patternId, stepIndex, StepOptions::turnIntoStopSeed, true)) <= stop[0])
                 play = false;
 
             // The old notes end on the step's own tick unless the step resumes them; a step that
@@ -333,16 +330,16 @@ void Sequencer::onTimeVisit(GroupPattern& entry, int stepIndex, double tickOffse
         const auto empty = StepOptions::find(*played, StepOptions::turnIntoEmptyKey);
         if (empty.hasAtLeast(1))
         {
-            const bool keep = empty[0] < StepOptions::stepDraw(
-                                  getPseudoRandomNumber(id, stepIndex, StepOptions::turnIntoEmptySeed, false));
+            const bool keep =
+                empty[0] <
+                StepOptions::stepDraw(getPseudoRandomNumber(id, stepIndex, StepOptions::turnIntoEmptySeed, false));
             play = play && keep;
             stop = stop && keep;
             stopNonChord = stopNonChord && keep;
         }
         const auto turnIntoStop = StepOptions::find(*played, StepOptions::turnIntoStopKey);
-        if (turnIntoStop.hasAtLeast(1)
-            && StepOptions::stepDraw(getPseudoRandomNumber(id, stepIndex, StepOptions::turnIntoStopSeed, false))
-                   <= turnIntoStop[0])
+        if (turnIntoStop.hasAtLeast(1) && StepOptions::stepDraw(getPseudoRandomNumber(
+                                              id, stepIndex, StepOptions::turnIntoStopSeed, false)) <= turnIntoStop[0])
         {
             play = false;
             stop = true;
@@ -353,9 +350,10 @@ void Sequencer::onTimeVisit(GroupPattern& entry, int stepIndex, double tickOffse
     if (play)
     {
         bool late = false;
-        const bool playsChords = triggerType == PageModel::triggerChordsRestart
-                                 || triggerType == PageModel::triggerChordsSequence;
-        if (stepIndex == 0 && lateNoteTicks <= 0 && playsChords && firstTick && pattern->mode == modeTogether)
+        const bool playsChords =
+            triggerType == PageModel::triggerChordsRestart || triggerType == PageModel::triggerChordsSequence;
+        if (stepIndex == 0 && lateNoteTicks <= 0 && playsChords && firstTick &&
+            pattern->mode == PatternModel::modeFullChord)
         {
             lateNoteTicks = lateNoteWindowTicks;
             latePatternId = id;
@@ -400,8 +398,8 @@ int Sequencer::collectTopLevelCandidates(FixedList<int, maxPagePatterns>& candid
     for (int id : page->patternIDs)
     {
         const auto* pattern = model->getPatternModelForId(id);
-        if (pattern != nullptr && pattern->active == 1 && pattern->inputSource >= 0
-            && (!onlyStartHere || pattern->startHere != 0))
+        if (pattern != nullptr && pattern->active == 1 && pattern->inputSource >= 0 &&
+            (!onlyStartHere || pattern->startHere != 0))
             candidates.add(id);
     }
     return candidates.size();
@@ -428,8 +426,8 @@ int Sequencer::pickCandidate(const FixedList<int, maxPagePatterns>& candidates)
     const juce::uint32 r = random.nextBits();
     const int factor = page->deterministicFactor;
     const bool deterministic = factor != randomGroupChoice && !inputNotes.isEmpty();
-    const auto product = (juce::int32) ((juce::uint32) factor * (juce::uint32) inputNotes.getFirst()
-                                        * (juce::uint32) deterministicMultiplier);
+    const auto product = (juce::int32)((juce::uint32) factor * (juce::uint32) inputNotes.getFirst() *
+                                       (juce::uint32) deterministicMultiplier);
 
     if (sum != 0)
     {
@@ -445,7 +443,7 @@ int Sequencer::pickCandidate(const FixedList<int, maxPagePatterns>& candidates)
     }
 
     const juce::int64 index = deterministic ? signedRemainder(product, count)
-                                            : (juce::int64) (((juce::uint64) r * (juce::uint64) count) >> 32);
+                                            : (juce::int64)(((juce::uint64) r * (juce::uint64) count) >> 32);
     // A negative remainder names no candidate: the first one plays, as in the weighted case.
     return juce::isPositiveAndBelow(index, (juce::int64) count) ? candidates[(int) index] : candidates[0];
 }
@@ -518,9 +516,9 @@ StepData* Sequencer::chordChangeStepIfDue(PatternModel* pattern, int patternId, 
 {
     if (!inputNotesChanged || page->patternTriggerType != PageModel::triggerChordsSequence || !step->isEmpty)
         return step;
-    if (pattern->inputTransformer.getChordChangeValue() == InputTransformer::chordChangeNone
-        && page->inputTransformer.getChordChangeValue() == InputTransformer::chordChangeNone
-        && model->inputTransformer.getChordChangeValue() == InputTransformer::chordChangeNone)
+    if (pattern->inputTransformer.getChordChangeValue() == InputTransformer::chordChangeNone &&
+        page->inputTransformer.getChordChangeValue() == InputTransformer::chordChangeNone &&
+        model->inputTransformer.getChordChangeValue() == InputTransformer::chordChangeNone)
         return step;
 
     // The chord-change step starts out as the last note step played; it is refreshed only here,
@@ -569,12 +567,14 @@ void Sequencer::switchLight(PatternModel* pattern, StepData* step)
 
 void Sequencer::switchLightOff(PatternModel* pattern)
 {
-    litSteps.removeIf([pattern](LitStep& lit) {
-        if (lit.pattern != pattern)
-            return false;
-        changeActivityLight(*lit.step, false);
-        return true;
-    });
+    litSteps.removeIf(
+        [pattern](LitStep& lit)
+        {
+            if (lit.pattern != pattern)
+                return false;
+            changeActivityLight(*lit.step, false);
+            return true;
+        });
 }
 
 juce::uint8 Sequencer::getPseudoRandomNumber(int patternId, int stepIndex, int seed, bool atPreStep)
@@ -604,7 +604,8 @@ void Sequencer::setMemory(PatternMemories& memories, int patternId, int value) n
     if (memories.isFull())
     {
         // Forget a pattern that is no longer in the group (its count would restart anyway).
-        const int stale = [&] {
+        const int stale = [&]
+        {
             for (int i = 0; i < memories.size(); ++i)
             {
                 bool inGroup = false;
@@ -663,8 +664,8 @@ void Sequencer::calculateNoteArrayIfNeeded(PatternModel* pattern)
     noteArray = &NoteArray::getCached(request, ownNoteArray);
 }
 
-void Sequencer::getNewNotesFromStepDataNote(PatternModel* pattern, int patternId, const StepData* step,
-                                            Output& output, bool late, double tickOffset)
+void Sequencer::getNewNotesFromStepDataNote(PatternModel* pattern, int patternId, const StepData* step, Output& output,
+                                            bool late, double tickOffset)
 {
     transformInputChord(pattern);
     if (transformedChord.isEmpty())
@@ -687,7 +688,7 @@ void Sequencer::getNewNotesFromStepDataNote(PatternModel* pattern, int patternId
             break;
         case PageModel::triggerChordsRestart:
         case PageModel::triggerChordsSequence:
-            if (pattern->mode == modeTogether)
+            if (pattern->mode == PatternModel::modeFullChord)
                 playWholeChord(patternId, attributes, noteVelocity, output, tickOffset);
             else
                 playNoteArrayNote(pattern, patternId, *step, attributes, noteVelocity, true, output, tickOffset);
@@ -708,7 +709,8 @@ void Sequencer::playNoteArrayNote(PatternModel* pattern, int patternId, const St
 {
     calculateNoteArrayIfNeeded(pattern);
     const auto& notes = noteArray->notes;
-    int note = notes.isEmpty() ? 0 : notes[juce::jlimit(0, notes.size() - 1, attributes.noteValue + noteArray->zeroIndex)];
+    int note =
+        notes.isEmpty() ? 0 : notes[juce::jlimit(0, notes.size() - 1, attributes.noteValue + noteArray->zeroIndex)];
     note += attributes.octaveOffset;
 
     if (withMove)
@@ -726,8 +728,8 @@ void Sequencer::playNoteArrayNote(PatternModel* pattern, int patternId, const St
     createNoteOnMessage(patternId, note, noteVelocity, output, tickOffset);
 }
 
-void Sequencer::playWholeChord(int patternId, const StepOptions::NoteAttributes& attributes,
-                               juce::uint8 noteVelocity, Output& output, double tickOffset)
+void Sequencer::playWholeChord(int patternId, const StepOptions::NoteAttributes& attributes, juce::uint8 noteVelocity,
+                               Output& output, double tickOffset)
 {
     FixedList<int, NoteArray::maxChordNotes> notes;
     for (int note : transformedChord)
@@ -773,7 +775,8 @@ void Sequencer::playWholeChord(int patternId, const StepOptions::NoteAttributes&
     const double spread = std::pow(std::abs(strum) / fullStrum, strumCurve);
     const double totalTicks = model->ticksPerQuarter * model->tempo / 60.0 * strumSecondsAtFull * spread;
     const double stepTicks = totalTicks / juce::jmax(1, n - 1);
-    auto delay = [patternId, noteVelocity, &output, tickOffset, this](int ticks, int note) {
+    auto delay = [patternId, noteVelocity, &output, tickOffset, this](int ticks, int note)
+    {
         if (!delayedNotes.add({patternId, ticks, note, noteVelocity}))
             createNoteOnMessage(patternId, note, noteVelocity, output, tickOffset); // no room to wait
     };
@@ -805,9 +808,8 @@ void Sequencer::createNoteOnMessage(int patternId, int note, juce::uint8 noteVel
     addSoundingNote(patternId, note, output);
 
     // A strummed note that is started by other means does not sound twice.
-    delayedNotes.removeIf([this, note, channel](DelayedNote& delayed) {
-        return delayed.note == note && channelOf(delayed.patternId) == channel;
-    });
+    delayedNotes.removeIf([this, note, channel](DelayedNote& delayed)
+                          { return delayed.note == note && channelOf(delayed.patternId) == channel; });
 }
 
 void Sequencer::addSoundingNote(int patternId, int note, Output& output)
@@ -818,8 +820,8 @@ void Sequencer::addSoundingNote(int patternId, int note, Output& output)
         int victim = -1;
         for (int i = 0; i < soundingNotes.size() && victim < 0; ++i)
             for (int j = i + 1; j < soundingNotes.size(); ++j)
-                if (soundingNotes[j].patternId == soundingNotes[i].patternId
-                    && soundingNotes[j].note == soundingNotes[i].note)
+                if (soundingNotes[j].patternId == soundingNotes[i].patternId &&
+                    soundingNotes[j].note == soundingNotes[i].note)
                 {
                     victim = i;
                     break;
@@ -829,9 +831,9 @@ void Sequencer::addSoundingNote(int patternId, int note, Output& output)
             // Every entry is a different note: end the oldest now rather than lose its note-off.
             victim = 0;
             const auto& oldest = soundingNotes[0];
-            output.add({this, oldest.patternId,
-                        juce::MidiMessage(noteOffStatus | channelByte(channelOf(oldest.patternId)), oldest.note, 0,
-                                          0.0)});
+            output.add(
+                {this, oldest.patternId,
+                 juce::MidiMessage(noteOffStatus | channelByte(channelOf(oldest.patternId)), oldest.note, 0, 0.0)});
         }
         soundingNotes.remove(victim);
     }
@@ -842,7 +844,8 @@ void Sequencer::stopAllNotesForPatternId(int patternId, Output& output, double t
 {
     const double stamp = tickOffset - 1.0;
     const int status = noteOffStatus | channelByte(channelOf(patternId));
-    auto isChordTone = [this](int note) {
+    auto isChordTone = [this](int note)
+    {
         for (int input : inputNotes)
             if (((input % 12) + 12) % 12 == ((note % 12) + 12) % 12)
                 return true;
@@ -850,18 +853,19 @@ void Sequencer::stopAllNotesForPatternId(int patternId, Output& output, double t
     };
 
     FixedList<int, maxSoundingNotes> stopped;
-    soundingNotes.removeIf([&](SoundingNote& sounding) {
-        if (sounding.patternId != patternId || (spareChordTones && isChordTone(sounding.note)))
-            return false;
-        output.add({this, patternId, juce::MidiMessage(status, sounding.note, 0, stamp)});
-        stopped.add(sounding.note);
-        return true;
-    });
+    soundingNotes.removeIf(
+        [&](SoundingNote& sounding)
+        {
+            if (sounding.patternId != patternId || (spareChordTones && isChordTone(sounding.note)))
+                return false;
+            output.add({this, patternId, juce::MidiMessage(status, sounding.note, 0, stamp)});
+            stopped.add(sounding.note);
+            return true;
+        });
 
     if (!stopped.isEmpty())
-        delayedNotes.removeIf([patternId, &stopped](DelayedNote& delayed) {
-            return delayed.patternId == patternId && stopped.contains(delayed.note);
-        });
+        delayedNotes.removeIf([patternId, &stopped](DelayedNote& delayed)
+                              { return delayed.patternId == patternId && stopped.contains(delayed.note); });
 }
 
 void Sequencer::stopAllNotes(Output& output, double tickOffset)

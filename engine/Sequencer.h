@@ -79,9 +79,6 @@ public:
     /** Note lengths that run their own straight grid even when shorter than the page step. */
     static constexpr int tripletNoteLengths[] = {2, 4, 8, 16, 32, 64};
 
-    /** Pattern modes that matter here. */
-    static constexpr int modeTogether = 2;
-
     //==============================================================================================
     // Lifecycle
 

@@ -81,9 +81,9 @@ namespace
             if (!scored.contains({score, u}))
                 scored.add({score, u});
         }
-        std::sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) {
-            return a.score != b.score ? a.score < b.score : a.pc < b.pc;
-        });
+        std::sort(scored.begin(), scored.end(),
+                  [](const Scored& a, const Scored& b)
+                  { return a.score != b.score ? a.score < b.score : a.pc < b.pc; });
 
         const int harmonicCount = juce::jmin(scored.size(), (numJumps + 1) / 2);
         const int from = harmonic ? 0 : harmonicCount;
@@ -127,14 +127,12 @@ int StepOptions::drawRangeAmount(int range, RandomSource& random, const int* tab
     return random.nextInt(1, 1);
 }
 
-void StepOptions::applyNoteOptions(const NoteOptions& options, RandomSource& random, NoteAttributes& attributes) noexcept
+void StepOptions::applyNoteOptions(const NoteOptions& options, RandomSource& random,
+                                   NoteAttributes& attributes) noexcept
 {
-    auto applies = [&random](const Values& option) {
-        return option.hasAtLeast(2) && random.nextInt(100) < option[0];
-    };
-    auto noteSteps = [&random](int signedRange) {
-        return signedRange < 0 ? random.nextInt(signedRange, 0) : random.nextInt(1, signedRange + 1);
-    };
+    auto applies = [&random](const Values& option) { return option.hasAtLeast(2) && random.nextInt(100) < option[0]; };
+    auto noteSteps = [&random](int signedRange)
+    { return signedRange < 0 ? random.nextInt(signedRange, 0) : random.nextInt(1, signedRange + 1); };
 
     if (applies(options.note))
         attributes.noteValue += noteSteps(drawSignedRange(options.note[1], random));
@@ -161,8 +159,8 @@ void StepOptions::applyNoteOptions(const NoteOptions& options, RandomSource& ran
     }
 }
 
-int StepOptions::moveNote(int x, int target, const int* chord, int numChordNotes, int scaleRoot,
-                          const int* scaleJumps, int numScaleJumps) noexcept
+int StepOptions::moveNote(int x, int target, const int* chord, int numChordNotes, int scaleRoot, const int* scaleJumps,
+                          int numScaleJumps) noexcept
 {
     switch (target)
     {

@@ -1,5 +1,5 @@
-#include "engine/NoteArray.h"
 #include "engine/NoteArrayCache.h"
+#include "engine/NoteArray.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +15,17 @@ TEST(NoteArrayCache, keepsOneEntryPerKeyWhenThreadsRace)
     std::vector<std::thread> workers;
     std::vector<std::vector<const NoteArray*>> results(threads, std::vector<const NoteArray*>(keys));
     for (int t = 0; t < threads; ++t)
-        workers.emplace_back([&, t] {
-            for (int k = 0; k < keys; ++k)
+        workers.emplace_back(
+            [&, t]
             {
-                const auto key = std::to_string(k);
-                NoteArray array;
-                array.notes.add(k);
-                results[(size_t) t][(size_t) k] = cache->insert(key.data(), (int) key.size(), array);
-            }
-        });
+                for (int k = 0; k < keys; ++k)
+                {
+                    const auto key = std::to_string(k);
+                    NoteArray array;
+                    array.notes.add(k);
+                    results[(size_t) t][(size_t) k] = cache->insert(key.data(), (int) key.size(), array);
+                }
+            });
     for (auto& worker : workers)
         worker.join();
 

@@ -76,8 +76,9 @@ TEST(NoteArray, wideVoicingsKeepTheirShapeUnlessTheArpeggioCyclesOctaves)
     // front, upward 48 64 67, 60 76 79, ...; every C, E and G, in cycle order.
     NoteArray cycling;
     cycling.build(request(1, 1, 1, 0, majorJumps, chord));
-    EXPECT_EQ(notesOf(cycling), (std::vector<int>{4,  7,  0,  16, 19, 12, 28,  31,  24,  40,  43,  36,  52,  55,  48,  64, 67,
-                                                  60, 76, 79, 72, 88, 91, 84, 100, 103, 96, 112, 115, 108, 124, 127, 120}));
+    EXPECT_EQ(notesOf(cycling),
+              (std::vector<int>{4,  7,  0,  16, 19, 12, 28, 31,  24,  40, 43,  36,  52,  55,  48,  64, 67,
+                                60, 76, 79, 72, 88, 91, 84, 100, 103, 96, 112, 115, 108, 124, 127, 120}));
     EXPECT_EQ(cycling.zeroIndex, 14);
 }
 

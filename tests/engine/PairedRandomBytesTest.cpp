@@ -1,5 +1,5 @@
-#include "ScriptedRandomSource.h"
 #include "engine/PairedRandomBytes.h"
+#include "ScriptedRandomSource.h"
 
 #include <gtest/gtest.h>
 

@@ -31,13 +31,13 @@ public:
     ScriptedRandomSource& thenInt(int value, int maxExclusive) { return then(bitsForInt(value, maxExclusive)); }
 
     /** Queues the output whose paired byte gives the step draw p (1..100). */
-    ScriptedRandomSource& thenStepDraw(int p) { return then((juce::uint32) (p - 1) << 24); }
+    ScriptedRandomSource& thenStepDraw(int p) { return then((juce::uint32)(p - 1) << 24); }
 
     /** The smallest output that `nextInt(maxExclusive)` maps to value. */
     static juce::uint32 bitsForInt(int value, int maxExclusive)
     {
         const auto numerator = ((juce::uint64) value << 32) + (juce::uint64) maxExclusive - 1;
-        return (juce::uint32) (numerator / (juce::uint64) maxExclusive);
+        return (juce::uint32)(numerator / (juce::uint64) maxExclusive);
     }
 
     std::deque<juce::uint32> script;

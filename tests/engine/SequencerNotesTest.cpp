@@ -146,9 +146,9 @@ TEST_F(SequencerFixture, wholeChordModeInvertsByNoteValueAndShiftsByOctaves)
         int patternOctave;
         Notes notes;
     } cases[] = {
-        {"0", 0, 0, {60, 64, 67}},   {"1", 0, 0, {64, 67, 72}},   {"-1", 0, 0, {55, 60, 64}},
-        {"4", 0, 0, {76, 79, 84}},   {"1B", 0, 0, {76, 79, 84}},  {"0B(-2)", 0, 0, {36, 40, 43}},
-        {"0", 1, -1, {60, 64, 67}},  {"-1B", -1, 0, {55, 60, 64}}, {"0", 0, 1, {72, 76, 79}},
+        {"0", 0, 0, {60, 64, 67}},  {"1", 0, 0, {64, 67, 72}},    {"-1", 0, 0, {55, 60, 64}},
+        {"4", 0, 0, {76, 79, 84}},  {"1B", 0, 0, {76, 79, 84}},   {"0B(-2)", 0, 0, {36, 40, 43}},
+        {"0", 1, -1, {60, 64, 67}}, {"-1B", -1, 0, {55, 60, 64}}, {"0", 0, 1, {72, 76, 79}},
     };
     for (const auto& c : cases)
     {
@@ -170,10 +170,8 @@ TEST_F(SequencerFixture, strumSpreadsTheChordOverHalfASecondAtFullStrum)
         double tempo;
         std::vector<std::pair<juce::int64, int>> notes; // tick, note
     } cases[] = {
-        {"0S(10)", 120.0, {{0, 60}, {48, 64}, {96, 67}}},
-        {"0S(10)", 60.0, {{0, 60}, {24, 64}, {48, 67}}},
-        {"0S(5)", 120.0, {{0, 60}, {4, 64}, {9, 67}}},
-        {"0S(-5)", 120.0, {{0, 67}, {4, 64}, {9, 60}}},
+        {"0S(10)", 120.0, {{0, 60}, {48, 64}, {96, 67}}}, {"0S(10)", 60.0, {{0, 60}, {24, 64}, {48, 67}}},
+        {"0S(5)", 120.0, {{0, 60}, {4, 64}, {9, 67}}},    {"0S(-5)", 120.0, {{0, 67}, {4, 64}, {9, 60}}},
         {"0S(2)", 120.0, {{0, 60}, {1, 64}, {1, 67}}},
     };
     for (const auto& c : cases)
@@ -257,7 +255,8 @@ TEST_F(SequencerFixture, chordTransformersApplyInPatternPageModelOrderExceptForS
     model->inputTransformer.setValuesFromString("1_"); // remove the bass
     StepData step("0", 0);
 
-    auto playedChord = [&](int triggerType) {
+    auto playedChord = [&](int triggerType)
+    {
         auto& s = start(triggerType, {60, 64, 67});
         output.clearQuick();
         s.getNewNotesFromStepDataNote(p, idOf(0), &step, output, false, 0.0);

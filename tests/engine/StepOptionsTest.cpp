@@ -1,6 +1,6 @@
+#include "engine/StepOptions.h"
 #include "ScriptedRandomSource.h"
 #include "core/StepData.h"
-#include "engine/StepOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -70,13 +70,14 @@ TEST(StepOptions, optionsApplyInOrderOnlyWhenTheirChanceDrawIsBelowThePercent)
     StepOptions::NoteOptions options{values(note), values(octave), values(velocity), values(strum)};
 
     ScriptedRandomSource random;
-    random.thenInt(50, 100)                   // note: 50 is not below 50, nothing more drawn
-        .thenInt(99, 100)                     // octave applies
-        .thenInt(0, 1)                        // one octave down
-        .thenInt(99, 100)                     // velocity applies
-        .thenInt(459, 460)                    // range 3 with factor 2: the largest raise, 0.46
-        .thenInt(0, 100)                      // strum applies
-        .thenInt(0, 10);                      // range -5: the largest fall, -10
+    random
+        .thenInt(50, 100)  // note: 50 is not below 50, nothing more drawn
+        .thenInt(99, 100)  // octave applies
+        .thenInt(0, 1)     // one octave down
+        .thenInt(99, 100)  // velocity applies
+        .thenInt(459, 460) // range 3 with factor 2: the largest raise, 0.46
+        .thenInt(0, 100)   // strum applies
+        .thenInt(0, 10);   // range -5: the largest fall, -10
     StepOptions::NoteAttributes attributes;
     attributes.velocity = 0.5;
     attributes.strum = 3;
