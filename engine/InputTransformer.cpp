@@ -138,6 +138,8 @@ namespace
         far fewer; the bound only keeps absurd input (huge numbers from files) from spinning. */
     constexpr int maxOctaveMoves = 32;
     constexpr int notFound = -1;
+    constexpr int lowestNote = 0;
+    constexpr int highestNote = 127;
 
     int pitchClassOf(int note)
     {
@@ -604,9 +606,11 @@ void InputTransformer::transformChord(const juce::Array<int>& inputChord, const 
         return;
     reserveStorage();
 
+    // Notes are MIDI note numbers; bounding them keeps every octave move below small.
     auto& input = inputScratch;
     input.clearQuick();
-    input.addArray(inputChord, 0, maxChordNotes);
+    for (int i = 0; i < juce::jmin(inputChord.size(), maxChordNotes); ++i)
+        input.add(juce::jlimit(lowestNote, highestNote, inputChord.getUnchecked(i)));
 
     const auto chain = readChain();
     ScaleModel::State scaleState;
@@ -723,11 +727,13 @@ void InputTransformer::appendToKey(Key& key, int value)
     if (value < 0)
         digits[n++] = '-';
 
-    char text[16];
-    for (int i = 0; i < n; ++i)
-        text[i] = digits[n - 1 - i];
-    text[n] = 0;
-    appendToKey(key, text);
+    if (key.length + n > maxKeyLength)
+    {
+        key.valid = false;
+        return;
+    }
+    for (int i = n - 1; i >= 0; --i)
+        key.text[(size_t) key.length++] = digits[i];
 }
 
 void InputTransformer::buildKey(Key& key, const Chord& input, const Chain& chain, const ScaleModel::State* scale)
@@ -754,11 +760,10 @@ void InputTransformer::buildKey(Key& key, const Chord& input, const Chain& chain
         appendToKey(key, "-");
         return;
     }
-    char identity[maxKeyLength];
-    if (ScaleModel::writeStringID(*scale, identity, (int) sizeof(identity)) < 0)
-        key.valid = false;
-    else
-        appendToKey(key, identity);
+    // The scale's identity: root, then the steps back to back (as `ScaleModel::stringID`).
+    appendToKey(key, scale->rootNote);
+    for (int i = 0; i < scale->numberOfJumps; ++i)
+        appendToKey(key, scale->jumps[(size_t) i]);
 }
 
 //==============================================================================
@@ -855,7 +860,10 @@ void InputTransformer::runAction(int code, Chord& chord, const Chord& input, con
             }
             chord.sort();
             if (bass > chord[0])
-                bass -= (int) ((((juce::int64) bass - chord[0]) + octave - 1) / octave) * octave;
+            {
+                const juce::int64 octavesDown = (((juce::int64) bass - chord[0]) + octave - 1) / octave;
+                bass = (int) juce::jmax<juce::int64>(0, bass - octavesDown * octave);
+            }
             chord.add(juce::jmax(0, bass));
             chord.sort();
             separateBass(chord);

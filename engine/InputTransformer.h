@@ -84,7 +84,8 @@ public:
     /** The chord-change value. Any thread. */
     int getChordChangeValue() const { return chordChangeValue.load(std::memory_order_relaxed); }
 
-    /** Runs the chain over `inputChord` (MIDI notes) with `scale` (or none: actions that need a
+    /** Runs the chain over `inputChord` (MIDI notes; values outside 0..127 are clamped, notes
+        beyond `maxChordNotes` ignored) with `scale` (or none: actions that need a
         scale are skipped) and returns the transformed chord. Allocates for the result; the
         engine uses the overload below. Engine thread. */
     juce::Array<int> transformChord(const juce::Array<int>& inputChord, const ScaleModel* scale);
@@ -154,7 +155,7 @@ private:
     static constexpr int maxKeyLength = 4 * maxChordNotes + 12 * numberOfSlots + 16 * ScaleModel::maxJumpArrayLength;
     struct Key
     {
-        std::array<char, maxKeyLength> text{};
+        std::array<char, maxKeyLength> text; // only the first `length` characters are set
         int length = 0;
         bool valid = true;
     };

@@ -1,0 +1,127 @@
+#include "core/MidiTools.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace
+{
+    constexpr int semitonesPerOctave = 12;
+
+    bool isChordNote(const juce::MidiMessage& message)
+    {
+        return message.isNoteOn(false);
+    }
+
+    /** The whole time a note belongs to. Kept as a double so that any time stamp, however
+        large, maps to a key without overflow. */
+    double wholeTime(const juce::MidiMessage& message)
+    {
+        return std::trunc(message.getTimeStamp());
+    }
+
+    /** The distinct note numbers of every chord, keyed by whole time. */
+    std::map<double, std::set<int>> collectChords(const juce::MidiMessageSequence& sequence)
+    {
+        std::map<double, std::set<int>> chords;
+        for (auto* holder : sequence)
+            if (isChordNote(holder->message))
+                chords[wholeTime(holder->message)].insert(holder->message.getNoteNumber());
+        return chords;
+    }
+
+    bool isUsableTimeSignature(const juce::MidiMessage& message)
+    {
+        if (message.getMetaEventType() != MidiTools::timeSignatureMetaType || message.getMetaEventLength() < 2)
+            return false;
+        const auto* data = message.getMetaEventData();
+        return data[0] > 0 && data[1] <= MidiTools::maxDenominatorExponent;
+    }
+}
+
+void MidiTools::getNumeratorAndDenominatorForMidiFile(const juce::MidiFile& file, int& numerator, int& denominator)
+{
+    numerator = 4;
+    denominator = 4;
+
+    // addEvent keeps time order and puts an event after those with the same time, so an
+    // earlier track wins a tie.
+    juce::MidiMessageSequence timeSignatures;
+    for (int track = 0; track < file.getNumTracks(); ++track)
+        for (auto* holder : *file.getTrack(track))
+            if (isUsableTimeSignature(holder->message))
+                timeSignatures.addEvent(holder->message);
+
+    if (timeSignatures.getNumEvents() == 0)
+        return;
+
+    const auto* data = timeSignatures.getEventPointer(0)->message.getMetaEventData();
+    numerator = data[0];
+    denominator = 1 << data[1];
+}
+
+juce::MidiMessageSequence MidiTools::moveBassAndRestCloseToEachOther(juce::MidiMessageSequence sequence)
+{
+    const auto chords = collectChords(sequence);
+
+    int move = -1;
+    for (const auto& [time, notes] : chords)
+    {
+        const int bass = *notes.begin();
+        if (notes.size() < 2)
+            continue;
+        const int distance = *std::next(notes.begin()) - bass;
+        const int octaves =
+            std::max(0, (distance - maxUpperNoteDistance + semitonesPerOctave - 1) / semitonesPerOctave);
+        const int chordMove = octaves * semitonesPerOctave;
+        move = move < 0 ? chordMove : std::min(move, chordMove);
+    }
+
+    // The copy keeps the input's note-on/note-off pairs at the same indices.
+    juce::MidiMessageSequence result(sequence);
+    if (move <= 0)
+        return result;
+
+    for (int i = 0; i < sequence.getNumEvents(); ++i)
+    {
+        const auto& message = sequence.getEventPointer(i)->message;
+        if (!isChordNote(message))
+            continue;
+        const int bass = *chords.at(wholeTime(message)).begin();
+        const int note = message.getNoteNumber();
+        if (note == bass)
+            continue;
+
+        const int newNote = note - move;
+        result.getEventPointer(i)->message.setNoteNumber(newNote);
+        const int noteOffIndex = sequence.getIndexOfMatchingKeyUp(i);
+        if (noteOffIndex >= 0)
+            result.getEventPointer(noteOffIndex)->message.setNoteNumber(newNote);
+    }
+    result.updateMatchedPairs();
+    return result;
+}
+
+void MidiTools::getChordProgressionStatistics(juce::MidiMessageSequence sequence, int& numChords,
+                                              int& numSeparatedBassChords, int& averageBass)
+{
+    const auto chords = collectChords(sequence);
+    numChords = (int) chords.size();
+    numSeparatedBassChords = 0;
+
+    long long bassSum = 0;
+    for (const auto& [time, notes] : chords)
+    {
+        if ((int) notes.size() < minNotesForSeparatedBass)
+            continue;
+        const int lowest = *notes.begin();
+        if (*std::next(notes.begin()) - lowest >= minSeparatedBassGap)
+        {
+            ++numSeparatedBassChords;
+            bassSum += lowest;
+        }
+    }
+    if (numSeparatedBassChords > 0)
+        averageBass = (int) (bassSum / numSeparatedBassChords);
+}

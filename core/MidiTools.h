@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+/** Stateless helpers for MIDI files and chord progressions held as MIDI sequences.
+
+    A chord is every note-on with a velocity above 0 that shares one whole time (the time stamp
+    truncated toward zero); its bass is its lowest note. Note-offs, controllers and meta events
+    take no part in the grouping. All operations may be called from any thread.
+*/
+class MidiTools
+{
+public:
+    /** Writes the file's first usable time signature into `numerator` and `denominator`
+        (4/4 when there is none). Time-signature meta events of all tracks are taken in time
+        order, an earlier track first at equal times. An event with fewer than two data bytes,
+        a numerator of 0 or a denominator exponent above `maxDenominatorExponent` is skipped.
+    */
+    static void getNumeratorAndDenominatorForMidiFile(const juce::MidiFile& file, int& numerator, int& denominator);
+
+    /** Moves the upper notes of every chord down by one common whole number of octaves so that
+        they sit near their basses; the chord needing the least move decides (a chord needs the
+        smallest move that brings its lowest upper note to at most `maxUpperNoteDistance`
+        semitones above the bass). Basses, notes equal to the bass and all other events are
+        copied unchanged; a moved note-on's paired note-off moves with it. The input's
+        note-ons and note-offs must be paired. Returns the new sequence, re-paired.
+    */
+    static juce::MidiMessageSequence moveBassAndRestCloseToEachOther(juce::MidiMessageSequence sequence);
+
+    /** Counts the chords of `sequence` (distinct whole times with a note-on) into `numChords`,
+        and the chords of at least `minNotesForSeparatedBass` distinct notes whose two lowest
+        notes lie at least `minSeparatedBassGap` semitones apart into `numSeparatedBassChords`.
+        When that count is above 0, `averageBass` receives the average of those chords' lowest
+        notes, truncated; otherwise it keeps the caller's value.
+    */
+    static void getChordProgressionStatistics(juce::MidiMessageSequence sequence, int& numChords,
+                                              int& numSeparatedBassChords, int& averageBass);
+
+    /** The time-signature meta event type. */
+    static constexpr int timeSignatureMetaType = 0x58;
+    /** Largest denominator exponent accepted in a time signature (2^7 = 128th notes). */
+    static constexpr int maxDenominatorExponent = 7;
+    /** Largest distance in semitones of a chord's lowest upper note above its bass that needs
+        no move. */
+    static constexpr int maxUpperNoteDistance = 17;
+    /** Distinct notes a chord needs before its bass can count as separated. */
+    static constexpr int minNotesForSeparatedBass = 4;
+    /** Smallest gap in semitones between the two lowest notes of a chord with a separated bass. */
+    static constexpr int minSeparatedBassGap = 6;
+};
