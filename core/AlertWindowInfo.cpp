@@ -59,10 +59,10 @@ void* AlertWindowInfo::runOnMessageThread(void* request)
     if (lookAndFeel.isUsingNativeAlertWindows() && info.numberOfButtons >= 2)
     {
         if (info.numberOfButtons == 2)
-            info.result = juce::NativeMessageBox::showOkCancelBox(info.iconType, info.title, info.message, component,
-                                                                  nullptr)
-                              ? 1
-                              : 0;
+            info.result =
+                juce::NativeMessageBox::showOkCancelBox(info.iconType, info.title, info.message, component, nullptr)
+                    ? 1
+                    : 0;
         else
             info.result =
                 juce::NativeMessageBox::showYesNoCancelBox(info.iconType, info.title, info.message, component, nullptr);

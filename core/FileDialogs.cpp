@@ -36,8 +36,7 @@ namespace
         {
             JUCE_ASSERT_MESSAGE_THREAD
             auto dialog = std::make_unique<JuceOpenDialog>(makeChooser(request));
-            dialog->chooser->launchAsync(chooserFlags(request),
-                                         [callback](const juce::FileChooser& chooser)
+            dialog->chooser->launchAsync(chooserFlags(request), [callback](const juce::FileChooser& chooser)
                                          { callback(chooser.getURLResult()); });
             return dialog;
         }

@@ -26,8 +26,8 @@ namespace
         auto* manager = juce::MessageManager::getInstanceWithoutCreating();
         if (manager != nullptr && !manager->isThisTheMessageThread())
         {
-            juce::MessageManager::callAsync([title, message]
-                                            { UserDialogs::get().showNotice(UserDialogs::Icon::none, title, message); });
+            juce::MessageManager::callAsync(
+                [title, message] { UserDialogs::get().showNotice(UserDialogs::Icon::none, title, message); });
             return;
         }
         UserDialogs::get().showNotice(UserDialogs::Icon::none, title, message);
@@ -117,7 +117,7 @@ namespace
             return path;
         const juce::File file(path);
         return file.isAChildOf(LoadSave::presetsDirectory()) ? file.getRelativePathFrom(LoadSave::presetsDirectory())
-                                                            : path;
+                                                             : path;
     }
 
     void showNotWrittenNotice(const juce::StringArray& names)
@@ -235,10 +235,10 @@ int LoadSave::saveDatastringsAsFiles(const juce::Array<FilenameAndDatastring>& r
 {
     auto* associatedComponent = model != nullptr ? model->editor : nullptr;
 
-    const int saveAnswer = UserDialogs::get().askQuestion(
-        UserDialogs::Icon::none, "Saving files",
-        "Several files were found inside the container. Save all these files to disc?", {"Yes", "No"},
-        associatedComponent);
+    const int saveAnswer =
+        UserDialogs::get().askQuestion(UserDialogs::Icon::none, "Saving files",
+                                       "Several files were found inside the container. Save all these files to disc?",
+                                       {"Yes", "No"}, associatedComponent);
     if (saveAnswer != 0)
         return 0;
 
@@ -259,8 +259,8 @@ int LoadSave::saveDatastringsAsFiles(const juce::Array<FilenameAndDatastring>& r
 
         // Records may come from callers other than the import: their targets are held to the same
         // rule.
-        if (!juce::File::isAbsolutePath(record.filename)
-            || !PathGuard::liesInside(juce::File(record.filename), presetsDirectory()))
+        if (!juce::File::isAbsolutePath(record.filename) ||
+            !PathGuard::liesInside(juce::File(record.filename), presetsDirectory()))
         {
             notWritten.add(displayName(record.filename));
             continue;

@@ -41,7 +41,8 @@ namespace
     void showLoadAlert(const juce::String& reason)
     {
         if (reason.isNotEmpty())
-            UserDialogs::get().showNotice(UserDialogs::Icon::none, "Attention", "Couldn't load file. Reason:\n" + reason);
+            UserDialogs::get().showNotice(UserDialogs::Icon::none, "Attention",
+                                          "Couldn't load file. Reason:\n" + reason);
     }
 
     void showSaveAlert(const juce::File& file)
@@ -102,9 +103,10 @@ void PluginModel::loadPage(PageModel* page, int)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     activeFileChooser.reset();
-    activeFileChooser = FileDialogs::get().launchAsync(
-        dialogRequest("Choose a file to open...", LoadSave::presetsDirectory(), "*.pge; *.odx", FileDialogs::Mode::open),
-        [this, page](const juce::URL& chosen) { loadChosenPageFile(page, chosen); });
+    activeFileChooser =
+        FileDialogs::get().launchAsync(dialogRequest("Choose a file to open...", LoadSave::presetsDirectory(),
+                                                     "*.pge; *.odx", FileDialogs::Mode::open),
+                                       [this, page](const juce::URL& chosen) { loadChosenPageFile(page, chosen); });
 }
 
 void PluginModel::loadChosenPageFile(PageModel* page, const juce::URL& chosen)
