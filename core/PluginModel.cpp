@@ -3,6 +3,7 @@
 #include "core/BuildFlavour.h"
 #include "core/Clock.h"
 #include "core/SettingsHelper.h"
+#include "engine/Sequencer.h"
 #include "persistence/LoadSave.h"
 
 //==================================================================================================
@@ -23,8 +24,11 @@ PluginModel::PluginModel()
     loadVariables();
 
     constructionTime = Clock::nowMs();
-    // WAITS FOR the page engine's state (block processing): `lastInputTime` = constructionTime
-    // minus 2000 ms, so that no input note counts as recent.
+    lastInputTime = constructionTime - initialInputAgeMs;
+    hostPosition.bpm = 0.0;
+    hostPosition.timeSigNumerator = 0;
+    hostPosition.timeSigDenominator = 0;
+    hostPosition.frameRate = {};
 
     //---------------------------------------------------------------------------------------------
     // Folder tree, saved settings and developer mode.
@@ -93,7 +97,8 @@ PluginModel::~PluginModel()
     subProject.reset();
     generatorModel.reset();
     midiConverterModel.reset();
-    // WAITS FOR the page engine: the running sequencers are deleted here, in list order.
+    // Then the running sequencers, in list order.
+    sequencers.clear(true);
 
     while (!pages.isEmpty())
         pages.remove(0);
@@ -254,6 +259,12 @@ void PluginModel::actionListenerCallback(const juce::String& message)
         reloadSharedSettings();
     else if (message == tagBrowserDoubleclickMessage)
         setMainScreenPage(0);
+    else if (tagBrowserDataModel != nullptr && message == tagBrowserDataModel->getSelectionMessage())
+    {
+        // A preset that cannot be loaded shows its alert; the page view scrolls up all the same.
+        loadPageFromFilename(getCurrentPage(), tagBrowserDataModel->getSelectedFile());
+        sendActionMessage(scrollSequencerPageToTopMessage);
+    }
 }
 
 void PluginModel::reloadSharedSettings()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FileDialogs.h"
 #include "core/GeneratorServices.h"
 #include "core/MidiConverterServices.h"
 #include "core/PageModel.h"
@@ -9,10 +10,14 @@
 #include "core/SubProjectServices.h"
 #include "core/ThemedLookAndFeel.h"
 #include "core/VersionManager.h"
+#include "engine/ChannelNotePair.h"
+#include "engine/InputNote.h"
 #include "engine/InputTransformer.h"
+#include "engine/MidiMessageOwner.h"
 #include "persistence/LoadSave.h"
 #include "persistence/TagBrowserDataModel.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
 #include <atomic>
@@ -30,6 +35,9 @@
     Built and destroyed on the message thread. The registry is grown from any thread that builds
     pages and read by the page engine on its own thread without waiting.
 */
+class RandomSource;
+class Sequencer;
+
 class PluginModel : public juce::ActionBroadcaster, public juce::ActionListener, public juce::Timer
 {
 public:
@@ -102,10 +110,13 @@ public:
 
     /** Sent by the preset browser when a preset is double-clicked: show the page view. */
     static constexpr const char* tagBrowserDoubleclickMessage = "tagBrowserDoubleclick";
+    /** Sent after the preset selected in the browser ("newPresetSelected") was loaded. */
+    static constexpr const char* scrollSequencerPageToTopMessage = "scrollSequencerPageToTop";
 
     /** Receives the messages shared between instances ("updateSettingsInAllInstances": re-apply
-        the theme, re-read the settings file, repaint the editor) and those of the preset browser.
-        Other texts are ignored. Message thread. */
+        the theme, re-read the settings file, repaint the editor) and those of the preset browser
+        ("newPresetSelected": load the selected preset into the current page;
+        "tagBrowserDoubleclick": show the page view). Other texts are ignored. Message thread. */
     void actionListenerCallback(const juce::String& message) override;
 
     //==============================================================================================
@@ -195,8 +206,7 @@ public:
     bool uiVisible = false;
     /** Set by the editor on the product's first start; the first-start dialog clears it. */
     bool boardingInstructionsPending = false;
-    /** The open editor window, set by the editor while it exists; dialogs are centred on it. */
-    juce::Component* editor = nullptr;
+    // `editor` (declared with the file flows) is the open editor window; dialogs are centred on it.
     /** The open editor's look and feel, set by the editor while it exists. */
     ThemedLookAndFeel* lookAndFeel = nullptr;
 
@@ -296,9 +306,134 @@ public:
 
     //==============================================================================================
     // Page engine state
+    //
+    // Written by the thread that runs the block processing (the audio thread live, the generator's
+    // worker thread offline); the flags marked "any thread" are also set from other threads.
 
+    /** Slots of the engine's hash maps. */
+    static constexpr int engineMapSlots = 101;
+    /** Tick resolution of all MIDI work. */
+    static constexpr int defaultTicksPerQuarter = 96;
+    /** Timing without host information. */
+    static constexpr double defaultSampleRate = 44100.0;
+    static constexpr double defaultTempo = 120.0;
+    /** The last input note counts as long past at construction (milliseconds before it). */
+    static constexpr double initialInputAgeMs = 2000.0;
+
+    /** Running sequencers, in creation order; owned. */
+    juce::OwnedArray<Sequencer> sequencers;
+    /** Input notes held down, keyed by note number (input channel ignored). */
+    juce::HashMap<int, InputNote> heldInputNotes{engineMapSlots};
+    /** True when some held note has no sequencer. Any thread. */
+    std::atomic<bool> inputNotesWaiting{false};
+    /** Notes sounding at the output: the note-on that started each (channel, note) and its owner. */
+    juce::HashMap<ChannelNotePair, MidiMessageOwner, ChannelNotePair::Hash> playingNotes{engineMapSlots};
+    /** Note-ons held back by one tick, with their velocity. */
+    juce::HashMap<ChannelNotePair, int, ChannelNotePair::Hash> deferredNoteOns{engineMapSlots};
+    /** The host's transport for the current block; every field zero until the host fills it. */
+    juce::AudioPlayHead::CurrentPositionInfo hostPosition;
+    /** Ticks per quarter note. */
+    int ticksPerQuarter = defaultTicksPerQuarter;
+    /** Samples per second. */
+    double sampleRate = defaultSampleRate;
+    /** Beats per minute in use. */
+    double tempo = defaultTempo;
+    /** sampleRate x 60 / tempo / ticksPerQuarter. */
+    double samplesPerTick = defaultSampleRate * 60.0 / defaultTempo / defaultTicksPerQuarter;
+    /** tempo / (60 x sampleRate). */
+    double quartersPerSample = defaultTempo / (60.0 * defaultSampleRate);
+    /** Number of the current tick; -1 = no tick yet. */
+    juce::int64 tickCounter = -1;
+    /** Host position in quarters that counts as tick 0; negative = not fixed yet. */
+    double startPosition = -1.0;
+    /** Samples processed before the current block since the last tick-clock reset. */
+    juce::uint64 blockStartSample = 0;
+    /** Sample position (same origin) of the next tick of the free-running sample clock. */
+    double nextTickSample = 0.0;
+    /** Ticks since the last input note-on; -1 = none since the last reset. */
+    juce::int64 ticksSinceNoteOn = -1;
+    /** Host jumps back (loops) in the current playback. */
+    int jumpBackCount = 0;
+    /** The current playback started at a position that is not a whole beat. */
+    bool startedOffBeat = false;
+    /** A playback (host playing, or an offline render) is under way. */
+    bool playbackStarted = false;
+    /** Time of the last input note event, milliseconds on `Clock::nowMs()`. */
+    double lastInputTime = 0.0;
+    /** Set by the generator for the duration of an offline render. Any thread. */
+    std::atomic<bool> offlineRender{false};
     /** Set by another thread to abandon a running offline render; cleared when a block starts. */
     std::atomic<bool> abortRender{false};
+    /** Where new sequencers take their random numbers from; null lets each seed a generator of
+        its own. Set it (tests, repeatable renders) while no sequencer runs; not owned.
+    */
+    RandomSource* engineRandomSource = nullptr;
+
+    //==============================================================================================
+    // Page and pattern file and clipboard flows (in-memory clipboard slots, file dialogs)
+
+    /** Largest ".odx" file (in bytes) that the page load imports. */
+    static constexpr juce::int64 maxOdxFileBytes = 8 * 1024 * 1024;
+    /** The reason shown for a larger one. */
+    static constexpr const char* fileTooLargeMessage = "The file is too large.";
+
+    /** Copies `page` as page XML text, preset name included, with `pageIndex` as its index (-1:
+        the current page number) into `pageBackupClipboard` when `toBackupSlot` is set, otherwise
+        into `pageClipboard`, which then sends "pastePageIsPossibleNow". Message thread. */
+    void copyPage(PageModel* page, int pageIndex, bool toBackupSlot);
+
+    /** Loads the slot's page text into `page` with all page settings and channels and notifies
+        the host; an empty slot or text that does not parse does nothing. Message thread. */
+    void pasteToPage(PageModel* page, bool fromBackupSlot);
+
+    /** Opens "Choose a file to open..." on the presets folder for "*.pge; *.odx"; a chosen page
+        file is loaded (loadPageFromFilename), a container file ("odx" at the end in any case) is
+        imported with alerts (LoadSave::handleOdxString). The index is not used. Returns at once;
+        the rest runs when the dialog closes. Message thread. */
+    void loadPage(PageModel* page, int unusedIndex);
+
+    /** Loads the page file at `fullPath` into `page` without its page-wide settings, notifies the
+        host, and shows "Attention" with the reason when the file was refused. A missing or
+        unparsable file does nothing. Returns true when the page was loaded. Message thread. */
+    bool loadPageFromFilename(PageModel* page, const juce::String& fullPath);
+
+    /** Takes `page` as page XML now (no preset name; `pageIndex` -1: the current page number) and
+        opens "Save as..." at the last presets folder. The chosen name gets ".pge" unless it ends
+        in it (any case) and only legal file-name characters; a location that is not a local file
+        is a cancel. After a successful write the folder is remembered (a folder below the presets
+        folder, else the presets folder), the current page announces "thePresetListHasChanged" and
+        `page` takes the file's preset name; a failed write shows "Error" and changes nothing.
+        Message thread. */
+    void savePage(PageModel* page, int pageIndex);
+
+    /** Copies `pattern` as pattern XML text into `patternClipboard` and sends
+        "pastePatternIsPossibleNow". Message thread. */
+    void copyPattern(PatternModel* pattern);
+
+    /** Loads the length and steps of `patternClipboard` into `pattern` (with its channel); an
+        empty slot or text that does not parse does nothing. Message thread. */
+    void pasteToPattern(PatternModel* pattern);
+
+    /** Takes `pattern` as pattern XML now and opens "Save as..." on the patterns folder; the text
+        is written to exactly the chosen local file; a failed write shows "Error". Message
+        thread. */
+    void savePattern(PatternModel* pattern);
+
+    /** Opens "Choose a file to open..." on the patterns folder for "*.ptn" and loads the chosen
+        file's length and steps into `pattern`; a refused file shows "Attention" with the reason, a
+        missing or unparsable one does nothing. Message thread. */
+    void loadPattern(PatternModel* pattern);
+
+    /** Page XML document text of the user's page copy; empty at first. */
+    juce::String pageClipboard;
+    /** Page XML document text of a second page slot (a backup of the current page). */
+    juce::String pageBackupClipboard;
+    /** Pattern XML document text of the user's pattern copy. */
+    juce::String patternClipboard;
+    /** The file dialog that is open; replacing it closes the previous one. */
+    std::unique_ptr<FileDialogs::OpenDialog> activeFileChooser;
+    /** The open editor window, set by the editor while it exists; questions appear inside it. */
+    juce::Component* editor = nullptr;
 
 private:
     /** Writes the test file into the settings folder; on failure sets
@@ -310,6 +445,12 @@ private:
 
     /** Every pattern of every page, owned until teardown. */
     PatternRegistry patternModels;
+
+    /** The rest of the page load and save flows, run when their dialog closes. */
+    void loadChosenPageFile(PageModel* page, const juce::URL& chosen);
+    void saveChosenPageFile(PageModel* page, const juce::String& text, const juce::URL& chosen);
+    /** Brings the preset tag database up to date after a page save (builds of variant "0"). */
+    void rescanPresetDatabaseAfterSave();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PluginModel)
 };

@@ -342,6 +342,40 @@ TEST_F(WindowHooksFixture, doubleClickInTheBrowserShowsThePageView)
     EXPECT_TRUE(dialogs.progressTitles.isEmpty()) << "only the preset browser scans";
 }
 
+TEST_F(WindowHooksFixture, selectedPresetIsLoadedIntoTheCurrentPageAndTheViewScrollsUp)
+{
+    // A preset whose first pattern plays "5|5" and whose second pattern is switched on.
+    PageModel preset(&model, PageModel::scratchPageIndex);
+    auto* first = model.getPatternModelForId(preset.patternIDs[0]);
+    first->setActive(1, true);
+    first->setFromPatternString("5|5");
+    model.getPatternModelForId(preset.patternIDs[1])->setActive(1, true);
+    const auto presetFile = LoadSave::presetsDirectory().getChildFile("Chosen.pge");
+    ASSERT_TRUE(presetFile.replaceWithText(model.loadSave->getXmlForPageModel(&preset, 0, true)->toString()));
+
+    model.setCurrentPageNumber(3, false);
+    testing_support::MessageRecorder messages(model);
+    model.tagBrowserDataModel->setSelectedFile(presetFile.getFullPathName());
+    model.actionListenerCallback("newPresetSelected");
+    testing_support::pumpPendingMessages();
+
+    auto patterns = model.getPage(3)->getPatternModels();
+    EXPECT_EQ(patterns[0]->getPatternString(), "5|5");
+    EXPECT_EQ(patterns[1]->active, 1);
+    EXPECT_EQ(model.getPage(0)->getPatternModels()[1]->active, 0) << "only the current page loads";
+    EXPECT_EQ(messages.count("scrollSequencerPageToTop"), 1);
+    EXPECT_TRUE(dialogs.notices.empty());
+
+    // A preset the page refuses: the reason is shown and the view scrolls up all the same.
+    ASSERT_TRUE(presetFile.replaceWithText("<pattern versionCode=\"1.0\"/>"));
+    model.actionListenerCallback("newPresetSelected");
+    testing_support::pumpPendingMessages();
+    ASSERT_EQ(dialogs.notices.size(), 1u);
+    EXPECT_EQ(dialogs.notices[0].title, "Attention");
+    EXPECT_EQ(messages.count("scrollSequencerPageToTop"), 2);
+    EXPECT_EQ(patterns[0]->getPatternString(), "5|5") << "the refused preset changed nothing";
+}
+
 //==================================================================================================
 // Settings shared between instances
 
