@@ -255,6 +255,12 @@ public:
         Morvantic builds and builds of variant "2"; "theType" in any other. Any thread. */
     static juce::StringArray getAcceptedTypeIds();
 
+    /** The valid containers of an import text, in order, each with the full path of the file it
+        would be saved as (always inside the presets folder: pieces whose folder and name would
+        leave it are dropped), its type id still empty. Empty for text longer than
+        maxImportTextLength. Any thread (reads the disk to resolve links). */
+    static juce::Array<FilenameAndDatastring> findDatastringsInText(const juce::String& text);
+
     /** Imports `text`: finds its containers (each optionally preceded by "Folder:" and "File:"
         headers naming a place under the presets folder) and keeps the valid ones of an accepted
         type id. One is loaded into `page` (not null) without its page-wide settings and channels;
@@ -289,11 +295,6 @@ private:
         juce::String check;
         juce::String body;
     };
-
-    /** The valid containers of an import text, in order, with the files they would be saved
-        as; pieces whose target would leave the presets folder are dropped. Empty for text longer
-        than maxImportTextLength. */
-    static juce::Array<FilenameAndDatastring> findDatastringsInText(const juce::String& text);
 
     /** Strips the markers and splits check and body; false when the container is malformed,
         too long, or its check does not match. */
