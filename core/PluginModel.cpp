@@ -85,8 +85,9 @@ PluginModel::PluginModel()
         case FlavourObject::none: break;
     }
 
-    // WAITS FOR the page engine's timing (block processing): computed as without host
-    // transport, from sample rate 44100 and tempo 120 (or the generator model's tempo).
+    // The page engine's timing without host transport comes with the members' defaults (sample
+    // rate 44100, tempo 120). WAITS FOR the generator model: with one, the timing is computed
+    // from its tempo here.
 }
 
 PluginModel::~PluginModel()
@@ -95,7 +96,7 @@ PluginModel::~PluginModel()
 
     // WAITS FOR the flavour objects and the MIDI converter model: the sub-project, the
     // generator model and the MIDI converter model are deleted here, in this order.
-    // Then the running sequencers, in list order.
+
     sequencers.clear(true);
 
     while (!pages.isEmpty())
