@@ -47,9 +47,10 @@ PluginModel::PluginModel()
     versionManager->addActionListener(this);
     versionManager->installDuringConstructionIfDue();
 
-    // WAITS FOR the preset tag database (TagBrowserDataModel): built over the presets folder
-    // for "*.pge" with the selection message "newPresetSelected" and `loadSave` as tag
-    // generator, then reads its stored database.
+    //---------------------------------------------------------------------------------------------
+    // Preset tag database over the presets folder, tagged by `loadSave`; reads "fileData.xml".
+    tagBrowserDataModel = std::make_unique<TagBrowserDataModel>(loadSave.get(), LoadSave::presetsDirectory());
+
     // WAITS FOR the MIDI file recorder (MidiFileRecorder).
 
     pages.ensureStorageAllocated(numberOfPages);
@@ -105,7 +106,8 @@ PluginModel::~PluginModel()
 
     // WAITS FOR the MIDI recorder: deleted here, before the persistence service.
     loadSave.reset();
-    // WAITS FOR the tag database: deleted here, before the factory-content installer.
+    tagBrowserDataModel.reset(); // keeps its tag generator pointer only until here, unused
+
     if (versionManager != nullptr)
         versionManager->removeActionListener(this);
     versionManager.reset();

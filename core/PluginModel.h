@@ -11,6 +11,7 @@
 #include "engine/InputTransformer.h"
 #include "engine/MidiMessageOwner.h"
 #include "persistence/LoadSave.h"
+#include "persistence/TagBrowserDataModel.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
@@ -141,6 +142,10 @@ public:
     /** The factory-content installer over the product folder; this model listens to it. Built
         in the constructor, which also installs due content in every variant but "0". */
     std::unique_ptr<VersionManager> versionManager;
+
+    /** The preset tag database over the presets folder, with `loadSave` as its tag generator.
+        Built right after the factory-content installer; reads "fileData.xml" when built. */
+    std::unique_ptr<TagBrowserDataModel> tagBrowserDataModel;
 
     //==============================================================================================
     // Settings folder checks and flavour

@@ -3,6 +3,7 @@
 #include "persistence/FilenameAndDatastring.h"
 #include "persistence/PreviewSoundState.h"
 #include "persistence/SubProjectPageXml.h"
+#include "persistence/TagGenerator.h"
 
 #include <juce_core/juce_core.h>
 
@@ -25,7 +26,7 @@ class PatternModel;
     Failures are returned as false or empty results and leave their reason in
     `lastErrorMessage`; nothing here shows a window.
 */
-class LoadSave
+class LoadSave : public TagGenerator
 {
 public:
     /** Tag of the root element of the page-engine state. */
@@ -283,7 +284,37 @@ public:
         thread. */
     static void pasteSystemClipboardIntoPage(PageModel* page);
 
+    //==============================================================================
+    // Tags of presets and of generator pages
+
+    /** The tags of the page preset `file`: the page's stored tags (split at commas outside
+        double quotation marks, kept as they are), then, when the page has an active top-level
+        pattern, its automatic tags (PresetTagAnalysis) and its package tag. Empty when the file
+        cannot be read as a page. `text` is not used. The file is read into a scratch page of
+        its own (page number 42) that never plays, is never shown and stays quiet; a preset that
+        cannot be read leaves `lastErrorMessage` as it was. The thread that scans the tag
+        database (one at a time).
+    */
+    juce::StringArray generateTags(const juce::File& file, const juce::String& text) override;
+
+    /** The plain tag words of a generator page ("monophonic", "syncopated", ...; see
+        PatchTagWords); "scaleUse" only with `allowScaleUse`. Empty when the page has no active
+        top-level pattern. The page is quiet during the call; its earlier quiet state comes back
+        afterwards. The thread that owns the page.
+    */
+    static juce::StringArray generateTags(PageModel* page, bool allowScaleUse);
+
+    /** "Package:" followed by the name of the package folder of `file` (a folder directly
+        inside a folder named "presets"), or an empty text. `file` is a preset file (which may
+        lie in the package or one subfolder deeper) or a folder; a path that does not exist
+        counts as a file. Keeps no state. Any thread.
+    */
+    juce::String getPackageTagStringForFileOrDirectory(const juce::File& file) override;
+
 private:
+    /** The page that generateTags reads preset files into; built at its first call. */
+    std::unique_ptr<PageModel> tagScratchPage;
+
     /** The frozen page-engine state; null while getXml reads the models. Guarded by
         `snapshotLock`: the host reads the state on its own thread. */
     std::unique_ptr<juce::XmlElement> stateSnapshot;
