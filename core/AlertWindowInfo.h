@@ -26,8 +26,9 @@ public:
 
     /** Shows a modal request on the message thread and waits for it: the platform's own OK/Cancel
         or Yes/No/Cancel box when the look-and-feel asks for native alert windows, otherwise
-        showCallback. Returns the result, which is also stored in `request`. Any thread but the
-        message thread's callers must not hold what the message thread waits for. */
+        showCallback. Returns the result, which is also stored in `request`. Any thread; another
+        thread waits while the message thread shows the alert, so it must not hold anything the
+        message thread needs. */
     static int runModal(AlertWindowInfo& request);
 
     juce::String title;

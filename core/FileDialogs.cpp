@@ -43,11 +43,29 @@ namespace
 
         juce::URL chooseModal(const Request& request) override
         {
-            JUCE_ASSERT_MESSAGE_THREAD
-            auto chooser = makeChooser(request);
-            if (!chooser->showDialog(chooserFlags(request), nullptr))
-                return {};
-            return chooser->getURLResult();
+            ModalChoice choice{request, {}};
+            auto* manager = juce::MessageManager::getInstance();
+            if (manager->isThisTheMessageThread())
+                runModalChoice(&choice);
+            else
+                manager->callFunctionOnMessageThread(&runModalChoice, &choice);
+            return choice.result;
+        }
+
+    private:
+        struct ModalChoice
+        {
+            const Request& request;
+            juce::URL result;
+        };
+
+        static void* runModalChoice(void* data)
+        {
+            auto& choice = *static_cast<ModalChoice*>(data);
+            auto chooser = makeChooser(choice.request);
+            if (chooser->showDialog(chooserFlags(choice.request), nullptr))
+                choice.result = chooser->getURLResult();
+            return nullptr;
         }
     };
 

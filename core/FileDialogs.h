@@ -52,7 +52,8 @@ public:
     virtual std::unique_ptr<OpenDialog> launchAsync(const Request& request, ResultCallback callback) = 0;
 
     /** Shows a dialog and waits for it. Returns the chosen file or location, or an empty URL when
-        it was cancelled. Message thread. */
+        it was cancelled. Any thread: the dialog runs on the message thread while the caller
+        waits. */
     virtual juce::URL chooseModal(const Request& request) = 0;
 
     /** The dialogs in use: the JUCE file choosers unless a test has installed its own. */

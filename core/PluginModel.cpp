@@ -86,8 +86,9 @@ PluginModel::PluginModel()
         case FlavourObject::none: break;
     }
 
-    // WAITS FOR the page engine's timing (block processing): computed as without host
-    // transport, from sample rate 44100 and tempo 120 (or the generator model's tempo).
+    // The page engine's timing without host transport comes with the members' defaults (sample
+    // rate 44100, tempo 120). WAITS FOR the generator model: with one, the timing is computed
+    // from its tempo here.
 }
 
 PluginModel::~PluginModel()

@@ -83,9 +83,10 @@ public:
     static constexpr size_t maxXmlDocumentBytes = 16 * 1024 * 1024;
 
     /** Parses text from outside (files, containers) as an XML document. Refuses, with a reason
-        in `error`, text beyond maxXmlDocumentBytes and documents with a document type
-        declaration: the system's files have none, and the parser would otherwise expand
-        entities without limit or read other files. Any thread. */
+        in `error`, text beyond maxXmlDocumentBytes, a document that is cut off, and what the
+        system's files never hold but would make the framework's parser expand entities without
+        limit, read other files or loop: a document type declaration, and processing
+        instructions other than the leading XML declaration. Any thread. */
     static std::unique_ptr<juce::XmlElement> parseXmlDocument(const juce::String& text, juce::String& error);
 
     /** Reads an integer attribute (name compared exactly) as its leading decimal number with an
@@ -226,33 +227,6 @@ public:
     static juce::String create2charCheckstringFromString(const juce::String& text);
 
     //==============================================================================
-    // Tags of presets and of generator pages
-
-    /** The tags of the page preset `file`: the page's stored tags (split at commas outside
-        double quotation marks, kept as they are), then, when the page has an active top-level
-        pattern, its automatic tags (PresetTagAnalysis) and its package tag. Empty when the file
-        cannot be read as a page. `text` is not used. The file is read into a scratch page of
-        its own (page number 42) that never plays, is never shown and stays quiet; a preset that
-        cannot be read leaves `lastErrorMessage` as it was. The thread that scans the tag
-        database (one at a time).
-    */
-    juce::StringArray generateTags(const juce::File& file, const juce::String& text) override;
-
-    /** The plain tag words of a generator page ("monophonic", "syncopated", ...; see
-        PatchTagWords); "scaleUse" only with `allowScaleUse`. Empty when the page has no active
-        top-level pattern. The page is quiet during the call; its earlier quiet state comes back
-        afterwards. The thread that owns the page.
-    */
-    static juce::StringArray generateTags(PageModel* page, bool allowScaleUse);
-
-    /** "Package:" followed by the name of the package folder of `file` (a folder directly
-        inside a folder named "presets"), or an empty text. `file` is a preset file (which may
-        lie in the package or one subfolder deeper) or a folder; a path that does not exist
-        counts as a file. Keeps no state. Any thread.
-    */
-    juce::String getPackageTagStringForFileOrDirectory(const juce::File& file) override;
-
-    //==============================================================================
     // Preset lists: the names under which the page presets on disk are shown. The disk is searched
     // on every call; nothing is cached.
 
@@ -283,6 +257,12 @@ public:
         Morvantic builds and builds of variant "2"; "theType" in any other. Any thread. */
     static juce::StringArray getAcceptedTypeIds();
 
+    /** The valid containers of an import text, in order, each with the full path of the file it
+        would be saved as (always inside the presets folder: pieces whose folder and name would
+        leave it are dropped), its type id still empty. Empty for text longer than
+        maxImportTextLength. Any thread (reads the disk to resolve links). */
+    static juce::Array<FilenameAndDatastring> findDatastringsInText(const juce::String& text);
+
     /** Imports `text`: finds its containers (each optionally preceded by "Folder:" and "File:"
         headers naming a place under the presets folder) and keeps the valid ones of an accepted
         type id. One is loaded into `page` (not null) without its page-wide settings and channels;
@@ -304,6 +284,33 @@ public:
         thread. */
     static void pasteSystemClipboardIntoPage(PageModel* page);
 
+    //==============================================================================
+    // Tags of presets and of generator pages
+
+    /** The tags of the page preset `file`: the page's stored tags (split at commas outside
+        double quotation marks, kept as they are), then, when the page has an active top-level
+        pattern, its automatic tags (PresetTagAnalysis) and its package tag. Empty when the file
+        cannot be read as a page. `text` is not used. The file is read into a scratch page of
+        its own (page number 42) that never plays, is never shown and stays quiet; a preset that
+        cannot be read leaves `lastErrorMessage` as it was. The thread that scans the tag
+        database (one at a time).
+    */
+    juce::StringArray generateTags(const juce::File& file, const juce::String& text) override;
+
+    /** The plain tag words of a generator page ("monophonic", "syncopated", ...; see
+        PatchTagWords); "scaleUse" only with `allowScaleUse`. Empty when the page has no active
+        top-level pattern. The page is quiet during the call; its earlier quiet state comes back
+        afterwards. The thread that owns the page.
+    */
+    static juce::StringArray generateTags(PageModel* page, bool allowScaleUse);
+
+    /** "Package:" followed by the name of the package folder of `file` (a folder directly
+        inside a folder named "presets"), or an empty text. `file` is a preset file (which may
+        lie in the package or one subfolder deeper) or a folder; a path that does not exist
+        counts as a file. Keeps no state. Any thread.
+    */
+    juce::String getPackageTagStringForFileOrDirectory(const juce::File& file) override;
+
 private:
     /** The page that generateTags reads preset files into; built at its first call. */
     std::unique_ptr<PageModel> tagScratchPage;
@@ -320,11 +327,6 @@ private:
         juce::String check;
         juce::String body;
     };
-
-    /** The valid containers of an import text, in order, with the files they would be saved
-        as; pieces whose target would leave the presets folder are dropped. Empty for text longer
-        than maxImportTextLength. */
-    static juce::Array<FilenameAndDatastring> findDatastringsInText(const juce::String& text);
 
     /** Strips the markers and splits check and body; false when the container is malformed,
         too long, or its check does not match. */

@@ -40,6 +40,9 @@ namespace testing_support
         /** True when the last asynchronous dialog is still open (its owner has not closed it). */
         bool isOpen() const { return !pending.empty() && pending.back()->open; }
 
+        /** True when the asynchronous dialog of `requests[index]` is still open. */
+        bool isOpenAt(size_t index) const { return index < pending.size() && pending[index]->open; }
+
         /** Answers the last asynchronous dialog with a local file; false when it was closed. */
         bool chooseFile(const juce::File& file) { return chooseUrl(juce::URL(file)); }
 
