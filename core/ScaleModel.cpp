@@ -1,6 +1,9 @@
 #include "core/ScaleModel.h"
 
 #include "core/Tools.h"
+#include "engine/InputTransformer.h"
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstring>
@@ -162,33 +165,38 @@ juce::Array<int> ScaleModel::getTableJumpArray(int index) const
 
 void ScaleModel::publishState()
 {
-    // Single writer (the message thread): odd sequence while writing, even when consistent.
-    const auto sequence = stateSequence.load(std::memory_order_relaxed);
-    stateSequence.store(sequence + 1, std::memory_order_relaxed);
+    const int next = 1 - currentSharedState.load(std::memory_order_relaxed);
+    auto& shared = sharedStates[(size_t) next];
+    const auto sequence = shared.sequence.load(std::memory_order_relaxed);
+    shared.sequence.store(sequence + 1, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
-    sharedRootNote.store(rootNote, std::memory_order_relaxed);
-    sharedNumberOfJumps.store(scaleNoteJumpArray.size(), std::memory_order_relaxed);
+    shared.rootNote.store(rootNote, std::memory_order_relaxed);
+    shared.numberOfJumps.store(scaleNoteJumpArray.size(), std::memory_order_relaxed);
     for (int i = 0; i < scaleNoteJumpArray.size(); ++i)
-        sharedJumps[(size_t) i].store(scaleNoteJumpArray.getUnchecked(i), std::memory_order_relaxed);
-    stateSequence.store(sequence + 2, std::memory_order_release);
+        shared.jumps[(size_t) i].store(scaleNoteJumpArray.getUnchecked(i), std::memory_order_relaxed);
+    shared.sequence.store(sequence + 2, std::memory_order_release);
+    currentSharedState.store(next, std::memory_order_release);
 }
 
 void ScaleModel::readState(State& state) const
 {
-    // A writer is done within microseconds; should it be preempted mid-write, the reader gives
-    // up after a bounded number of tries and takes the mix it read (every value stays in range).
-    static constexpr int maxAttempts = 64;
+    // A retry is needed only when the message thread made the other copy current and began to
+    // rewrite this one during the read. The reader never waits for a writer: after this many
+    // retries (the message thread would have to change the scale as often during one read) it
+    // takes what it read; every value is still in range.
+    static constexpr int maxAttempts = 1000;
     for (int attempt = 0; attempt < maxAttempts; ++attempt)
     {
-        const auto before = stateSequence.load(std::memory_order_acquire);
-        if ((before & 1u) != 0 && attempt + 1 < maxAttempts)
+        const auto& shared = sharedStates[(size_t) currentSharedState.load(std::memory_order_acquire)];
+        const auto before = shared.sequence.load(std::memory_order_acquire);
+        if ((before & 1u) != 0)
             continue;
-        state.rootNote = sharedRootNote.load(std::memory_order_relaxed);
-        state.numberOfJumps = juce::jlimit(0, maxJumpArrayLength, sharedNumberOfJumps.load(std::memory_order_relaxed));
+        state.rootNote = shared.rootNote.load(std::memory_order_relaxed);
+        state.numberOfJumps = juce::jlimit(0, maxJumpArrayLength, shared.numberOfJumps.load(std::memory_order_relaxed));
         for (int i = 0; i < state.numberOfJumps; ++i)
-            state.jumps[(size_t) i] = sharedJumps[(size_t) i].load(std::memory_order_relaxed);
+            state.jumps[(size_t) i] = shared.jumps[(size_t) i].load(std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_acquire);
-        if (stateSequence.load(std::memory_order_relaxed) == before)
+        if (shared.sequence.load(std::memory_order_relaxed) == before)
             return;
     }
 }
@@ -232,10 +240,179 @@ int ScaleModel::getPitchClassForNoteName(const juce::String& name)
     return -1;
 }
 
+namespace
+{
+    using PitchClassSet = juce::Array<int>;
+
+    int pitchClassOf(int note)
+    {
+        return ((note % ScaleModel::numberOfPitchClasses) + ScaleModel::numberOfPitchClasses) %
+               ScaleModel::numberOfPitchClasses;
+    }
+
+    PitchClassSet sortedPitchClasses(const juce::Array<int>& notes)
+    {
+        PitchClassSet set;
+        for (auto note : notes)
+            set.addIfNotAlreadyThere(pitchClassOf(note));
+        set.sort();
+        return set;
+    }
+
+    /** Adds the root and the top of the chord's closed root position; nothing for a chord that
+        the chord table does not know. */
+    void addRootAndTop(const juce::Array<int>& chord, PitchClassSet& set)
+    {
+        const auto closed = InputTransformer::getCalculatedClosedRootChord(sortedPitchClasses(chord), 24, 24);
+        if (closed.isEmpty())
+            return;
+        set.addIfNotAlreadyThere(pitchClassOf(closed.getFirst()));
+        set.addIfNotAlreadyThere(pitchClassOf(closed.getLast()));
+    }
+
+    bool isMajorOrMinorName(const juce::String& name)
+    {
+        return name == "Major" || name == "Minor" || name == "Harmonic Minor";
+    }
+
+    bool isModeName(const juce::String& name)
+    {
+        static const juce::StringArray modes{"Ionian",     "Dorian",  "Phrygian", "Lydian",
+                                             "Mixolydian", "Aeolian", "Locrian"};
+        return modes.contains(name);
+    }
+
+    void sortByCharacterCodes(juce::StringArray& texts)
+    {
+        std::sort(texts.begin(), texts.end(), [](const juce::String& a, const juce::String& b) { return a < b; });
+    }
+
+    /** The tonic triad or seventh chord of a "Major" or "Minor" scale text equals the chord's
+        pitch classes. */
+    bool tonicMatches(const juce::String& scaleText, const PitchClassSet& chord)
+    {
+        const int e = ScaleModel::getPitchClassForNoteName(Tools::getBaseNoteFromScaleName(scaleText));
+        const auto scaleName = Tools::getScaleFromScaleName(scaleText);
+        int third = 0;
+        int seventh = 0;
+        if (scaleName.contains("Major"))
+        {
+            third = 4;
+            seventh = 11;
+        }
+        else if (scaleName.contains("Minor"))
+        {
+            third = 3;
+            seventh = 10;
+        }
+        else
+            return false;
+        const auto triad = sortedPitchClasses({e, e + third, e + 7});
+        const auto seventhChord = sortedPitchClasses({e, e + third, e + 7, e + seventh});
+        return chord == triad || chord == seventhChord;
+    }
+}
+
 juce::StringArray ScaleModel::getSuggestedScalesForChords(const juce::StringArray& chordNames,
                                                           const juce::Array<juce::Array<int>>& chords,
                                                           bool appendAllFittingScales) const
 {
-    juce::ignoreUnused(chordNames, chords, appendAllFittingScales);
-    return {};
+    const int numberOfChords = chordNames.size();
+    // A chord the list does not hold, or beyond the number of chords, counts as an empty chord.
+    auto chordAt = [&](int index)
+    {
+        return juce::isPositiveAndBelow(index, juce::jmin(numberOfChords, chords.size())) ? chords.getReference(index)
+                                                                                          : juce::Array<int>();
+    };
+
+    juce::Array<PitchClassSet> candidates;
+    {
+        PitchClassSet allNotes;
+        for (int i = 0; i < numberOfChords; ++i)
+            for (auto note : chordAt(i))
+                allNotes.addIfNotAlreadyThere(pitchClassOf(note));
+
+        PitchClassSet firstChordThenRootsAndTops;
+        for (auto note : chordAt(0))
+            firstChordThenRootsAndTops.addIfNotAlreadyThere(pitchClassOf(note));
+        for (int i = 1; i < numberOfChords; ++i)
+            addRootAndTop(chordAt(i), firstChordThenRootsAndTops);
+
+        PitchClassSet rootsAndTops;
+        for (int i = 0; i < numberOfChords; ++i)
+            addRootAndTop(chordAt(i), rootsAndTops);
+
+        static constexpr int minimumPitchClasses = 3;
+        for (auto* set : {&allNotes, &firstChordThenRootsAndTops, &rootsAndTops})
+            if (set->size() >= minimumPitchClasses)
+                candidates.add(*set);
+    }
+
+    juce::StringArray all;
+    juce::StringArray majorMinor;
+    juce::StringArray modes;
+    for (int candidate = 0; candidate < candidates.size(); ++candidate)
+    {
+        const auto& set = candidates.getReference(candidate);
+        for (int root = 0; root < numberOfPitchClasses; ++root)
+        {
+            for (const auto& entry : scaleNamesAndJumpArrays)
+            {
+                PitchClassSet scalePitchClasses;
+                int running = root;
+                for (auto jump : entry.jumps)
+                {
+                    running = pitchClassOf(running + jump);
+                    scalePitchClasses.add(running);
+                }
+                bool fits = !scalePitchClasses.isEmpty();
+                for (auto pitchClass : set)
+                    fits = fits && scalePitchClasses.contains(pitchClass);
+                if (!fits)
+                    continue;
+
+                const auto text = getNoteName(root) + " " + entry.name;
+                if (candidate == 0)
+                    all.add(text);
+                if (isMajorOrMinorName(entry.name))
+                    majorMinor.add(text);
+                if (isModeName(entry.name))
+                    modes.add(text);
+            }
+        }
+        if (!majorMinor.isEmpty())
+            break;
+    }
+
+    sortByCharacterCodes(all);
+    sortByCharacterCodes(majorMinor);
+    sortByCharacterCodes(modes);
+
+    const auto firstChord = sortedPitchClasses(chordAt(0));
+    const auto lastChord = sortedPitchClasses(chordAt(numberOfChords - 1));
+    juce::StringArray ranked;
+    for (const auto& text : majorMinor)
+    {
+        if (tonicMatches(text, firstChord) || tonicMatches(text, lastChord))
+            ranked.insert(0, text);
+        else
+            ranked.add(text);
+    }
+
+    juce::StringArray result;
+    if (!ranked.isEmpty())
+    {
+        result.addArray(ranked);
+        result.add(separatorEntry);
+    }
+    if (!modes.isEmpty())
+    {
+        result.addArray(modes);
+        if (appendAllFittingScales)
+        {
+            result.add(separatorEntry);
+            result.addArray(all);
+        }
+    }
+    return result;
 }

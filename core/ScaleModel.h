@@ -133,12 +133,18 @@ private:
     juce::Array<TableEntry> scaleNamesAndJumpArrays;
     juce::StringArray scaleNames;
 
-    // Copy of root and jump array for other threads, guarded by a sequence counter that is odd
-    // while the message thread writes it.
-    std::atomic<unsigned> stateSequence{0};
-    std::atomic<int> sharedRootNote{0};
-    std::atomic<int> sharedNumberOfJumps{0};
-    std::array<std::atomic<int>, maxJumpArrayLength> sharedJumps{};
+    // Root and jump array for other threads, in two copies: the message thread writes the copy
+    // that is not current and then makes it current, so a reader finds a complete copy even while
+    // a write is under way. Each copy's sequence number is odd while it is written.
+    struct SharedState
+    {
+        std::atomic<unsigned> sequence{0};
+        std::atomic<int> rootNote{0};
+        std::atomic<int> numberOfJumps{0};
+        std::array<std::atomic<int>, maxJumpArrayLength> jumps{};
+    };
+    std::array<SharedState, 2> sharedStates;
+    std::atomic<int> currentSharedState{0};
 
     JUCE_LEAK_DETECTOR(ScaleModel)
 };

@@ -134,15 +134,62 @@ namespace
                                                          {0, 4, 7, 10, 14},
                                                          {0, 4, 7, 10}};
 
-    /** Most octave moves of one note in one action. Notes are MIDI numbers, so real chords need
+    /** Most octave moves per note in one action. Notes are MIDI numbers, so real chords need
         far fewer; the bound only keeps absurd input (huge numbers from files) from spinning. */
     constexpr int maxOctaveMoves = 32;
     constexpr int notFound = -1;
+    constexpr int lowestNote = 0;
+    constexpr int highestNote = 127;
 
     int pitchClassOf(int note)
     {
         return ((note % ScaleModel::numberOfPitchClasses) + ScaleModel::numberOfPitchClasses) %
                ScaleModel::numberOfPitchClasses;
+    }
+
+    /** Lowers the bass by octaves until it stands more than 5 semitones below the next note; a
+        bass that falls below 0 is dropped (with every note of that value). Sorts. */
+    template <typename Chord> void separateBass(Chord& chord)
+    {
+        if (chord.size() >= 2)
+        {
+            for (int move = 0; move < maxOctaveMoves && chord[1] - chord[0] <= 5; ++move)
+            {
+                const int lowered = chord[0] - ScaleModel::numberOfPitchClasses;
+                chord.set(0, lowered);
+                if (lowered < 0)
+                {
+                    chord.removeAllInstancesOf(lowered);
+                    break;
+                }
+            }
+        }
+        chord.sort();
+    }
+
+    /** Places a pitch class in the octave nearest to `target`; at a distance of 6 the lower
+        candidate loses to the other one. */
+    int placeNearest(int pitchClass, int target)
+    {
+        const int candidate = (target - pitchClassOf(target)) + pitchClass;
+        const int other = candidate > target ? candidate - ScaleModel::numberOfPitchClasses
+                                             : candidate + ScaleModel::numberOfPitchClasses;
+        return std::abs(target - candidate) < std::abs(target - other) ? candidate : other;
+    }
+
+    template <typename Chord> void transpose(Chord& chord, int semitones)
+    {
+        for (int i = 0; i < chord.size(); ++i)
+            chord.set(i, chord[i] + semitones);
+    }
+
+    /** Moves the bass (`fromTop` false) or the top of a sorted chord to `value`, dropping the
+        notes that already have that value. Sorts. */
+    template <typename Chord> void moveOuterNote(Chord& chord, bool fromTop, int value)
+    {
+        chord.removeAllInstancesOf(value);
+        chord.set(fromTop ? chord.size() - 1 : 0, value);
+        chord.sort();
     }
 
     int leadingInteger(const juce::String& text)
@@ -559,9 +606,11 @@ void InputTransformer::transformChord(const juce::Array<int>& inputChord, const 
         return;
     reserveStorage();
 
+    // Notes are MIDI note numbers; bounding them keeps every octave move below small.
     auto& input = inputScratch;
     input.clearQuick();
-    input.addArray(inputChord, 0, maxChordNotes);
+    for (int i = 0; i < juce::jmin(inputChord.size(), maxChordNotes); ++i)
+        input.add(juce::jlimit(lowestNote, highestNote, inputChord.getUnchecked(i)));
 
     const auto chain = readChain();
     ScaleModel::State scaleState;
@@ -586,6 +635,7 @@ void InputTransformer::transformChord(const juce::Array<int>& inputChord, const 
     auto& working = workingScratch;
     working.clearQuick();
 
+    bool fromCache = false;
     Key key;
     if (canCache)
     {
@@ -597,11 +647,14 @@ void InputTransformer::transformChord(const juce::Array<int>& inputChord, const 
             const auto found = cache.entries.find(hashOf(key.text.data(), key.length));
             if (found != cache.entries.end() && found->second.key.size() == (size_t) key.length &&
                 std::memcmp(found->second.key.data(), key.text.data(), (size_t) key.length) == 0)
+            {
                 working.addArray(found->second.result);
+                fromCache = true;
+            }
         }
     }
 
-    if (working.isEmpty())
+    if (!fromCache)
     {
         working.addArray(input);
         for (auto code : chain)
@@ -674,11 +727,13 @@ void InputTransformer::appendToKey(Key& key, int value)
     if (value < 0)
         digits[n++] = '-';
 
-    char text[16];
-    for (int i = 0; i < n; ++i)
-        text[i] = digits[n - 1 - i];
-    text[n] = 0;
-    appendToKey(key, text);
+    if (key.length + n > maxKeyLength)
+    {
+        key.valid = false;
+        return;
+    }
+    for (int i = n - 1; i >= 0; --i)
+        key.text[(size_t) key.length++] = digits[i];
 }
 
 void InputTransformer::buildKey(Key& key, const Chord& input, const Chain& chain, const ScaleModel::State* scale)
@@ -705,15 +760,333 @@ void InputTransformer::buildKey(Key& key, const Chord& input, const Chain& chain
         appendToKey(key, "-");
         return;
     }
-    char identity[maxKeyLength];
-    if (ScaleModel::writeStringID(*scale, identity, (int) sizeof(identity)) < 0)
-        key.valid = false;
-    else
-        appendToKey(key, identity);
+    // The scale's identity: root, then the steps back to back (as `ScaleModel::stringID`).
+    appendToKey(key, scale->rootNote);
+    for (int i = 0; i < scale->numberOfJumps; ++i)
+        appendToKey(key, scale->jumps[(size_t) i]);
 }
 
 //==============================================================================
 void InputTransformer::runAction(int code, Chord& chord, const Chord& input, const ScaleModel::State* scale)
 {
-    juce::ignoreUnused(code, chord, input, scale);
+    constexpr int octave = ScaleModel::numberOfPitchClasses;
+    // Every action that needs a scale is only run with one (see transformChord).
+    const int root = scale != nullptr ? scale->rootNote : 0;
+    const int tonic3 = root + 3 * octave;
+    const int tonic4 = root + 4 * octave;
+    const int size = chord.size();
+
+    switch (code)
+    {
+        case removeBass:
+            chord.sort();
+            if (size >= 2)
+                chord.remove(0);
+            break;
+
+        case openChord:
+        {
+            chord.sort();
+            if (size < 2)
+                break;
+            const int k = (size == 2 || chord[1] - chord[0] < 6) ? 1 : 2;
+            static constexpr int highestNoteToOpen = 115;
+            if (chord[k] > highestNoteToOpen)
+                break;
+            const int raised = chord[k] + octave;
+            chord.removeAllInstancesOf(raised); // all of them lie above note k
+            chord.set(k, raised);
+            chord.sort();
+            break;
+        }
+
+        case keepOnlyBass:
+            chord.sort();
+            if (size >= 1)
+                chord.removeRange(1, size - 1);
+            break;
+
+        case moveCloseToTonic:
+            chord.sort();
+            if (size >= 1)
+                transpose(chord, placeNearest(pitchClassOf(chord[0]), tonic4) - chord[0]);
+            break;
+
+        case moveAboveTonic:
+        {
+            chord.sort();
+            if (size < 1)
+                break;
+            const int pitchClass = pitchClassOf(chord[0]);
+            const int bass = pitchClass < root ? pitchClass + 5 * octave : pitchClass + 4 * octave;
+            transpose(chord, bass - chord[0]);
+            break;
+        }
+
+        case closedRootPosition:
+            if (size >= 3 && closedRootChord(chord, 4 * octave, tonic4, closedScratch))
+            {
+                chord.clearQuick();
+                chord.addArray(closedScratch);
+            }
+            break;
+
+        case addCalculatedRootBassWithoutScale: addCalculatedRootBassTo(chord, input, 3 * octave, 3 * octave); break;
+
+        case addCalculatedRootBass: addCalculatedRootBassTo(chord, input, 3 * octave, tonic3); break;
+
+        case invertAboveTonic:
+            chord.sort();
+            if (size < 1)
+                break;
+            for (int move = 0; move < size * maxOctaveMoves && chord[0] < tonic4; ++move)
+                moveOuterNote(chord, false, chord[0] + octave);
+            for (int move = 0; move < size * maxOctaveMoves && chord.getLast() - octave >= tonic4; ++move)
+                moveOuterNote(chord, true, chord.getLast() - octave);
+            break;
+
+        case octaveUp:
+            chord.sort();
+            transpose(chord, octave);
+            break;
+
+        case addOriginalBass:
+        {
+            int bass = input[0];
+            if (size < 2)
+            {
+                chord.add(bass);
+                break;
+            }
+            chord.sort();
+            if (bass > chord[0])
+            {
+                const juce::int64 octavesDown = (((juce::int64) bass - chord[0]) + octave - 1) / octave;
+                bass = (int) juce::jmax<juce::int64>(0, bass - octavesDown * octave);
+            }
+            chord.add(juce::jmax(0, bass));
+            chord.sort();
+            separateBass(chord);
+            break;
+        }
+
+        case removeBassIfNeeded:
+            chord.sort();
+            if (size >= 2 && chord[1] - chord[0] >= 6)
+                chord.remove(0);
+            break;
+
+        case moveBassCloseToTonic:
+            chord.sort();
+            if (size < 1)
+                break;
+            chord.set(0, placeNearest(pitchClassOf(chord[0]), tonic3));
+            separateBass(chord);
+            break;
+
+        case moveBassCloseToTonicOrPreviousBass:
+        {
+            chord.sort();
+            if (size < 1)
+                break;
+            int targets[2];
+            const int numberOfTargets = previousBassTargets(root, targets);
+            int best = 1000;
+            const int bass = bestPlacement(pitchClassOf(chord[0]), targets, numberOfTargets, tonic3, best);
+            if (bass != notFound)
+                chord.set(0, bass);
+            separateBass(chord);
+            break;
+        }
+
+        case notesCloseToPreviousChord: setNotesCloseToPreviousChord(chord); break;
+
+        case moveBassCloseToRest:
+        {
+            chord.sort();
+            if (size < 2)
+                break;
+            const juce::int64 gap = (juce::int64) chord[1] - chord[0];
+            if (gap > octave)
+                chord.set(0, (int) (chord[0] + ((gap - 1) / octave) * octave));
+            break;
+        }
+
+        case invertRestCloseToBass:
+            chord.sort();
+            if (size < 2)
+                break;
+            for (int move = 0; move < size * maxOctaveMoves && chord.getLast() - octave > chord[0]; ++move)
+                moveOuterNote(chord, true, chord.getLast() - octave);
+            break;
+
+        case addCalculatedRootBassOrFifth: addRootBassOrFifth(chord, input, root); break;
+
+        case addBassThenMoveCloseToTonic:
+        case addBassThenMoveCloseToTonicOrPreviousBass:
+        {
+            const bool chordHasSeparateBass = size >= 2 && chord[1] - chord[0] > 5;
+            if (!chordHasSeparateBass)
+            {
+                const bool inputHasSeparateBass = input.size() >= 2 && input[1] - input[0] > 5;
+                runAction(inputHasSeparateBass ? addOriginalBass : addCalculatedRootBass, chord, input, scale);
+            }
+            runAction(code == addBassThenMoveCloseToTonic ? moveBassCloseToTonic : moveBassCloseToTonicOrPreviousBass,
+                      chord, input, scale);
+            break;
+        }
+
+        case stackOnBass:
+        {
+            chord.sort();
+            if (size < 2)
+                break;
+            const int bass = chord[0];
+            const int bassOctave = bass - pitchClassOf(bass);
+            for (int i = 1; i < size; ++i)
+            {
+                int note = bassOctave + pitchClassOf(chord[i]);
+                if (note < bass)
+                    note += octave;
+                chord.set(i, note);
+            }
+            chord.sort();
+            break;
+        }
+
+        case keepOnlyBassAndTop:
+            chord.sort();
+            if (size >= 2)
+                chord.removeRange(1, size - 2);
+            break;
+
+        case duplicateBass:
+            chord.sort();
+            if (size >= 1 && chord[0] >= octave)
+            {
+                chord.add(chord[0] - octave);
+                chord.sort();
+            }
+            break;
+
+        default: break;
+    }
+}
+
+void InputTransformer::addCalculatedRootBassTo(Chord& chord, const Chord& input, int base, int limit)
+{
+    int bass = input[0];
+    if (input.size() >= 3 && closedRootChord(input, base, limit, closedScratch))
+        bass = closedScratch[0];
+    chord.insert(0, bass);
+    separateBass(chord);
+}
+
+int InputTransformer::previousBassTargets(int root, int* targets) const
+{
+    constexpr int octave = ScaleModel::numberOfPitchClasses;
+    targets[0] = root + 3 * octave;
+    if (previousOutputChord.isEmpty())
+        return 1;
+    const int previousBass = previousOutputChord[0];
+    if (previousBass > root + 2 * octave && previousBass < root + 4 * octave)
+    {
+        targets[1] = previousBass;
+        return 2;
+    }
+    return 1;
+}
+
+int InputTransformer::bestPlacement(int pitchClass, const int* targets, int numberOfTargets, int tonic3, int& best)
+{
+    int accepted = notFound;
+    const int lastTarget = targets[numberOfTargets - 1];
+    for (int i = 0; i < numberOfTargets; ++i)
+    {
+        const int placed = placeNearest(pitchClass, targets[i]);
+        const int distance = std::abs(targets[i] - placed);
+        if (distance <= best && std::abs(placed - tonic3) < ScaleModel::numberOfPitchClasses &&
+            std::abs(lastTarget - placed) <= distance)
+        {
+            best = distance;
+            accepted = placed;
+        }
+    }
+    return accepted;
+}
+
+void InputTransformer::addRootBassOrFifth(Chord& chord, const Chord& input, int root)
+{
+    const int tonic3 = root + 3 * ScaleModel::numberOfPitchClasses;
+    chord.sort();
+    int bass = input[0];
+    if (input.size() >= 3 && closedRootChord(input, 3 * ScaleModel::numberOfPitchClasses, tonic3, closedScratch))
+    {
+        int targets[2];
+        const int numberOfTargets = previousBassTargets(root, targets);
+        const int calculatedRoot = closedScratch[0];
+        int options[2] = {calculatedRoot, calculatedRoot};
+        int numberOfOptions = 1;
+        if (closedScratch.size() >= 3 && !previousOutputChord.isEmpty())
+        {
+            options[0] = closedScratch[2]; // the fifth first, then the root
+            numberOfOptions = 2;
+        }
+
+        int best = 1000;
+        int accepted = notFound;
+        for (int i = 0; i < numberOfOptions; ++i)
+        {
+            const int placed = bestPlacement(pitchClassOf(options[i]), targets, numberOfTargets, tonic3, best);
+            if (placed != notFound)
+                accepted = placed;
+        }
+        // Nothing fits both the tonic and the previous bass: the calculated root near the tonic.
+        bass = accepted != notFound ? accepted : placeNearest(pitchClassOf(calculatedRoot), tonic3);
+    }
+    chord.insert(0, bass);
+    separateBass(chord);
+}
+
+void InputTransformer::setNotesCloseToPreviousChord(Chord& chord)
+{
+    if (previousOutputChord.isEmpty() || chord.isEmpty())
+        return;
+
+    const int firstTop = firstOutputChord.isEmpty() ? 0 : firstOutputChord.getLast();
+    const auto& reference =
+        std::abs(firstTop - previousOutputChord.getLast()) >= 6 ? firstOutputChord : previousOutputChord;
+    const auto hasSeparateBass = [](const Chord& c) { return c.size() >= 4 && c[1] - c[0] >= 6; };
+    const int start = (hasSeparateBass(reference) && hasSeparateBass(chord)) ? 1 : 0;
+
+    auto& result = closedScratch;
+    result.clearQuick();
+    if (reference.size() > start)
+    {
+        for (int i = start; i < chord.size(); ++i)
+        {
+            const int pitchClass = pitchClassOf(chord[i]);
+            int nearest = start;
+            int distance = 1000;
+            for (int j = start; j < reference.size(); ++j)
+            {
+                // A plain difference of pitch classes, without wrapping round the octave.
+                const int d = std::abs(pitchClass - pitchClassOf(reference[j]));
+                if (d < distance)
+                {
+                    distance = d;
+                    nearest = j;
+                }
+            }
+            int note = reference[nearest] + distance;
+            if (pitchClassOf(note) != pitchClass)
+                note = reference[nearest] - distance;
+            result.addIfNotAlreadyThere(note);
+        }
+    }
+    if (start == 1)
+        result.add(chord[0]);
+    chord.clearQuick();
+    chord.addArray(result);
+    chord.sort();
 }

@@ -84,7 +84,8 @@ public:
     /** The chord-change value. Any thread. */
     int getChordChangeValue() const { return chordChangeValue.load(std::memory_order_relaxed); }
 
-    /** Runs the chain over `inputChord` (MIDI notes) with `scale` (or none: actions that need a
+    /** Runs the chain over `inputChord` (MIDI notes; values outside 0..127 are clamped, notes
+        beyond `maxChordNotes` ignored) with `scale` (or none: actions that need a
         scale are skipped) and returns the transformed chord. Allocates for the result; the
         engine uses the overload below. Engine thread. */
     juce::Array<int> transformChord(const juce::Array<int>& inputChord, const ScaleModel* scale);
@@ -154,7 +155,7 @@ private:
     static constexpr int maxKeyLength = 4 * maxChordNotes + 12 * numberOfSlots + 16 * ScaleModel::maxJumpArrayLength;
     struct Key
     {
-        std::array<char, maxKeyLength> text{};
+        std::array<char, maxKeyLength> text; // only the first `length` characters are set
         int length = 0;
         bool valid = true;
     };
@@ -169,6 +170,11 @@ private:
     static void buildKey(Key& key, const Chord& input, const Chain& chain, const ScaleModel::State* scale);
     static void appendToKey(Key& key, const char* text);
     static void appendToKey(Key& key, int value);
+    void addCalculatedRootBassTo(Chord& chord, const Chord& input, int base, int limit);
+    void addRootBassOrFifth(Chord& chord, const Chord& input, int root);
+    void setNotesCloseToPreviousChord(Chord& chord);
+    int previousBassTargets(int root, int* targets) const;
+    static int bestPlacement(int pitchClass, const int* targets, int numberOfTargets, int tonic3, int& best);
     static bool closedRootChord(const Chord& chord, int base, int limit, Chord& result);
     static void fillChordMapOnce();
 
