@@ -3,6 +3,7 @@
 #include "core/BuildFlavour.h"
 #include "core/Clock.h"
 #include "core/SettingsHelper.h"
+#include "engine/Sequencer.h"
 #include "persistence/LoadSave.h"
 
 //==================================================================================================
@@ -23,8 +24,11 @@ PluginModel::PluginModel()
     loadVariables();
 
     constructionTime = Clock::nowMs();
-    // WAITS FOR the page engine's state (block processing): `lastInputTime` = constructionTime
-    // minus 2000 ms, so that no input note counts as recent.
+    lastInputTime = constructionTime - initialInputAgeMs;
+    hostPosition.bpm = 0.0;
+    hostPosition.timeSigNumerator = 0;
+    hostPosition.timeSigDenominator = 0;
+    hostPosition.frameRate = {};
 
     //---------------------------------------------------------------------------------------------
     // Folder tree, saved settings and developer mode.
@@ -82,8 +86,9 @@ PluginModel::PluginModel()
         case FlavourObject::none: break;
     }
 
-    // WAITS FOR the page engine's timing (block processing): computed as without host
-    // transport, from sample rate 44100 and tempo 120 (or the generator model's tempo).
+    // The page engine's timing without host transport comes with the members' defaults (sample
+    // rate 44100, tempo 120). WAITS FOR the generator model: with one, the timing is computed
+    // from its tempo here.
 }
 
 PluginModel::~PluginModel()
@@ -92,7 +97,8 @@ PluginModel::~PluginModel()
 
     // WAITS FOR the flavour objects and the MIDI converter model: the sub-project, the
     // generator model and the MIDI converter model are deleted here, in this order.
-    // WAITS FOR the page engine: the running sequencers are deleted here, in list order.
+
+    sequencers.clear(true);
 
     while (!pages.isEmpty())
         pages.remove(0);

@@ -82,9 +82,10 @@ public:
     static constexpr size_t maxXmlDocumentBytes = 16 * 1024 * 1024;
 
     /** Parses text from outside (files, containers) as an XML document. Refuses, with a reason
-        in `error`, text beyond maxXmlDocumentBytes and documents with a document type
-        declaration: the system's files have none, and the parser would otherwise expand
-        entities without limit or read other files. Any thread. */
+        in `error`, text beyond maxXmlDocumentBytes, a document that is cut off, and what the
+        system's files never hold but would make the framework's parser expand entities without
+        limit, read other files or loop: a document type declaration, and processing
+        instructions other than the leading XML declaration. Any thread. */
     static std::unique_ptr<juce::XmlElement> parseXmlDocument(const juce::String& text, juce::String& error);
 
     /** Reads an integer attribute (name compared exactly) as its leading decimal number with an

@@ -360,8 +360,14 @@ bool LoadSave::setPatternModelFromXml(PatternModel* pattern, const juce::XmlElem
 
 std::unique_ptr<juce::XmlElement> LoadSave::parseXmlDocument(const juce::String& text, juce::String& error)
 {
+    // Only the declaration at the start may be a processing instruction: the framework's parser
+    // never returns from one that stands before text inside an element.
+    auto body = text.trimStart();
+    if (body.startsWith("<?xml"))
+        body = body.fromFirstOccurrenceOf("?>", false, false);
+
     if (text.getNumBytesAsUTF8() > maxXmlDocumentBytes || text.containsIgnoreCase("<!DOCTYPE") ||
-        text.containsIgnoreCase("<!ENTITY"))
+        text.containsIgnoreCase("<!ENTITY") || body.contains("<?"))
     {
         error = notCompatibleMessage;
         return nullptr;

@@ -539,6 +539,7 @@ TEST_F(LoadSavePageXmlTest, pageFileMustBeAPlainXmlDocument)
         {"cut off inside a value", "<page versionCode=\"3.0\" tags=\"x"},
         {"entities", "<?xml version=\"1.0\"?><!DOCTYPE page [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
                      "<page tags=\"&b;&b;&b;\"/>"},
+        {"processing instruction before text", "<page tags=\"x\"><?pi?>text</page>"},
         {"external file", "<!DOCTYPE page SYSTEM \"/dev/zero\"><page tags=\"&x;\"/>"},
     };
     for (const auto& c : refused)

@@ -393,9 +393,11 @@ namespace
                         sampleGen = &gen;
                 if (sampleGen != nullptr)
                 {
-                    if (sampleGen->amount + 1u >= samples.size())
+                    // Copied: sampleGen points into zone.generators, which may be replaced below.
+                    const auto sampleIndex = sampleGen->amount;
+                    if (sampleIndex + 1u >= samples.size())
                         throw Failure("sample index out of range");
-                    const auto type = samples[sampleGen->amount].sampleType;
+                    const auto type = samples[sampleIndex].sampleType;
                     if (type & sampleTypeRomFlag)
                         throw Failure("ROM samples cannot be copied");
                     if (options.mono && type == sampleTypeRight)
@@ -408,9 +410,9 @@ namespace
                                 centred.push_back(gen);
                         zone.generators = std::move(centred);
                     }
-                    keepSample(sampleGen->amount);
+                    keepSample(sampleIndex);
                     if (!options.mono && (type == sampleTypeRight || type == sampleTypeLeft))
-                        keepSample(samples[sampleGen->amount].sampleLink);
+                        keepSample(samples[sampleIndex].sampleLink);
                 }
                 kept.push_back(std::move(zone));
             }
