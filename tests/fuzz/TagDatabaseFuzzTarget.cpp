@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 
 namespace
 {
@@ -36,9 +37,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // A fresh file each time: truncating a file in place makes ext4 flush it to disk at close,
+    // which would cost far more than the read.
     const auto file = folder().getChildFile(TagBrowserDataModel::databaseFileName);
-    if (!file.replaceWithData(data, size))
-        std::abort();
+    file.deleteFile();
+    std::ofstream(file.getFullPathName().toStdString(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), (std::streamsize) size);
 
     TagBrowserDataModel database(nullptr, folder());
     const auto keys = keysOf(database);
