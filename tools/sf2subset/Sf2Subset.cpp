@@ -387,15 +387,16 @@ namespace
             std::vector<Zone> kept;
             for (auto& zone : zones)
             {
-                const Generator* sampleGen = nullptr;
+                int sampleIndex = -1;
                 for (auto& gen : zone.generators)
                     if (gen.oper == genSampleId)
-                        sampleGen = &gen;
-                if (sampleGen != nullptr)
+                        sampleIndex = gen.amount;
+                if (sampleIndex >= 0)
                 {
-                    if (sampleGen->amount + 1u >= samples.size())
+                    const auto sample = (uint16_t) sampleIndex;
+                    if (sample + 1u >= samples.size())
                         throw Failure("sample index out of range");
-                    const auto type = samples[sampleGen->amount].sampleType;
+                    const auto type = samples[sample].sampleType;
                     if (type & sampleTypeRomFlag)
                         throw Failure("ROM samples cannot be copied");
                     if (options.mono && type == sampleTypeRight)
@@ -408,9 +409,9 @@ namespace
                                 centred.push_back(gen);
                         zone.generators = std::move(centred);
                     }
-                    keepSample(sampleGen->amount);
+                    keepSample(sample);
                     if (!options.mono && (type == sampleTypeRight || type == sampleTypeLeft))
-                        keepSample(samples[sampleGen->amount].sampleLink);
+                        keepSample(samples[sample].sampleLink);
                 }
                 kept.push_back(std::move(zone));
             }
