@@ -1,0 +1,140 @@
+#pragma once
+
+#include "core/ScaleModel.h"
+#include "engine/InputTransformer.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+
+class PluginModel;
+class PatternModel;
+
+/** One page of the page engine: how input notes start its patterns (trigger type, arpeggio type,
+    swing, swing grid, octave shift, deterministic factor), its scale, its own chord transformer,
+    its preset name and tags, and the ids of its 30 patterns, which live in the plug-in model's
+    registry.
+
+    In page order, an active top-level pattern (input source 0 or more) and the active children
+    (input source -1) that follow it up to the next active top-level pattern form one pattern
+    group; the sequencer chooses among groups.
+
+    Before each message it sends the page tells the host that the project changed. While the
+    page is quiet (bulk edits) it stores changes but sends no messages and gives no host notice,
+    and its patterns are quiet too.
+
+    Edited on the message thread (or the generator's rendering thread while it loads a patch);
+    the page engine reads it on its own thread.
+*/
+class PageModel : public juce::ActionBroadcaster, public juce::ActionListener
+{
+public:
+    /** Patterns every page builds. */
+    static constexpr int patternsPerPage = 30;
+    /** Page numbers with a meaning of their own. */
+    static constexpr int clipboardPageIndex = 1234;
+    static constexpr int scratchPageIndex = 42;
+    static constexpr int generatorPatchPageIndex = 424242;
+    /** Trigger types: 0 "Single notes", 1 "Chords (Restart)", 2 "Chords (Sequence)". */
+    static constexpr int triggerSingleNotes = 0;
+    static constexpr int triggerChordsRestart = 1;
+    static constexpr int triggerChordsSequence = 2;
+    /** Octave shifts of the whole page are bounded to +/- this many octaves. */
+    static constexpr int maxOctaveShift = 10;
+    /** Swing is the position of every second grid step within a pair of steps, bounded to
+        this range (0.5 = straight). */
+    static constexpr double minSwing = 0.0;
+    static constexpr double maxSwing = 1.0;
+    /** Defaults. */
+    static constexpr double defaultSwing = 0.5;
+    static constexpr int defaultSwingType = 16;
+    static constexpr int defaultDeterministicFactor = -1;
+
+    /** Builds the page with default settings and registers its 30 patterns with the model
+        (`PluginModel::createNewPatternModelAndAddItToTheMap`). Any thread that may build pages;
+        the registration is thread-safe. */
+    PageModel(PluginModel* model, int pageIndex);
+    /** Its patterns stay in the model's registry. */
+    ~PageModel() override;
+
+    /** Resets the page: with `withPageSettings` swing, grid, octave shift, preset name,
+        deterministic factor, scale and tags; always the arpeggio type, the transformer and every
+        pattern (`withChannels` also resets their channels). Message thread. */
+    void init(bool withPageSettings, bool withChannels);
+
+    /** The page's patterns in page order; ids without a pattern are skipped. */
+    juce::Array<PatternModel*> getPatternModels() const;
+
+    /** Ids, in page order, of the active top-level patterns; with `onlyStartHere` only those
+        marked as start candidates. */
+    juce::Array<int> getActiveToplevelPatternIDs(bool onlyStartHere) const;
+
+    /** Position in `patternIDs` of the last pattern of pattern group `group` (counted from 0
+        among the active top-level patterns); -1 when there is no such group. */
+    int getLastPositionOfToplevelPattern(int group) const;
+
+    /** Every pattern of the page sends `message` through its own broadcaster (unless quiet).
+        Message thread. */
+    void sendNewMessageToAllPatterns(const juce::String& message);
+
+    /** Re-sends the messages of the page's transformer, after the host notice, unless quiet.
+        Message thread. */
+    void actionListenerCallback(const juce::String& message) override;
+
+    /** Setters: each does nothing when the value is unchanged; otherwise it stores it and,
+        unless quiet, gives the host notice and sends the field's message. Message thread. */
+    void setPresetName(const juce::String& name);
+    void setTags(const juce::String& newTags);
+    /** Bounded to `minSwing`..`maxSwing`; a value that is not finite is ignored. */
+    void setSwing(double newSwing);
+    /** Also lets the running sequencers drop their input notes (also while quiet). */
+    void setSwingType(int newSwingType);
+    /** Bounded to +/- `maxOctaveShift`. */
+    void setOctaveShift(int shift);
+    void setDeterministicFactor(int factor);
+    /** Also restarts the running input notes (also while quiet). */
+    void setArpType(int type);
+    /** Also restarts the running input notes (also while quiet); type 2 also resets the tick
+        clock. */
+    void setPatternTriggerType(int type);
+
+    /** The owning plug-in model. */
+    PluginModel* getModel() const noexcept { return model; }
+
+    /** The page's number: 0 to 11, 1234 clipboard/work page, 42 scratch, 424242 patch page. */
+    const int index;
+    /** While set, the page and its patterns send no messages and the page gives no host notice.
+        Any thread. */
+    std::atomic<bool> quiet{false};
+    /** Set by the sub-project framework once it filled the page; stored in page files. */
+    bool subProjectGeneratedDataBefore = false;
+    /** How input notes start sequencers: 0, 1 or 2 (see the trigger type constants). */
+    int patternTriggerType = triggerChordsRestart;
+    /** Ids of the page's patterns in page order. */
+    juce::Array<int> patternIDs;
+    /** 0 "ARP_CONSTANT_DIRECTION", 1 "ARP_OCTAVE_CYCLE". */
+    int arpType = 0;
+    /** 0.5 = no swing; the page header offers 0.5 to 0.8. */
+    double swing = defaultSwing;
+    /** Swing grid: 16 or 8. */
+    int swingType = defaultSwingType;
+    /** Octave shift of the whole page, in octaves. */
+    int octaveShift = 0;
+    juce::String presetName;
+    /** -1 chooses pattern groups at random; other values make the choice repeatable. */
+    int deterministicFactor = defaultDeterministicFactor;
+    /** The page's preset tags. */
+    juce::String tags;
+    ScaleModel scaleModel;
+    /** Its text is stored in page files as "inputTransform". */
+    InputTransformer inputTransformer;
+
+private:
+    /** Host notice and message, both skipped while quiet. */
+    void announce(const juce::String& message);
+    void restartInputNotes();
+
+    PluginModel* const model;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PageModel)
+};

@@ -1,0 +1,303 @@
+#include "core/PatternModel.h"
+
+#include "core/PageModel.h"
+#include "core/PluginModel.h"
+
+#include <cstring>
+
+namespace
+{
+    /** Removes every occurrence of `flag`, ignoring case; true when there was one. */
+    bool takeFlag(juce::String& text, const char* flag)
+    {
+        if (!text.containsIgnoreCase(flag))
+            return false;
+        for (int at = text.indexOfIgnoreCase(flag); at >= 0; at = text.indexOfIgnoreCase(at, flag))
+            text = text.replaceSection(at, (int) strlen(flag), "");
+        return true;
+    }
+}
+
+PatternModel::PatternModel(const juce::String& patternString, PluginModel* owner) : model(owner)
+{
+    steps.ensureStorageAllocated(maxLength);
+    extendStepDataMemoryIfNeeded(minStepStorage);
+    setFromPatternString(patternString);
+    inputTransformer.addActionListener(this);
+}
+
+PatternModel::~PatternModel()
+{
+    steps.clear(true);
+    inputTransformer.removeActionListener(this);
+}
+
+bool PatternModel::isQuiet() const noexcept
+{
+    return page != nullptr && page->quiet.load(std::memory_order_relaxed);
+}
+
+void PatternModel::sendUnlessQuiet(const juce::String& message)
+{
+    if (!isQuiet())
+        sendActionMessage(message);
+}
+
+void PatternModel::restartInputNotes()
+{
+    if (model != nullptr && !isQuiet())
+        model->restartInputNotes();
+}
+
+void PatternModel::setFromPatternString(const juce::String& patternString)
+{
+    juce::String text = patternString;
+
+    if (takeFlag(text, "MODE_FULL_CHORD"))
+        setMode(modeFullChord);
+    else if (takeFlag(text, "MODE_INPUT"))
+        setMode(modeInput);
+    if (takeFlag(text, "SET_AS_CHILD"))
+        setInputSource(-1);
+    if (takeFlag(text, "LENGTH_THIRTYSECOND"))
+        setNoteLength(thirtySecondNoteLength);
+
+    juce::StringArray tokens;
+    tokens.addTokens(text.trim(), "|", "");
+
+    setLength(tokens.size());
+    const int readable = juce::jmin(tokens.size(), steps.size());
+    for (int i = 0; i < readable; ++i)
+        steps.getUnchecked(i)->setFromString(tokens[i]);
+}
+
+juce::String PatternModel::getPatternString() const
+{
+    juce::String text;
+    for (int i = 0; i < length && i < steps.size(); ++i)
+    {
+        if (i > 0)
+            text << "|";
+        text << steps.getUnchecked(i)->getString();
+    }
+    return text;
+}
+
+void PatternModel::extendStepDataMemoryIfNeeded(int numberOfSteps)
+{
+    numberOfSteps = juce::jmin(numberOfSteps, maxLength);
+    while (steps.size() < numberOfSteps)
+        steps.add(new StepData("-", steps.size()));
+}
+
+void PatternModel::setLength(int newLength)
+{
+    newLength = juce::jlimit(1, maxLength, newLength);
+    if (newLength == length)
+        return;
+
+    const int oldLength = length;
+    if (newLength < oldLength)
+    {
+        for (int i = oldLength - 1; i >= newLength; --i)
+        {
+            if (auto* step = steps[i])
+            {
+                step->setEmpty();
+                step->clearExtraData();
+            }
+        }
+    }
+    else
+    {
+        extendStepDataMemoryIfNeeded(newLength);
+        if (oldLength != 1 && newLength % oldLength == 0)
+            for (int i = oldLength; i < newLength; ++i)
+                steps.getUnchecked(i)->copyNoteFieldsFrom(*steps.getUnchecked(i % oldLength));
+    }
+
+    length = newLength;
+    sendUnlessQuiet("lengthChange");
+
+    if (displayStepOffset >= length)
+    {
+        displayStepOffset = (length - 1) / displayPageSteps * displayPageSteps;
+        sendUnlessQuiet("displayStepOffsetChange");
+    }
+}
+
+StepData* PatternModel::getStepDataForStep(int step, bool copy)
+{
+    const int position = step % length;
+    if (position < 0 || position >= steps.size())
+        return nullptr;
+    auto* data = steps.getUnchecked(position);
+    if (copy && data->isNote)
+        specialChordChangeStep.copyNoteFieldsFrom(*data);
+    return data;
+}
+
+StepData* PatternModel::getStepDataForSpecialChordChanges()
+{
+    int code = inputTransformer.getChordChangeValue();
+    if (code == InputTransformer::chordChangeNone && page != nullptr)
+        code = page->inputTransformer.getChordChangeValue();
+    if (code == InputTransformer::chordChangeNone && model != nullptr)
+        code = model->inputTransformer.getChordChangeValue();
+
+    switch (code)
+    {
+        case InputTransformer::chordChangeStopAllNotes:
+            specialChordChangeStep.clearExtraData();
+            specialChordChangeStep.setStop();
+            break;
+        case InputTransformer::chordChangeTriggerZero:
+            specialChordChangeStep.clearExtraData();
+            specialChordChangeStep.setNote();
+            break;
+        case InputTransformer::chordChangeStopNonChordNotes:
+            specialChordChangeStep.clearExtraData();
+            specialChordChangeStep.setStopNonChordNotes();
+            break;
+        default: break;
+    }
+    return &specialChordChangeStep;
+}
+
+void PatternModel::init(bool stepsOnly, bool withChannel)
+{
+    for (auto* step : steps)
+        step->setEmpty();
+    specialChordChangeStep.setNote();
+    setFromPatternString(defaultPatternString);
+    setDisplayStepOffset(0);
+
+    if (stepsOnly)
+        return;
+
+    setWeight(10);
+    setActive(0, false);
+    setStartHere(0);
+    setInputSource(0);
+    setRepeat(0);
+    setOctShift(0);
+    if (gate != 1.0)
+    {
+        gate = 1.0;
+        sendUnlessQuiet("gateChange");
+    }
+    setMode(modeInput);
+    setNoteLength(24);
+    inputTransformer.reset();
+    if (withChannel)
+        setChannel(1);
+    hasBeenTouched = 0;
+}
+
+void PatternModel::doReset()
+{
+    init(false, true);
+    if (active == 0)
+    {
+        hasBeenTouched = 1;
+        active = 1;
+        restartInputNotes();
+        sendUnlessQuiet("activeChange");
+    }
+    sendUnlessQuiet("doReset");
+}
+
+void PatternModel::actionListenerCallback(const juce::String& message)
+{
+    sendUnlessQuiet(message);
+}
+
+void PatternModel::setDisplayStepOffset(int offset)
+{
+    offset = juce::jlimit(0, maxLength - displayPageSteps, offset);
+    if (offset % displayPageSteps != 0 || offset == displayStepOffset)
+        return;
+    displayStepOffset = offset;
+    sendUnlessQuiet("displayStepOffsetChange");
+}
+
+void PatternModel::setWeight(int newWeight)
+{
+    newWeight = juce::jmax(minWeight, newWeight);
+    if (newWeight == weight)
+        return;
+    weight = newWeight;
+    sendUnlessQuiet("weightChange");
+}
+
+void PatternModel::setActive(int value, bool touch)
+{
+    if (value == active)
+        return;
+    if (touch)
+        hasBeenTouched = 1;
+    active = value;
+    restartInputNotes();
+    sendUnlessQuiet("activeChange");
+}
+
+void PatternModel::setStartHere(int value)
+{
+    if (value == startHere)
+        return;
+    startHere = value;
+    sendUnlessQuiet("startHereChange");
+}
+
+void PatternModel::setInputSource(int source)
+{
+    if (source == inputSource)
+        return;
+    inputSource = source;
+    restartInputNotes();
+    sendUnlessQuiet("inputSourceChange");
+}
+
+void PatternModel::setRepeat(int value)
+{
+    if (value == repeat)
+        return;
+    repeat = value;
+    sendUnlessQuiet("repeatChange");
+}
+
+void PatternModel::setOctShift(int shift)
+{
+    shift = juce::jlimit(-maxOctShift, maxOctShift, shift);
+    if (shift == octShift)
+        return;
+    octShift = shift;
+    sendUnlessQuiet("octShiftChange");
+}
+
+void PatternModel::setMode(int newMode)
+{
+    if (newMode == mode)
+        return;
+    mode = newMode;
+    sendUnlessQuiet("modeChange");
+}
+
+void PatternModel::setNoteLength(int ticks)
+{
+    ticks = juce::jlimit(minNoteLength, maxNoteLength, ticks);
+    if (ticks == noteLength)
+        return;
+    noteLength = ticks;
+    sendUnlessQuiet("noteLengthChange");
+}
+
+void PatternModel::setChannel(int newChannel)
+{
+    newChannel = juce::jlimit(minChannel, maxChannel, newChannel);
+    if (newChannel == channel)
+        return;
+    restartInputNotes();
+    channel = newChannel;
+    sendUnlessQuiet("inputSourceChange");
+}

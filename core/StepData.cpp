@@ -1,0 +1,407 @@
+#include "core/StepData.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    /** True when the text holds nothing but "-" and the digits 0 to 9 (the empty text too). */
+    bool consistsOfMinusAndDigits(const juce::String& text)
+    {
+        return text.containsOnly("-0123456789");
+    }
+
+    /** The leading signed decimal integer of a text: an optional "-", then digits; 0 when no
+        digit follows. Saturates at the limits of int instead of overflowing. */
+    int leadingSignedInteger(const juce::String& text)
+    {
+        auto p = text.getCharPointer();
+        const bool negative = *p == '-';
+        if (negative)
+            ++p;
+        juce::int64 magnitude = 0;
+        constexpr juce::int64 limit = (juce::int64) std::numeric_limits<int>::max() + 1;
+        while (juce::CharacterFunctions::isDigit(*p))
+        {
+            magnitude = juce::jmin(limit, magnitude * 10 + (juce::int64)(*p - '0'));
+            ++p;
+        }
+        const juce::int64 value = negative ? -magnitude : magnitude;
+        return (int) juce::jlimit((juce::int64) std::numeric_limits<int>::min(),
+                                  (juce::int64) std::numeric_limits<int>::max(), value);
+    }
+
+    /** The velocity percentage that a note token carries: truncated towards zero (V7 = 100/127
+        writes 78), except that a product within rounding error of a whole percentage counts as
+        that percentage, so every percentage that was read is written back unchanged (0.29 * 100
+        is just below 29 in double precision). */
+    juce::int64 velocityPercentage(double velocity)
+    {
+        const double scaled = velocity * 100.0;
+        const double nearest = std::round(scaled);
+        if (std::abs(scaled - nearest) < 1.0e-6)
+            return (juce::int64) nearest;
+        return (juce::int64) std::trunc(scaled);
+    }
+
+    /** The text between `opening` and the first ")" after it, or false when there is none. */
+    bool findParenthesised(const juce::String& token, const juce::String& opening, juce::String& inner)
+    {
+        const int start = token.indexOf(opening);
+        if (start < 0)
+            return false;
+        const int close = token.indexOfChar(start + opening.length(), ')');
+        if (close < 0)
+            return false;
+        inner = token.substring(start + opening.length(), close);
+        return true;
+    }
+}
+
+StepData::StepData(const juce::String& token, int stepIndex) : index(stepIndex)
+{
+    if (token != "-")
+        setFromString(token);
+}
+
+StepData::~StepData() = default;
+
+void StepData::setKind(Kind kind)
+{
+    isEmpty = kind == Kind::empty;
+    isStop = kind == Kind::stop;
+    isNote = kind == Kind::note;
+    isStopNonChordNotes = kind == Kind::stopNonChordNotes;
+    stepType = kind == Kind::empty ? 0 : (kind == Kind::note ? 2 : 1);
+}
+
+void StepData::setEmpty()
+{
+    setKind(Kind::empty);
+    sendActionMessage("setEmptyChange");
+}
+
+void StepData::setStop()
+{
+    setKind(Kind::stop);
+    sendActionMessage("setStopChange");
+}
+
+void StepData::setNote()
+{
+    setKind(Kind::note);
+    noteValue = 0;
+    octaveShift = 0;
+    strum = 0;
+    velocity = 1.0;
+    sendActionMessage("setNoteChange");
+}
+
+void StepData::setStopNonChordNotes()
+{
+    setKind(Kind::stopNonChordNotes);
+    sendActionMessage("setStopNonChordNotesChange");
+}
+
+void StepData::setNoteValue(int value)
+{
+    value = juce::jlimit(-maxNoteValue, maxNoteValue, value);
+    if (value == noteValue)
+        return;
+    noteValue = value;
+    sendActionMessage("noteValueChange");
+}
+
+void StepData::setOctaveShift(int shift)
+{
+    shift = juce::jlimit(-maxOctaveShift, maxOctaveShift, shift);
+    if (shift == octaveShift)
+        return;
+    octaveShift = shift;
+    sendActionMessage("octaveShiftChange");
+}
+
+void StepData::setVelocityD(double newVelocity)
+{
+    if (!std::isfinite(newVelocity))
+        return;
+    newVelocity = juce::jlimit(0.0, maxVelocity, newVelocity);
+    if (newVelocity == velocity)
+        return;
+    velocity = newVelocity;
+    sendActionMessage("velocityChange");
+}
+
+void StepData::setStrum(int value)
+{
+    value = juce::jlimit(-maxStrum, maxStrum, value);
+    if (value == strum)
+        return;
+    strum = value;
+    sendActionMessage("strumChange");
+}
+
+void StepData::setActivityLight(int on)
+{
+    if (on != 0)
+    {
+        activityLight.fetch_add(1);
+    }
+    else
+    {
+        int current = activityLight.load();
+        while (current > 0 && !activityLight.compare_exchange_weak(current, current - 1))
+        {
+        }
+    }
+    sendActionMessage("activityLight");
+}
+
+void StepData::setFromString(const juce::String& tokenText, int)
+{
+    juce::String token = tokenText.trim();
+
+    juce::String extraDataText;
+    const int open = token.indexOfChar('{');
+    if (open >= 0)
+    {
+        const int close = token.indexOfChar(open, '}');
+        if (close >= 0)
+            extraDataText = token.substring(open, close + 1);
+    }
+    if (extraDataText.isNotEmpty())
+        token = token.replace(extraDataText, "");
+
+    if (token == "#")
+    {
+        setStop();
+    }
+    else if (token == "-")
+    {
+        setEmpty();
+    }
+    else
+    {
+        setNote();
+
+        if (token.containsChar('B'))
+        {
+            struct OctaveMark
+            {
+                const char* text;
+                int shift;
+            };
+            static constexpr OctaveMark marks[] = {{"B(2)", 2}, {"B(-1)", -1}, {"B(-2)", -2}, {"B", 1}};
+            for (auto& mark : marks)
+            {
+                if (token.contains(mark.text))
+                {
+                    setOctaveShift(mark.shift);
+                    token = token.replace(mark.text, "");
+                    break;
+                }
+            }
+        }
+
+        juce::String inner;
+        if (findParenthesised(token, "V(", inner))
+        {
+            token = token.replace("V(" + inner + ")", "");
+            if (inner.containsOnly("0123456789"))
+            {
+                // Digits only, so the value is never negative; long digit runs saturate.
+                setVelocityD((double) leadingSignedInteger(inner) / 100.0);
+            }
+        }
+
+        if (token.containsChar('V'))
+        {
+            for (int k = 1; k <= 9; ++k)
+            {
+                const juce::String mark = "V" + juce::String(k);
+                if (token.contains(mark))
+                {
+                    setVelocityD(fixedVelocities[k - 1]);
+                    token = token.replace(mark, "");
+                }
+            }
+        }
+
+        if (findParenthesised(token, "S(", inner))
+        {
+            token = token.replace("S(" + inner + ")", "");
+            if (consistsOfMinusAndDigits(inner))
+                setStrum(leadingSignedInteger(inner));
+        }
+
+        if (consistsOfMinusAndDigits(token))
+            setNoteValue(leadingSignedInteger(token));
+    }
+
+    setExtraDataValuesFromString(extraDataText);
+    sendActionMessage("completeChange");
+}
+
+juce::String StepData::getString() const
+{
+    const juce::String extra = getExtraDataString();
+    if (!isNote)
+        return (isStop ? "#" : "-") + extra;
+
+    juce::String token(noteValue);
+    if (octaveShift == 1)
+        token << "B";
+    else if (octaveShift != 0)
+        token << "B(" << octaveShift << ")";
+    const auto percentage = velocityPercentage(velocity);
+    if (percentage != 100)
+        token << "V(" << percentage << ")";
+    if (strum != 0)
+        token << "S(" << strum << ")";
+    return token + extra;
+}
+
+void StepData::clearExtraData()
+{
+    if (extraData.empty())
+        return;
+    extraData.clear();
+    sendActionMessage("extradataChange");
+}
+
+void StepData::setExtraDataValuesFromString(const juce::String& text)
+{
+    clearExtraData();
+
+    const juce::String body = text.removeCharacters("{} ");
+    if (body.isEmpty())
+        return;
+
+    juce::StringArray pieces;
+    pieces.addTokens(body, ")", "");
+    for (auto& rawPiece : pieces)
+    {
+        const juce::String piece = rawPiece.trim();
+        if (piece.isEmpty())
+            continue;
+        const juce::String key = piece.substring(0, 1);
+        const juce::String valueText = piece.substring(2).trim();
+        juce::Array<int> values;
+        if (valueText.isNotEmpty())
+        {
+            juce::StringArray valueTokens;
+            valueTokens.addTokens(valueText, ",", "");
+            for (auto& v : valueTokens)
+            {
+                const juce::String trimmed = v.trim();
+                values.add(consistsOfMinusAndDigits(trimmed) ? leadingSignedInteger(trimmed) : 0);
+            }
+        }
+        setExtraDataValue(key, values);
+    }
+}
+
+StepData::ExtraDataEntry* StepData::findEntry(const juce::String& key)
+{
+    for (auto& entry : extraData)
+        if (entry.key == key)
+            return &entry;
+    return nullptr;
+}
+
+const juce::Array<int>* StepData::getExtraDataValues(const juce::String& key) const
+{
+    for (auto& entry : extraData)
+        if (entry.key == key)
+            return &entry.values;
+    return nullptr;
+}
+
+void StepData::setExtraDataValue(const juce::String& key, const juce::Array<int>& values)
+{
+    auto* existing = findEntry(key);
+    if (existing != nullptr && existing->values == values)
+        return;
+
+    if (values.isEmpty() || values.getFirst() != 0)
+    {
+        if (existing != nullptr)
+            existing->values = values;
+        else
+            extraData.push_back({key, values});
+    }
+    else if (existing != nullptr)
+    {
+        extraData.erase(extraData.begin() + (existing - extraData.data()));
+    }
+    sendActionMessage("extradataChange");
+}
+
+template <typename Visitor> void StepData::visitWrittenEntries(Visitor&& visitor) const
+{
+    // Options are written by hash slot (a one-character key's slot is its character code
+    // modulo the slot count), the most recently added option of a slot first.
+    const juce::String validKeys(validExtraDataKeys);
+    for (int slot = 0; slot < extraDataSlots; ++slot)
+    {
+        for (auto it = extraData.rbegin(); it != extraData.rend(); ++it)
+        {
+            if (it->key.length() != 1 || ((int) it->key[0]) % extraDataSlots != slot)
+                continue;
+            if (it->values.isEmpty() || it->values.getFirst() == 0 || !validKeys.containsChar(it->key[0]))
+                continue;
+            visitor(*it);
+        }
+    }
+}
+
+juce::String StepData::getExtraDataString() const
+{
+    juce::String entries;
+    visitWrittenEntries(
+        [&entries](const ExtraDataEntry& entry)
+        {
+            entries << entry.key << "(";
+            for (int i = 0; i < entry.values.size(); ++i)
+                entries << (i > 0 ? "," : "") << entry.values.getUnchecked(i);
+            entries << ")";
+        });
+    return entries.isEmpty() ? juce::String() : "{" + entries + "}";
+}
+
+bool StepData::extraDataMatchesWrittenEntriesOf(const StepData& other) const
+{
+    // A copy through the text form leaves exactly the other step's written options, added in
+    // their written order. When that is what this step already holds, copying changes nothing;
+    // checking it builds no text, so replaying the same step needs no allocation.
+    size_t position = 0;
+    bool same = true;
+    other.visitWrittenEntries(
+        [&](const ExtraDataEntry& entry)
+        {
+            same = same && position < extraData.size() && extraData[position].key == entry.key &&
+                   extraData[position].values == entry.values;
+            ++position;
+        });
+    return same && position == extraData.size();
+}
+
+void StepData::copyNoteFieldsFrom(const StepData& source)
+{
+    if (&source == this)
+        return;
+    isEmpty = source.isEmpty;
+    isStop = source.isStop;
+    isNote = source.isNote;
+    isStopNonChordNotes = source.isStopNonChordNotes;
+    stepType = source.stepType;
+    noteValue = source.noteValue;
+    octaveShift = source.octaveShift;
+    strum = source.strum;
+    velocity = source.velocity;
+
+    if (extraData.empty() && !source.hasExtraData())
+        return;
+    if (!extraDataMatchesWrittenEntriesOf(source))
+        setExtraDataValuesFromString(source.getExtraDataString());
+}

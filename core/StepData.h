@@ -1,0 +1,160 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <vector>
+
+/** One step of a step pattern: nothing (empty), stop the sounding notes, or play a note with its
+    attributes, plus its step options (the extra data). Also reads and writes the step token, the
+    text form of one step ("0", "-", "#", "1V(72)S(3)", "-2{r(100)}").
+
+    Edited on the message thread; the sequencer reads the fields from the engine's thread and
+    lights the step from there. Every change is announced as a short action message through the
+    step's own broadcaster, whatever the state of the step's page.
+
+    Values that can reach the step from outside (files, scripts) are bounded by the setters so
+    that the note arithmetic of the engine stays within range.
+*/
+class StepData : public juce::ActionBroadcaster
+{
+public:
+    /** The step-option keys that are written out, in no particular order. */
+    static constexpr const char* validExtraDataKeys = "-#rnvosm";
+    /** Hash slots of the extra data; decides the order in which options are written. */
+    static constexpr int extraDataSlots = 8;
+
+    /** Note values reach at most this far from the note array's offset entry. */
+    static constexpr int maxNoteValue = 1000;
+    /** Octave shifts are bounded to +/- this many octaves. */
+    static constexpr int maxOctaveShift = 10;
+    /** Strums are bounded to +/- this value (the spread grows with its 3.4th power). */
+    static constexpr int maxStrum = 100;
+    /** Velocities are fractions of full velocity from 0 up to this value. */
+    static constexpr double maxVelocity = 10.0;
+
+    /** The velocities of the fixed velocity marks "V1" to "V9". */
+    static constexpr double fixedVelocities[9] = {14.0 / 127.0,  28.0 / 127.0,  42.0 / 127.0,
+                                                  56.0 / 127.0,  71.0 / 127.0,  85.0 / 127.0,
+                                                  100.0 / 127.0, 113.0 / 127.0, 1.0};
+
+    /** One step option: a one-character key and its values (chance in percent first). */
+    struct ExtraDataEntry
+    {
+        juce::String key;
+        juce::Array<int> values;
+    };
+
+    /** A new empty step with the given index; unless the token is exactly "-", it then reads the
+        token (so the empty token gives note 0). Message thread or the thread that builds the
+        pattern. */
+    StepData(const juce::String& token, int stepIndex);
+    ~StepData() override;
+
+    /** Makes the step empty; other fields stay. Always sends "setEmptyChange". */
+    void setEmpty();
+    /** Makes the step a stop step; other fields stay. Always sends "setStopChange". */
+    void setStop();
+    /** Makes the step a note step with note value 0, octave shift 0, strum 0 and velocity 1.0
+        (no messages of their own); extra data stays. Always sends "setNoteChange". */
+    void setNote();
+    /** Makes the step a stop-non-chord-notes step (the chord-change step only); other fields
+        stay. Always sends "setStopNonChordNotesChange". */
+    void setStopNonChordNotes();
+
+    /** Sets the note value (bounded to +/- maxNoteValue); sends "noteValueChange" when it changed.
+        Message thread. */
+    void setNoteValue(int value);
+    /** Sets the octave shift (bounded to +/- maxOctaveShift); sends "octaveShiftChange" when it
+        changed. Message thread. */
+    void setOctaveShift(int shift);
+    /** Sets the velocity fraction (bounded to 0..maxVelocity; a value that is not finite is
+        ignored); sends "velocityChange" when it changed. Message thread. */
+    void setVelocityD(double newVelocity);
+    /** Sets the strum (bounded to +/- maxStrum); sends "strumChange" when it changed. Message
+        thread. */
+    void setStrum(int value);
+
+    /** Adds one light when `on` is non-zero, removes one otherwise (never below 0); always sends
+        "activityLight". Any thread (the sequencer lights steps while it plays). */
+    void setActivityLight(int on);
+
+    /** Reads a step token: kind, note value, octave, velocity, strum and the extra-data group.
+        Every token yields a step; unreadable parts are dropped. Ends with "completeChange".
+        The second argument is not used. Message thread. */
+    void setFromString(const juce::String& token, int unused = 0);
+
+    /** Writes the step token; fixed velocities come back as percentages. Any thread that may
+        read the step. */
+    juce::String getString() const;
+
+    /** Replaces all extra data from extra-data text such as "{r(100)n(50,103)}". Message thread. */
+    void setExtraDataValuesFromString(const juce::String& text);
+
+    /** Sets the values of one option; a list whose first value is 0 removes the option. Sends
+        "extradataChange" unless the option already holds exactly these values. Message thread. */
+    void setExtraDataValue(const juce::String& key, const juce::Array<int>& values);
+
+    /** Writes the options that take effect as extra-data text ("{...}"), or "" when there are
+        none. */
+    juce::String getExtraDataString() const;
+
+    /** The values of an option, or null when the step has none under that key. Any thread that
+        may read the step. */
+    const juce::Array<int>* getExtraDataValues(const juce::String& key) const;
+
+    /** True when any option is stored (also ones that are never written). */
+    bool hasExtraData() const { return !extraData.empty(); }
+
+    /** Copies kind, note value, octave shift, strum and velocity from another step without
+        messages, and the extra data that the other step would write out (with this step's
+        messages, sent only when the extra data changes). Used for repeated pattern sections and
+        the pattern's chord-change step. */
+    void copyNoteFieldsFrom(const StepData& source);
+
+    /** Empties the extra data; sends "extradataChange" when there was any. */
+    void clearExtraData();
+
+    /** Exactly one of the four kind flags is set; `stepType` is what files store for the kind:
+        0 empty, 1 stop (also stop non chord notes), 2 note. */
+    bool isEmpty = true;
+    bool isStop = false;
+    bool isNote = false;
+    bool isStopNonChordNotes = false;
+    int stepType = 0;
+
+    /** Which note of the pattern's note array the step plays (0 = the first; may be negative). */
+    int noteValue = 0;
+    /** Octaves added to the note. */
+    int octaveShift = 0;
+    /** Fraction of full velocity; 1.0 plays the input velocity. */
+    double velocity = 1.0;
+    /** Spread of the notes of a chord step; 0 plays them together. */
+    int strum = 0;
+
+    /** The step options in the order they were first added. */
+    std::vector<ExtraDataEntry> extraData;
+
+    /** The step's position in its pattern. */
+    int index = 0;
+
+    /** How many playing sequencers currently light the step; never below 0. */
+    std::atomic<int> activityLight{0};
+
+private:
+    enum class Kind
+    {
+        empty,
+        stop,
+        note,
+        stopNonChordNotes
+    };
+
+    void setKind(Kind kind);
+    ExtraDataEntry* findEntry(const juce::String& key);
+    bool extraDataMatchesWrittenEntriesOf(const StepData& other) const;
+
+    template <typename Visitor> void visitWrittenEntries(Visitor&& visitor) const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StepData)
+};

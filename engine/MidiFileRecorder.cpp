@@ -1,0 +1,285 @@
+#include "engine/MidiFileRecorder.h"
+
+namespace
+{
+    constexpr int noteOnStatus = 0x90;
+    constexpr int noteOffStatus = 0x80;
+    constexpr int firstSystemStatus = 0xF0;
+    constexpr int trackNameMetaType = 3;
+
+    bool isSoundingNoteOn(const juce::MidiMessage& m)
+    {
+        return m.isNoteOn(false);
+    }
+
+    /** 1..16 for channel events, 0 for system and meta events. */
+    int channelOfEvent(const juce::MidiMessage& m)
+    {
+        const int status = m.getRawData()[0];
+        return status >= firstSystemStatus ? 0 : (status & 0x0F) + 1;
+    }
+}
+
+void MidiFileRecorder::Notifier::post(int message)
+{
+    pending.fetch_or(message);
+    triggerAsyncUpdate();
+}
+
+void MidiFileRecorder::Notifier::handleAsyncUpdate()
+{
+    const int messages = pending.exchange(0);
+    if ((messages & resetMessage) != 0)
+        recorder.sendActionMessage("midiFileRecorderReset");
+    if ((messages & noteChangeMessage) != 0)
+        recorder.sendActionMessage("noteChange");
+    if ((messages & finalizeMessage) != 0)
+        recorder.sendActionMessage("midiFileRecorderFinalize");
+}
+
+MidiFileRecorder::MidiFileRecorder()
+{
+    recordedEvents.reserve((size_t) maxRecordedEvents);
+    midiFile.setTicksPerQuarterNote(ticksPerQuarter);
+}
+
+MidiFileRecorder::~MidiFileRecorder()
+{
+    // Only files in the temporary folder are ever written from recordings; anything else in the
+    // list is left alone.
+    const auto tempFolder = juce::File::getSpecialLocation(juce::File::tempDirectory);
+    for (auto& path : temporaryFiles)
+    {
+        if (path.isEmpty() || !juce::File::isAbsolutePath(path))
+            continue;
+        const juce::File file(path);
+        if (file.existsAsFile() && file.isAChildOf(tempFolder))
+            file.deleteFile();
+    }
+}
+
+void MidiFileRecorder::reset()
+{
+    recording = false;
+    finalized = false;
+    exported = false;
+    timeSignatureNumerator = defaultTimeSignatureNumerator;
+    timeSignatureDenominator = defaultTimeSignatureDenominator;
+    tickOffset = 0;
+    lastTick = 0;
+    for (auto& count : noteCounts)
+        count.store(0, std::memory_order_relaxed);
+    lastFile = {};
+    midiFile.clear();
+    midiFile.setTicksPerQuarterNote(ticksPerQuarter);
+    sequence.clear();
+    recordedEvents.clear();
+    startCorrection = 0.0;
+    noteOnCount = 0;
+    noteOffCount = 0;
+    notifier.post(resetMessage);
+}
+
+void MidiFileRecorder::startRecording(bool followHostTime)
+{
+    reset();
+    followHostTimeSignature = followHostTime;
+    recording = true;
+}
+
+void MidiFileRecorder::takeTimeSignature(int numerator, int denominator)
+{
+    if (numerator > 0 && denominator > 0)
+    {
+        timeSignatureNumerator = numerator;
+        timeSignatureDenominator = denominator;
+    }
+}
+
+void MidiFileRecorder::advanceToTick(juce::int64 tick, int numerator, int denominator)
+{
+    if (lastTick > tick && lastTick > 0)
+        tickOffset += (lastTick + loopRoundingTicks / 2) / loopRoundingTicks * loopRoundingTicks;
+    lastTick = tick;
+    if (followHostTimeSignature)
+        takeTimeSignature(numerator, denominator);
+}
+
+double MidiFileRecorder::recordedTime(double timeStamp) const noexcept
+{
+    const double time = (double) getEndTick() - timeStamp - startCorrection;
+    return time < 0.0 ? 0.0 : time;
+}
+
+void MidiFileRecorder::storeEvent(const juce::MidiMessage& message)
+{
+    recordedEvents.push_back(message);
+    notifier.post(noteChangeMessage);
+}
+
+void MidiFileRecorder::addNoteOn(juce::uint8 status, int note, int velocity, double timeStamp)
+{
+    ++noteOnCount;
+    if (!recording || lastTick < 0 || recordedEvents.size() >= (size_t) maxRecordedEvents)
+        return;
+    const int noteNumber = note & 0x7F;
+    storeEvent(juce::MidiMessage(noteOnStatus | (status & 0x0F), noteNumber, juce::jlimit(0, 127, velocity),
+                                 recordedTime(timeStamp)));
+    noteCounts[(size_t) noteNumber].fetch_add(1, std::memory_order_relaxed);
+}
+
+void MidiFileRecorder::addNoteOff(int channel, int note, double timeStamp)
+{
+    ++noteOffCount;
+    if (!recording || lastTick < 0 || recordedEvents.size() >= (size_t) maxRecordedEvents)
+        return;
+    const int noteNumber = note & 0x7F;
+    storeEvent(
+        juce::MidiMessage(noteOffStatus | juce::jlimit(0, 15, channel - 1), noteNumber, 0, recordedTime(timeStamp)));
+    auto& count = noteCounts[(size_t) noteNumber];
+    count.store(juce::jmax(0, count.load(std::memory_order_relaxed) - 1), std::memory_order_relaxed);
+}
+
+void MidiFileRecorder::finalize()
+{
+    if (!recording)
+        return;
+
+    mergeRecordedEventsIntoSequence();
+    resortAndMatch();
+    closeOpenNotes();
+    recording = false;
+
+    if (followHostTimeSignature)
+        trimToBarLine();
+
+    removeShortNotesAndSnapNoteOffs();
+    buildTracks();
+
+    finalized = true;
+    notifier.post(finalizeMessage);
+}
+
+void MidiFileRecorder::resortAndMatch()
+{
+    sequence.sort();
+    sequence.updateMatchedPairs();
+}
+
+void MidiFileRecorder::mergeRecordedEventsIntoSequence()
+{
+    // The recorded notes go first so that events the caller appended stay behind recorded
+    // events of the same time.
+    juce::MidiMessageSequence merged;
+    for (auto& event : recordedEvents)
+        merged.addEvent(event);
+    for (auto* holder : sequence)
+        merged.addEvent(holder->message);
+    sequence.swapWith(merged);
+    recordedEvents.clear();
+}
+
+void MidiFileRecorder::closeOpenNotes()
+{
+    // Every note still sounding ends at the current end of the recording (never before its own
+    // start). The events are sorted and matched, so only note-ons without a note-off are open.
+    const double end = recordedTime(0.0);
+    for (int i = sequence.getNumEvents(); --i >= 0;)
+    {
+        auto* holder = sequence.getEventPointer(i);
+        const auto& on = holder->message;
+        if (!isSoundingNoteOn(on) || holder->noteOffObject != nullptr)
+            continue;
+
+        ++noteOffCount;
+        const int noteNumber = on.getNoteNumber();
+        juce::MidiMessage off(noteOffStatus | (on.getChannel() - 1), noteNumber, 0);
+        sequence.addEvent(off, juce::jmax(end, on.getTimeStamp()));
+        auto& count = noteCounts[(size_t) noteNumber];
+        count.store(juce::jmax(0, count.load(std::memory_order_relaxed) - 1), std::memory_order_relaxed);
+        notifier.post(noteChangeMessage);
+    }
+    sequence.updateMatchedPairs();
+}
+
+void MidiFileRecorder::trimToBarLine()
+{
+    const juce::int64 barTicks =
+        (juce::int64) ticksPerQuarter * timeSignatureNumerator * 4 / (juce::int64) timeSignatureDenominator;
+    if (barTicks < 1)
+        return;
+
+    const juce::int64 end = getEndTick();
+    const juce::int64 bars = end / barTicks;
+    if (bars < 1 || end - bars * barTicks >= ticksPerQuarter)
+        return;
+
+    // The recording ends less than a beat after a bar line: cut it there.
+    const double lastKept = (double) (bars * barTicks) - 1.0;
+    for (int i = sequence.getNumEvents(); --i >= 0;)
+    {
+        const auto& m = sequence.getEventPointer(i)->message;
+        if (isSoundingNoteOn(m) && m.getTimeStamp() > lastKept)
+            sequence.deleteEvent(i, true);
+    }
+    sequence.updateMatchedPairs();
+
+    for (auto* holder : sequence)
+        if (holder->message.isNoteOff(true) && holder->message.getTimeStamp() > lastKept)
+            holder->message.setTimeStamp(lastKept);
+    resortAndMatch();
+}
+
+void MidiFileRecorder::removeShortNotesAndSnapNoteOffs()
+{
+    for (int i = sequence.getNumEvents(); --i >= 0;)
+    {
+        auto* holder = sequence.getEventPointer(i);
+        auto* offHolder = holder->noteOffObject;
+        if (!isSoundingNoteOn(holder->message) || offHolder == nullptr)
+            continue;
+
+        const double offTime = offHolder->message.getTimeStamp();
+        if (offTime - holder->message.getTimeStamp() <= longestDroppedNoteTicks)
+        {
+            sequence.deleteEvent(i, true);
+            continue;
+        }
+
+        // A note-off one tick after a grid line ends the note on the line.
+        const auto wholeTicks = (juce::int64) offTime;
+        if (wholeTicks % 2 == 1 && (wholeTicks - 1) % noteOffGridTicks == 0)
+            offHolder->message.setTimeStamp((double) (wholeTicks - 1));
+    }
+    resortAndMatch();
+}
+
+void MidiFileRecorder::buildTracks()
+{
+    midiFile.clear();
+    midiFile.setTicksPerQuarterNote(ticksPerQuarter);
+
+    juce::SortedSet<int> channels;
+    for (auto* holder : sequence)
+        channels.add(channelOfEvent(holder->message));
+
+    if (channels.size() < 2)
+    {
+        sequence.addEvent(juce::MidiMessage::textMetaEvent(trackNameMetaType, trackName), 0.0);
+        midiFile.addTrack(sequence);
+        return;
+    }
+
+    for (const int channel : channels)
+    {
+        juce::MidiMessageSequence track;
+        for (auto* holder : sequence)
+        {
+            const auto& m = holder->message;
+            if (m.isMetaEvent() || (channel != 0 && channelOfEvent(m) == channel))
+                track.addEvent(m);
+        }
+        track.addEvent(juce::MidiMessage::textMetaEvent(trackNameMetaType, "Ch. " + juce::String(channel)), 0.0);
+        midiFile.addTrack(track);
+    }
+}

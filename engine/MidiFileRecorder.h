@@ -1,0 +1,171 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+/** Captures the notes that the page engine sends out and turns them into a MIDI file at 96 ticks
+    per quarter note.
+
+    The block processing resets the recorder when a playback or a free phrase starts, switches
+    `recording` on, advances the tick position at every tick, adds every outgoing note-on and
+    note-off, and finalizes the recording when the playback or phrase ends. Finalizing closes
+    every note still sounding, trims the recording to a bar line, drops very short notes, snaps
+    note-offs that end one tick after a 24-tick grid line back onto it and splits the notes into
+    one track per MIDI channel.
+
+    Recording is real-time safe: events go into storage reserved at construction (at most
+    `maxRecordedEvents`, later events are dropped) and the change messages are coalesced and
+    sent from the message thread. Messages: "midiFileRecorderReset", "noteChange",
+    "midiFileRecorderFinalize", delivered asynchronously on the message thread.
+*/
+class MidiFileRecorder : public juce::ActionBroadcaster
+{
+public:
+    static constexpr int ticksPerQuarter = 96;
+    static constexpr int numNoteNumbers = 128;
+    /** Events one recording can hold; enough for well over ten minutes of dense playing. */
+    static constexpr int maxRecordedEvents = 1 << 15;
+    /** Notes of this many ticks or fewer are dropped when finalizing. */
+    static constexpr int longestDroppedNoteTicks = 2;
+    /** Note-offs one tick after a line of this grid are moved onto the line. */
+    static constexpr int noteOffGridTicks = 24;
+    /** A host loop adds the last tick, rounded to this grid, to the tick offset. */
+    static constexpr int loopRoundingTicks = 12;
+
+    static constexpr int defaultTimeSignatureNumerator = 4;
+    static constexpr int defaultTimeSignatureDenominator = 4;
+
+    /** Builds an idle recorder and reserves its event storage. Message thread. */
+    MidiFileRecorder();
+
+    /** Deletes the files in `temporaryFiles` that still exist in the temporary folder.
+        Message thread.
+    */
+    ~MidiFileRecorder() override;
+
+    /** Starts an empty recording state: no events, counters, offsets and note counts at 0, time
+        signature 4/4, `midiFile` without tracks, `recording`, `finalized` and `exported` false.
+        Keeps `followHostTimeSignature`, `trackName` and `temporaryFiles`. Sends
+        "midiFileRecorderReset". Thread of the block processing, or the message thread; frees
+        the previous recording's memory.
+    */
+    void reset();
+
+    /** `reset`, then switches recording on with the given following of the host's time
+        signature (on for a host or offline playback, off for a free phrase). Same threads as
+        `reset`.
+    */
+    void startRecording(bool followHostTime);
+
+    /** Stores numerator/denominator as the time signature when both are above 0. Any thread
+        that drives the recorder; real-time safe.
+    */
+    void takeTimeSignature(int numerator, int denominator);
+
+    /** The tick step: a tick counter lower than the last one (the host looped) adds the last
+        tick, rounded to 12 ticks, to `tickOffset`; then `lastTick` = tick, and with
+        `followHostTimeSignature` the time signature is taken. Real-time safe.
+    */
+    void advanceToTick(juce::int64 tick, int numerator, int denominator);
+
+    /** Records a note-on of the channel in the low nibble of `status`, note & 0x7F and velocity
+        limited to 0..127, at the recorded time of `timeStamp` (ticks counted back from the
+        current tick). Nothing is stored unless recording with a tick position of 0 or more.
+        Sends "noteChange". Real-time safe.
+    */
+    void addNoteOn(juce::uint8 status, int note, int velocity, double timeStamp);
+
+    /** Records a note-off of `channel` (1..16; 0 or less gives channel 1), note & 0x7F, at the
+        recorded time of `timeStamp`. Nothing is stored unless recording with a tick position
+        of 0 or more. Sends "noteChange". Real-time safe.
+    */
+    void addNoteOff(int channel, int note, double timeStamp);
+
+    /** Builds `midiFile` from the recording (see the class comment) and switches recording
+        off; sends "midiFileRecorderFinalize". Does nothing when not recording, so a second
+        call changes nothing. Thread of the block processing or the message thread; allocates.
+    */
+    void finalize();
+
+    /** Recorded ticks since the last reset: `lastTick` + `tickOffset`. */
+    juce::int64 getEndTick() const noexcept { return lastTick + tickOffset; }
+
+    /** Bar trimming and time-signature tracking are on (host or offline playback). */
+    bool followHostTimeSignature = false;
+    /** Time signature used for bar trimming; both above 0. */
+    int timeSignatureNumerator = defaultTimeSignatureNumerator;
+    int timeSignatureDenominator = defaultTimeSignatureDenominator;
+    /** Events are being recorded. */
+    std::atomic<bool> recording{false};
+    /** `finalize` has built `midiFile`. */
+    std::atomic<bool> finalized{false};
+    /** The drag-and-drop view has written `midiFile` to a file since the last reset. */
+    std::atomic<bool> exported{false};
+    /** Ticks added to the tick counter after the clock ran backwards (host loops). */
+    juce::int64 tickOffset = 0;
+    /** The tick counter at the last tick step; nothing is recorded while it is negative. */
+    juce::int64 lastTick = 0;
+    /** Name of the single track of a one-channel recording. */
+    juce::String trackName{"Melody"};
+    /** Absolute paths of files written from recordings; deleted with the recorder. */
+    juce::StringArray temporaryFiles;
+    /** Per note number: recorded note-ons minus note-offs, never below 0. Read by views on
+        the message thread while the recording runs.
+    */
+    std::array<std::atomic<int>, numNoteNumbers> noteCounts{};
+    /** File last written from this recording. */
+    juce::String lastFile;
+    /** The finished recording: format 1 tracks at 96 ticks per quarter note. */
+    juce::MidiFile midiFile;
+    /** Events added by the caller besides the recorded notes (time stamps in ticks); the
+        recorded notes join them when finalizing, before caller events of the same time. After
+        finalizing it holds the whole cleaned recording.
+    */
+    juce::MidiMessageSequence sequence;
+    /** Ticks subtracted from every recorded time (0, -1 or -2). */
+    double startCorrection = 0.0;
+    /** Note-ons and note-offs offered for recording since the last reset. */
+    int noteOnCount = 0;
+    int noteOffCount = 0;
+
+private:
+    enum PendingMessage
+    {
+        resetMessage = 1,
+        noteChangeMessage = 2,
+        finalizeMessage = 4
+    };
+
+    /** Sends the coalesced messages from the message thread, in the order reset, note change,
+        finalize.
+    */
+    class Notifier : public juce::AsyncUpdater
+    {
+    public:
+        explicit Notifier(MidiFileRecorder& r) : recorder(r) {}
+        void post(int message);
+        void handleAsyncUpdate() override;
+
+    private:
+        MidiFileRecorder& recorder;
+        std::atomic<int> pending{0};
+    };
+
+    double recordedTime(double timeStamp) const noexcept;
+    void storeEvent(const juce::MidiMessage& message);
+    void mergeRecordedEventsIntoSequence();
+    void closeOpenNotes();
+    void trimToBarLine();
+    void removeShortNotesAndSnapNoteOffs();
+    void buildTracks();
+    void resortAndMatch();
+
+    std::vector<juce::MidiMessage> recordedEvents;
+    Notifier notifier{*this};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MidiFileRecorder)
+};

@@ -1,0 +1,289 @@
+#include "core/StepData.h"
+
+#include "support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    enum class K
+    {
+        empty,
+        stop,
+        note
+    };
+
+    K kindOf(const StepData& s)
+    {
+        EXPECT_EQ((int) s.isEmpty + (int) s.isStop + (int) s.isNote + (int) s.isStopNonChordNotes, 1);
+        if (s.isNote)
+        {
+            EXPECT_EQ(s.stepType, 2);
+            return K::note;
+        }
+        if (s.isStop)
+        {
+            EXPECT_EQ(s.stepType, 1);
+            return K::stop;
+        }
+        EXPECT_EQ(s.stepType, 0);
+        return K::empty;
+    }
+}
+
+TEST(StepData, tokensReadAndWriteBack)
+{
+    const struct
+    {
+        const char* what;
+        const char* token;
+        K kind;
+        int note;
+        int octave;
+        double velocity;
+        int strum;
+        const char* written;
+    } cases[] = {
+        {"empty token is note 0", "", K::note, 0, 0, 1.0, 0, "0"},
+        {"blanks around a number", "  12 ", K::note, 12, 0, 1.0, 0, "12"},
+        {"negative note", "-3", K::note, -3, 0, 1.0, 0, "-3"},
+        {"dash is empty", "-", K::empty, 0, 0, 1.0, 0, "-"},
+        {"hash is stop", "#", K::stop, 0, 0, 1.0, 0, "#"},
+        {"lone minus before octave reads 0", "-B", K::note, 0, 1, 1.0, 0, "0B"},
+        {"velocity and strum", "1V(72)S(3)", K::note, 1, 0, 0.72, 3, "1V(72)S(3)"},
+        {"octave then velocity", "0BV(95)", K::note, 0, 1, 0.95, 0, "0BV(95)"},
+        {"octave down", "-2B(-1)", K::note, -2, -1, 1.0, 0, "-2B(-1)"},
+        {"two octaves up and down", "4B(2)B(-2)", K::note, 0, 2, 1.0, 0, "0B(2)"},
+        {"highest fixed velocity wins", "5V3V7", K::note, 5, 0, 100.0 / 127.0, 0, "5V(78)"},
+        {"fixed velocity overrides percentage", "2V(50)V3", K::note, 2, 0, 42.0 / 127.0, 0, "2V(33)"},
+        {"empty percentage is 0", "0V()", K::note, 0, 0, 0.0, 0, "0V(0)"},
+        {"letters in percentage ignored", "0V(x)", K::note, 0, 0, 1.0, 0, "0"},
+        {"minus in percentage ignored", "0V(-5)", K::note, 0, 0, 1.0, 0, "0"},
+        {"percentage above 100 kept", "3V(150)", K::note, 3, 0, 1.5, 0, "3V(150)"},
+        {"negative strum", "0S(-4)", K::note, 0, 0, 1.0, -4, "0S(-4)"},
+        {"strum with letters ignored", "0S(4a)", K::note, 0, 0, 1.0, 0, "0"},
+        {"left-over of B(3) spoils the note value", "7B(3)", K::note, 0, 1, 1.0, 0, "0B"},
+        {"lower-case marks are not recognised", "1v(50)", K::note, 0, 0, 1.0, 0, "0"},
+        {"unmatched brace gives note 0", "3{r(5)", K::note, 0, 0, 1.0, 0, "0"},
+        {"stop with option", "#{r(100)}", K::stop, 0, 0, 1.0, 0, "#{r(100)}"},
+        {"zero chance is not stored", "-{#(0)}", K::empty, 0, 0, 1.0, 0, "-"},
+        {"empty list is stored but not written", "-{r()}", K::empty, 0, 0, 1.0, 0, "-"},
+        {"note with option", "-2{r(100)}", K::note, -2, 0, 1.0, 0, "-2{r(100)}"},
+        {"second group spoils the note value", "1{r(5)}{n(5)}", K::note, 0, 0, 1.0, 0, "0{r(5)}"},
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StepData step("-", 0);
+        step.setFromString(c.token);
+        EXPECT_EQ(kindOf(step), c.kind);
+        if (c.kind == K::note)
+        {
+            EXPECT_EQ(step.noteValue, c.note);
+            EXPECT_EQ(step.octaveShift, c.octave);
+            EXPECT_DOUBLE_EQ(step.velocity, c.velocity);
+            EXPECT_EQ(step.strum, c.strum);
+        }
+        EXPECT_EQ(step.getString(), juce::String(c.written));
+
+        StepData reread("-", 1);
+        reread.setFromString(step.getString());
+        EXPECT_EQ(reread.getString(), step.getString()) << "a written token reads back to itself";
+    }
+}
+
+TEST(StepData, constructorReadsEveryTokenButTheDash)
+{
+    StepData special("", 0);
+    EXPECT_TRUE(special.isNote);
+    EXPECT_EQ(special.getString(), "0");
+
+    StepData empty("-", 7);
+    EXPECT_TRUE(empty.isEmpty);
+    EXPECT_EQ(empty.index, 7);
+    EXPECT_DOUBLE_EQ(empty.velocity, 1.0);
+    EXPECT_FALSE(empty.hasExtraData());
+    EXPECT_EQ(empty.activityLight.load(), 0);
+}
+
+TEST(StepData, everyVelocityPercentageRoundTrips)
+{
+    for (int percentage = 0; percentage <= 1000; ++percentage)
+    {
+        StepData step("-", 0);
+        step.setFromString("0V(" + juce::String(percentage) + ")");
+        const juce::String expected = percentage == 100 ? "0" : "0V(" + juce::String(percentage) + ")";
+        EXPECT_EQ(step.getString(), expected) << percentage;
+    }
+
+    StepData step("0", 0);
+    step.setVelocityD(0.72);
+    EXPECT_EQ(step.getString(), "0V(72)");
+    step.setVelocityD(0.29);
+    EXPECT_EQ(step.getString(), "0V(29)");
+    step.setVelocityD(0.999);
+    EXPECT_EQ(step.getString(), "0V(99)") << "a fraction of a percent is still truncated";
+}
+
+TEST(StepData, fixedVelocitiesAreWrittenAsTruncatedPercentages)
+{
+    const int expected[] = {11, 22, 33, 44, 55, 66, 78, 88, 100};
+    for (int k = 1; k <= 9; ++k)
+    {
+        StepData step("0V" + juce::String(k), 0);
+        const juce::String written = expected[k - 1] == 100 ? "0" : "0V(" + juce::String(expected[k - 1]) + ")";
+        EXPECT_EQ(step.getString(), written) << "V" << k;
+    }
+}
+
+TEST(StepData, valuesFromOutsideAreBounded)
+{
+    StepData step("99999999999999S(-99999999)V(99999999999999)B(2)", 0);
+    EXPECT_EQ(step.noteValue, StepData::maxNoteValue);
+    EXPECT_EQ(step.strum, -StepData::maxStrum);
+    EXPECT_DOUBLE_EQ(step.velocity, StepData::maxVelocity);
+    EXPECT_EQ(step.octaveShift, 2);
+
+    step.setNoteValue(std::numeric_limits<int>::min());
+    EXPECT_EQ(step.noteValue, -StepData::maxNoteValue);
+    step.setOctaveShift(1000);
+    EXPECT_EQ(step.octaveShift, StepData::maxOctaveShift);
+    step.setVelocityD(-0.5);
+    EXPECT_DOUBLE_EQ(step.velocity, 0.0);
+    step.setVelocityD(std::nan(""));
+    EXPECT_DOUBLE_EQ(step.velocity, 0.0) << "a value that is not a number is ignored";
+    step.setVelocityD(std::numeric_limits<double>::infinity());
+    EXPECT_DOUBLE_EQ(step.velocity, 0.0);
+}
+
+TEST(StepData, kindOperationsKeepOrResetFields)
+{
+    StepData step("3B(2)V(40)S(5){r(50)}", 0);
+    step.setEmpty();
+    EXPECT_TRUE(step.isEmpty);
+    EXPECT_EQ(step.noteValue, 3);
+    EXPECT_EQ(step.octaveShift, 2);
+    EXPECT_EQ(step.getString(), "-{r(50)}");
+
+    step.setStopNonChordNotes();
+    EXPECT_TRUE(step.isStopNonChordNotes);
+    EXPECT_EQ(step.stepType, 1);
+    EXPECT_EQ(step.getString(), "-{r(50)}") << "no token of its own";
+
+    step.setNote();
+    EXPECT_EQ(step.getString(), "0{r(50)}") << "note fields reset, extra data kept";
+}
+
+TEST(StepData, extraDataIsReadLeniently)
+{
+    StepData step("0{ n(a, -3, 4-) r [ 7 ) x(50) n(5,6) m(1) }", 0);
+    ASSERT_NE(step.getExtraDataValues("n"), nullptr);
+    EXPECT_EQ(*step.getExtraDataValues("n"), juce::Array<int>({5, 6})) << "a key given twice keeps its last list";
+    ASSERT_NE(step.getExtraDataValues("r"), nullptr);
+    EXPECT_EQ(*step.getExtraDataValues("r"), juce::Array<int>({7})) << "the second character is skipped";
+    ASSERT_NE(step.getExtraDataValues("x"), nullptr) << "unknown keys are stored";
+    EXPECT_EQ(step.getString(), "0{r(7)m(1)n(5,6)}") << "unknown keys are never written";
+
+    step.setExtraDataValuesFromString("{n(5, a, -3, 4-, --2)}");
+    ASSERT_NE(step.getExtraDataValues("n"), nullptr);
+    EXPECT_EQ(*step.getExtraDataValues("n"), juce::Array<int>({5, 0, -3, 4, 0}));
+    EXPECT_EQ(step.getExtraDataValues("r"), nullptr) << "reading replaces all extra data";
+}
+
+TEST(StepData, extraDataIsWrittenInSlotOrderNewestFirst)
+{
+    StepData step("0{n(50,103)m(20,30)}", 0);
+    EXPECT_EQ(step.getExtraDataString(), "{m(20,30)n(50,103)}");
+
+    step.setExtraDataValuesFromString("{o(1)v(2)n(3)m(4)-(5)s(6)#(7)r(8)}");
+    EXPECT_EQ(step.getExtraDataString(), "{r(8)#(7)s(6)-(5)m(4)n(3)v(2)o(1)}");
+
+    step.setExtraDataValue("v", {9});
+    EXPECT_EQ(step.getExtraDataString(), "{r(8)#(7)s(6)-(5)m(4)n(3)v(9)o(1)}") << "changing values keeps the place";
+    step.setExtraDataValue("v", {0});
+    step.setExtraDataValue("v", {9});
+    EXPECT_EQ(step.getExtraDataString(), "{r(8)#(7)s(6)-(5)m(4)v(9)n(3)o(1)}") << "re-added goes first in its slot";
+}
+
+TEST(StepData, extraDataMessages)
+{
+    StepData step("0", 0);
+    testing_support::pumpPendingMessages();
+    testing_support::MessageRecorder recorder(step);
+
+    step.setExtraDataValue("n", {50, 3});
+    step.setExtraDataValue("n", {50, 3});
+    testing_support::pumpPendingMessages();
+    EXPECT_EQ(recorder.count("extradataChange"), 1) << "an equal list sends nothing";
+
+    step.setExtraDataValue("n", {0, 3});
+    testing_support::pumpPendingMessages();
+    EXPECT_EQ(step.getExtraDataValues("n"), nullptr);
+    EXPECT_EQ(recorder.count("extradataChange"), 2);
+
+    step.setExtraDataValue("n", {0, 3});
+    testing_support::pumpPendingMessages();
+    EXPECT_EQ(recorder.count("extradataChange"), 3) << "a zero entry that removed nothing still announces";
+}
+
+TEST(StepData, readingATokenAnnouncesWhatChanged)
+{
+    StepData step("-", 0);
+    testing_support::pumpPendingMessages();
+    testing_support::MessageRecorder recorder(step);
+
+    step.setFromString("1V(72)");
+    testing_support::pumpPendingMessages();
+    EXPECT_EQ(recorder.messages,
+              juce::StringArray({"setNoteChange", "velocityChange", "noteValueChange", "completeChange"}));
+
+    recorder.messages.clear();
+    step.setFromString("#");
+    step.setStop();
+    step.setNoteValue(1);
+    testing_support::pumpPendingMessages();
+    EXPECT_EQ(recorder.messages, juce::StringArray({"setStopChange", "completeChange", "setStopChange"}))
+        << "kind operations always announce, equal values never do";
+}
+
+TEST(StepData, activityLightCountsAndNeverGoesNegative)
+{
+    StepData step("0", 0);
+    testing_support::pumpPendingMessages();
+    testing_support::MessageRecorder recorder(step);
+
+    step.setActivityLight(0);
+    EXPECT_EQ(step.activityLight.load(), 0);
+    step.setActivityLight(1);
+    step.setActivityLight(5);
+    EXPECT_EQ(step.activityLight.load(), 2);
+    step.setActivityLight(0);
+    EXPECT_EQ(step.activityLight.load(), 1);
+    testing_support::pumpPendingMessages();
+    EXPECT_EQ(recorder.count("activityLight"), 4);
+}
+
+TEST(StepData, copyTakesNoteFieldsAndWrittenOptions)
+{
+    StepData source("4B(-1)V(60)S(2){n(50,1)x(5)v(20,3)}", 0);
+    StepData target("#{r(100)}", 9);
+    testing_support::pumpPendingMessages();
+    testing_support::MessageRecorder recorder(target);
+
+    target.copyNoteFieldsFrom(source);
+    EXPECT_TRUE(target.isNote);
+    EXPECT_EQ(target.getString(), "4B(-1)V(60)S(2){n(50,1)v(20,3)}");
+    EXPECT_EQ(target.getExtraDataValues("x"), nullptr) << "only written options travel";
+    EXPECT_EQ(target.index, 9);
+    testing_support::pumpPendingMessages();
+    const int messagesAfterFirstCopy = recorder.messages.size();
+    EXPECT_GT(recorder.count("extradataChange"), 0);
+
+    target.copyNoteFieldsFrom(source);
+    testing_support::pumpPendingMessages();
+    EXPECT_EQ(recorder.messages.size(), messagesAfterFirstCopy) << "copying the same step again changes nothing";
+}
