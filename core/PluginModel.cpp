@@ -1,6 +1,7 @@
 #include "core/PluginModel.h"
 
 #include "core/Clock.h"
+#include "engine/Sequencer.h"
 
 //==================================================================================================
 // Construction and teardown
@@ -12,6 +13,11 @@ PluginModel::PluginModel()
     // settings shared between instances and the settings variables.
 
     constructionTime = Clock::nowMs();
+    lastInputTime = constructionTime - initialInputAgeMs;
+    hostPosition.bpm = 0.0;
+    hostPosition.timeSigNumerator = 0;
+    hostPosition.timeSigDenominator = 0;
+    hostPosition.frameRate = {};
 
     // Next in order: the persistence service, the folder tree, the saved settings and the
     // developer-mode marker.
@@ -39,6 +45,7 @@ PluginModel::~PluginModel()
     shuttingDown = true;
 
     // First the flavour objects and the MIDI converter model, then the running sequencers.
+    sequencers.clear(true);
 
     while (!pages.isEmpty())
         pages.remove(0);

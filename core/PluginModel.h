@@ -3,8 +3,12 @@
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
 #include "core/PatternRegistry.h"
+#include "engine/ChannelNotePair.h"
+#include "engine/InputNote.h"
 #include "engine/InputTransformer.h"
+#include "engine/MidiMessageOwner.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
 #include <atomic>
@@ -22,6 +26,9 @@
     Built and destroyed on the message thread. The registry is grown from any thread that builds
     pages and read by the page engine on its own thread without waiting.
 */
+class RandomSource;
+class Sequencer;
+
 class PluginModel : public juce::ActionBroadcaster, public juce::ActionListener, public juce::Timer
 {
 public:
@@ -147,9 +154,68 @@ public:
 
     //==============================================================================================
     // Page engine state
+    //
+    // Written by the thread that runs the block processing (the audio thread live, the generator's
+    // worker thread offline); the flags marked "any thread" are also set from other threads.
 
+    /** Slots of the engine's hash maps. */
+    static constexpr int engineMapSlots = 101;
+    /** Tick resolution of all MIDI work. */
+    static constexpr int defaultTicksPerQuarter = 96;
+    /** Timing without host information. */
+    static constexpr double defaultSampleRate = 44100.0;
+    static constexpr double defaultTempo = 120.0;
+    /** The last input note counts as long past at construction (milliseconds before it). */
+    static constexpr double initialInputAgeMs = 2000.0;
+
+    /** Running sequencers, in creation order; owned. */
+    juce::OwnedArray<Sequencer> sequencers;
+    /** Input notes held down, keyed by note number (input channel ignored). */
+    juce::HashMap<int, InputNote> heldInputNotes{engineMapSlots};
+    /** True when some held note has no sequencer. Any thread. */
+    std::atomic<bool> inputNotesWaiting{false};
+    /** Notes sounding at the output: the note-on that started each (channel, note) and its owner. */
+    juce::HashMap<ChannelNotePair, MidiMessageOwner, ChannelNotePair::Hash> playingNotes{engineMapSlots};
+    /** Note-ons held back by one tick, with their velocity. */
+    juce::HashMap<ChannelNotePair, int, ChannelNotePair::Hash> deferredNoteOns{engineMapSlots};
+    /** The host's transport for the current block; every field zero until the host fills it. */
+    juce::AudioPlayHead::CurrentPositionInfo hostPosition;
+    /** Ticks per quarter note. */
+    int ticksPerQuarter = defaultTicksPerQuarter;
+    /** Samples per second. */
+    double sampleRate = defaultSampleRate;
+    /** Beats per minute in use. */
+    double tempo = defaultTempo;
+    /** sampleRate x 60 / tempo / ticksPerQuarter. */
+    double samplesPerTick = defaultSampleRate * 60.0 / defaultTempo / defaultTicksPerQuarter;
+    /** tempo / (60 x sampleRate). */
+    double quartersPerSample = defaultTempo / (60.0 * defaultSampleRate);
+    /** Number of the current tick; -1 = no tick yet. */
+    juce::int64 tickCounter = -1;
+    /** Host position in quarters that counts as tick 0; negative = not fixed yet. */
+    double startPosition = -1.0;
+    /** Samples processed before the current block since the last tick-clock reset. */
+    juce::uint64 blockStartSample = 0;
+    /** Sample position (same origin) of the next tick of the free-running sample clock. */
+    double nextTickSample = 0.0;
+    /** Ticks since the last input note-on; -1 = none since the last reset. */
+    juce::int64 ticksSinceNoteOn = -1;
+    /** Host jumps back (loops) in the current playback. */
+    int jumpBackCount = 0;
+    /** The current playback started at a position that is not a whole beat. */
+    bool startedOffBeat = false;
+    /** A playback (host playing, or an offline render) is under way. */
+    bool playbackStarted = false;
+    /** Time of the last input note event, milliseconds on `Clock::nowMs()`. */
+    double lastInputTime = 0.0;
+    /** Set by the generator for the duration of an offline render. Any thread. */
+    std::atomic<bool> offlineRender{false};
     /** Set by another thread to abandon a running offline render; cleared when a block starts. */
     std::atomic<bool> abortRender{false};
+    /** Where new sequencers take their random numbers from; null lets each seed a generator of
+        its own. Set it (tests, repeatable renders) while no sequencer runs; not owned.
+    */
+    RandomSource* engineRandomSource = nullptr;
 
 private:
     /** Every pattern of every page, owned until teardown. */
