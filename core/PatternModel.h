@@ -92,7 +92,10 @@ public:
 
     /** Setters: each does nothing when the value is unchanged; otherwise stores it and, unless
         quiet, sends the field's message. Message thread. */
+    /** Below 0 gives 0, beyond the last editor page gives 496; then ignored unless a multiple
+        of 16. */
     void setDisplayStepOffset(int offset);
+    /** Bounded to `minWeight` and above. */
     void setWeight(int newWeight);
     /** With `touch`, a change of the active state marks the pattern as touched. Restarts the
         running input notes. */
@@ -101,10 +104,13 @@ public:
     /** Restarts the running input notes. */
     void setInputSource(int source);
     void setRepeat(int value);
+    /** Bounded to +/- `maxOctShift`. */
     void setOctShift(int shift);
     void setMode(int newMode);
+    /** Bounded to `minNoteLength`..`maxNoteLength` ticks. */
     void setNoteLength(int ticks);
-    /** Announced as "inputSourceChange"; restarts the running input notes first. */
+    /** Bounded to 1..16. Announced as "inputSourceChange"; restarts the running input notes
+        first. */
     void setChannel(int newChannel);
 
     /** The pattern's page, or null before its page's constructor set it. */

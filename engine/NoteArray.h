@@ -30,7 +30,7 @@ public:
     {
         /** The sequencer's trigger type: 0 single notes, otherwise chords. */
         int triggerType = 1;
-        /** The pattern's mode, 1..8 (Part of the pattern model). */
+        /** The pattern's mode, 1..8. */
         int mode = 1;
         /** The page's arpeggio type: 1 repeats every pitch in every octave, any other value repeats
             the whole base shape.
