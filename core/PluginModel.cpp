@@ -1,6 +1,7 @@
 #include "core/PluginModel.h"
 
 #include "core/Clock.h"
+#include "engine/MidiFileRecorder.h"
 #include "engine/Sequencer.h"
 
 //==================================================================================================
@@ -24,7 +25,15 @@ PluginModel::PluginModel()
 
     clipboardPage = std::make_unique<PageModel>(this, PageModel::clipboardPageIndex);
 
-    // Next in order: the factory-content installer, the preset tag database and the MIDI recorder.
+    // Next in order: the factory-content installer and the preset tag database.
+
+    // The MIDI recorder, then the page engine's working storage, reserved once so that the block
+    // processing does not allocate while it runs; the watchdog timer runs for the model's life.
+    midiFileRecorder = std::make_unique<MidiFileRecorder>();
+    sequencers.ensureStorageAllocated(reservedSequencers);
+    tickEvents.ensureStorageAllocated(reservedTickEvents);
+    outputBuffer.ensureSize((size_t) reservedOutputBytes);
+    startTimer(watchdogIntervalMs);
 
     pages.ensureStorageAllocated(numberOfPages);
     for (int pageNumber = 0; pageNumber < numberOfPages; ++pageNumber)
@@ -37,12 +46,16 @@ PluginModel::PluginModel()
     }
 
     // Next in order: the settings-folder write test, the MIDI converter model, the flavour's
-    // sub-project or generator model, and the page engine's timing without host transport.
+    // sub-project or generator model.
+
+    // The page engine's timing without host transport.
+    updateTiming();
 }
 
 PluginModel::~PluginModel()
 {
     shuttingDown = true;
+    stopTimer();
 
     // First the flavour objects and the MIDI converter model, then the running sequencers.
     sequencers.clear(true);
@@ -51,8 +64,9 @@ PluginModel::~PluginModel()
         pages.remove(0);
     patternModels.deleteAllPatterns();
 
-    // Then the MIDI recorder, the persistence service, the tag database and the factory-content
-    // installer.
+    midiFileRecorder.reset();
+
+    // Then the persistence service, the tag database and the factory-content installer.
 
     clipboardPage.reset();
 
@@ -137,16 +151,3 @@ void PluginModel::actionListenerCallback(const juce::String&)
     // Messages shared between instances ("updateSettingsInAllInstances") arrive here; their
     // handling belongs to the shared-settings part of the model.
 }
-
-//==================================================================================================
-// Page engine: the engine fills these in; until then the model runs without sequencers.
-
-void PluginModel::timerCallback() {}
-
-void PluginModel::hardStopAllSequencersAndReuseInputNotesToStartNewSequencers() {}
-
-void PluginModel::removeAllInputNotesFromRunningSequencers(bool) {}
-
-void PluginModel::restartInputNotes() {}
-
-void PluginModel::resetTickClock() {}
