@@ -355,6 +355,7 @@ private:
     void removeFinishedSequencers();
     void forgetSequencer(Sequencer* sequencer);
     void sendTickOutput(int position);
+    void addToOutput(const juce::uint8* bytes, int size, int position);
     void sendToPreview(const juce::MidiMessage& message, int position);
     void inputNoteOff(int note);
     void updateInputNotesWaiting();
@@ -380,6 +381,8 @@ private:
     juce::Array<MidiMessageOwner> tickEvents;
     TickBookkeeping tickBookkeeping{maxChannelNotePairs};
     juce::MidiBuffer outputBuffer;
+    /** The latest sample position in `outputBuffer`. */
+    int latestOutputPosition = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PluginModel)
 };

@@ -136,6 +136,8 @@ public:
     */
     template <typename Visit> void forEach(Visit&& visit)
     {
+        if (count == 0)
+            return;
         for (int slot = 0; slot < slotCount; ++slot)
             for (int index = slots[(size_t) slot]; index >= 0; index = entries[(size_t) index].next)
                 visit(static_cast<const KeyType&>(entries[(size_t) index].key), entries[(size_t) index].value);
@@ -143,6 +145,8 @@ public:
 
     template <typename Visit> void forEach(Visit&& visit) const
     {
+        if (count == 0)
+            return;
         for (int slot = 0; slot < slotCount; ++slot)
             for (int index = slots[(size_t) slot]; index >= 0; index = entries[(size_t) index].next)
                 visit(entries[(size_t) index].key, entries[(size_t) index].value);
@@ -151,6 +155,8 @@ public:
     /** Like forEach, stopping at (and returning true for) the first entry the visit answers true. */
     template <typename Visit> bool anyOf(Visit&& visit) const
     {
+        if (count == 0)
+            return false;
         for (int slot = 0; slot < slotCount; ++slot)
             for (int index = slots[(size_t) slot]; index >= 0; index = entries[(size_t) index].next)
                 if (visit(entries[(size_t) index].key, entries[(size_t) index].value))

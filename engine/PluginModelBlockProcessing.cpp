@@ -14,6 +14,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <thread>
 
 namespace
@@ -86,6 +88,52 @@ namespace
         for (int value : kept)
             notes.add(value);
     }
+
+    /** Writes an event behind the last one of the buffer, in the buffer's own storage format (the
+        sample position as a 32-bit integer, the size as a 16-bit one, then the bytes).
+        `juce::MidiBuffer::addEvent` finds the place of a new event by walking all events from the
+        start, which makes an offline render, whose thousands of output events all come in time
+        order, cost the square of their number.
+    */
+    void writeBehindLastEvent(juce::MidiBuffer& buffer, const juce::uint8* bytes, int size, int position)
+    {
+        constexpr int headerSize = (int) (sizeof(juce::int32) + sizeof(juce::uint16));
+        const int start = buffer.data.size();
+        buffer.data.insertMultiple(start, 0, headerSize + size);
+        auto* destination = buffer.data.begin() + start;
+        juce::writeUnaligned<juce::int32>(destination, position);
+        juce::writeUnaligned<juce::uint16>(destination + sizeof(juce::int32), (juce::uint16) size);
+        std::memcpy(destination + headerSize, bytes, (size_t) size);
+    }
+
+    /** The storage format is the framework's to change: events written directly are read back
+        once, at start-up, and only when they read back right is the direct way used.
+    */
+    bool checkWritingBehindLastEvent()
+    {
+        juce::MidiBuffer probe;
+        const juce::uint8 first[] = {0x91, 60, 100};
+        const juce::uint8 second[] = {0x82, 61, 0};
+        writeBehindLastEvent(probe, first, 3, 7);
+        writeBehindLastEvent(probe, second, 3, 70000);
+        probe.addEvent(juce::MidiMessage::noteOn(3, 62, (juce::uint8) 5), 100000);
+
+        const std::array<juce::MidiMessage, 3> expected{juce::MidiMessage(0x91, 60, 100),
+                                                        juce::MidiMessage(0x82, 61, 0), juce::MidiMessage(0x92, 62, 5)};
+        const std::array<int, 3> positions{7, 70000, 100000};
+        size_t index = 0;
+        for (const auto event : probe)
+        {
+            if (index >= expected.size() || event.samplePosition != positions[index] ||
+                event.numBytes != expected[index].getRawDataSize() ||
+                std::memcmp(event.data, expected[index].getRawData(), (size_t) event.numBytes) != 0)
+                return false;
+            ++index;
+        }
+        return index == expected.size() && probe.getNumEvents() == 3 && probe.getLastEventTime() == 100000;
+    }
+
+    const bool canWriteBehindLastEvent = checkWritingBehindLastEvent();
 
     bool isFinished(const Sequencer& sequencer) noexcept
     {
@@ -341,11 +389,12 @@ const juce::MidiBuffer& PluginModel::processBlock(int numSamples, juce::MidiBuff
     takeEngineThread();
     abortRender = false;
     outputBuffer.clear();
+    latestOutputPosition = std::numeric_limits<int>::min();
     numSamples = juce::jmax(0, numSamples);
 
     for (const auto event : input)
         if (!isNoteEvent(event))
-            outputBuffer.addEvent(event.data, event.numBytes, event.samplePosition);
+            addToOutput(event.data, event.numBytes, event.samplePosition);
 
     const bool offline = offlineRender.load();
     if ((hostPosition.isPlaying || offline) && !playbackStarted)
@@ -458,8 +507,9 @@ const juce::MidiBuffer& PluginModel::processBlock(int numSamples, juce::MidiBuff
             std::this_thread::yield();
             endPlaybackQuietly();
             outputBuffer.clear();
+            latestOutputPosition = std::numeric_limits<int>::min();
             for (const auto event : input)
-                outputBuffer.addEvent(event.data, event.numBytes, event.samplePosition);
+                addToOutput(event.data, event.numBytes, event.samplePosition);
             return outputBuffer;
         }
     }
@@ -505,7 +555,7 @@ bool PluginModel::processTick(int position, PluginModel* patchPluginModel)
             const juce::uint8 bytes[] = {(juce::uint8)(noteOnStatus | channelByte(pair.channel)),
                                          (juce::uint8)(pair.note & 0x7F),
                                          (juce::uint8) juce::jlimit(0, highestVelocity, velocity)};
-            outputBuffer.addEvent(bytes, 3, position);
+            addToOutput(bytes, 3, position);
         });
     deferredNoteOns.clear();
 
@@ -659,6 +709,17 @@ void PluginModel::forgetSequencer(Sequencer* sequencer)
     updateInputNotesWaiting();
 }
 
+void PluginModel::addToOutput(const juce::uint8* bytes, int size, int position)
+{
+    if (size <= 0)
+        return;
+    if (canWriteBehindLastEvent && position >= latestOutputPosition && size <= std::numeric_limits<juce::uint16>::max())
+        writeBehindLastEvent(outputBuffer, bytes, size, position);
+    else
+        outputBuffer.addEvent(bytes, size, position);
+    latestOutputPosition = juce::jmax(latestOutputPosition, position);
+}
+
 void PluginModel::sendToPreview(const juce::MidiMessage& message, int position)
 {
     if (previewNoteSink == nullptr)
@@ -677,7 +738,7 @@ void PluginModel::sendTickOutput(int position)
         [&](const ChannelNotePair& pair, int index)
         {
             const juce::MidiMessage off(noteOffStatus | channelByte(pair.channel), pair.note & 0x7F, 0);
-            outputBuffer.addEvent(off, position);
+            addToOutput(off.getRawData(), off.getRawDataSize(), position);
             if (live)
                 sendToPreview(off, position);
             if (recorder.recording.load())
@@ -709,7 +770,7 @@ void PluginModel::sendTickOutput(int position)
             if (tickBookkeeping.collides(pair))
                 deferredNoteOns.set(pair, velocity);
             else
-                outputBuffer.addEvent(on, position);
+                addToOutput(on.getRawData(), on.getRawDataSize(), position);
             if (live)
                 sendToPreview(on, position);
             if (recorder.recording.load())
