@@ -1,17 +1,28 @@
 #include "core/PluginModel.h"
 
+#include "core/BuildFlavour.h"
 #include "core/Clock.h"
+#include "core/SettingsHelper.h"
 #include "engine/MidiFileRecorder.h"
 #include "engine/Sequencer.h"
+#include "persistence/LoadSave.h"
 
 //==================================================================================================
 // Construction and teardown
 
 PluginModel::PluginModel()
 {
-    // Built so far: the bases (timer not running) and the instance-wide input transformer.
-    // Next in order: the preview synth, its sound choice by flavour, the registration with the
-    // settings shared between instances and the settings variables.
+    // Built so far: the bases (timer not running), the instance-wide input transformer and the
+    // members with their defaults.
+
+    // WAITS FOR the preview synth (SynthAudioSource, host interface): `previewSynth` is built
+    // before the defaults, looking for its SoundFonts; in the generator flavour it is then
+    // switched to SoundFont sound when it found any, else to sine-wave sound.
+
+    //---------------------------------------------------------------------------------------------
+    // Settings shared with the other instances of the process, then the settings variables.
+    SettingsHelper::registerInstance(this);
+    loadVariables();
 
     constructionTime = Clock::nowMs();
     lastInputTime = constructionTime - initialInputAgeMs;
@@ -20,13 +31,30 @@ PluginModel::PluginModel()
     hostPosition.timeSigDenominator = 0;
     hostPosition.frameRate = {};
 
-    // Next in order: the persistence service, the folder tree, the saved settings and the
-    // developer-mode marker.
+    //---------------------------------------------------------------------------------------------
+    // Folder tree, saved settings and developer mode.
+
+    // WAITS FOR the per-instance persistence service (LoadSave): `loadSave` is built here for
+    // this model.
+    LoadSave::createFolderTree(); // failures show up in the write test below
+    // WAITS FOR LoadSave::loadSettings: reads "settings.xml" into `inputTransformer` and
+    // `stringSettings`.
+    devMode = LoadSave::settingsDirectory().getChildFile(devModeFileName).existsAsFile();
 
     clipboardPage = std::make_unique<PageModel>(this, PageModel::clipboardPageIndex);
 
-    // Next in order: the factory-content installer and the preset tag database.
+    //---------------------------------------------------------------------------------------------
+    // Factory content: installed at once, without a progress window, when it is due (in every
+    // variant but "0", which installs when its window first opens).
+    versionManager = std::make_unique<VersionManager>(LoadSave::baseDirectory());
+    versionManager->addActionListener(this);
+    versionManager->installDuringConstructionIfDue();
 
+    // WAITS FOR the preset tag database (TagBrowserDataModel): built over the presets folder
+    // for "*.pge" with the selection message "newPresetSelected" and `loadSave` as tag
+    // generator, then reads its stored database.
+
+    //---------------------------------------------------------------------------------------------
     // The MIDI recorder, then the page engine's working storage, reserved once so that the block
     // processing does not allocate while it runs; the watchdog timer runs for the model's life.
     midiFileRecorder = std::make_unique<MidiFileRecorder>();
@@ -45,10 +73,31 @@ PluginModel::PluginModel()
         firstPattern->setFromPatternString(firstPagePatternString);
     }
 
-    // Next in order: the settings-folder write test, the MIDI converter model, the flavour's
-    // sub-project or generator model.
+    //---------------------------------------------------------------------------------------------
+    // Settings-folder write test.
+    testSettingsFolder();
 
-    // The page engine's timing without host transport.
+    // WAITS FOR the MIDI converter model (MidiConverterModel), built in every flavour.
+
+    //---------------------------------------------------------------------------------------------
+    // Flavour objects.
+    switch (flavourObjectFor(BuildFlavour::productName(), BuildFlavour::productVariant()))
+    {
+        case FlavourObject::subProjectVrenn:
+        case FlavourObject::subProjectZantiphon:
+            // WAITS FOR the sub-project framework (SubProject): the named sub-project is built,
+            // set to page 0 (forced), its page header view pointed at the current page and its
+            // generate button state computed; then every page 0 to 11 and page 0 again is made
+            // current (not forced), each time followed by the same two updates.
+            break;
+        case FlavourObject::generatorModel:
+            // WAITS FOR the generator (GeneratorModel).
+            break;
+        case FlavourObject::none: break;
+    }
+
+    // The page engine's timing without host transport: sample rate 44100 and tempo 120, or the
+    // generator's tempo (`generatorTempo`) once a generator model exists.
     updateTiming();
 }
 
@@ -57,7 +106,9 @@ PluginModel::~PluginModel()
     shuttingDown = true;
     stopTimer();
 
-    // First the flavour objects and the MIDI converter model, then the running sequencers.
+    // WAITS FOR the flavour objects and the MIDI converter model: the sub-project, the
+    // generator model and the MIDI converter model are deleted here, in this order.
+
     sequencers.clear(true);
 
     while (!pages.isEmpty())
@@ -66,12 +117,79 @@ PluginModel::~PluginModel()
 
     midiFileRecorder.reset();
 
-    // Then the persistence service, the tag database and the factory-content installer.
+    // WAITS FOR the persistence service and the tag database: deleted here, in this order, before
+    // the factory-content installer.
+    if (versionManager != nullptr)
+        versionManager->removeActionListener(this);
+    versionManager.reset();
 
     clipboardPage.reset();
 
-    // Last the registration with the settings shared between instances; the remaining members
-    // follow by themselves.
+    SettingsHelper::deregisterInstance(this);
+    // The remaining members (variables, clipboards, preview synth, input transformer) go by
+    // themselves, then the bases.
+}
+
+PluginModel::FlavourObject PluginModel::flavourObjectFor(const juce::String& productName,
+                                                         const juce::String& productVariant)
+{
+    if (productVariant == "1")
+    {
+        if (productName == "Vrenn")
+            return FlavourObject::subProjectVrenn;
+        if (productName == "Zantiphon")
+            return FlavourObject::subProjectZantiphon;
+        return FlavourObject::none;
+    }
+    if (productVariant == "2")
+        return FlavourObject::generatorModel;
+    return FlavourObject::none;
+}
+
+//==================================================================================================
+// Settings variables
+
+void PluginModel::loadVariables()
+{
+    SettingsVariables reader(stringSettings, intVariables, doubleVariables, colourVariables);
+    reader.readText(SettingsVariables::assembleText(BuildFlavour::productName(), BuildFlavour::productVariant()));
+}
+
+int PluginModel::getIntVariable(const juce::String& key) const
+{
+    return intVariables.contains(key) ? intVariables[key] : 0;
+}
+
+double PluginModel::getDoubleVariable(const juce::String& key) const
+{
+    return doubleVariables.contains(key) ? doubleVariables[key] : 0.0;
+}
+
+juce::Colour PluginModel::getColourVariable(const juce::String& key) const
+{
+    return colourVariables.contains(key) ? colourVariables[key] : juce::Colours::black;
+}
+
+//==================================================================================================
+// Settings folder
+
+void PluginModel::testSettingsFolder()
+{
+    settingsErrorText = {};
+    const auto& settingsFolder = LoadSave::settingsDirectory();
+    const auto testFile = settingsFolder.getChildFile(writeTestFileName);
+
+    // Always written, so that a stale test file from an earlier start proves nothing. A folder
+    // of that name is never replaced: it belongs to the user.
+    const bool written = !testFile.isDirectory() && testFile.replaceWithText({}, false, false, "\r\n");
+    if (written && testFile.existsAsFile())
+        return;
+
+    settingsFolderNotWritable = true;
+    settingsErrorText = juce::String("Error: It is not possible to write to the settings directory.\nThis is a severe "
+                                     "error that means that the product won't work properly.") +
+                        "\n\nSettings directory:\n" + settingsFolder.getFullPathName() +
+                        "\n\nYou can contact the Ondrevox support here:\n" + supportWebAddress;
 }
 
 //==================================================================================================
@@ -146,8 +264,16 @@ void PluginModel::setInternalChangeNumber(int number)
 //==================================================================================================
 // Instance messages
 
-void PluginModel::actionListenerCallback(const juce::String&)
+void PluginModel::actionListenerCallback(const juce::String& message)
 {
-    // Messages shared between instances ("updateSettingsInAllInstances") arrive here; their
-    // handling belongs to the shared-settings part of the model.
+    if (message == SettingsHelper::updateSettingsMessage)
+        reloadSharedSettings();
+}
+
+void PluginModel::reloadSharedSettings()
+{
+    // WAITS FOR the look and feel (user interface): when an editor's look and feel is set, its
+    // theme manager re-reads the theme.
+    // WAITS FOR LoadSave::loadSettings: re-reads "settings.xml".
+    // WAITS FOR the editor (user interface): when an editor is open, it is repainted.
 }

@@ -3,6 +3,8 @@
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
 #include "core/PatternRegistry.h"
+#include "core/SettingsVariables.h"
+#include "core/VersionManager.h"
 #include "engine/ChannelNotePair.h"
 #include "engine/FixedHashMap.h"
 #include "engine/InputNote.h"
@@ -107,6 +109,73 @@ public:
 
     /** Receives the messages shared between instances. Message thread. */
     void actionListenerCallback(const juce::String& message) override;
+
+    //==============================================================================================
+    // Settings variables (read once by the constructor, only read afterwards)
+
+    /** Fills the four variable maps from the product's variables text (with the built-in lines
+        in the generator flavour). Called once, by the constructor. Message thread. */
+    void loadVariables();
+
+    /** The `intVariables` entry of `key`; 0 when there is none. Any thread after construction. */
+    int getIntVariable(const juce::String& key) const;
+
+    /** The `doubleVariables` entry of `key`; 0.0 when there is none. Any thread after
+        construction. */
+    double getDoubleVariable(const juce::String& key) const;
+
+    /** The `colourVariables` entry of `key`; opaque black when there is none. Any thread after
+        construction. */
+    juce::Colour getColourVariable(const juce::String& key) const;
+
+    /** Every variable's value text, plus the run-time keys other parts keep here
+        ("lastMidiImportFolder", "lastMidiExportFolder", "lastMidiPatternImportFolder",
+        "copyStringInputTransformer"; written on the message thread). */
+    SettingsVariables::StringMap stringSettings{SettingsVariables::mapSlots};
+    /** Variables typed "int ". */
+    SettingsVariables::IntMap intVariables{SettingsVariables::mapSlots};
+    /** Variables typed "double ". */
+    SettingsVariables::DoubleMap doubleVariables{SettingsVariables::mapSlots};
+    /** Variables typed "colour ". */
+    SettingsVariables::ColourMap colourVariables{SettingsVariables::mapSlots};
+
+    //==============================================================================================
+    // Sub-models
+
+    /** The factory-content installer over the product folder; this model listens to it. Built
+        in the constructor, which also installs due content in every variant but "0". */
+    std::unique_ptr<VersionManager> versionManager;
+
+    //==============================================================================================
+    // Settings folder checks and flavour
+
+    /** Written into the settings folder by the constructor to find out whether it is usable. */
+    static constexpr const char* writeTestFileName = "testWrite";
+    /** A file of this name in the settings folder switches developer mode on. */
+    static constexpr const char* devModeFileName = "devMode.txt";
+    /** Where a user whose settings folder is not writable finds help (a placeholder address). */
+    static constexpr const char* supportWebAddress = "https://www.example.com/larkmoor/support";
+
+    /** Developer mode: the settings folder held "devMode.txt" (a file) at construction. */
+    bool devMode = false;
+    /** The constructor could not write its test file into the settings folder. */
+    bool settingsFolderNotWritable = false;
+    /** What the views show when the settings folder is not writable; "" otherwise. */
+    juce::String settingsErrorText;
+
+    /** The object a product flavour adds to the model. */
+    enum class FlavourObject
+    {
+        none,
+        subProjectVrenn,
+        subProjectZantiphon,
+        generatorModel
+    };
+
+    /** Which flavour object the product of that name and variant builds: variant "1" the
+        sub-project the name picks (none for other names), variant "2" the generator model,
+        other variants none. Any thread. */
+    static FlavourObject flavourObjectFor(const juce::String& productName, const juce::String& productVariant);
 
     //==============================================================================================
     // Page engine: block processing
@@ -326,6 +395,13 @@ public:
     std::atomic<double> generatorTempo{0.0};
 
 private:
+    /** Writes the test file into the settings folder; on failure sets
+        `settingsFolderNotWritable` and `settingsErrorText`. */
+    void testSettingsFolder();
+
+    /** Re-reads what another instance (or this one) saved in the settings file. */
+    void reloadSharedSettings();
+
     /** Every pattern of every page, owned until teardown. */
     PatternRegistry patternModels;
 

@@ -65,3 +65,33 @@ juce::String Tools::getScaleFromScaleName(const juce::String& scaleText)
     const int blank = scaleText.indexOfChar(' ');
     return blank < 0 ? juce::String() : scaleText.substring(blank + 1);
 }
+
+namespace
+{
+    struct XmlSaveMarker
+    {
+        const char* character;
+        const char* marker;
+    };
+
+    // Applied in this order in both directions.
+    constexpr XmlSaveMarker xmlSaveMarkers[] = {
+        {"\\", "__BACKSLASH__"}, {"/", "__SLASH__"}, {"<", "__LT__"}, {">", "__GT__"}, {"&", "__AND__"},
+    };
+}
+
+juce::String Tools::makeStringXmlSave(const juce::String& text)
+{
+    auto result = text;
+    for (const auto& m : xmlSaveMarkers)
+        result = result.replace(m.character, m.marker);
+    return result;
+}
+
+juce::String Tools::getStringFromSaveXml(const juce::String& text)
+{
+    auto result = text;
+    for (const auto& m : xmlSaveMarkers)
+        result = result.replace(m.marker, m.character);
+    return result;
+}

@@ -39,6 +39,17 @@ public:
         is no blank. */
     static juce::String getScaleFromScaleName(const juce::String& scaleText);
 
+    // Escaping of texts (folder paths) stored in attribute values of the settings file.
+
+    /** Replaces, in this order, each backslash, "/", "<", ">" and "&" by "__BACKSLASH__",
+        "__SLASH__", "__LT__", "__GT__" and "__AND__". Not reversible for texts that already hold
+        these markers. Any thread. */
+    static juce::String makeStringXmlSave(const juce::String& text);
+
+    /** The inverse of makeStringXmlSave: each marker back to its character, same order. Any
+        thread. */
+    static juce::String getStringFromSaveXml(const juce::String& text);
+
     /** The name of the maker's folder that holds every product's files. */
     static constexpr const char* makerFolderName = "Ondrevox";
 

@@ -1,0 +1,216 @@
+#include "persistence/LoadSave.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+
+namespace
+{
+    /** A zlib stream of `bytes` at level 9, as the container's body carries it. */
+    std::string deflateBytes(const std::string& bytes)
+    {
+        auto capacity = compressBound((uLong) bytes.size());
+        std::string out(capacity, '\0');
+        EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &capacity,
+                            reinterpret_cast<const Bytef*>(bytes.data()), (uLong) bytes.size(), 9),
+                  Z_OK);
+        out.resize(capacity);
+        return out;
+    }
+
+    juce::String bodyOf(const std::string& zlibStream)
+    {
+        return juce::Base64::toBase64(zlibStream.data(), zlibStream.size()).replaceCharacter('/', '-');
+    }
+
+    /** A container around any body, with a check that matches it: what an attacker or a damaged
+        file that happens to pass the check looks like. */
+    juce::String containerWithBody(const juce::String& body, const juce::String& typeId = "mvp1")
+    {
+        return "odxs" + typeId + "_" + LoadSave::create2charCheckstringFromString(body) + body + "_" + typeId + "odxe";
+    }
+
+    juce::String withoutBlanks(const juce::String& s)
+    {
+        return s.removeCharacters(" ");
+    }
+
+    juce::String longPageLikeText()
+    {
+        juce::String text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<page versionCode=\"3.0\">";
+        for (int i = 0; i < 200; ++i)
+            text << "<pattern index=\"" << i << "\" weight=\"" << (i * 37 % 101) << "\"/>";
+        return text + "</page>";
+    }
+}
+
+TEST(LoadSaveDatastring, packsTheWorkedExampleAndOpensItAgain)
+{
+    const juce::String container = "odxsmvp1_ddeNpLTEoGAAJNASc=_mvp1odxe";
+    EXPECT_EQ(LoadSave::convertStringToDatastring("abc", "mvp1"), container);
+    EXPECT_EQ(LoadSave::convertDatastringToString(container), "abc");
+    EXPECT_EQ(LoadSave::getTypeIdFromDatastring(container), "mvp1");
+    EXPECT_TRUE(LoadSave::isValidDatastring(container));
+    EXPECT_EQ(LoadSave::create2charCheckstringFromString("eNpLTEoGAAJNASc="), "dd");
+}
+
+TEST(LoadSaveDatastring, emptyTextPacksToEmptyText)
+{
+    EXPECT_EQ(LoadSave::convertStringToDatastring({}, "mvp1"), "");
+    EXPECT_EQ(LoadSave::create2charCheckstringFromString({}), "");
+    EXPECT_EQ(LoadSave::convertDatastringToString({}), "");
+    EXPECT_FALSE(LoadSave::isValidDatastring({}));
+}
+
+TEST(LoadSaveDatastring, textsBeyondAsciiRoundTrip)
+{
+    const juce::String texts[] = {
+        juce::String::fromUTF8("Gr\xc3\xbc\xc3\x9f"
+                               "e \xe2\x80\x93 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\xb9"),
+        juce::String::fromUTF8("\xc3\xa9"), // two UTF-8 bytes, one character
+        juce::String("line one\r\nline two\ttab \"quoted\" <tag> & _odxs_odxe_"),
+    };
+    for (const auto& text : texts)
+    {
+        const auto container = LoadSave::convertStringToDatastring(text, "ztp1");
+        ASSERT_TRUE(container.isNotEmpty());
+        EXPECT_EQ(LoadSave::convertDatastringToString(withoutBlanks(container)), text);
+    }
+}
+
+TEST(LoadSaveDatastring, bodyIsCutIntoGroupsOfSixteenAndMustBeJoinedBeforeUse)
+{
+    const auto text = longPageLikeText();
+    const auto container = LoadSave::convertStringToDatastring(text, "mvp1");
+    ASSERT_TRUE(container.startsWith("odxsmvp1_"));
+    ASSERT_TRUE(container.endsWith("_mvp1odxe"));
+
+    const auto grouped = container.fromFirstOccurrenceOf("_", false, false).upToLastOccurrenceOf("_", false, false);
+    juce::StringArray groups;
+    groups.addTokens(grouped.substring(2), " ", {});
+    ASSERT_GT(groups.size(), 2);
+    for (int i = 0; i < groups.size(); ++i)
+    {
+        if (i + 1 < groups.size())
+            EXPECT_EQ(groups[i].length(), 16) << "group " << i;
+        else
+            EXPECT_TRUE(groups[i].length() >= 1 && groups[i].length() <= 16);
+        EXPECT_TRUE(groups[i].containsOnly("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+-="));
+    }
+
+    // As it stands, the blanks count as body and the check fails.
+    EXPECT_EQ(LoadSave::getTypeIdFromDatastring(container), "mvp1");
+    EXPECT_FALSE(LoadSave::isValidDatastring(container));
+    EXPECT_EQ(LoadSave::convertDatastringToString(container), "");
+
+    const auto joined = withoutBlanks(container);
+    EXPECT_TRUE(LoadSave::isValidDatastring(joined));
+    EXPECT_EQ(LoadSave::convertDatastringToString(joined), text);
+}
+
+TEST(LoadSaveDatastring, sixteenCharacterBodyIsOneGroupAndTwentyAreTwo)
+{
+    EXPECT_FALSE(LoadSave::convertStringToDatastring("abc", "mvp1").containsChar(' '));
+
+    // "abcdefg" deflates to 15 bytes: a body of 20 characters.
+    const auto container = LoadSave::convertStringToDatastring("abcdefg", "mvp1");
+    const auto body = bodyOf(deflateBytes("abcdefg"));
+    ASSERT_EQ(body.length(), 20);
+    EXPECT_EQ(container, "odxsmvp1_" + LoadSave::create2charCheckstringFromString(body) + body.substring(0, 16) + " " +
+                             body.substring(16) + "_mvp1odxe");
+}
+
+TEST(LoadSaveDatastring, malformedContainersGiveNothing)
+{
+    const juce::String good = "odxsmvp1_ddeNpLTEoGAAJNASc=_mvp1odxe";
+    const struct
+    {
+        const char* name;
+        juce::String container;
+        const char* typeId;
+    } cases[] = {
+        {"check digits edited", "odxsmvp1_deeNpLTEoGAAJNASc=_mvp1odxe", "mvp1"},
+        {"one body character changed", "odxsmvp1_ddeNpLTEoGAAJNASd=_mvp1odxe", "mvp1"},
+        {"type id not repeated at the end", "odxsmvp1_ddeNpLTEoGAAJNASc=_ztp1odxe", ""},
+        {"nothing between odxs and the first _", "odxs_ddeNpLTEoGAAJNASc=_odxe", ""},
+        {"no end marker", "odxsmvp1_ddeNpLTEoGAAJNASc=_mvp1", ""},
+        {"no start marker", "mvp1_ddeNpLTEoGAAJNASc=_mvp1odxe", ""},
+        {"no separator", "odxsmvp1ddeNpLTEoGAAJNASc=mvp1odxe", ""},
+        {"leading blank", " " + good, "mvp1"},
+        {"trailing line break", good + "\n", "mvp1"},
+        {"fewer than three characters inside", "odxsmvp1_dd_mvp1odxe", "mvp1"},
+        {"check without body", "odxsmvp1__mvp1odxe", "mvp1"},
+        {"markers only", "odxsodxe", ""},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(LoadSave::getTypeIdFromDatastring(c.container), juce::String(c.typeId)) << c.name;
+        EXPECT_FALSE(LoadSave::isValidDatastring(c.container)) << c.name;
+        EXPECT_EQ(LoadSave::convertDatastringToString(c.container), "") << c.name;
+    }
+}
+
+TEST(LoadSaveDatastring, bodyThatPassesTheCheckButIsNotOneCompleteStreamGivesNothing)
+{
+    const std::string payload = "a payload that is long enough to be cut somewhere in the middle of it";
+    const auto stream = deflateBytes(payload);
+    ASSERT_EQ(LoadSave::convertDatastringToString(containerWithBody(bodyOf(stream))), juce::String(payload));
+
+    auto wrongAdler = stream;
+    wrongAdler.back() = (char) (wrongAdler.back() ^ 0x01);
+    auto noAdler = stream.substr(0, stream.size() - 4);
+    const std::string utf16Payload("\xff\xfeh\0i\0", 6);
+
+    const struct
+    {
+        const char* name;
+        juce::String body;
+    } cases[] = {
+        {"truncated in the middle", bodyOf(stream.substr(0, stream.size() / 2))},
+        {"Adler-32 missing", bodyOf(noAdler)},
+        {"Adler-32 wrong", bodyOf(wrongAdler)},
+        {"bytes after the stream", bodyOf(stream + "xyz")},
+        {"a second stream after the first", bodyOf(stream + deflateBytes("more"))},
+        {"raw deflate without zlib header", bodyOf(stream.substr(2, stream.size() - 6))},
+        {"not a stream at all", bodyOf("just some bytes")},
+        {"character outside Base64", bodyOf(stream).replaceSection(4, 1, "!")},
+        {"Base64 cut off mid-quad", bodyOf(stream).dropLastCharacters(1)},
+    };
+    for (const auto& c : cases)
+    {
+        const auto container = containerWithBody(c.body);
+        EXPECT_TRUE(LoadSave::isValidDatastring(container)) << c.name; // the check alone lets it through
+        EXPECT_EQ(LoadSave::convertDatastringToString(container), "") << c.name;
+    }
+
+    // A payload that starts with the UTF-16 byte-order mark is read as UTF-16.
+    EXPECT_EQ(LoadSave::convertDatastringToString(containerWithBody(bodyOf(deflateBytes(utf16Payload)))), "hi");
+}
+
+TEST(LoadSaveDatastring, inflatedSizeIsCapped)
+{
+    // A few kilobytes of text that would inflate to just over the cap are refused...
+    const std::string bomb(LoadSave::maxPayloadBytes + 1, 'a');
+    const auto bombContainer = containerWithBody(bodyOf(deflateBytes(bomb)));
+    EXPECT_LT(bombContainer.length(), 64 * 1024);
+    EXPECT_EQ(LoadSave::convertDatastringToString(bombContainer), "");
+
+    // ...while a payload of exactly the cap still opens.
+    const std::string atCap(LoadSave::maxPayloadBytes, 'b');
+    const auto atCapText = LoadSave::convertDatastringToString(containerWithBody(bodyOf(deflateBytes(atCap))));
+    EXPECT_EQ((size_t) atCapText.getNumBytesAsUTF8(), LoadSave::maxPayloadBytes);
+
+    // Packing refuses what unpacking would refuse.
+    EXPECT_EQ(LoadSave::convertStringToDatastring(juce::String(bomb), "mvp1"), "");
+}
+
+TEST(LoadSaveDatastring, acceptedInputLengthIsCapped)
+{
+    const auto body = bodyOf(deflateBytes("x"));
+    const auto padding = juce::String::repeatedString("A", LoadSave::maxDatastringLength);
+    const auto oversized = containerWithBody(body + padding);
+    EXPECT_EQ(LoadSave::getTypeIdFromDatastring(oversized), "");
+    EXPECT_FALSE(LoadSave::isValidDatastring(oversized));
+    EXPECT_EQ(LoadSave::convertDatastringToString(oversized), "");
+}
