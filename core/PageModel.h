@@ -101,6 +101,12 @@ public:
     /** The owning plug-in model. */
     PluginModel* getModel() const noexcept { return model; }
 
+    /** True for the pages the page engine plays (numbers 0 to 11). Other pages (scratch,
+        clipboard, work and patch pages) never play, so their edits leave the running sequencers
+        and the tick clock alone; the tag analysis loads its scratch page on the scanning thread.
+        Any thread. */
+    bool isPlayedByEngine() const noexcept;
+
     /** The page's number: 0 to 11, 1234 clipboard/work page, 42 scratch, 424242 patch page. */
     const int index;
     /** While set, the page and its patterns send no messages and the page gives no host notice.

@@ -34,11 +34,9 @@ PluginModel::PluginModel()
     //---------------------------------------------------------------------------------------------
     // Folder tree, saved settings and developer mode.
 
-    // WAITS FOR the per-instance persistence service (LoadSave): `loadSave` is built here for
-    // this model.
+    loadSave = std::make_unique<LoadSave>(this);
     LoadSave::createFolderTree(); // failures show up in the write test below
-    // WAITS FOR LoadSave::loadSettings: reads "settings.xml" into `inputTransformer` and
-    // `stringSettings`.
+    loadSave->loadSettings();
     devMode = LoadSave::settingsDirectory().getChildFile(devModeFileName).existsAsFile();
 
     clipboardPage = std::make_unique<PageModel>(this, PageModel::clipboardPageIndex);
@@ -50,9 +48,9 @@ PluginModel::PluginModel()
     versionManager->addActionListener(this);
     versionManager->installDuringConstructionIfDue();
 
-    // WAITS FOR the preset tag database (TagBrowserDataModel): built over the presets folder
-    // for "*.pge" with the selection message "newPresetSelected" and `loadSave` as tag
-    // generator, then reads its stored database.
+    //---------------------------------------------------------------------------------------------
+    // Preset tag database over the presets folder, tagged by `loadSave`; reads "fileData.xml".
+    tagBrowserDataModel = std::make_unique<TagBrowserDataModel>(loadSave.get(), LoadSave::presetsDirectory());
 
     //---------------------------------------------------------------------------------------------
     // The MIDI recorder, then the page engine's working storage, reserved once so that the block
@@ -116,9 +114,9 @@ PluginModel::~PluginModel()
     patternModels.deleteAllPatterns();
 
     midiFileRecorder.reset();
+    loadSave.reset();
+    tagBrowserDataModel.reset(); // keeps its tag generator pointer only until here, unused
 
-    // WAITS FOR the persistence service and the tag database: deleted here, in this order, before
-    // the factory-content installer.
     if (versionManager != nullptr)
         versionManager->removeActionListener(this);
     versionManager.reset();
@@ -274,6 +272,6 @@ void PluginModel::reloadSharedSettings()
 {
     // WAITS FOR the look and feel (user interface): when an editor's look and feel is set, its
     // theme manager re-reads the theme.
-    // WAITS FOR LoadSave::loadSettings: re-reads "settings.xml".
+    loadSave->loadSettings();
     // WAITS FOR the editor (user interface): when an editor is open, it is repainted.
 }

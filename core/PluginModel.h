@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FileDialogs.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
 #include "core/PatternRegistry.h"
@@ -11,6 +12,8 @@
 #include "engine/InputTransformer.h"
 #include "engine/MidiMessageOwner.h"
 #include "engine/TickBookkeeping.h"
+#include "persistence/LoadSave.h"
+#include "persistence/TagBrowserDataModel.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
@@ -145,6 +148,10 @@ public:
     /** The factory-content installer over the product folder; this model listens to it. Built
         in the constructor, which also installs due content in every variant but "0". */
     std::unique_ptr<VersionManager> versionManager;
+
+    /** The preset tag database over the presets folder, with `loadSave` as its tag generator.
+        Built right after the factory-content installer; reads "fileData.xml" when built. */
+    std::unique_ptr<TagBrowserDataModel> tagBrowserDataModel;
 
     //==============================================================================================
     // Settings folder checks and flavour
@@ -292,6 +299,12 @@ public:
     InputTransformer inputTransformer;
 
     //==============================================================================================
+    // Persistence service (built in step 9 of the construction, after the settings variables)
+
+    /** Page and pattern XML, the host state, the settings file; its folder tree is static. */
+    std::unique_ptr<LoadSave> loadSave;
+
+    //==============================================================================================
     // Pages, current page and host notice state
 
     /** The clipboard page, built before the 12 pages, so its patterns hold ids 0 to 29. */
@@ -379,6 +392,72 @@ public:
     RandomSource* engineRandomSource = nullptr;
 
     //==============================================================================================
+    // Page and pattern file and clipboard flows (in-memory clipboard slots, file dialogs)
+
+    /** Largest ".odx" file (in bytes) that the page load imports. */
+    static constexpr juce::int64 maxOdxFileBytes = 8 * 1024 * 1024;
+    /** The reason shown for a larger one. */
+    static constexpr const char* fileTooLargeMessage = "The file is too large.";
+
+    /** Copies `page` as page XML text, preset name included, with `pageIndex` as its index (-1:
+        the current page number) into `pageBackupClipboard` when `toBackupSlot` is set, otherwise
+        into `pageClipboard`, which then sends "pastePageIsPossibleNow". Message thread. */
+    void copyPage(PageModel* page, int pageIndex, bool toBackupSlot);
+
+    /** Loads the slot's page text into `page` with all page settings and channels and notifies
+        the host; an empty slot or text that does not parse does nothing. Message thread. */
+    void pasteToPage(PageModel* page, bool fromBackupSlot);
+
+    /** Opens "Choose a file to open..." on the presets folder for "*.pge; *.odx"; a chosen page
+        file is loaded (loadPageFromFilename), a container file ("odx" at the end in any case) is
+        imported with alerts (LoadSave::handleOdxString). The index is not used. Returns at once;
+        the rest runs when the dialog closes. Message thread. */
+    void loadPage(PageModel* page, int unusedIndex);
+
+    /** Loads the page file at `fullPath` into `page` without its page-wide settings, notifies the
+        host, and shows "Attention" with the reason when the file was refused. A missing or
+        unparsable file does nothing. Returns true when the page was loaded. Message thread. */
+    bool loadPageFromFilename(PageModel* page, const juce::String& fullPath);
+
+    /** Takes `page` as page XML now (no preset name; `pageIndex` -1: the current page number) and
+        opens "Save as..." at the last presets folder. The chosen name gets ".pge" unless it ends
+        in it (any case) and only legal file-name characters; a location that is not a local file
+        is a cancel. After a successful write the folder is remembered (a folder below the presets
+        folder, else the presets folder), the current page announces "thePresetListHasChanged" and
+        `page` takes the file's preset name; a failed write shows "Error" and changes nothing.
+        Message thread. */
+    void savePage(PageModel* page, int pageIndex);
+
+    /** Copies `pattern` as pattern XML text into `patternClipboard` and sends
+        "pastePatternIsPossibleNow". Message thread. */
+    void copyPattern(PatternModel* pattern);
+
+    /** Loads the length and steps of `patternClipboard` into `pattern` (with its channel); an
+        empty slot or text that does not parse does nothing. Message thread. */
+    void pasteToPattern(PatternModel* pattern);
+
+    /** Takes `pattern` as pattern XML now and opens "Save as..." on the patterns folder; the text
+        is written to exactly the chosen local file; a failed write shows "Error". Message
+        thread. */
+    void savePattern(PatternModel* pattern);
+
+    /** Opens "Choose a file to open..." on the patterns folder for "*.ptn" and loads the chosen
+        file's length and steps into `pattern`; a refused file shows "Attention" with the reason, a
+        missing or unparsable one does nothing. Message thread. */
+    void loadPattern(PatternModel* pattern);
+
+    /** Page XML document text of the user's page copy; empty at first. */
+    juce::String pageClipboard;
+    /** Page XML document text of a second page slot (a backup of the current page). */
+    juce::String pageBackupClipboard;
+    /** Pattern XML document text of the user's pattern copy. */
+    juce::String patternClipboard;
+    /** The file dialog that is open; replacing it closes the previous one. */
+    std::unique_ptr<FileDialogs::OpenDialog> activeFileChooser;
+    /** The open editor window, set by the editor while it exists; questions appear inside it. */
+    juce::Component* editor = nullptr;
+
+    //==============================================================================================
     // Page engine: recorder, preview and block-processing state
 
     /** Records the generated notes as a MIDI file; built after the tag database and before the
@@ -404,6 +483,12 @@ private:
 
     /** Every pattern of every page, owned until teardown. */
     PatternRegistry patternModels;
+
+    /** The rest of the page load and save flows, run when their dialog closes. */
+    void loadChosenPageFile(PageModel* page, const juce::URL& chosen);
+    void saveChosenPageFile(PageModel* page, const juce::String& text, const juce::URL& chosen);
+    /** Brings the preset tag database up to date after a page save (builds of variant "0"). */
+    void rescanPresetDatabaseAfterSave();
 
     // Block processing (engine/PluginModelBlockProcessing.cpp)
     enum EngineRequest

@@ -1,18 +1,156 @@
 #pragma once
 
+#include "persistence/FilenameAndDatastring.h"
+#include "persistence/PreviewSoundState.h"
+#include "persistence/SubProjectPageXml.h"
+#include "persistence/TagGenerator.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <memory>
+#include <mutex>
 
-/** The persistence service of one plug-in instance.
+class PluginModel;
+class PageModel;
+class PatternModel;
+
+/** The persistence service of one plug-in instance: page and pattern XML (files, clipboards,
+    host state, containers), the page-engine state kept in the host's project, and the settings
+    file shared by all instances.
 
     Its static side needs no instance: the folder tree of the product under the user's
     Documents folder, and the datastring container in which pages and other texts travel
     through the clipboard and ".odx" files.
+
+    Failures are returned as false or empty results and leave their reason in
+    `lastErrorMessage`; nothing here shows a window.
 */
-class LoadSave
+class LoadSave : public TagGenerator
 {
 public:
+    /** Tag of the root element of the page-engine state. */
+    static constexpr const char* projectNameText = "Morvantic";
+    /** Written as "version" into patterns and the state. */
+    static constexpr const char* versionText = "1.0";
+    /** "versionCode" of pages, and of pages of builds with a sub-project. */
+    static constexpr const char* pageVersionCode = "3.0";
+    static constexpr const char* subProjectPageVersionCode = "1.0.0";
+    /** "versionCode" of patterns. */
+    static constexpr const char* patternVersionCode = "1.0";
+    /** Pages stored in the page-engine state. */
+    static constexpr int numberOfStatePages = 12;
+
+    static constexpr const char* notCompatibleMessage = "File format not compatible.";
+    static constexpr const char* newerVersionMessage =
+        "The file was saved with a newer version. Please do an update to be able to load the file.";
+
+    /** Built by the plug-in model's constructor for itself. Message thread. */
+    explicit LoadSave(PluginModel* owningModel);
+    ~LoadSave();
+
+    //==============================================================================
+    // Page and pattern XML. The readers fill existing pages and patterns through their ordinary
+    // setters, so the usual change messages follow; they take no lock and run on the thread of
+    // their caller (the message thread, or a generator thread for its own pages).
+
+    /** A new element "page" of `page` (not null) with `index` as its "index"; with
+        `withPresetName` false the "presetName" is written empty. */
+    std::unique_ptr<juce::XmlElement> getXmlForPageModel(PageModel* page, int index, bool withPresetName) const;
+
+    /** A new element "pattern" of `pattern` (not null). Patterns that are neither active nor
+        touched are written with "versionCode" and "index" only. */
+    std::unique_ptr<juce::XmlElement> getXmlForPatternModel(PatternModel* pattern, int index) const;
+
+    /** Loads a "page" element into `page`. Refuses (false, reason in `lastErrorMessage`, page
+        untouched) another tag, a newer version, and a sub-project element that the sub-project
+        would refuse. Otherwise resets the page (`withPageSettings` also its page-wide settings,
+        `withChannels` also the patterns' channels), reads what is present and returns true. */
+    bool setPageModelFromXml(PageModel* page, const juce::XmlElement& xml, bool withPageSettings, bool withChannels);
+
+    /** Loads a "pattern" element into `pattern`; with `stepsOnly` only its length and steps.
+        `withChannel` also reads the channel. A null pattern only checks tag and version. False
+        with the reason in `lastErrorMessage` for another tag or a newer version. */
+    bool setPatternModelFromXml(PatternModel* pattern, const juce::XmlElement& xml, bool stepsOnly, bool withChannel);
+
+    /** Parses `file` (parseXmlDocument) and loads it with setPageModelFromXml. A file that
+        cannot be read or parsed gives false with the reason in `lastErrorMessage` and leaves the
+        page unchanged. Message thread. */
+    bool setPageModelFromFile(PageModel* page, const juce::File& file, bool withPageSettings, bool withChannels);
+
+    /** Largest XML document (in UTF-8 bytes) that parseXmlDocument reads; a full page with 30
+        patterns of 512 steps takes a few megabytes. */
+    static constexpr size_t maxXmlDocumentBytes = 16 * 1024 * 1024;
+
+    /** Parses text from outside (files, containers) as an XML document. Refuses, with a reason
+        in `error`, text beyond maxXmlDocumentBytes, a document that is cut off, and what the
+        system's files never hold but would make the framework's parser expand entities without
+        limit, read other files or loop: a document type declaration, and processing
+        instructions other than the leading XML declaration. Any thread. */
+    static std::unique_ptr<juce::XmlElement> parseXmlDocument(const juce::String& text, juce::String& error);
+
+    /** Reads an integer attribute (name compared exactly) as its leading decimal number with an
+        optional sign: 0 when the text starts with none, saturated beyond the int range. False,
+        and `result` untouched, when the attribute is absent. Any thread. */
+    static bool readIntAttribute(const juce::XmlElement& xml, const char* name, int& result);
+
+    //==============================================================================
+    // Page-engine state (kept in the host's project by the page-engine flavours)
+
+    /** The state element "Morvantic": "general" and the twelve pages; while a state snapshot is
+        taken, a copy of the snapshot instead. Thread of the caller (the host's state thread);
+        reads the models without a lock. */
+    juce::XmlElement getXml() const;
+
+    /** Restores a state as the host hands it back: ignored (false) unless the root tag is
+        "Morvantic" in any letter case. Children in document order: "general" sets the current
+        page (a number outside 0-11 is ignored), the change number and the preview sound; each
+        "page" whose "index" is 0-11 is loaded with all its settings and channels. Ends with
+        "repaintEverything" from the model. Message thread. */
+    bool setStateFromXml(const juce::XmlElement& state);
+
+    /** Freezes the current state: getXml returns it until clearStateSnapshot, so a host save
+        while the sub-project's pattern editor is open stores the state from before the edit.
+        Replaces an earlier snapshot. Message thread. */
+    void takeStateSnapshot();
+
+    /** Drops the frozen state; getXml reads the models again. The pattern editor calls it when
+        it closes. Message thread. */
+    void clearStateSnapshot();
+
+    /** True while a state snapshot is taken. Any thread. */
+    bool hasStateSnapshot() const;
+
+    //==============================================================================
+    // Settings file "settings.xml" in the settings folder
+
+    /** Resets the model's instance-wide input transformer, then reads "settings.xml" into it and
+        into the model's folder settings. A missing or unparsable file changes nothing more; a
+        wrong root tag sets `lastErrorMessage`. Message thread. */
+    void loadSettings();
+
+    /** Writes "settings.xml" from the model (through a temporary file, so a failed write keeps
+        the previous file) and tells every instance to read it again. Message thread. */
+    void saveSettings();
+
+    //==============================================================================
+    // Members
+
+    /** The owning plug-in model, not owned. */
+    PluginModel* const pluginModel;
+    /** The root tag of the page-engine state, "Morvantic". */
+    const juce::String projectName{projectNameText};
+    /** "1.0". */
+    const juce::String version{versionText};
+    /** The reason of the last failed load; only failures write it. */
+    juce::String lastErrorMessage;
+    /** The model's sub-project (variant "1" builds), set by the sub-project framework; null in
+        every other build. */
+    SubProjectPageXml* subProjectXml = nullptr;
+    /** The preview synthesizer's sound for the state, set by the preview synthesizer; null until
+        one exists. */
+    PreviewSoundState* previewSound = nullptr;
+
     //==============================================================================
     // Folder tree of the product under the user's Documents folder, shared by every instance of
     // the process. Each is fixed at its first use, which comes after main() has started, so a HOME
@@ -88,7 +226,102 @@ public:
     */
     static juce::String create2charCheckstringFromString(const juce::String& text);
 
+    //==============================================================================
+    // Preset lists: the names under which the page presets on disk are shown. The disk is searched
+    // on every call; nothing is cached.
+
+    /** The display name of a preset file: its path relative to `baseFolder` (the presets folder
+        when null) with every ".pge" removed and no leading separator. A file elsewhere keeps its
+        whole path, without the leading "/". Works on the path alone. Any thread. */
+    static juce::String getPresetName(const juce::File& file, const juce::File* baseFolder);
+
+    /** The file names, without ".pge", of the page templates ("*.pge" in the templates folder and
+        its subfolders), sorted by character code; equal names of different subfolders stay. Any
+        thread (reads the disk). */
+    static juce::StringArray getPresetsNew();
+
+    /** The names (getPresetName) of the page presets ("*.pge" in the presets folder and its
+        subfolders), sorted by character code. The model is not used. Any thread (reads the
+        disk). */
+    static juce::StringArray getPresetsList(PluginModel* model);
+
+    //==============================================================================
+    // Import of container text (".odx" files, the system clipboard, generator pages) and saving
+    // of several containers as preset files
+
+    /** Longest import text (in characters) that is searched for containers; longer text holds
+        no compatible data. */
+    static constexpr int maxImportTextLength = 8 * 1024 * 1024;
+
+    /** The container type ids this build imports: "ztp1" in Zantiphon builds; "mvp1" and "ztp1" in
+        Morvantic builds and builds of variant "2"; "theType" in any other. Any thread. */
+    static juce::StringArray getAcceptedTypeIds();
+
+    /** The valid containers of an import text, in order, each with the full path of the file it
+        would be saved as (always inside the presets folder: pieces whose folder and name would
+        leave it are dropped), its type id still empty. Empty for text longer than
+        maxImportTextLength. Any thread (reads the disk to resolve links). */
+    static juce::Array<FilenameAndDatastring> findDatastringsInText(const juce::String& text);
+
+    /** Imports `text`: finds its containers (each optionally preceded by "Folder:" and "File:"
+        headers naming a place under the presets folder) and keeps the valid ones of an accepted
+        type id. One is loaded into `page` (not null) without its page-wide settings and channels;
+        several are offered for saving (saveDatastringsAsFiles). With `showAlerts` a text without
+        such containers gives "No Data", a refused page load "Error". Headers that would place a
+        file outside the presets folder drop their container. Always returns "". Thread of the
+        caller (questions and notices appear on the message thread). */
+    static juce::String handleOdxString(PageModel* page, const juce::String& text, bool showAlerts);
+
+    /** Asks "Saving files" and, on "Yes", writes each record's payload to its file (which must lie
+        inside the presets folder), asking once how to treat existing files. Files that could not
+        be written are named in a notice; when anything was written and `model` is given, the
+        model's current page announces "thePresetListHasChanged" and "Success!" is shown. Returns
+        the number of files written. Thread of the caller (questions and notices appear on the
+        message thread). */
+    static int saveDatastringsAsFiles(const juce::Array<FilenameAndDatastring>& records, PluginModel* model);
+
+    /** Imports the system clipboard's text into `page` with alerts on (handleOdxString). Message
+        thread. */
+    static void pasteSystemClipboardIntoPage(PageModel* page);
+
+    //==============================================================================
+    // Tags of presets and of generator pages
+
+    /** The tags of the page preset `file`: the page's stored tags (split at commas outside
+        double quotation marks, kept as they are), then, when the page has an active top-level
+        pattern, its automatic tags (PresetTagAnalysis) and its package tag. Empty when the file
+        cannot be read as a page. `text` is not used. The file is read into a scratch page of
+        its own (page number 42) that never plays, is never shown and stays quiet; a preset that
+        cannot be read leaves `lastErrorMessage` as it was. The thread that scans the tag
+        database (one at a time).
+    */
+    juce::StringArray generateTags(const juce::File& file, const juce::String& text) override;
+
+    /** The plain tag words of a generator page ("monophonic", "syncopated", ...; see
+        PatchTagWords); "scaleUse" only with `allowScaleUse`. Empty when the page has no active
+        top-level pattern. The page is quiet during the call; its earlier quiet state comes back
+        afterwards. The thread that owns the page.
+    */
+    static juce::StringArray generateTags(PageModel* page, bool allowScaleUse);
+
+    /** "Package:" followed by the name of the package folder of `file` (a folder directly
+        inside a folder named "presets"), or an empty text. `file` is a preset file (which may
+        lie in the package or one subfolder deeper) or a folder; a path that does not exist
+        counts as a file. Keeps no state. Any thread.
+    */
+    juce::String getPackageTagStringForFileOrDirectory(const juce::File& file) override;
+
 private:
+    /** The page that generateTags reads preset files into; built at its first call. */
+    std::unique_ptr<PageModel> tagScratchPage;
+
+    /** The frozen page-engine state; null while getXml reads the models. Guarded by
+        `snapshotLock`: the host reads the state on its own thread. */
+    std::unique_ptr<juce::XmlElement> stateSnapshot;
+    mutable std::mutex snapshotLock;
+
+    juce::XmlElement buildStateFromModels() const;
+
     struct SplitDatastring
     {
         juce::String check;

@@ -43,10 +43,13 @@ namespace
             }
             close(fd);
         }
-        static const char message[] = "fuzz driver: the target crashed; input written to crash-input\n";
-        [[maybe_unused]] auto written = write(2, message, sizeof(message) - 1);
-        signal(signalNumber, SIG_DFL);
-        raise(signalNumber);
+        static const char crashed[] = "fuzz driver: the target crashed; input written to crash-input\n";
+        static const char timedOut[] = "fuzz driver: the target took too long; input written to crash-input\n";
+        const char* message = signalNumber == SIGALRM ? timedOut : crashed;
+        const size_t length = signalNumber == SIGALRM ? sizeof(timedOut) - 1 : sizeof(crashed) - 1;
+        [[maybe_unused]] auto written = write(2, message, length);
+        signal(SIGABRT, SIG_DFL);
+        abort();
     }
 
     /** Words that the system's readers give meaning to; inserting them whole finds paths that
@@ -177,10 +180,14 @@ namespace
         return true;
     }
 
+    unsigned timeoutSeconds = 0;
+
     void run(const Input& in)
     {
         currentInput = in;
+        alarm(timeoutSeconds);
         LLVMFuzzerTestOneInput(in.data(), in.size());
+        alarm(0);
     }
 }
 
@@ -204,6 +211,8 @@ int main(int argc, char** argv)
             maxLen = (size_t) std::atol(arg.c_str() + 9);
         else if (arg.rfind("-rss_limit_mb=", 0) == 0)
             rssLimitMb = std::atol(arg.c_str() + 14);
+        else if (arg.rfind("-timeout=", 0) == 0)
+            timeoutSeconds = (unsigned) std::atol(arg.c_str() + 9);
         else if (arg.rfind("-seed=", 0) == 0)
             seed = (uint32_t) std::strtoul(arg.c_str() + 6, nullptr, 10);
         else if (arg.rfind("-", 0) == 0)
@@ -226,7 +235,7 @@ int main(int argc, char** argv)
         }
     }
 
-    for (int s : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL})
+    for (int s : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGALRM})
         std::signal(s, writeCurrentInputAndDie);
 
     for (const auto& s : seeds)

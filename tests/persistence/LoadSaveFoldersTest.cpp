@@ -1,3 +1,4 @@
+#include "core/PluginModel.h"
 #include "persistence/LoadSave.h"
 
 #include <gtest/gtest.h>
@@ -73,4 +74,19 @@ TEST(LoadSaveFolders, lastPresetsFolderIsTheOnlyOneThatMoves)
     LoadSave::lastPresetsDirectory() = sub;
     EXPECT_EQ(LoadSave::lastPresetsDirectory(), sub);
     EXPECT_EQ(LoadSave::presetsDirectory().getFileName(), "presets");
+}
+
+TEST(LoadSaveFolders, pluginModelCreatesTheTreeUnderHome)
+{
+    ASSERT_FALSE(LoadSave::baseDirectory().exists());
+    PluginModel model;
+    for (const auto& folder :
+         {LoadSave::baseDirectory(), LoadSave::patternsDirectory(), LoadSave::presetsNewDirectory(),
+          LoadSave::presetsDirectory(), LoadSave::settingsDirectory(), LoadSave::dataDirectory(),
+          LoadSave::baseDirectoryShared(), LoadSave::lastChordProgressionsDirectoryShared()})
+    {
+        EXPECT_TRUE(folder.isDirectory()) << folder.getFullPathName();
+        EXPECT_TRUE(folder.isAChildOf(home()));
+    }
+    EXPECT_EQ(model.loadSave->lastErrorMessage, "") << "a fresh account has no settings file and no error";
 }

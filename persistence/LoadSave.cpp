@@ -1,0 +1,101 @@
+#include "persistence/LoadSave.h"
+
+#include "core/PageModel.h"
+#include "core/PluginModel.h"
+
+LoadSave::LoadSave(PluginModel* owningModel) : pluginModel(owningModel)
+{
+    jassert(pluginModel != nullptr);
+}
+
+LoadSave::~LoadSave() = default;
+
+//==================================================================================================
+// Page-engine state
+
+juce::XmlElement LoadSave::getXml() const
+{
+    {
+        const std::lock_guard<std::mutex> lock(snapshotLock);
+        if (stateSnapshot != nullptr)
+            return *stateSnapshot;
+    }
+    return buildStateFromModels();
+}
+
+juce::XmlElement LoadSave::buildStateFromModels() const
+{
+    juce::XmlElement state(projectName);
+
+    auto* general = state.createNewChildElement("general");
+    general->setAttribute("version", version);
+    general->setAttribute("numberOfPages", numberOfStatePages);
+    general->setAttribute("currentPageNumber", pluginModel->currentPageNumber.load());
+    general->setAttribute("internalChangeNumber", pluginModel->internalChangeNumber.load());
+    if (previewSound != nullptr)
+    {
+        general->setAttribute("soundNumber", previewSound->getSoundNumber());
+        general->setAttribute("soundName", previewSound->getSoundName());
+    }
+
+    for (int pageNumber = 0; pageNumber < numberOfStatePages; ++pageNumber)
+        if (auto* page = pluginModel->getPage(pageNumber))
+            state.addChildElement(getXmlForPageModel(page, pageNumber, true).release());
+
+    return state;
+}
+
+bool LoadSave::setStateFromXml(const juce::XmlElement& state)
+{
+    if (!state.getTagName().equalsIgnoreCase(projectName))
+        return false;
+
+    for (auto* child : state.getChildIterator())
+    {
+        if (child->getTagName().equalsIgnoreCase("general"))
+        {
+            int value = 0;
+            // The model ignores page numbers outside 0 to 11.
+            if (readIntAttribute(*child, "currentPageNumber", value))
+                pluginModel->setCurrentPageNumber(value, false);
+            if (readIntAttribute(*child, "internalChangeNumber", value))
+                pluginModel->setInternalChangeNumber(value);
+            if (previewSound != nullptr && readIntAttribute(*child, "soundNumber", value))
+                previewSound->setSound(value, child->getStringAttribute("soundName"));
+        }
+        else if (int index = -1;
+                 child->getTagName().equalsIgnoreCase("page") && readIntAttribute(*child, "index", index))
+        {
+            if (juce::isPositiveAndBelow(index, numberOfStatePages))
+                if (auto* page = pluginModel->getPage(index))
+                    setPageModelFromXml(page, *child, true, true);
+        }
+    }
+
+    pluginModel->sendActionMessage("repaintEverything");
+    return true;
+}
+
+void LoadSave::takeStateSnapshot()
+{
+    // Built outside the lock from the live models (no snapshot is set while building).
+    clearStateSnapshot();
+    auto snapshot = std::make_unique<juce::XmlElement>(buildStateFromModels());
+    const std::lock_guard<std::mutex> lock(snapshotLock);
+    stateSnapshot = std::move(snapshot);
+}
+
+void LoadSave::clearStateSnapshot()
+{
+    std::unique_ptr<juce::XmlElement> old;
+    {
+        const std::lock_guard<std::mutex> lock(snapshotLock);
+        old = std::move(stateSnapshot);
+    }
+}
+
+bool LoadSave::hasStateSnapshot() const
+{
+    const std::lock_guard<std::mutex> lock(snapshotLock);
+    return stateSnapshot != nullptr;
+}

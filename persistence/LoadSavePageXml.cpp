@@ -1,0 +1,403 @@
+#include "persistence/LoadSave.h"
+
+#include "core/BuildFlavour.h"
+#include "core/PageModel.h"
+#include "core/PatternModel.h"
+#include "core/PluginModel.h"
+#include "core/StepData.h"
+#include "core/Tools.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    /** Element tags are compared without regard to case. */
+    bool hasTag(const juce::XmlElement& xml, const char* tag)
+    {
+        return xml.getTagName().equalsIgnoreCase(tag);
+    }
+
+    bool readInt(const juce::XmlElement& xml, const char* name, int& result)
+    {
+        return LoadSave::readIntAttribute(xml, name, result);
+    }
+
+    bool readDouble(const juce::XmlElement& xml, const char* name, double& result)
+    {
+        if (!xml.hasAttribute(name))
+            return false;
+        result = xml.getDoubleAttribute(name);
+        return true;
+    }
+
+    /** The stored "versionCode" ("1.0" when absent) is newer than `current`. */
+    bool isNewerThan(const juce::XmlElement& xml, const juce::String& current)
+    {
+        const auto stored = xml.getStringAttribute("versionCode", "1.0");
+        return stored != current && Tools::isVersionString1BiggerThanVersionString2(stored, current);
+    }
+
+    /** Files store flags as integers; anything but 0 counts as set. */
+    int asFlag(int value)
+    {
+        return value != 0 ? 1 : 0;
+    }
+
+    /** Builds of the generator flavour read pages of any version. */
+    bool pageVersionIsChecked()
+    {
+        return BuildFlavour::productVariant() != "2";
+    }
+
+    void writeStep(juce::XmlElement& parent, const StepData& step, int index)
+    {
+        auto* xml = parent.createNewChildElement("step");
+        xml->setAttribute("index", index);
+        xml->setAttribute("stepType", step.stepType);
+        const auto extraData = step.getExtraDataString();
+        if (extraData.isNotEmpty())
+            xml->setAttribute("extraData", extraData);
+        if (step.isNote)
+        {
+            xml->setAttribute("noteValue", step.noteValue);
+            xml->setAttribute("octaveShift", step.octaveShift);
+            xml->setAttribute("strum", step.strum);
+            xml->setAttribute("velocity", step.velocity);
+        }
+    }
+
+    void readStep(StepData& step, const juce::XmlElement& xml)
+    {
+        int value = 0;
+        if (readInt(xml, "stepType", value))
+        {
+            switch (value)
+            {
+                case 2: step.setNote(); break;
+                case 1: step.setStop(); break;
+                case 0: step.setEmpty(); break;
+                default: break; // an unknown kind keeps the one the reset gave
+            }
+        }
+        if (xml.hasAttribute("extraData"))
+            step.setExtraDataValuesFromString(xml.getStringAttribute("extraData"));
+
+        if (!step.isNote)
+            return;
+        if (readInt(xml, "noteValue", value))
+            step.setNoteValue(value);
+        if (readInt(xml, "octaveShift", value))
+            step.setOctaveShift(value);
+        step.setStrum(readInt(xml, "strum", value) ? value : 0);
+        double velocity = 0.0;
+        if (readDouble(xml, "velocity", velocity))
+            step.setVelocityD(velocity);
+    }
+}
+
+//==================================================================================================
+// Attribute values
+
+bool LoadSave::readIntAttribute(const juce::XmlElement& xml, const char* name, int& result)
+{
+    if (!xml.hasAttribute(name))
+        return false;
+
+    auto p = xml.getStringAttribute(name).getCharPointer();
+    while (p.isWhitespace())
+        ++p;
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+        negative = p.getAndAdvance() == '-';
+
+    constexpr auto limit = (juce::int64) std::numeric_limits<int>::max() + 1;
+    juce::int64 value = 0;
+    while (p.isDigit())
+        value = juce::jmin(limit, value * 10 + (p.getAndAdvance() - '0'));
+    result = (int) (negative ? -value : juce::jmin(value, limit - 1));
+    return true;
+}
+
+//==================================================================================================
+// Writing
+
+std::unique_ptr<juce::XmlElement> LoadSave::getXmlForPageModel(PageModel* page, int index, bool withPresetName) const
+{
+    jassert(page != nullptr);
+    auto xml = std::make_unique<juce::XmlElement>("page");
+    xml->setAttribute("versionCode", subProjectXml != nullptr ? subProjectPageVersionCode : pageVersionCode);
+    xml->setAttribute("index", index);
+    xml->setAttribute("patternTriggerType", page->patternTriggerType);
+    xml->setAttribute("arpType", page->arpType);
+    xml->setAttribute("swing", page->swing);
+    xml->setAttribute("swingType", page->swingType);
+    xml->setAttribute("inputTransform", page->inputTransformer.getDataString());
+    xml->setAttribute("presetName", withPresetName ? page->presetName : juce::String());
+    xml->setAttribute("subProjectGeneratedDataBefore", page->subProjectGeneratedDataBefore ? 1 : 0);
+    xml->setAttribute("tags", page->tags);
+    xml->setAttribute("octaveShift", page->octaveShift);
+    xml->setAttribute("deterministicFactor", page->deterministicFactor);
+    xml->setAttribute("scaleRootNote", page->scaleModel.getRootNote());
+    xml->setAttribute("scaleNumber", page->scaleModel.getScaleNumber());
+    xml->setAttribute("scaleNoteJumpArray", page->scaleModel.getScaleNoteJumpArrayAsString());
+
+    for (int position = 0; position < page->patternIDs.size(); ++position)
+        if (auto* pattern = pluginModel->getPatternModelForId(page->patternIDs[position]))
+            xml->addChildElement(getXmlForPatternModel(pattern, position).release());
+
+    if (subProjectXml != nullptr)
+        if (auto subProject = subProjectXml->getXml(index))
+            xml->addChildElement(subProject.release());
+
+    return xml;
+}
+
+std::unique_ptr<juce::XmlElement> LoadSave::getXmlForPatternModel(PatternModel* pattern, int index) const
+{
+    jassert(pattern != nullptr);
+    auto xml = std::make_unique<juce::XmlElement>("pattern");
+    xml->setAttribute("versionCode", patternVersionCode);
+    xml->setAttribute("index", index);
+    if (pattern->active != 1 && pattern->hasBeenTouched != 1)
+        return xml;
+
+    xml->setAttribute("version", version);
+    xml->setAttribute("active", pattern->active);
+    xml->setAttribute("hasBeenTouched", pattern->hasBeenTouched);
+    xml->setAttribute("length", pattern->length);
+    xml->setAttribute("weight", pattern->weight);
+    xml->setAttribute("startHere", pattern->startHere);
+    xml->setAttribute("inputSource", pattern->inputSource);
+    xml->setAttribute("repeat", pattern->repeat);
+    xml->setAttribute("inputTransform", pattern->inputTransformer.getDataString());
+    xml->setAttribute("octShift", pattern->octShift);
+    xml->setAttribute("gate", pattern->gate);
+    xml->setAttribute("mode", pattern->mode);
+    xml->setAttribute("noteLength", pattern->noteLength);
+    xml->setAttribute("channel", pattern->channel);
+
+    auto* steps = xml->createNewChildElement("patternsteps");
+    steps->setAttribute("length", pattern->length);
+    steps->setAttribute("version", version);
+    for (int position = 0; position < pattern->length; ++position)
+        if (auto* step = pattern->getStepDataForStep(position, false))
+            writeStep(*steps, *step, position);
+
+    return xml;
+}
+
+//==================================================================================================
+// Reading
+
+bool LoadSave::setPageModelFromXml(PageModel* page, const juce::XmlElement& xml, bool withPageSettings,
+                                   bool withChannels)
+{
+    if (!hasTag(xml, "page"))
+    {
+        lastErrorMessage = notCompatibleMessage;
+        return false;
+    }
+
+    const juce::String currentVersion = subProjectXml != nullptr ? subProjectPageVersionCode : pageVersionCode;
+    if (pageVersionIsChecked() && isNewerThan(xml, currentVersion))
+    {
+        lastErrorMessage = newerVersionMessage;
+        return false;
+    }
+
+    // Every refusal comes before the page is reset, so a refused load never costs the user's page.
+    if (subProjectXml != nullptr)
+    {
+        for (auto* child : xml.getChildIterator())
+        {
+            juce::String reason;
+            if (hasTag(*child, "subProject") && !subProjectXml->canReadXml(*child, reason))
+            {
+                lastErrorMessage = reason;
+                return false;
+            }
+        }
+    }
+
+    if (page == nullptr)
+        return false;
+
+    page->init(withPageSettings, withChannels);
+
+    int value = 0;
+    if (readInt(xml, "patternTriggerType", value))
+        page->setPatternTriggerType(value);
+    if (xml.hasAttribute("tags"))
+        page->setTags(xml.getStringAttribute("tags"));
+    if (xml.hasAttribute("inputTransform"))
+        page->inputTransformer.setValuesFromString(xml.getStringAttribute("inputTransform"));
+    if (readInt(xml, "arpType", value))
+        page->setArpType(value);
+
+    if (withPageSettings)
+    {
+        double swing = 0.0;
+        if (readDouble(xml, "swing", swing))
+            page->setSwing(swing);
+        if (readInt(xml, "swingType", value))
+            page->setSwingType(value);
+        if (xml.hasAttribute("presetName"))
+            page->setPresetName(xml.getStringAttribute("presetName"));
+        if (readInt(xml, "octaveShift", value))
+            page->setOctaveShift(value);
+        if (readInt(xml, "deterministicFactor", value))
+            page->setDeterministicFactor(value);
+        if (readInt(xml, "subProjectGeneratedDataBefore", value))
+            page->subProjectGeneratedDataBefore = value != 0;
+        if (readInt(xml, "scaleRootNote", value))
+            page->scaleModel.setRootNote(value);
+        if (readInt(xml, "scaleNumber", value))
+            page->scaleModel.setScaleNumber(value);
+        if (xml.hasAttribute("scaleNoteJumpArray"))
+            page->scaleModel.setScaleNoteJumpArrayFromString(xml.getStringAttribute("scaleNoteJumpArray"));
+    }
+
+    const auto patternIDs = page->patternIDs;
+    for (auto* child : xml.getChildIterator())
+    {
+        if (hasTag(*child, "pattern"))
+        {
+            if (readInt(*child, "index", value) && juce::isPositiveAndBelow(value, patternIDs.size()))
+                setPatternModelFromXml(pluginModel->getPatternModelForId(patternIDs[value]), *child, false,
+                                       withChannels);
+        }
+        else if (subProjectXml != nullptr && hasTag(*child, "subProject"))
+        {
+            juce::String reason;
+            if (!subProjectXml->setFromXml(*child, page->index, reason))
+            {
+                lastErrorMessage = reason;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool LoadSave::setPatternModelFromXml(PatternModel* pattern, const juce::XmlElement& xml, bool stepsOnly,
+                                      bool withChannel)
+{
+    if (!hasTag(xml, "pattern"))
+    {
+        lastErrorMessage = notCompatibleMessage;
+        return false;
+    }
+    if (isNewerThan(xml, patternVersionCode))
+    {
+        lastErrorMessage = newerVersionMessage;
+        return false;
+    }
+    if (pattern == nullptr)
+        return true;
+
+    pattern->init(stepsOnly, withChannel);
+
+    // Patterns that were never switched on are stored with "versionCode" and "index" only.
+    constexpr int attributesOfAnUntouchedPattern = 2;
+    if (xml.getNumAttributes() <= attributesOfAnUntouchedPattern)
+        return true;
+
+    int value = 0;
+    if (!stepsOnly)
+    {
+        if (readInt(xml, "active", value))
+            pattern->setActive(asFlag(value), true);
+        if (readInt(xml, "hasBeenTouched", value))
+            pattern->hasBeenTouched = asFlag(value);
+        if (readInt(xml, "weight", value))
+            pattern->setWeight(value);
+        if (readInt(xml, "startHere", value))
+            pattern->setStartHere(value);
+        if (readInt(xml, "inputSource", value))
+            pattern->setInputSource(value);
+        if (readInt(xml, "repeat", value))
+            pattern->setRepeat(value);
+        if (xml.hasAttribute("inputTransform"))
+            pattern->inputTransformer.setValuesFromString(xml.getStringAttribute("inputTransform"));
+        if (readInt(xml, "octShift", value))
+            pattern->setOctShift(value);
+        double gate = 0.0;
+        if (readDouble(xml, "gate", gate) && std::isfinite(gate) && gate != pattern->gate)
+        {
+            pattern->gate = gate;
+            if (!pattern->isQuiet())
+                pattern->sendActionMessage("gateChange");
+        }
+        if (readInt(xml, "mode", value))
+            pattern->setMode(value);
+        // The model keeps the note length within 1 tick and up, so no later step length divides by 0.
+        if (readInt(xml, "noteLength", value))
+            pattern->setNoteLength(value);
+        if (withChannel && readInt(xml, "channel", value))
+            pattern->setChannel(value);
+    }
+    // The model bounds the length to 1..512: a stored 0 or negative length reads as 1.
+    if (readInt(xml, "length", value))
+        pattern->setLength(value);
+
+    for (auto* steps : xml.getChildIterator())
+    {
+        if (!hasTag(*steps, "patternsteps") || !steps->hasAttribute("length"))
+            continue;
+        for (auto* stepXml : steps->getChildIterator())
+        {
+            if (!hasTag(*stepXml, "step") || !readInt(*stepXml, "index", value))
+                continue;
+            if (value < 0 || pattern->length <= 0)
+                continue;
+            if (auto* step = pattern->getStepDataForStep(value % pattern->length, false))
+                readStep(*step, *stepXml);
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> LoadSave::parseXmlDocument(const juce::String& text, juce::String& error)
+{
+    // Only the declaration at the start may be a processing instruction: the framework's parser
+    // never returns from one that stands before text inside an element.
+    auto body = text.trimStart();
+    if (body.startsWith("<?xml"))
+        body = body.fromFirstOccurrenceOf("?>", false, false);
+
+    if (text.getNumBytesAsUTF8() > maxXmlDocumentBytes || text.containsIgnoreCase("<!DOCTYPE") ||
+        text.containsIgnoreCase("<!ENTITY") || body.contains("<?"))
+    {
+        error = notCompatibleMessage;
+        return nullptr;
+    }
+
+    // The parser hands back what it read of a cut-off document, without a word when the cut
+    // falls inside the last tag; only a complete document counts.
+    juce::XmlDocument document(text);
+    auto xml = document.getDocumentElement();
+    if (xml != nullptr && document.getLastParseError().isEmpty() && text.trimEnd().endsWithChar('>'))
+        return xml;
+    error =
+        document.getLastParseError().isNotEmpty() ? document.getLastParseError() : juce::String(notCompatibleMessage);
+    return nullptr;
+}
+
+bool LoadSave::setPageModelFromFile(PageModel* page, const juce::File& file, bool withPageSettings, bool withChannels)
+{
+    if (!file.existsAsFile() || file.getSize() > (juce::int64) maxXmlDocumentBytes)
+    {
+        lastErrorMessage = notCompatibleMessage;
+        return false;
+    }
+
+    juce::String reason;
+    const auto xml = parseXmlDocument(file.loadFileAsString(), reason);
+    if (xml == nullptr)
+    {
+        lastErrorMessage = reason;
+        return false;
+    }
+    return setPageModelFromXml(page, *xml, withPageSettings, withChannels);
+}

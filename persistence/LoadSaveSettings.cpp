@@ -1,0 +1,71 @@
+#include "persistence/LoadSave.h"
+
+#include "core/BuildFlavour.h"
+#include "core/PluginModel.h"
+#include "core/SettingsHelper.h"
+#include "core/Tools.h"
+
+namespace
+{
+    const char* const settingsFileName = "settings.xml";
+    const char* const settingsTag = "settings";
+    const char* const inputTransformAttribute = "inputTransform";
+
+    /** The folder settings that reach the file, in the order in which they are read. */
+    const char* const folderKeysInReadOrder[] = {"lastMidiImportFolder", "lastMidiPatternImportFolder",
+                                                 "lastMidiExportFolder"};
+
+    juce::File settingsFile()
+    {
+        return LoadSave::settingsDirectory().getChildFile(settingsFileName);
+    }
+}
+
+void LoadSave::loadSettings()
+{
+    // Without a readable file the instance keeps the reset transformer.
+    pluginModel->inputTransformer.reset();
+
+    const auto file = settingsFile();
+    if (!file.existsAsFile() || file.getSize() > (juce::int64) maxXmlDocumentBytes)
+        return;
+    juce::String reason;
+    const auto xml = parseXmlDocument(file.loadFileAsString(), reason);
+    if (xml == nullptr)
+        return;
+
+    if (!xml->getTagName().equalsIgnoreCase(settingsTag))
+    {
+        lastErrorMessage = notCompatibleMessage;
+        return;
+    }
+
+    if (xml->hasAttribute(inputTransformAttribute))
+        pluginModel->inputTransformer.setValuesFromString(xml->getStringAttribute(inputTransformAttribute));
+
+    for (const auto* key : folderKeysInReadOrder)
+        if (xml->hasAttribute(key))
+            pluginModel->stringSettings.set(key, Tools::getStringFromSaveXml(xml->getStringAttribute(key)));
+}
+
+void LoadSave::saveSettings()
+{
+    const auto& strings = pluginModel->stringSettings;
+    auto folder = [&strings](const char* key) { return Tools::makeStringXmlSave(strings[key]); };
+
+    juce::XmlElement xml(settingsTag);
+    xml.setAttribute(inputTransformAttribute, pluginModel->inputTransformer.getDataString());
+    // The chord-progression folders belong to the generator flavour.
+    if (BuildFlavour::productVariant() == "2")
+    {
+        xml.setAttribute("lastMidiImportFolder", folder("lastMidiImportFolder"));
+        xml.setAttribute("lastMidiExportFolder", folder("lastMidiExportFolder"));
+    }
+    xml.setAttribute("lastMidiPatternImportFolder", folder("lastMidiPatternImportFolder"));
+
+    // Written to a temporary file that then replaces the old one: a failed write keeps it.
+    // A settings folder that cannot be written is reported by the model's write test.
+    xml.writeTo(settingsFile(), juce::XmlElement::TextFormat());
+
+    SettingsHelper::updateSettingsInAllInstances();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+/** What the page XML needs of the plug-in model's sub-project (variant "1" builds): its state of
+    one page as the element "subProject", the last child of a "page" element.
+
+    Seam: the sub-project framework implements it and hands itself to `LoadSave::subProjectXml`;
+    in every other build, and until that framework exists, no implementation is set.
+*/
+class SubProjectPageXml
+{
+public:
+    virtual ~SubProjectPageXml() = default;
+
+    /** A new element "subProject" holding the sub-project's state of page `pageIndex`. */
+    virtual std::unique_ptr<juce::XmlElement> getXml(int pageIndex) = 0;
+
+    /** Checks, without changing anything, whether `setFromXml` would accept `xml` (its tag,
+        product and version). On refusal returns false and puts the reason into `errorText`. */
+    virtual bool canReadXml(const juce::XmlElement& xml, juce::String& errorText) const = 0;
+
+    /** Reads a "subProject" element into page `pageIndex`; false with the reason in
+        `errorText` when it is refused. */
+    virtual bool setFromXml(const juce::XmlElement& xml, int pageIndex, juce::String& errorText) = 0;
+};

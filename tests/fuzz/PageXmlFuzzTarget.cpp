@@ -1,0 +1,113 @@
+// Fuzz target: the page and pattern XML readers, on text as files and containers bring it.
+// The first byte chooses the reader and its flags:
+//   bit 0 withPageSettings, bit 1 withChannels / withChannel, bit 2 pattern reader, bit 3 stepsOnly.
+// The rest is the document. After any load the model must hold values within its bounds, and a
+// page written, read back and written again must give the same element (step options may come
+// back in another order: a step writes them in the order of its hash slots).
+
+#include "core/PageModel.h"
+#include "core/PatternModel.h"
+#include "core/PluginModel.h"
+#include "persistence/LoadSave.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace
+{
+    PluginModel& model()
+    {
+        // Built once; its pages are reset by every page load.
+        static PluginModel instance;
+        return instance;
+    }
+
+    void check(bool condition)
+    {
+        if (!condition)
+            std::abort();
+    }
+
+    /** Step options sorted, so that elements that differ only in their order compare equal. */
+    void sortStepOptions(juce::XmlElement& xml)
+    {
+        if (xml.hasAttribute("extraData"))
+        {
+            juce::StringArray options;
+            options.addTokens(xml.getStringAttribute("extraData").removeCharacters("{}"), ")", {});
+            options.removeEmptyStrings();
+            options.sort(false);
+            xml.setAttribute("extraData", "{" + options.joinIntoString(")") + ")}");
+        }
+        for (auto* child : xml.getChildIterator())
+            sortStepOptions(*child);
+    }
+
+    void checkBounds(PluginModel& m, PageModel& page)
+    {
+        for (auto* pattern : page.getPatternModels())
+        {
+            check(pattern->length >= 1 && pattern->length <= PatternModel::maxLength);
+            check(pattern->noteLength >= PatternModel::minNoteLength);
+            check(pattern->channel >= PatternModel::minChannel && pattern->channel <= PatternModel::maxChannel);
+            check(pattern->active == 0 || pattern->active == 1);
+            (void) pattern->getPatternString();
+        }
+        check(page.patternIDs.size() == PageModel::patternsPerPage);
+        check(m.getNumberOfPatternModels() == 13 * PageModel::patternsPerPage);
+    }
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // The model makes its folder tree under HOME: outside the test launcher, which gives every
+    // run a fresh HOME, use a temporary one so that the user's own folders stay untouched.
+    if (std::getenv("LARKMOOR_TEST_ISOLATED") != nullptr)
+        return 0;
+    const char* tmp = std::getenv("TMPDIR");
+    static std::string home = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/larkmoor-fuzz-XXXXXX";
+    if (mkdtemp(home.data()) == nullptr)
+        std::abort();
+    setenv("HOME", home.c_str(), 1);
+    std::atexit([] { std::filesystem::remove_all(home); });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const auto flags = data[0];
+    const bool withPageSettings = (flags & 1) != 0;
+    const bool withChannels = (flags & 2) != 0;
+    const bool patternReader = (flags & 4) != 0;
+    const bool stepsOnly = (flags & 8) != 0;
+
+    auto& m = model();
+    auto& loadSave = *m.loadSave;
+    auto& page = *m.getPage(0);
+
+    juce::String reason;
+    const auto xml = LoadSave::parseXmlDocument(
+        juce::String::createStringFromData(data + 1, (int) juce::jmin(size - 1, (size_t) INT32_MAX)), reason);
+    if (xml == nullptr)
+        return 0;
+
+    if (patternReader)
+        loadSave.setPatternModelFromXml(m.getPatternModelForId(page.patternIDs[0]), *xml, stepsOnly, withChannels);
+    else
+        loadSave.setPageModelFromXml(&page, *xml, withPageSettings, withChannels);
+    checkBounds(m, page);
+
+    const auto written = loadSave.getXmlForPageModel(&page, 0, true);
+    auto& copy = *m.getPage(1);
+    check(loadSave.setPageModelFromXml(&copy, *written, true, true));
+    checkBounds(m, copy);
+    auto again = loadSave.getXmlForPageModel(&copy, 0, true);
+    sortStepOptions(*written);
+    sortStepOptions(*again);
+    check(again->isEquivalentTo(written.get(), false));
+    return 0;
+}
