@@ -490,7 +490,7 @@ private:
     /** Brings the preset tag database up to date after a page save (builds of variant "0"). */
     void rescanPresetDatabaseAfterSave();
 
-    // Block processing (engine/PluginModelBlockProcessing.cpp)
+    // Page engine (engine/PluginModelBlockProcessing.cpp, engine/PluginModelEngineControl.cpp)
     enum EngineRequest
     {
         requestDetachInputNotes = 1 << 0,
