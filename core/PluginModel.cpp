@@ -3,6 +3,7 @@
 #include "core/BuildFlavour.h"
 #include "core/Clock.h"
 #include "core/SettingsHelper.h"
+#include "engine/MidiFileRecorder.h"
 #include "engine/Sequencer.h"
 #include "persistence/LoadSave.h"
 
@@ -51,7 +52,14 @@ PluginModel::PluginModel()
     // Preset tag database over the presets folder, tagged by `loadSave`; reads "fileData.xml".
     tagBrowserDataModel = std::make_unique<TagBrowserDataModel>(loadSave.get(), LoadSave::presetsDirectory());
 
-    // WAITS FOR the MIDI file recorder (MidiFileRecorder).
+    //---------------------------------------------------------------------------------------------
+    // The MIDI recorder, then the page engine's working storage, reserved once so that the block
+    // processing does not allocate while it runs; the watchdog timer runs for the model's life.
+    midiFileRecorder = std::make_unique<MidiFileRecorder>();
+    sequencers.ensureStorageAllocated(reservedSequencers);
+    tickEvents.ensureStorageAllocated(reservedTickEvents);
+    outputBuffer.ensureSize((size_t) reservedOutputBytes);
+    startTimer(watchdogIntervalMs);
 
     pages.ensureStorageAllocated(numberOfPages);
     for (int pageNumber = 0; pageNumber < numberOfPages; ++pageNumber)
@@ -86,14 +94,15 @@ PluginModel::PluginModel()
         case FlavourObject::none: break;
     }
 
-    // The page engine's timing without host transport comes with the members' defaults (sample
-    // rate 44100, tempo 120). WAITS FOR the generator model: with one, the timing is computed
-    // from its tempo here.
+    // The page engine's timing without host transport: sample rate 44100 and tempo 120, or the
+    // generator's tempo (`generatorTempo`) once a generator model exists.
+    updateTiming();
 }
 
 PluginModel::~PluginModel()
 {
     shuttingDown = true;
+    stopTimer();
 
     subProject.reset();
     generatorModel.reset();
@@ -105,7 +114,7 @@ PluginModel::~PluginModel()
         pages.remove(0);
     patternModels.deleteAllPatterns();
 
-    // WAITS FOR the MIDI recorder: deleted here, before the persistence service.
+    midiFileRecorder.reset();
     loadSave.reset();
     tagBrowserDataModel.reset(); // keeps its tag generator pointer only until here, unused
 
@@ -276,16 +285,3 @@ void PluginModel::reloadSharedSettings()
     if (editor != nullptr)
         editor->repaint();
 }
-
-//==================================================================================================
-// Page engine: the engine fills these in; until then the model runs without sequencers.
-
-void PluginModel::timerCallback() {}
-
-void PluginModel::hardStopAllSequencersAndReuseInputNotesToStartNewSequencers() {}
-
-void PluginModel::removeAllInputNotesFromRunningSequencers(bool) {}
-
-void PluginModel::restartInputNotes() {}
-
-void PluginModel::resetTickClock() {}

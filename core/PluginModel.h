@@ -11,9 +11,11 @@
 #include "core/ThemedLookAndFeel.h"
 #include "core/VersionManager.h"
 #include "engine/ChannelNotePair.h"
+#include "engine/FixedHashMap.h"
 #include "engine/InputNote.h"
 #include "engine/InputTransformer.h"
 #include "engine/MidiMessageOwner.h"
+#include "engine/TickBookkeeping.h"
 #include "persistence/LoadSave.h"
 #include "persistence/TagBrowserDataModel.h"
 
@@ -22,6 +24,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 
 /** The model of one plug-in instance and the composition root of everything that is not user
     interface: it builds and owns the pages, the registry of their patterns and the sub-models,
@@ -35,6 +38,9 @@
     Built and destroyed on the message thread. The registry is grown from any thread that builds
     pages and read by the page engine on its own thread without waiting.
 */
+struct ChordChangeInfo;
+class MidiFileRecorder;
+class PreviewNoteSink;
 class RandomSource;
 class Sequencer;
 
@@ -249,27 +255,112 @@ public:
     static FlavourObject flavourObjectFor(const juce::String& productName, const juce::String& productVariant);
 
     //==============================================================================================
-    // Page engine (operations the models call; the engine fills them in)
+    // Page engine: block processing
+    //
+    // The engine runs on one thread at a time: the host's audio thread live, the generator's
+    // worker thread offline (the "engine thread": the thread that last ran `processBlock`,
+    // `calculateTickAdder` or `hostStopsPlaying`). The operations marked "any thread" may be called
+    // from elsewhere while the engine runs: they are then handed to the engine thread, which
+    // carries them out at its next block or tick, so its state is only ever touched by one thread
+    // and the engine never waits. Before any engine thread exists they run at once.
 
-    /** The page engine's watchdog. Message thread. */
+    /** Pre-reserved sizes of the engine's working storage (see the members below). */
+    static constexpr int maxHeldInputNotes = 128;
+    /** (channel, note) pairs the engine tracks: channels 0 to 17 (what a pattern may carry) x 128
+        notes. A note-on beyond that is left out rather than left without its note-off.
+    */
+    static constexpr int maxChannelNotePairs = 18 * 128;
+    static constexpr int reservedSequencers = 512;
+    static constexpr int reservedTickEvents = 4096;
+    static constexpr int reservedOutputBytes = 16384;
+    /** The watchdog looks every this many milliseconds ... */
+    static constexpr int watchdogIntervalMs = 1000;
+    /** ... and ends a free recording once no input came for longer than this. */
+    static constexpr double freePhraseGapMs = 1500.0;
+    /** Input note-ons this few ticks before a tick-clock reset start their sequencers again. */
+    static constexpr int recentNoteOnTicks = 4;
+
+    /** Processes one block: page switches by notes 0 to 11, input notes 12 to 127 start and feed
+        sequencers (by the current page's trigger type), every sequencer runs once per tick, and
+        their notes go to the output, the preview synth (live) and the recorder. Live, every sample
+        position is visited and the host position (or, when the host is stopped, a sample clock)
+        gives the ticks; offline (`offlineRender` set) one position per tick is visited and the
+        input events since the previous tick are taken at that tick.
+
+        `patchPluginModel` is the plug-in model of the patch being rendered offline (the generator
+        passes its patch's model; null live): it selects its current page again at tick 0. The
+        chord-change list is accepted for the generator's call and not read.
+
+        Returns the output (valid until the next call) and empties `input`. When `abortRender` is
+        found set at a tick, the render is abandoned: the playback ends quietly (no note-offs, the
+        partial recording is dropped), `input` is left as it was and the returned buffer is a copy
+        of it. Engine thread; real-time safe once running (no allocation, no lock, no file access),
+        except where a sequencer is created or a playback or free recording starts or ends.
+    */
+    const juce::MidiBuffer& processBlock(int numSamples, juce::MidiBuffer& input, juce::AudioBuffer<float>* audio,
+                                         PluginModel* patchPluginModel = nullptr,
+                                         const juce::Array<ChordChangeInfo>* chordChanges = nullptr);
+
+    /** Takes the timing from `hostPosition` (tempo, or 120 without one; the generator's tempo
+        when there is one) and, with `followHost` while the host plays live, fixes the start
+        position, detects a jump back of more than half a beat (which restarts the tick clock) and
+        keeps the sample clock in step with the host. Engine thread (the audio processor calls it
+        before every block after filling `hostPosition`).
+    */
+    void calculateTickAdder(bool followHost);
+
+    /** Ends a playback: the input notes leave their sequencers, trigger-type-2 sequencers are
+        asked to stop, the recording is finalized and the engine is ready for the next playback or
+        free phrase. Engine thread (also called by the generator after an offline render).
+    */
+    void hostStopsPlaying();
+
+    /** The watchdog: ends a free recording (notes played while the host is stopped) once nothing
+        is held and no input came for more than 1500 ms. Message thread (the timer runs for the
+        model's whole life and only acts while a free recording is open).
+    */
     void timerCallback() override;
 
-    /** Stops every running sequencer at once and lets the held input notes start new ones on
-        the (new) current page. Thread of the caller. */
+    /** Records a newly held input note (the sequencer argument is not used); a first note after a
+        pause while the host is stopped starts a free recording. Engine thread.
+    */
+    void addInputNoteIfNeeded(int note, Sequencer* sequencer, juce::uint8 velocity);
+
+    /** Takes ownership of a new sequencer and sets the recorder's start correction. Engine
+        thread.
+    */
+    void addSequencer(Sequencer* sequencer);
+
+    /** Forgets the sounding (channel, note), if it is listed. Engine thread. */
+    void removeNoteFromPlayingNotes(int channel, int note);
+
+    /** Stops every running sequencer at its next tick and lets the held input notes start new
+        ones on the (new) current page. Any thread.
+    */
     void hardStopAllSequencersAndReuseInputNotesToStartNewSequencers();
 
-    /** Takes the input notes away from the running sequencers so they can follow a change;
-        `stopNotes` also ends the notes they play. Thread of the caller. */
-    void removeAllInputNotesFromRunningSequencers(bool stopNotes);
+    /** Takes the held input notes away from the running sequencers (which then end at their next
+        tick unless they hold other notes); with `clearHeldNotes` the notes are also forgotten,
+        otherwise they start new sequencers at the next tick. Any thread.
+    */
+    void removeAllInputNotesFromRunningSequencers(bool clearHeldNotes);
 
-    /** Lets running notes follow a change of pattern or page structure: the input notes leave
-        the running sequencers, every sequencer of trigger type 2 is asked to stop and the held
-        input notes start new sequencers at the next tick. Thread of the caller. */
+    /** Lets running notes follow a change of pattern or page structure: the held input notes are
+        dropped from the running sequencers and forgotten, every sequencer of trigger type 2 is
+        asked to stop, and the engine looks for waiting notes at the next tick. Any thread.
+    */
     void restartInputNotes();
 
     /** Puts the tick clock back to its start state (hard-stopping the sequencers when an input
-        note came in the last ticks). Thread of the caller. */
+        note came in the last 4 ticks) and asks trigger-type-2 sequencers to stop; the notes they
+        held wait for a new sequencer. Any thread.
+    */
     void resetTickClock();
+
+    /** Makes every input chord transformer (the model's, each page's, each pattern's) forget its
+        previous chord. Engine thread.
+    */
+    void cleanUpPreviousNotesInTransformers();
 
     //==============================================================================================
     // Instance-wide input chord transformer (built first of all members)
@@ -323,13 +414,14 @@ public:
     /** Running sequencers, in creation order; owned. */
     juce::OwnedArray<Sequencer> sequencers;
     /** Input notes held down, keyed by note number (input channel ignored). */
-    juce::HashMap<int, InputNote> heldInputNotes{engineMapSlots};
+    FixedHashMap<int, InputNote> heldInputNotes{maxHeldInputNotes, engineMapSlots};
     /** True when some held note has no sequencer. Any thread. */
     std::atomic<bool> inputNotesWaiting{false};
     /** Notes sounding at the output: the note-on that started each (channel, note) and its owner. */
-    juce::HashMap<ChannelNotePair, MidiMessageOwner, ChannelNotePair::Hash> playingNotes{engineMapSlots};
+    FixedHashMap<ChannelNotePair, MidiMessageOwner, ChannelNotePair::Hash> playingNotes{maxChannelNotePairs,
+                                                                                        engineMapSlots};
     /** Note-ons held back by one tick, with their velocity. */
-    juce::HashMap<ChannelNotePair, int, ChannelNotePair::Hash> deferredNoteOns{engineMapSlots};
+    FixedHashMap<ChannelNotePair, int, ChannelNotePair::Hash> deferredNoteOns{maxChannelNotePairs, engineMapSlots};
     /** The host's transport for the current block; every field zero until the host fills it. */
     juce::AudioPlayHead::CurrentPositionInfo hostPosition;
     /** Ticks per quarter note. */
@@ -435,6 +527,22 @@ public:
     /** The open editor window, set by the editor while it exists; questions appear inside it. */
     juce::Component* editor = nullptr;
 
+    //==============================================================================================
+    // Page engine: recorder, preview and block-processing state
+
+    /** Records the generated notes as a MIDI file; built after the tag database and before the
+        pages, deleted after the patterns.
+    */
+    std::unique_ptr<MidiFileRecorder> midiFileRecorder;
+    /** Where live notes are sounded; the preview synthesizer plugs in here. Null: not sounded.
+        Not owned; set it while no block runs.
+    */
+    PreviewNoteSink* previewNoteSink = nullptr;
+    /** The generator's tempo in beats per minute while a generator model exists (variant "2");
+        0 lets the host's tempo rule. The generator model keeps it up to date.
+    */
+    std::atomic<double> generatorTempo{0.0};
+
 private:
     /** Writes the test file into the settings folder; on failure sets
         `settingsFolderNotWritable` and `settingsErrorText`. */
@@ -451,6 +559,61 @@ private:
     void saveChosenPageFile(PageModel* page, const juce::String& text, const juce::URL& chosen);
     /** Brings the preset tag database up to date after a page save (builds of variant "0"). */
     void rescanPresetDatabaseAfterSave();
+
+    // Page engine (engine/PluginModelBlockProcessing.cpp, engine/PluginModelEngineControl.cpp)
+    enum EngineRequest
+    {
+        requestDetachInputNotes = 1 << 0,
+        requestDetachAndClearInputNotes = 1 << 1,
+        requestRestartInputNotes = 1 << 2,
+        requestHardStop = 1 << 3,
+        requestResetTickClock = 1 << 4,
+        requestWatchdog = 1 << 5
+    };
+
+    template <typename Work> void runOnEngineThread(int request, Work&& work);
+    void takeEngineThread();
+    void applyPendingEngineRequests();
+
+    void updateTiming();
+    void fixStartPosition(double hostQuarters);
+    void startPlayback(bool offline);
+    void endPlaybackQuietly();
+    void clearEngineStateQuietly();
+    bool processTick(int position, PluginModel* patchPluginModel);
+    void startFreeRunningSequencerIfNeeded(PageModel* page);
+    void startSequencersForWaitingNotes(PageModel* page);
+    void removeFinishedSequencers();
+    void forgetSequencer(Sequencer* sequencer);
+    void sendTickOutput(int position);
+    void addToOutput(const juce::uint8* bytes, int size, int position);
+    void sendToPreview(const juce::MidiMessage& message, int position);
+    void inputNoteOff(int note);
+    void updateInputNotesWaiting();
+
+    void removeAllInputNotesNow(bool clearHeldNotes);
+    void hardStopNow();
+    void restartInputNotesNow();
+    void resetTickClockNow();
+    void watchdogNow();
+
+    /** The thread that runs the engine; none until a block ran. */
+    std::atomic<std::thread::id> engineThread{};
+    /** Held while a thread other than the engine thread changes engine state before any engine
+        thread exists.
+    */
+    std::atomic_flag directEditBusy = ATOMIC_FLAG_INIT;
+    /** `EngineRequest` bits waiting for the engine thread. */
+    std::atomic<int> pendingEngineRequests{0};
+    /** A free recording is open and the watchdog should end it. */
+    std::atomic<bool> watchdogArmed{false};
+
+    /** The sequencers' events of the tick being processed. */
+    juce::Array<MidiMessageOwner> tickEvents;
+    TickBookkeeping tickBookkeeping{maxChannelNotePairs};
+    juce::MidiBuffer outputBuffer;
+    /** The latest sample position in `outputBuffer`. */
+    int latestOutputPosition = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PluginModel)
 };

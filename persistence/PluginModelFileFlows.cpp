@@ -6,6 +6,7 @@
 #include "core/BuildFlavour.h"
 #include "core/UserDialogs.h"
 #include "persistence/AtomicTextFile.h"
+#include "persistence/TagBrowserDataModel.h"
 
 namespace
 {
@@ -262,7 +263,10 @@ void PluginModel::loadPattern(PatternModel* pattern)
 
 void PluginModel::rescanPresetDatabaseAfterSave()
 {
-    if (BuildFlavour::productVariant() != "0")
+    // Only the page-engine flavour with the preset browser on its main screen keeps the database
+    // current after every save; the others scan when their browser asks for it.
+    if (BuildFlavour::productVariant() != "0" || tagBrowserDataModel == nullptr)
         return;
-    // TODO
+    tagBrowserDataModel->scanBaseDirectoryNonThreaded(nullptr);
+    tagBrowserDataModel->setHasBeenScanned();
 }

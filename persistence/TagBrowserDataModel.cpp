@@ -1,6 +1,7 @@
 #include "persistence/TagBrowserDataModel.h"
 
 #include "core/UserDialogs.h"
+#include "persistence/LoadSave.h"
 
 namespace
 {
@@ -79,7 +80,13 @@ bool TagBrowserDataModel::initFilesFromDatabase()
     if (!busy.acquired)
         return false;
 
-    const auto xml = juce::parseXML(baseDirectory.getChildFile(databaseFileName));
+    // Read as text first: the text is checked as UTF-8 (else taken as 8-bit), which the
+    // framework's direct file parser skips, and stray bytes in names would then corrupt memory.
+    const auto file = baseDirectory.getChildFile(databaseFileName);
+    if (!file.existsAsFile() || file.getSize() > (juce::int64) LoadSave::maxXmlDocumentBytes)
+        return false;
+    juce::String error;
+    const auto xml = LoadSave::parseXmlDocument(file.loadFileAsString(), error);
     if (xml == nullptr || !xml->getTagName().equalsIgnoreCase("files"))
         return false;
 

@@ -73,8 +73,9 @@ public:
     std::shared_ptr<const Database> getDatabase() const;
 
     /** Replaces the files with those of "fileData.xml". Categories stay until the next scan.
-        Returns false and keeps everything when the file is missing or malformed, its root is not
-        "files" (any letter case), or a scan is running. "file" elements lacking "fileName",
+        Returns false and keeps everything when the file is missing, larger than
+        LoadSave::maxXmlDocumentBytes or malformed, its root is not "files" (any letter case), or
+        a scan is running. "file" elements lacking "fileName",
         "hashData" or "tags", and those whose file name is absolute or climbs out of the folder
         with "..", are skipped. Any thread.
     */

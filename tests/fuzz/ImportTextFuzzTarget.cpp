@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto text = juce::String::createStringFromData(data, (int) size);
     for (const auto& record : LoadSave::findDatastringsInText(text))
     {
-        if (!juce::File::isAbsolutePath(record.filename)
-            || !PathGuard::liesInside(juce::File(record.filename), LoadSave::presetsDirectory()))
+        if (!juce::File::isAbsolutePath(record.filename) ||
+            !PathGuard::liesInside(juce::File(record.filename), LoadSave::presetsDirectory()))
             std::abort();
         if (!LoadSave::isValidDatastring(record.datastring) || record.datastring.containsAnyOf(" ;\n"))
             std::abort();

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 namespace
 {
@@ -56,6 +58,21 @@ namespace
         check(page.patternIDs.size() == PageModel::patternsPerPage);
         check(m.getNumberOfPatternModels() == 13 * PageModel::patternsPerPage);
     }
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // The model makes its folder tree under HOME: outside the test launcher, which gives every
+    // run a fresh HOME, use a temporary one so that the user's own folders stay untouched.
+    if (std::getenv("LARKMOOR_TEST_ISOLATED") != nullptr)
+        return 0;
+    const char* tmp = std::getenv("TMPDIR");
+    static std::string home = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/larkmoor-fuzz-XXXXXX";
+    if (mkdtemp(home.data()) == nullptr)
+        std::abort();
+    setenv("HOME", home.c_str(), 1);
+    std::atexit([] { std::filesystem::remove_all(home); });
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -98,7 +98,7 @@ TEST_F(PlainPresetTest, analysisUsesOneQuietScratchPageAndLeavesTheInstanceAlone
     page.inputTransformer.setValuesFromString("9,20,0,0,0,0,0_");
     page.setPatternTriggerType(PageModel::triggerChordsSequence);
     const auto file = save("Alpha/x.pge");
-    testing_support::pumpPendingMessages(); // the messages of the edits above
+    testing_support::pumpPendingMessages();                       // the messages of the edits above
     clock.advance(PluginModel::hostNoticeQuietPeriodMs + 1000.0); // host notices would count now
     const auto pageZeroPattern = model.getPatternModelForId(model.getPage(0)->patternIDs[0])->getPatternString();
     const int changeNumber = model.internalChangeNumber.load();

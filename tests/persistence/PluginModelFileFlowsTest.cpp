@@ -2,6 +2,7 @@
 #include "core/PatternModel.h"
 #include "core/PluginModel.h"
 #include "persistence/LoadSave.h"
+#include "persistence/TagBrowserDataModel.h"
 
 #include "support/FakeFileDialogs.h"
 #include "support/FakeUserDialogs.h"
@@ -298,6 +299,7 @@ TEST_F(PluginModelFileFlowsTest, savingAPageWritesTheFileRemembersTheFolderAndNa
     }
     EXPECT_FALSE(preset("Pack/Ba?s:s.pge").exists());
     EXPECT_TRUE(dialogs.notices.empty());
+    EXPECT_FALSE(model.tagBrowserDataModel->getHasBeenScanned()) << "only variant \"0\" rescans after a save";
 }
 
 TEST_F(PluginModelFileFlowsTest, aPageSaveThatDoesNotHappenChangesNothing)
