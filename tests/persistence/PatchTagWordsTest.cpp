@@ -12,7 +12,7 @@
 namespace
 {
     /** One pattern of a test page, in page order from position 0. */
-    struct PatternSpec
+    struct PatternShape
     {
         juce::String patternString;
         int mode = PatternModel::modeInput;
@@ -21,10 +21,10 @@ namespace
         int inputSource = 0;
     };
 
-    struct PageSpec
+    struct PageShape
     {
         const char* what;
-        std::vector<PatternSpec> patterns;
+        std::vector<PatternShape> patterns;
         const char* words;
         int triggerType = PageModel::triggerSingleNotes;
     };
@@ -39,16 +39,16 @@ namespace
 class PatchTagWordsTest : public ::testing::Test
 {
 protected:
-    void fill(const PageSpec& spec)
+    void fill(const PageShape& shape)
     {
         page.init(true, true);
-        page.setPatternTriggerType(spec.triggerType);
+        page.setPatternTriggerType(shape.triggerType);
         const auto patterns = page.getPatternModels();
         for (auto* pattern : patterns)
             pattern->setActive(0, false);
-        for (size_t i = 0; i < spec.patterns.size(); ++i)
+        for (size_t i = 0; i < shape.patterns.size(); ++i)
         {
-            const auto& p = spec.patterns[i];
+            const auto& p = shape.patterns[i];
             auto* pattern = patterns[(int) i];
             pattern->setFromPatternString(p.patternString);
             pattern->setMode(p.mode);
@@ -65,9 +65,9 @@ protected:
 
 TEST_F(PatchTagWordsTest, wordsDescribeVoicingRhythmArticulationAndMelody)
 {
-    using P = PatternSpec;
+    using P = PatternShape;
     const int fullChord = PatternModel::modeFullChord;
-    const PageSpec cases[] = {
+    const PageShape cases[] = {
         {"notes on beats lasting a beat", {P{"0|-|-|-|0|-|-|-"}}, "monophonic beatFocused legato monotonic"},
         {"the same steps as eighth-note triplets",
          {P{"0|-|-|-|0|-|-|-", 1, 32}},
@@ -115,42 +115,42 @@ TEST_F(PatchTagWordsTest, wordsDescribeVoicingRhythmArticulationAndMelody)
 TEST_F(PatchTagWordsTest, aNoteSoundsOnThroughTheEmptyStepsAtThePatternStart)
 {
     // The last note lasts 1 step plus the 2 empty steps before the first stop: 0.75 beats.
-    fill({"", {PatternSpec{"-|-|#|-|-|-|-|0"}}, ""});
+    fill({"", {PatternShape{"-|-|#|-|-|-|-|0"}}, ""});
     EXPECT_FALSE(LoadSave::generateTags(&page, false).contains("stabs"));
 
     // A stop at the start: nothing to wrap into, the note lasts 0.25 beats.
-    fill({"", {PatternSpec{"#|-|-|-|-|-|-|0"}}, ""});
+    fill({"", {PatternShape{"#|-|-|-|-|-|-|0"}}, ""});
     EXPECT_TRUE(LoadSave::generateTags(&page, false).contains("stabs"));
 
     // The wrapped steps also sound: 3 of 20 steps is not below the minimalistic share.
     const juce::String twentySteps = "-|-|#|" + juce::String::repeatedString("-|", 16) + "0";
-    fill({"", {PatternSpec{twentySteps}}, ""});
+    fill({"", {PatternShape{twentySteps}}, ""});
     EXPECT_FALSE(LoadSave::generateTags(&page, false).contains("minimalistic"));
-    fill({"", {PatternSpec{"#|-|-|" + juce::String::repeatedString("-|", 16) + "0"}}, ""});
+    fill({"", {PatternShape{"#|-|-|" + juce::String::repeatedString("-|", 16) + "0"}}, ""});
     EXPECT_TRUE(LoadSave::generateTags(&page, false).contains("minimalistic"));
 }
 
 TEST_F(PatchTagWordsTest, scaleUseNeedsTheFlagAndAPatternThatNeedsAScale)
 {
     // An inactive scale-mode pattern counts for "scaleUse" but for no other word.
-    fill({"", {PatternSpec{"0|-|-|-"}, PatternSpec{"3|#|3|-", 3, 32, 0}}, ""});
+    fill({"", {PatternShape{"0|-|-|-"}, PatternShape{"3|#|3|-", 3, 32, 0}}, ""});
     EXPECT_EQ(LoadSave::generateTags(&page, false), wordsOf("monophonic beatFocused legato monotonic"));
     EXPECT_EQ(LoadSave::generateTags(&page, true), wordsOf("monophonic beatFocused legato monotonic scaleUse"));
 
-    fill({"", {PatternSpec{"0|-|-|-"}}, ""});
+    fill({"", {PatternShape{"0|-|-|-"}}, ""});
     EXPECT_FALSE(LoadSave::generateTags(&page, true).contains("scaleUse"));
 }
 
 TEST_F(PatchTagWordsTest, pageWithoutActiveToplevelPatternHasNoWords)
 {
-    fill({"", {PatternSpec{"0|-|-|-", 1, 24, 0}, PatternSpec{"0|-|-|-", 1, 24, 1, -1}}, ""});
+    fill({"", {PatternShape{"0|-|-|-", 1, 24, 0}, PatternShape{"0|-|-|-", 1, 24, 1, -1}}, ""});
     EXPECT_TRUE(LoadSave::generateTags(&page, true).isEmpty());
     EXPECT_FALSE(page.quiet.load());
 }
 
 TEST_F(PatchTagWordsTest, callerKeepsItsQuietFlag)
 {
-    fill({"", {PatternSpec{"0|-|-|-"}}, ""});
+    fill({"", {PatternShape{"0|-|-|-"}}, ""});
     for (const bool quietBefore : {false, true})
     {
         page.quiet = quietBefore;
@@ -162,7 +162,7 @@ TEST_F(PatchTagWordsTest, callerKeepsItsQuietFlag)
 
 TEST_F(PatchTagWordsTest, noteLengthOfZeroCountsAsOneTick)
 {
-    fill({"", {PatternSpec{"0|-|-|-|0|-|-|-"}}, ""});
+    fill({"", {PatternShape{"0|-|-|-|0|-|-|-"}}, ""});
     page.getPatternModels()[0]->noteLength = 0; // as a file may hold it; the setter would refuse
     // 96 steps a beat: the note at index 4 lies off the grid; notes of 4 ticks are stabs.
     EXPECT_EQ(LoadSave::generateTags(&page, false), wordsOf("monophonic syncopated legato monotonic stabs"));
