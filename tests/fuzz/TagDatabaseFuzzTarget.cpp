@@ -29,8 +29,8 @@ namespace
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // The database is a broadcaster; broadcasters want the message manager. Kept for the
-    // process's life.
-    new juce::ScopedJuceInitialiser_GUI();
+    // process's life and shut down at exit.
+    static juce::ScopedJuceInitialiser_GUI juceInitialiser;
     folder().createDirectory();
     return 0;
 }
