@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine, builds everything and runs all tests.
+# Sets up a Debian 12 machine, builds everything and runs all tests: once in a normal build,
+# then once more built with AddressSanitizer and UndefinedBehaviourSanitizer
+# (LARKMOOR_SKIP_SANITIZERS=1 skips the second pass).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
 build=${LARKMOOR_BUILD_DIR:-build}
+
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" -j "$jobs" --output-on-failure
+
+if [ "${LARKMOOR_SKIP_SANITIZERS:-0}" != 1 ]; then
+  cmake -S . -B "$build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DLARKMOOR_SANITIZE=ON -DLARKMOOR_BUILD_BENCHMARKS=OFF
+  cmake --build "$build-asan" -j "$jobs"
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ctest --test-dir "$build-asan" -j "$jobs" --output-on-failure
+fi
