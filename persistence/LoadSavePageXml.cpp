@@ -358,8 +358,17 @@ bool LoadSave::setPatternModelFromXml(PatternModel* pattern, const juce::XmlElem
     return true;
 }
 
-std::unique_ptr<juce::XmlElement> LoadSave::parseXmlDocument(const juce::String& text, juce::String& error)
+juce::String LoadSave::textFromOutside(const juce::String& text)
 {
+    // Decoded and encoded again character by character: over-long sequences become the
+    // characters they stand for.
+    return juce::String(text.toUTF32());
+}
+
+std::unique_ptr<juce::XmlElement> LoadSave::parseXmlDocument(const juce::String& textFromFile, juce::String& error)
+{
+    const auto text = textFromOutside(textFromFile);
+
     // Only the declaration at the start may be a processing instruction: the framework's parser
     // never returns from one that stands before text inside an element.
     auto body = text.trimStart();
