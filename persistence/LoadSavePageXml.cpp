@@ -12,6 +12,11 @@
 
 namespace
 {
+    /** What files store as a step's "stepType". */
+    constexpr int stepTypeEmpty = 0;
+    constexpr int stepTypeStop = 1;
+    constexpr int stepTypeNote = 2;
+
     /** Element tags are compared without regard to case. */
     bool hasTag(const juce::XmlElement& xml, const char* tag)
     {
@@ -74,9 +79,9 @@ namespace
         {
             switch (value)
             {
-                case 2: step.setNote(); break;
-                case 1: step.setStop(); break;
-                case 0: step.setEmpty(); break;
+                case stepTypeNote: step.setNote(); break;
+                case stepTypeStop: step.setStop(); break;
+                case stepTypeEmpty: step.setEmpty(); break;
                 default: break; // an unknown kind keeps the one the reset gave
             }
         }
