@@ -33,9 +33,15 @@ void PageModel::announce(const juce::String& message)
     sendActionMessage(message);
 }
 
+bool PageModel::isPlayedByEngine() const noexcept
+{
+    return index >= 0 && index < PluginModel::numberOfPages;
+}
+
 void PageModel::restartInputNotes()
 {
-    model->restartInputNotes();
+    if (isPlayedByEngine())
+        model->restartInputNotes();
 }
 
 void PageModel::init(bool withPageSettings, bool withChannels)
@@ -156,7 +162,8 @@ void PageModel::setSwingType(int newSwingType)
     if (newSwingType == swingType)
         return;
     swingType = newSwingType;
-    model->removeAllInputNotesFromRunningSequencers(true);
+    if (isPlayedByEngine())
+        model->removeAllInputNotesFromRunningSequencers(true);
     announce("swingTypeChange");
 }
 
@@ -192,7 +199,7 @@ void PageModel::setPatternTriggerType(int type)
         return;
     patternTriggerType = type;
     restartInputNotes();
-    if (type == triggerChordsSequence)
+    if (type == triggerChordsSequence && isPlayedByEngine())
         model->resetTickClock();
     announce("patternTriggerTypeChange");
 }

@@ -73,6 +73,31 @@ public:
         among the active top-level patterns); -1 when there is no such group. */
     int getLastPositionOfToplevelPattern(int group) const;
 
+    //==============================================================================================
+    // Copies of patterns from another page (through the pattern XML, so a copy carries every
+    // setting and step of its source). Message thread; `source` may be any page of the same model.
+
+    /** Copies pattern group `sourceGroup` of `source` (its top-level pattern and every pattern
+        after it up to its last active child, active or not) into this page behind the last
+        pattern of this page's group `targetGroup`, or at the start when there is no such group.
+        Each copy lands in the page's last pattern, whose id moves to the insert position, so the
+        page keeps its 30 patterns; a child taken from the end this way switches off the rest of
+        its group. Copies behind an existing group become its children (input source -1); copies
+        at the start become top-level patterns (input source 0). Nothing happens when the source
+        group does not exist or the insert position is not inside the page. `unused` has no
+        effect. Returns the patterns of this page that hold the copies.
+    */
+    juce::Array<PatternModel*> addToplevelGroupFromSecondPage(int targetGroup, PageModel* source, int sourceGroup,
+                                                              bool unused);
+
+    /** Copies every active pattern of `source`, in page order, into this page's patterns from
+        position `startPosition` on; with `setAsChild` every copy not at position 0 becomes a
+        child (input source -1), otherwise a copy keeps its source's input source. Nothing happens
+        when the copies would not fit into the page's 30 positions. Returns the patterns that
+        received copies, in order.
+    */
+    juce::Array<PatternModel*> addActivePatternsFromSecondPage(PageModel* source, int startPosition, bool setAsChild);
+
     /** Every pattern of the page sends `message` through its own broadcaster (unless quiet).
         Message thread. */
     void sendNewMessageToAllPatterns(const juce::String& message);
@@ -100,6 +125,12 @@ public:
 
     /** The owning plug-in model. */
     PluginModel* getModel() const noexcept { return model; }
+
+    /** True for the pages the page engine plays (numbers 0 to 11). Other pages (scratch,
+        clipboard, work and patch pages) never play, so their edits leave the running sequencers
+        and the tick clock alone; the tag analysis loads its scratch page on the scanning thread.
+        Any thread. */
+    bool isPlayedByEngine() const noexcept;
 
     /** The page's number: 0 to 11, 1234 clipboard/work page, 42 scratch, 424242 patch page. */
     const int index;
@@ -133,6 +164,11 @@ private:
     /** Host notice and message, both skipped while quiet. */
     void announce(const juce::String& message);
     void restartInputNotes();
+    /** Replaces everything of `destination` by a copy of `origin`, through the pattern XML. */
+    void copyPatternThroughXml(PatternModel& origin, PatternModel& destination) const;
+    /** Switches off the group that ends the page: every pattern from the last active top-level
+        pattern with input source 0 (or from position 0) to the end. Returns where it starts. */
+    int switchOffLastGroup();
 
     PluginModel* const model;
 

@@ -45,7 +45,7 @@ void PatternModel::sendUnlessQuiet(const juce::String& message)
 
 void PatternModel::restartInputNotes()
 {
-    if (model != nullptr && !isQuiet())
+    if (model != nullptr && !isQuiet() && page != nullptr && page->isPlayedByEngine())
         model->restartInputNotes();
 }
 

@@ -3,6 +3,7 @@
 #include "core/BuildFlavour.h"
 #include "core/Clock.h"
 #include "core/SettingsHelper.h"
+#include "engine/MidiFileRecorder.h"
 #include "engine/Sequencer.h"
 #include "persistence/LoadSave.h"
 
@@ -47,10 +48,18 @@ PluginModel::PluginModel()
     versionManager->addActionListener(this);
     versionManager->installDuringConstructionIfDue();
 
-    // WAITS FOR the preset tag database (TagBrowserDataModel): built over the presets folder
-    // for "*.pge" with the selection message "newPresetSelected" and `loadSave` as tag
-    // generator, then reads its stored database.
-    // WAITS FOR the MIDI file recorder (MidiFileRecorder).
+    //---------------------------------------------------------------------------------------------
+    // Preset tag database over the presets folder, tagged by `loadSave`; reads "fileData.xml".
+    tagBrowserDataModel = std::make_unique<TagBrowserDataModel>(loadSave.get(), LoadSave::presetsDirectory());
+
+    //---------------------------------------------------------------------------------------------
+    // The MIDI recorder, then the page engine's working storage, reserved once so that the block
+    // processing does not allocate while it runs; the watchdog timer runs for the model's life.
+    midiFileRecorder = std::make_unique<MidiFileRecorder>();
+    sequencers.ensureStorageAllocated(reservedSequencers);
+    tickEvents.ensureStorageAllocated(reservedTickEvents);
+    outputBuffer.ensureSize((size_t) reservedOutputBytes);
+    startTimer(watchdogIntervalMs);
 
     pages.ensureStorageAllocated(numberOfPages);
     for (int pageNumber = 0; pageNumber < numberOfPages; ++pageNumber)
@@ -85,27 +94,30 @@ PluginModel::PluginModel()
         case FlavourObject::none: break;
     }
 
-    // The page engine's timing without host transport comes with the members' defaults (sample
-    // rate 44100, tempo 120). WAITS FOR the generator model: with one, the timing is computed
-    // from its tempo here.
+    // The page engine's timing without host transport: sample rate 44100 and tempo 120, or the
+    // generator's tempo (`generatorTempo`) once a generator model exists.
+    updateTiming();
 }
 
 PluginModel::~PluginModel()
 {
     shuttingDown = true;
+    stopTimer();
 
-    // WAITS FOR the flavour objects and the MIDI converter model: the sub-project, the
-    // generator model and the MIDI converter model are deleted here, in this order.
-
+    subProject.reset();
+    generatorModel.reset();
+    midiConverterModel.reset();
+    // Then the running sequencers, in list order.
     sequencers.clear(true);
 
     while (!pages.isEmpty())
         pages.remove(0);
     patternModels.deleteAllPatterns();
 
-    // WAITS FOR the MIDI recorder: deleted here, before the persistence service.
+    midiFileRecorder.reset();
     loadSave.reset();
-    // WAITS FOR the tag database: deleted here, before the factory-content installer.
+    tagBrowserDataModel.reset(); // keeps its tag generator pointer only until here, unused
+
     if (versionManager != nullptr)
         versionManager->removeActionListener(this);
     versionManager.reset();
@@ -255,25 +267,21 @@ void PluginModel::actionListenerCallback(const juce::String& message)
 {
     if (message == SettingsHelper::updateSettingsMessage)
         reloadSharedSettings();
+    else if (message == tagBrowserDoubleclickMessage)
+        setMainScreenPage(0);
+    else if (tagBrowserDataModel != nullptr && message == tagBrowserDataModel->getSelectionMessage())
+    {
+        // A preset that cannot be loaded shows its alert; the page view scrolls up all the same.
+        loadPageFromFilename(getCurrentPage(), tagBrowserDataModel->getSelectedFile());
+        sendActionMessage(scrollSequencerPageToTopMessage);
+    }
 }
 
 void PluginModel::reloadSharedSettings()
 {
-    // WAITS FOR the look and feel (user interface): when an editor's look and feel is set, its
-    // theme manager re-reads the theme.
+    if (lookAndFeel != nullptr)
+        lookAndFeel->setThemeFromSettings();
     loadSave->loadSettings();
-    // WAITS FOR the editor (user interface): when an editor is open, it is repainted.
+    if (editor != nullptr)
+        editor->repaint();
 }
-
-//==================================================================================================
-// Page engine: the engine fills these in; until then the model runs without sequencers.
-
-void PluginModel::timerCallback() {}
-
-void PluginModel::hardStopAllSequencersAndReuseInputNotesToStartNewSequencers() {}
-
-void PluginModel::removeAllInputNotesFromRunningSequencers(bool) {}
-
-void PluginModel::restartInputNotes() {}
-
-void PluginModel::resetTickClock() {}

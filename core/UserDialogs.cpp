@@ -1,5 +1,7 @@
 #include "core/UserDialogs.h"
 
+#include "core/AlertWindowInfo.h"
+
 namespace
 {
     juce::MessageBoxIconType toIconType(UserDialogs::Icon icon)
@@ -34,6 +36,23 @@ namespace
         std::function<void(ProgressTask&)> job;
     };
 
+    /** Questions of two or three buttons appear inside the associated component (the plug-in
+        window) and may be asked from any thread. The last button also stands for dismissing. */
+    int askThroughAlertWindowInfo(UserDialogs::Icon icon, const juce::String& title, const juce::String& message,
+                                  const juce::StringArray& buttons, juce::Component* associatedComponent)
+    {
+        AlertWindowInfo request(title, message, associatedComponent, toIconType(icon), buttons.size(), nullptr, true);
+        request.button1Text = buttons[0];
+        request.button2Text = buttons[1];
+        request.button3Text = buttons[2];
+        const int result = AlertWindowInfo::runModal(request);
+        if (result == 1)
+            return 0;
+        if (buttons.size() == 3 && result == 2)
+            return 1;
+        return buttons.size() - 1;
+    }
+
     class JuceUserDialogs final : public UserDialogs
     {
     public:
@@ -47,6 +66,9 @@ namespace
         int askQuestion(Icon icon, const juce::String& title, const juce::String& message,
                         const juce::StringArray& buttons, juce::Component* associatedComponent) override
         {
+            if (buttons.size() == 2 || buttons.size() == 3)
+                return askThroughAlertWindowInfo(icon, title, message, buttons, associatedComponent);
+
             JUCE_ASSERT_MESSAGE_THREAD
             juce::AlertWindow window(title, message, toIconType(icon), associatedComponent);
             for (int i = 0; i < buttons.size(); ++i)

@@ -42,7 +42,10 @@ public:
                             const juce::String& buttonText = "OK", juce::Component* associatedComponent = nullptr) = 0;
 
     /** Asks a question and waits for the answer. Returns the index of the chosen button in
-        `buttons`, or -1 when the window was dismissed without one. Message thread.
+        `buttons`, or -1 when the window was dismissed without one. A question of two or three
+        buttons appears inside `associatedComponent` when given, counts dismissing as its last
+        button, and may be asked from any thread (the caller waits while the message thread shows
+        it); other questions: message thread.
     */
     virtual int askQuestion(Icon icon, const juce::String& title, const juce::String& message,
                             const juce::StringArray& buttons, juce::Component* associatedComponent = nullptr) = 0;

@@ -20,14 +20,10 @@ namespace
     }
 }
 
-void MidiFileRecorder::Notifier::post(int message)
+void MidiFileRecorder::Notifier::timerCallback()
 {
-    pending.fetch_or(message);
-    triggerAsyncUpdate();
-}
-
-void MidiFileRecorder::Notifier::handleAsyncUpdate()
-{
+    if (pending.load(std::memory_order_relaxed) == 0)
+        return;
     const int messages = pending.exchange(0);
     if ((messages & resetMessage) != 0)
         recorder.sendActionMessage("midiFileRecorderReset");

@@ -19,7 +19,7 @@
 
     Recording is real-time safe: events go into storage reserved at construction (at most
     `maxRecordedEvents`, later events are dropped) and the change messages are coalesced and
-    sent from the message thread. Messages: "midiFileRecorderReset", "noteChange",
+    sent from the message thread (within 1/30 s). Messages: "midiFileRecorderReset", "noteChange",
     "midiFileRecorderFinalize", delivered asynchronously on the message thread.
 */
 class MidiFileRecorder : public juce::ActionBroadcaster
@@ -141,16 +141,22 @@ private:
     };
 
     /** Sends the coalesced messages from the message thread, in the order reset, note change,
-        finalize.
+        finalize. The recording thread only sets bits (no message is posted from there, which
+        would take the message queue's lock and allocate); a timer on the message thread looks
+        for them.
     */
-    class Notifier : public juce::AsyncUpdater
+    class Notifier : private juce::Timer
     {
     public:
-        explicit Notifier(MidiFileRecorder& r) : recorder(r) {}
-        void post(int message);
-        void handleAsyncUpdate() override;
+        static constexpr int pollsPerSecond = 30;
+
+        explicit Notifier(MidiFileRecorder& r) : recorder(r) { startTimerHz(pollsPerSecond); }
+        ~Notifier() override { stopTimer(); }
+        void post(int message) noexcept { pending.fetch_or(message); }
 
     private:
+        void timerCallback() override;
+
         MidiFileRecorder& recorder;
         std::atomic<int> pending{0};
     };

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "persistence/FilenameAndDatastring.h"
 #include "persistence/PreviewSoundState.h"
 #include "persistence/SubProjectPageXml.h"
+#include "persistence/TagGenerator.h"
 
 #include <juce_core/juce_core.h>
 
@@ -24,7 +26,7 @@ class PatternModel;
     Failures are returned as false or empty results and leave their reason in
     `lastErrorMessage`; nothing here shows a window.
 */
-class LoadSave
+class LoadSave : public TagGenerator
 {
 public:
     /** Tag of the root element of the page-engine state. */
@@ -238,7 +240,95 @@ public:
     */
     static juce::String create2charCheckstringFromString(const juce::String& text);
 
+    //==============================================================================
+    // Preset lists: the names under which the page presets on disk are shown. The disk is searched
+    // on every call; nothing is cached.
+
+    /** The display name of a preset file: its path relative to `baseFolder` (the presets folder
+        when null) with every ".pge" removed and no leading separator. A file elsewhere keeps its
+        whole path, without the leading "/". Works on the path alone. Any thread. */
+    static juce::String getPresetName(const juce::File& file, const juce::File* baseFolder);
+
+    /** The file names, without ".pge", of the page templates ("*.pge" in the templates folder and
+        its subfolders), sorted by character code; equal names of different subfolders stay. Any
+        thread (reads the disk). */
+    static juce::StringArray getPresetsNew();
+
+    /** The names (getPresetName) of the page presets ("*.pge" in the presets folder and its
+        subfolders), sorted by character code. The model is not used. Any thread (reads the
+        disk). */
+    static juce::StringArray getPresetsList(PluginModel* model);
+
+    //==============================================================================
+    // Import of container text (".odx" files, the system clipboard, generator pages) and saving
+    // of several containers as preset files
+
+    /** Longest import text (in characters) that is searched for containers; longer text holds
+        no compatible data. */
+    static constexpr int maxImportTextLength = 8 * 1024 * 1024;
+
+    /** The container type ids this build imports: "ztp1" in Zantiphon builds; "mvp1" and "ztp1" in
+        Morvantic builds and builds of variant "2"; "theType" in any other. Any thread. */
+    static juce::StringArray getAcceptedTypeIds();
+
+    /** The valid containers of an import text, in order, each with the full path of the file it
+        would be saved as (always inside the presets folder: pieces whose folder and name would
+        leave it are dropped), its type id still empty. Empty for text longer than
+        maxImportTextLength. Any thread (reads the disk to resolve links). */
+    static juce::Array<FilenameAndDatastring> findDatastringsInText(const juce::String& text);
+
+    /** Imports `text`: finds its containers (each optionally preceded by "Folder:" and "File:"
+        headers naming a place under the presets folder) and keeps the valid ones of an accepted
+        type id. One is loaded into `page` (not null) without its page-wide settings and channels;
+        several are offered for saving (saveDatastringsAsFiles). With `showAlerts` a text without
+        such containers gives "No Data", a refused page load "Error". Headers that would place a
+        file outside the presets folder drop their container. Always returns "". Thread of the
+        caller (questions and notices appear on the message thread). */
+    static juce::String handleOdxString(PageModel* page, const juce::String& text, bool showAlerts);
+
+    /** Asks "Saving files" and, on "Yes", writes each record's payload to its file (which must lie
+        inside the presets folder), asking once how to treat existing files. Files that could not
+        be written are named in a notice; when anything was written and `model` is given, the
+        model's current page announces "thePresetListHasChanged" and "Success!" is shown. Returns
+        the number of files written. Thread of the caller (questions and notices appear on the
+        message thread). */
+    static int saveDatastringsAsFiles(const juce::Array<FilenameAndDatastring>& records, PluginModel* model);
+
+    /** Imports the system clipboard's text into `page` with alerts on (handleOdxString). Message
+        thread. */
+    static void pasteSystemClipboardIntoPage(PageModel* page);
+
+    //==============================================================================
+    // Tags of presets and of generator pages
+
+    /** The tags of the page preset `file`: the page's stored tags (split at commas outside
+        double quotation marks, kept as they are), then, when the page has an active top-level
+        pattern, its automatic tags (PresetTagAnalysis) and its package tag. Empty when the file
+        cannot be read as a page. `text` is not used. The file is read into a scratch page of
+        its own (page number 42) that never plays, is never shown and stays quiet; a preset that
+        cannot be read leaves `lastErrorMessage` as it was. The thread that scans the tag
+        database (one at a time).
+    */
+    juce::StringArray generateTags(const juce::File& file, const juce::String& text) override;
+
+    /** The plain tag words of a generator page ("monophonic", "syncopated", ...; see
+        PatchTagWords); "scaleUse" only with `allowScaleUse`. Empty when the page has no active
+        top-level pattern. The page is quiet during the call; its earlier quiet state comes back
+        afterwards. The thread that owns the page.
+    */
+    static juce::StringArray generateTags(PageModel* page, bool allowScaleUse);
+
+    /** "Package:" followed by the name of the package folder of `file` (a folder directly
+        inside a folder named "presets"), or an empty text. `file` is a preset file (which may
+        lie in the package or one subfolder deeper) or a folder; a path that does not exist
+        counts as a file. Keeps no state. Any thread.
+    */
+    juce::String getPackageTagStringForFileOrDirectory(const juce::File& file) override;
+
 private:
+    /** The page that generateTags reads preset files into; built at its first call. */
+    std::unique_ptr<PageModel> tagScratchPage;
+
     /** The frozen page-engine state; null while getXml reads the models. Guarded by
         `snapshotLock`: the host reads the state on its own thread. */
     std::unique_ptr<juce::XmlElement> stateSnapshot;

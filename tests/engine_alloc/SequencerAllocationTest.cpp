@@ -3,6 +3,7 @@
 // and, outside sanitizer builds, the malloc family that JUCE's containers use) with counting ones;
 // only allocations made by the test's own thread inside a counting window are counted.
 
+#include "AllocationCounting.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
 #include "core/PluginModel.h"
@@ -255,4 +256,20 @@ TEST_F(SequencerAllocation, steadyStateTickingAllocatesNothing)
         allocations = window.count();
     }
     EXPECT_EQ(allocations, 0);
+}
+
+// The counter for the other allocation tests of this program.
+namespace allocation_counting
+{
+    void start()
+    {
+        allocationCount = 0;
+        countingOnThisThread = true;
+    }
+
+    long stop()
+    {
+        countingOnThisThread = false;
+        return allocationCount.load();
+    }
 }

@@ -387,17 +387,16 @@ namespace
             std::vector<Zone> kept;
             for (auto& zone : zones)
             {
-                const Generator* sampleGen = nullptr;
+                int sampleIndex = -1;
                 for (auto& gen : zone.generators)
                     if (gen.oper == genSampleId)
-                        sampleGen = &gen;
-                if (sampleGen != nullptr)
+                        sampleIndex = gen.amount;
+                if (sampleIndex >= 0)
                 {
-                    // Copied: sampleGen points into zone.generators, which may be replaced below.
-                    const auto sampleIndex = sampleGen->amount;
-                    if (sampleIndex + 1u >= samples.size())
+                    const auto sample = (uint16_t) sampleIndex;
+                    if (sample + 1u >= samples.size())
                         throw Failure("sample index out of range");
-                    const auto type = samples[sampleIndex].sampleType;
+                    const auto type = samples[sample].sampleType;
                     if (type & sampleTypeRomFlag)
                         throw Failure("ROM samples cannot be copied");
                     if (options.mono && type == sampleTypeRight)
@@ -410,9 +409,9 @@ namespace
                                 centred.push_back(gen);
                         zone.generators = std::move(centred);
                     }
-                    keepSample(sampleIndex);
+                    keepSample(sample);
                     if (!options.mono && (type == sampleTypeRight || type == sampleTypeLeft))
-                        keepSample(samples[sampleIndex].sampleLink);
+                        keepSample(samples[sample].sampleLink);
                 }
                 kept.push_back(std::move(zone));
             }

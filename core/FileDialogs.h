@@ -1,0 +1,65 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+/** The file dialogs of the system: the native open and save dialogs that run asynchronously,
+    and the framework's own modal chooser. The real implementation opens `juce::FileChooser`
+    windows; tests install a synchronous fake, so every flow that asks for a file runs headless.
+*/
+class FileDialogs
+{
+public:
+    enum class Mode
+    {
+        open,
+        save
+    };
+
+    /** What a dialog shows. Files only; folders are never chosen. */
+    struct Request
+    {
+        juce::String title;
+        /** The folder, or the file (folder and proposed name), the dialog starts at. */
+        juce::File startingPoint;
+        /** Wildcards separated by ";" or ",", e.g. "*.pge; *.odx". */
+        juce::String filePatterns;
+        Mode mode = Mode::open;
+        /** The operating system's dialog, or the framework's own. */
+        bool useNativeDialog = true;
+        /** Save mode: the dialog asks before an existing file is chosen. */
+        bool warnAboutOverwriting = false;
+        /** The framework's own dialog is shown inside this component when given; not owned. */
+        juce::Component* associatedComponent = nullptr;
+    };
+
+    /** An open asynchronous dialog. Deleting it closes the dialog; its callback then never runs. */
+    class OpenDialog
+    {
+    public:
+        virtual ~OpenDialog() = default;
+    };
+
+    /** Receives the chosen file or location: an empty URL when the dialog was cancelled. */
+    using ResultCallback = std::function<void(const juce::URL& chosen)>;
+
+    virtual ~FileDialogs() = default;
+
+    /** Opens a dialog and returns at once; `callback` runs later on the message thread with the
+        result, as long as the returned dialog is alive. Message thread. */
+    virtual std::unique_ptr<OpenDialog> launchAsync(const Request& request, ResultCallback callback) = 0;
+
+    /** Shows a dialog and waits for it. Returns the chosen file or location, or an empty URL when
+        it was cancelled. Any thread: the dialog runs on the message thread while the caller
+        waits. */
+    virtual juce::URL chooseModal(const Request& request) = 0;
+
+    /** The dialogs in use: the JUCE file choosers unless a test has installed its own. */
+    static FileDialogs& get();
+
+    /** Installs `dialogs` (not owned) in place of the JUCE file choosers; nullptr restores them.
+        Test set-up only. */
+    static void setForTesting(FileDialogs* dialogs);
+};

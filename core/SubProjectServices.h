@@ -1,0 +1,17 @@
+#pragma once
+
+/** What the plug-in model's window hooks need of the sub-project (variant "1" builds).
+
+    Seam: the sub-project framework (SubProject) implements it and is owned by the plug-in model as
+    `subProject`; until that framework exists, and in every other build, the member stays null.
+*/
+class SubProjectServices
+{
+public:
+    virtual ~SubProjectServices() = default;
+
+    /** Shows the sub-project's first-start instructions (nothing in the base sub-project).
+        Called once, when the plug-in window first becomes visible. Message thread.
+    */
+    virtual void showBoardingInstructions() = 0;
+};

@@ -1,0 +1,43 @@
+#include "persistence/LoadSave.h"
+
+namespace
+{
+    constexpr const char* presetExtension = ".pge";
+    constexpr const char* presetPattern = "*.pge";
+
+    /** Every preset file in `folder` and its subfolders; a link that leads back into the tree is
+        not followed twice. */
+    juce::Array<juce::File> findPresetFiles(const juce::File& folder)
+    {
+        if (!folder.isDirectory())
+            return {};
+        return folder.findChildFiles(juce::File::findFiles, true, presetPattern, juce::File::FollowSymlinks::noCycles);
+    }
+}
+
+juce::String LoadSave::getPresetName(const juce::File& file, const juce::File* baseFolder)
+{
+    const auto& base = baseFolder != nullptr ? *baseFolder : presetsDirectory();
+    auto name = file.getFullPathName().replace(base.getFullPathName(), "").replace(presetExtension, "");
+    if (name.startsWithChar('/') || name.startsWithChar('\\'))
+        name = name.substring(1);
+    return name;
+}
+
+juce::StringArray LoadSave::getPresetsNew()
+{
+    juce::StringArray names;
+    for (const auto& file : findPresetFiles(presetsNewDirectory()))
+        names.add(file.getFileName().replace(presetExtension, ""));
+    names.sort(false);
+    return names;
+}
+
+juce::StringArray LoadSave::getPresetsList(PluginModel*)
+{
+    juce::StringArray names;
+    for (const auto& file : findPresetFiles(presetsDirectory()))
+        names.add(getPresetName(file, nullptr));
+    names.sort(false);
+    return names;
+}

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "persistence/FileInfo.h"
+#include "persistence/TagGenerator.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <memory>
+
+class ProgressTask;
+
+/** The preset tag database of one plug-in instance: the page presets under the presets folder
+    with their tags, the tag categories with their names, and the browser's search state.
+
+    Tagging a preset costs a page read and an analysis, so the tags are kept in "fileData.xml" in
+    the scanned folder together with each file's modification time; a scan re-tags only presets
+    that are new or changed, drops vanished ones and rewrites the file when anything changed.
+
+    Threads: a scan runs on a progress-window worker thread (ScanTask) or directly on the message
+    thread. It builds a new Database on its own and publishes it in one step, so readers on other
+    threads always see a complete state (getDatabase). Only one scan or read of the file runs at a
+    time. The search state belongs to the browser view and is message-thread only.
+
+    Messages (asynchronous, on the message thread): "tagDataChange" after a scan that changed
+    anything, "searchTagChange" when the active search tags change. The browser view and the
+    plug-in model also send "searchStringChange" and "rescanPackageBrowser" through it.
+*/
+class TagBrowserDataModel : public juce::ActionBroadcaster
+{
+public:
+    static constexpr const char* databaseFileName = "fileData.xml";
+    static constexpr const char* defaultFilePattern = "*.pge";
+    static constexpr const char* defaultSelectionMessage = "newPresetSelected";
+    static constexpr const char* tagDataChangeMessage = "tagDataChange";
+    static constexpr const char* searchTagChangeMessage = "searchTagChange";
+
+    /** Slots of the hash maps of files and of category tags. */
+    static constexpr int hashSlots = 101;
+
+    /** A stored modification time this far (ms) before or after the file's counts as unchanged:
+        file systems and copies round times to whole or even seconds. */
+    static constexpr juce::int64 modificationTimeToleranceMs = 1000;
+
+    /** Line length after which the writer of "fileData.xml" puts further attributes on a new line. */
+    static constexpr int databaseLineWrapLength = 60;
+
+    /** One published state of the database; never changed once published. */
+    struct Database
+    {
+        /** Key: the file's path relative to the scanned folder, with "/" separators. */
+        juce::HashMap<juce::String, FileInfo> files{hashSlots};
+
+        /** Every non-empty category found in `files`, once each, sorted by character code. */
+        juce::StringArray categories;
+
+        /** For each entry of `categories`: the names of its tags in `files`, once each, sorted. */
+        juce::HashMap<juce::String, juce::StringArray> categoryTags{hashSlots};
+    };
+
+    /** Builds the database of the presets under `baseDirectory` (the presets folder) and reads
+        `baseDirectory`/"fileData.xml". `tagGenerator` (not owned, may be null: files are then
+        stored without tags) must outlive the database. Message thread.
+    */
+    TagBrowserDataModel(TagGenerator* tagGenerator, const juce::File& baseDirectory);
+
+    /** The scan must have finished (a scan runs modally or on the message thread). */
+    ~TagBrowserDataModel() override;
+
+    //==============================================================================
+    /** The current state: files, categories and category tags. Any thread; the result stays
+        valid and unchanged while held, also when a scan publishes a newer state. */
+    std::shared_ptr<const Database> getDatabase() const;
+
+    /** Replaces the files with those of "fileData.xml". Categories stay until the next scan.
+        Returns false and keeps everything when the file is missing, larger than
+        LoadSave::maxXmlDocumentBytes or malformed, its root is not "files" (any letter case), or
+        a scan is running. "file" elements lacking "fileName",
+        "hashData" or "tags", and those whose file name is absolute or climbs out of the folder
+        with "..", are skipped. Any thread.
+    */
+    bool initFilesFromDatabase();
+
+    /** Brings the files, categories, category tags and "fileData.xml" up to date with the
+        preset files under the folder (matched by the file pattern, ignoring letter case, in all
+        subfolders). Reports progress to `progress` when given and stops early when it asks the
+        job to exit. Returns at once when a scan is already running. Sends "tagDataChange" when
+        anything changed. The worker thread of a ScanTask, or the message thread.
+    */
+    void scanBaseDirectoryNonThreaded(ProgressTask* progress);
+
+    /** True while a scan runs. Any thread. */
+    bool isScanning() const { return scanning.load(); }
+
+    /** The key of the preset with the full path `fullPath`: the path relative to the scanned
+        folder with "/" separators and no leading separator. A path outside the folder keeps its
+        full form (with "/" separators), so it never names a file inside. Any thread.
+    */
+    juce::String getStringWithoutBaseDirectory(const juce::String& fullPath) const;
+
+    /** The modification-time text stored for a file modified at `millisecondsSince1970`: local
+        time as "5 Mar 2021 14:07:09". Any thread.
+    */
+    static juce::String formatModificationTime(juce::int64 millisecondsSince1970);
+
+    /** True when `key`, read from a database file, may name a file under the folder: not empty,
+        not absolute and without a ".." part. Any thread.
+    */
+    static bool isSafeKey(const juce::String& key);
+
+    const juce::File& getBaseDirectory() const { return baseDirectory; }
+    const juce::String& getFilePattern() const { return filePattern; }
+    const juce::String& getSelectionMessage() const { return selectionMessage; }
+
+    //==============================================================================
+    // Search state of the browser view. Message thread only; a scan does not touch it.
+
+    /** Switches `tag` off when an equal tag is active (every equal entry goes), otherwise
+        switches it on at the end of the list. Sends "searchTagChange" in either case. */
+    void addOrRemoveSearchTag(const TagInfo& tag);
+
+    /** The active search tags, in the order they were switched on. */
+    const juce::Array<TagInfo>& getActiveSearchTags() const { return activeSearchTags; }
+
+    /** The active search tags whose category is `category` (case-sensitive), in their order. */
+    juce::Array<TagInfo> getActiveSearchTagsForCategory(const juce::String& category) const;
+
+    /** The browser's search text; the view sends "searchStringChange" after changing it. */
+    const juce::String& getSearchText() const { return searchText; }
+    void setSearchText(const juce::String& text) { searchText = text; }
+
+    /** Full paths of the presets that pass the current search, filled and sorted by the view. */
+    juce::StringArray& getFilteredFiles() { return filteredFiles; }
+
+    /** Full path of the preset the user selected last; read on the selection message. */
+    const juce::String& getSelectedFile() const { return selectedFile; }
+    void setSelectedFile(const juce::String& fullPath) { selectedFile = fullPath; }
+
+    /** Whether a starter has scanned since this instance was built; a switch to the browser
+        screen scans only while it is false. */
+    bool getHasBeenScanned() const { return hasBeenScanned; }
+    void setHasBeenScanned() { hasBeenScanned = true; }
+
+private:
+    juce::Array<juce::File> findPresetFiles() const;
+    bool isUpToDate(const FileInfo& info, juce::int64 modificationTime) const;
+    /** Fills the categories and category tags of `next` from its files; true when they differ
+        from those of `previous`. */
+    static bool rebuildCategories(Database& next, const Database& previous);
+    bool writeDatabaseFile(const Database& database) const;
+    void publish(std::shared_ptr<const Database> next);
+
+    const juce::File baseDirectory;
+    const juce::String filePattern{defaultFilePattern};
+    const juce::String selectionMessage{defaultSelectionMessage};
+    TagGenerator* const tagGenerator;
+
+    mutable juce::CriticalSection publishLock;
+    std::shared_ptr<const Database> current;
+
+    /** Set while a scan or a read of the database file runs. */
+    std::atomic<bool> scanning{false};
+
+    /** A write of "fileData.xml" failed; the next scan writes again even when nothing changed. */
+    std::atomic<bool> databaseFileOutdated{false};
+
+    juce::String searchText;
+    juce::Array<TagInfo> activeSearchTags;
+    juce::StringArray filteredFiles;
+    juce::String selectedFile;
+    bool hasBeenScanned = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TagBrowserDataModel)
+};

@@ -1,0 +1,78 @@
+// Product variant "0" (the flavour with the main screen) brings its preset database up to date
+// when its window first opens.
+
+#include "core/PluginModel.h"
+#include "persistence/LoadSave.h"
+#include "persistence/ScanTask.h"
+#include "support/FakeUserDialogs.h"
+#include "support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    juce::File presetsFolder()
+    {
+        return LoadSave::presetsDirectory();
+    }
+
+    juce::File databaseFile()
+    {
+        return presetsFolder().getChildFile(TagBrowserDataModel::databaseFileName);
+    }
+
+    void writePreset(const juce::String& name)
+    {
+        ASSERT_TRUE(presetsFolder().getChildFile(name).replaceWithText("<page/>"));
+    }
+}
+
+TEST(PluginModelWindowHooksVariantZero, withoutADatabaseTheFirstOpeningScansInAWindowOnce)
+{
+    testing_support::FakeUserDialogs dialogs;
+    PluginModel model;
+    ASSERT_FALSE(databaseFile().exists());
+    writePreset("first.pge");
+    testing_support::MessageRecorder browserMessages(*model.tagBrowserDataModel);
+
+    model.theUiOpens();
+    model.theUiOpens();
+
+    // No archive is embedded for this variant, so no content window; one scan window.
+    EXPECT_EQ(dialogs.progressTitles, juce::StringArray(ScanTask::getWindowTitle()));
+    EXPECT_TRUE(model.tagBrowserDataModel->getHasBeenScanned());
+    EXPECT_TRUE(model.tagBrowserDataModel->getDatabase()->files.contains("first.pge"));
+    EXPECT_TRUE(databaseFile().existsAsFile());
+    EXPECT_TRUE(testing_support::pumpMessagesUntil([&] { return browserMessages.count("rescanPackageBrowser") == 1; }));
+
+    // The browser screen needs no scan of its own any more.
+    model.setMainScreenPage(1);
+    EXPECT_EQ(dialogs.progressTitles.size(), 1);
+    testing_support::pumpPendingMessages();
+    EXPECT_EQ(browserMessages.count("rescanPackageBrowser"), 1);
+}
+
+TEST(PluginModelWindowHooksVariantZero, withADatabaseTheOpeningScansWithoutAWindow)
+{
+    {
+        testing_support::FakeUserDialogs dialogs;
+        PluginModel earlier;
+        writePreset("first.pge");
+        earlier.theUiOpens();
+        ASSERT_TRUE(databaseFile().existsAsFile());
+    }
+
+    testing_support::FakeUserDialogs dialogs;
+    PluginModel model;
+    writePreset("second.pge");
+    testing_support::MessageRecorder browserMessages(*model.tagBrowserDataModel);
+
+    model.theUiOpens();
+
+    EXPECT_TRUE(dialogs.progressTitles.isEmpty());
+    EXPECT_TRUE(model.tagBrowserDataModel->getHasBeenScanned());
+    const auto database = model.tagBrowserDataModel->getDatabase();
+    EXPECT_TRUE(database->files.contains("first.pge"));
+    EXPECT_TRUE(database->files.contains("second.pge")) << "the new preset was scanned";
+    EXPECT_TRUE(testing_support::pumpMessagesUntil([&] { return browserMessages.count("rescanPackageBrowser") == 1; }));
+}

@@ -1,0 +1,23 @@
+// Fuzz target: finding the containers of imported text (".odx" files, pasted text) with their
+// "Folder:" and "File:" headers. Whatever is found must be a valid container whose file lies
+// inside the presets folder, whatever the headers say.
+
+#include "persistence/LoadSave.h"
+#include "persistence/PathGuard.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const auto text = juce::String::createStringFromData(data, (int) size);
+    for (const auto& record : LoadSave::findDatastringsInText(text))
+    {
+        if (!juce::File::isAbsolutePath(record.filename) ||
+            !PathGuard::liesInside(juce::File(record.filename), LoadSave::presetsDirectory()))
+            std::abort();
+        if (!LoadSave::isValidDatastring(record.datastring) || record.datastring.containsAnyOf(" ;\n"))
+            std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,63 @@
+#include "persistence/AtomicTextFile.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace
+{
+    juce::File home()
+    {
+        return juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    }
+
+    juce::String rawBytes(const juce::File& file)
+    {
+        juce::MemoryBlock block;
+        file.loadFileAsData(block);
+        return block.toString();
+    }
+}
+
+TEST(AtomicTextFile, writesUtf8WithWindowsLineEndsAndMakesTheFolders)
+{
+    const auto file = home().getChildFile("new/folders/text.pge");
+    const auto text = juce::String::fromUTF8("one\ntwo\r\nthr\xc3\xa9\xc3\xa9\n");
+    ASSERT_TRUE(AtomicTextFile::write(file, text));
+
+    EXPECT_EQ(rawBytes(file), juce::String::fromUTF8("one\r\ntwo\r\nthr\xc3\xa9\xc3\xa9\r\n"));
+    juce::MemoryBlock bytes;
+    file.loadFileAsData(bytes);
+    EXPECT_EQ(bytes.getSize(), 19u) << "UTF-8 without byte-order mark";
+    EXPECT_EQ(file.getParentDirectory().findChildFiles(juce::File::findFilesAndDirectories, false, "*").size(), 1)
+        << "no temporary file stays behind";
+}
+
+TEST(AtomicTextFile, replacesTheOldFileWholeInsteadOfWritingIntoIt)
+{
+    const auto file = home().getChildFile("preset.pge");
+    ASSERT_TRUE(file.replaceWithText("old contents"));
+    // A second name for the old file: a write into the old file would show through it.
+    const auto secondName = home().getChildFile("second name");
+    ASSERT_EQ(::link(file.getFullPathName().toRawUTF8(), secondName.getFullPathName().toRawUTF8()), 0);
+
+    ASSERT_TRUE(AtomicTextFile::write(file, "new contents"));
+    EXPECT_EQ(file.loadFileAsString(), "new contents");
+    EXPECT_EQ(secondName.loadFileAsString(), "old contents");
+}
+
+TEST(AtomicTextFile, aWriteThatCannotHappenLeavesEverythingAsItWas)
+{
+    const auto blocker = home().getChildFile("blocker");
+    ASSERT_TRUE(blocker.replaceWithText("a file where a folder is needed"));
+    const auto folderInTheWay = home().getChildFile("folder.pge");
+    ASSERT_TRUE(folderInTheWay.getChildFile("inside").create().wasOk());
+
+    EXPECT_FALSE(AtomicTextFile::write(blocker.getChildFile("text.pge"), "x"));
+    EXPECT_FALSE(AtomicTextFile::write(folderInTheWay, "x"));
+    EXPECT_FALSE(AtomicTextFile::write(juce::File(), "x"));
+
+    EXPECT_EQ(blocker.loadFileAsString(), "a file where a folder is needed");
+    EXPECT_TRUE(folderInTheWay.getChildFile("inside").existsAsFile());
+    EXPECT_EQ(home().findChildFiles(juce::File::findFilesAndDirectories, false, "*").size(), 2);
+}

@@ -1,0 +1,461 @@
+#include "core/PageModel.h"
+#include "core/PatternModel.h"
+#include "core/PluginModel.h"
+#include "persistence/LoadSave.h"
+
+#include "support/FakeFileDialogs.h"
+#include "support/FakeTextClipboard.h"
+#include "support/FakeUserDialogs.h"
+#include "support/ManualClock.h"
+#include "support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using testing_support::FakeUserDialogs;
+
+    constexpr const char* savingTitle = "Saving files";
+    constexpr const char* savingMessage =
+        "Several files were found inside the container. Save all these files to disc?";
+    constexpr const char* overwriteTitle = "Overwriting files";
+    constexpr const char* overwriteMessage = "At least one file was found that already exists. What should we do?";
+    constexpr const char* successMessage = "You can find the new files in the preset list now.";
+
+    /** The file's bytes as they are on disk. */
+    juce::String rawBytes(const juce::File& file)
+    {
+        juce::MemoryBlock block;
+        file.loadFileAsData(block);
+        return block.toString();
+    }
+
+    /** Every file under HOME, as full paths. */
+    juce::StringArray allFilesUnderHome()
+    {
+        juce::StringArray paths;
+        for (const auto& file : juce::File::getSpecialLocation(juce::File::userHomeDirectory)
+                                    .findChildFiles(juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+            paths.add(file.getFullPathName());
+        paths.sort(false);
+        return paths;
+    }
+
+    /** A payload text with two lines, so the written line ends can be checked. */
+    juce::String payload(const juce::String& name)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<page name=\"" + name + "\"/>\n";
+    }
+
+    /** Container text as the clipboard copy makes it: groups of 16 joined by blanks. */
+    juce::String container(const juce::String& text, const juce::String& typeId = "mvp1")
+    {
+        return LoadSave::convertStringToDatastring(text, typeId);
+    }
+
+    /** Breaks `text` into lines of `width` characters with `lineEnd`. */
+    juce::String brokenOverLines(const juce::String& text, int width, const juce::String& lineEnd = "\n")
+    {
+        juce::String result;
+        for (int i = 0; i < text.length(); i += width)
+            result << text.substring(i, i + width) << lineEnd;
+        return result;
+    }
+
+    /** The same container with its first check digit changed. */
+    juce::String withEditedCheck(const juce::String& datastring)
+    {
+        const int check = datastring.indexOfChar('_') + 1;
+        const auto digit = datastring[check] == '0' ? juce::String("1") : juce::String("0");
+        return datastring.substring(0, check) + digit + datastring.substring(check + 1);
+    }
+}
+
+class LoadSaveDatastringImportTest : public ::testing::Test
+{
+protected:
+    LoadSaveDatastringImportTest() { LoadSave::createFolderTree(); }
+
+    PatternModel& patternAt(PageModel& page, int position)
+    {
+        return *model.getPatternModelForId(page.patternIDs[position]);
+    }
+
+    /** A page container of `source` after giving it settings other than the defaults. */
+    juce::String pageContainer(PageModel& source, const juce::String& typeId = "mvp1")
+    {
+        source.setPatternTriggerType(PageModel::triggerChordsSequence);
+        source.setArpType(1);
+        source.setTags("Trigger:Chords");
+        source.inputTransformer.setValuesFromString("9,20,0,0,0,0,0_1001");
+        source.setSwing(0.7);
+        source.setPresetName("Source");
+        source.scaleModel.setRootNote(5);
+        auto& pattern = patternAt(source, 0);
+        pattern.setActive(1, true);
+        pattern.setFromPatternString("0|1|2|-|3");
+        pattern.setChannel(3);
+        return container(model.loadSave->getXmlForPageModel(&source, source.index, true)->toString(), typeId);
+    }
+
+    juce::File preset(const juce::String& relativePath) const
+    {
+        return LoadSave::presetsDirectory().getChildFile(relativePath);
+    }
+
+    int noticesTitled(const juce::String& title) const
+    {
+        int n = 0;
+        for (const auto& notice : dialogs.notices)
+            n += notice.title == title ? 1 : 0;
+        return n;
+    }
+
+    testing_support::ManualClock clock;
+    FakeUserDialogs dialogs;
+    testing_support::FakeFileDialogs fileDialogs;
+    PluginModel model;
+};
+
+//==================================================================================================
+// One container: loaded into the page
+
+TEST_F(LoadSaveDatastringImportTest, oneContainerPastedWithGroupBlanksAndLineBreaksLoadsThePatternsButKeepsPageSettings)
+{
+    auto& target = *model.getPage(1);
+    target.setSwing(0.6);
+    target.setPresetName("Target");
+    target.scaleModel.setRootNote(2);
+    patternAt(target, 0).setChannel(9);
+    const auto text = brokenOverLines(pageContainer(*model.getPage(0)), 40);
+    ASSERT_TRUE(text.contains(" ") && text.contains("\n"));
+
+    EXPECT_EQ(LoadSave::handleOdxString(&target, text, true), "");
+
+    EXPECT_EQ(target.patternTriggerType, PageModel::triggerChordsSequence);
+    EXPECT_EQ(target.arpType, 1);
+    EXPECT_EQ(target.tags, "Trigger:Chords");
+    EXPECT_EQ(target.inputTransformer.getDataString(), "9,20,0,0,0,0,0_1001");
+    EXPECT_EQ(patternAt(target, 0).getPatternString(), "0|1|2|-|3");
+    EXPECT_EQ(patternAt(target, 0).active, 1);
+
+    EXPECT_DOUBLE_EQ(target.swing, 0.6);
+    EXPECT_EQ(target.presetName, "Target");
+    EXPECT_EQ(target.scaleModel.getRootNote(), 2);
+    EXPECT_EQ(patternAt(target, 0).channel, 9) << "the patterns keep their channels";
+
+    EXPECT_TRUE(dialogs.notices.empty());
+    EXPECT_TRUE(dialogs.questions.empty());
+}
+
+TEST_F(LoadSaveDatastringImportTest, textWithoutAnAcceptedValidContainerGivesNoDataAndChangesNothing)
+{
+    const auto good = pageContainer(*model.getPage(0)).removeCharacters(" ");
+    const struct
+    {
+        const char* what;
+        juce::String text;
+    } cases[] = {
+        {"empty text", ""},
+        {"plain words", "hello world"},
+        {"broken with carriage return and line feed", brokenOverLines(good, 40, "\r\n")},
+        {"type id of no accepted kind", container(payload("x"), "abcd")},
+        {"type id of other products", container(payload("x"), "theType")},
+        {"edited check digits", withEditedCheck(good)},
+        {"a text beyond the import limit", good + juce::String::repeatedString(" ", LoadSave::maxImportTextLength)},
+    };
+
+    auto& target = *model.getPage(2);
+    const auto before = model.loadSave->getXmlForPageModel(&target, 2, true)->toString();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        dialogs.notices.clear();
+        LoadSave::handleOdxString(&target, c.text, true);
+        ASSERT_EQ(dialogs.notices.size(), 1u);
+        EXPECT_EQ(dialogs.notices[0].title, "No Data");
+        EXPECT_EQ(dialogs.notices[0].message, "Sorry, no compatible data was found.");
+        EXPECT_EQ(dialogs.notices[0].buttons, juce::StringArray("OK"));
+
+        dialogs.notices.clear();
+        LoadSave::handleOdxString(&target, c.text, false);
+        EXPECT_TRUE(dialogs.notices.empty()) << "no alerts when they are off";
+    }
+    EXPECT_EQ(model.loadSave->getXmlForPageModel(&target, 2, true)->toString(), before);
+    EXPECT_TRUE(dialogs.questions.empty());
+}
+
+TEST_F(LoadSaveDatastringImportTest, aRefusedPageLoadShowsTheReasonAndAPayloadThatIsNoXmlShowsNothing)
+{
+    auto& target = *model.getPage(0);
+    LoadSave::handleOdxString(&target, container("<pattern versionCode=\"1.0\"/>"), true);
+    ASSERT_EQ(dialogs.notices.size(), 1u);
+    EXPECT_EQ(dialogs.notices[0].title, "Error");
+    EXPECT_EQ(dialogs.notices[0].message, "Couldn't load the data. Reason:\nFile format not compatible.");
+
+    dialogs.notices.clear();
+    LoadSave::handleOdxString(&target, container("<pattern versionCode=\"1.0\"/>"), false);
+    LoadSave::handleOdxString(&target, container("just words, no XML"), true);
+    EXPECT_TRUE(dialogs.notices.empty());
+}
+
+TEST_F(LoadSaveDatastringImportTest, theSystemClipboardIsPastedIntoThePage)
+{
+    testing_support::FakeTextClipboard clipboard;
+    clipboard.text = "Tags: x\n\n" + pageContainer(*model.getPage(0));
+
+    auto& target = *model.getPage(4);
+    LoadSave::pasteSystemClipboardIntoPage(&target);
+    EXPECT_EQ(patternAt(target, 0).getPatternString(), "0|1|2|-|3");
+
+    clipboard.text = "";
+    LoadSave::pasteSystemClipboardIntoPage(&target);
+    ASSERT_EQ(dialogs.notices.size(), 1u);
+    EXPECT_EQ(dialogs.notices[0].title, "No Data");
+}
+
+//==================================================================================================
+// Several containers: saved as files
+
+TEST_F(LoadSaveDatastringImportTest, severalContainersWithFileLinesAreSavedAfterOneQuestion)
+{
+    const auto text = "File: Bass.pge\n" + brokenOverLines(container(payload("bass"), "ztp1"), 30) +
+                      "\nFile: Chords\n" + container(payload("chords"), "mvp1") + "\n";
+    testing_support::MessageRecorder pageMessages(*model.getCurrentPage());
+
+    LoadSave::handleOdxString(model.getPage(5), text, true);
+
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0].title, savingTitle);
+    EXPECT_EQ(dialogs.questions[0].message, savingMessage);
+    EXPECT_EQ(dialogs.questions[0].buttons, juce::StringArray({"Yes", "No"}));
+    EXPECT_EQ(dialogs.questions[0].icon, UserDialogs::Icon::none);
+
+    EXPECT_EQ(rawBytes(preset("Bass.pge")), payload("bass").replace("\n", "\r\n"));
+    EXPECT_EQ(rawBytes(preset("Chords")), payload("chords").replace("\n", "\r\n")) << "no extension is added";
+    EXPECT_FALSE(rawBytes(preset("Bass.pge")).startsWith("\xef\xbb\xbf"));
+
+    ASSERT_EQ(dialogs.notices.size(), 1u);
+    EXPECT_EQ(dialogs.notices[0].title, "Success!");
+    EXPECT_EQ(dialogs.notices[0].message, successMessage);
+    EXPECT_TRUE(testing_support::pumpMessagesUntil([&] { return pageMessages.count("thePresetListHasChanged") == 1; }));
+}
+
+TEST_F(LoadSaveDatastringImportTest, decliningTheQuestionWritesNothing)
+{
+    dialogs.answers = {1};
+    const auto before = allFilesUnderHome();
+    LoadSave::handleOdxString(
+        model.getPage(0), "File: a.pge\n" + container(payload("a")) + "File: b.pge\n" + container(payload("b")), true);
+    EXPECT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_TRUE(dialogs.notices.empty());
+    EXPECT_EQ(allFilesUnderHome(), before);
+}
+
+TEST_F(LoadSaveDatastringImportTest, containersWithoutFileLinesGetRandomHexNames)
+{
+    LoadSave::handleOdxString(model.getPage(0),
+                              container(payload("1"), "mvp1") + container(payload("2"), "ztp1") + "\n" +
+                                  container(payload("3"), "mvp1"),
+                              true);
+
+    const auto files = LoadSave::presetsDirectory().findChildFiles(juce::File::findFiles, false, "*");
+    ASSERT_EQ(files.size(), 3);
+    for (const auto& file : files)
+    {
+        const auto name = file.getFileNameWithoutExtension();
+        EXPECT_EQ(file.getFileExtension(), ".pge");
+        EXPECT_TRUE(name.isNotEmpty() && name.length() <= 8 && name.containsOnly("0123456789abcdef")) << name;
+        EXPECT_FALSE(name.length() > 1 && name.startsWithChar('0')) << "no leading zeros: " << name;
+    }
+}
+
+TEST_F(LoadSaveDatastringImportTest, folderHeadersPlaceTheFollowingContainers)
+{
+    LoadSave::handleOdxString(model.getPage(0),
+                              "Folder: Sub/Deeper\nFile: a.pge\n" + container(payload("a")) + "File: b.pge\n" +
+                                  container(payload("b")) + "File: c.pge  \r\n" + container(payload("c")) +
+                                  "Folder:\nFile: top.pge\n" + container(payload("top")),
+                              true);
+
+    for (const char* name : {"a.pge", "b.pge", "c.pge"})
+        EXPECT_TRUE(preset("Sub/Deeper").getChildFile(name).existsAsFile()) << name;
+    EXPECT_TRUE(preset("top.pge").existsAsFile()) << "an empty folder header means the presets folder itself";
+    EXPECT_EQ(preset("Sub/Deeper").findChildFiles(juce::File::findFiles, false).size(), 3)
+        << "blanks and a carriage return after a name never reach the file name";
+}
+
+TEST_F(LoadSaveDatastringImportTest, targetsOutsideThePresetsFolderAreDropped)
+{
+    const auto outsideFolder = LoadSave::baseDirectory().getChildFile("outside");
+    ASSERT_TRUE(outsideFolder.createDirectory());
+    ASSERT_TRUE(outsideFolder.createSymbolicLink(preset("link"), true));
+    const auto presetsPath = LoadSave::presetsDirectory().getFullPathName();
+
+    const struct
+    {
+        const char* what;
+        juce::String folder, name;
+    } cases[] = {
+        {"climbing two levels", "Folder: ../../\n", ""},
+        {"a sibling folder whose name starts like the presets folder", "Folder: ../presets_new/\n", ""},
+        {"a dot component", "Folder: ./\n", ""},
+        {"an absolute folder", "Folder: " + presetsPath + "/\n", ""},
+        {"a home folder", "Folder: ~/\n", ""},
+        {"backslash climbing", "Folder: Sub\\..\\..\\\n", ""},
+        {"a link inside the presets folder that leads out", "Folder: link/\n", ""},
+        {"a name that climbs", "", "File: ../escaped.pge\n"},
+        {"an absolute name holding the presets path", "", "File: /tmp" + presetsPath + "/x.pge\n"},
+        {"an absolute name inside the presets folder", "", "File: " + presetsPath + "/x.pge\n"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        dialogs.notices.clear();
+        dialogs.questions.clear();
+        const auto before = allFilesUnderHome();
+
+        // Two escaping containers: neither counts, so there is nothing to save.
+        LoadSave::handleOdxString(model.getPage(0),
+                                  c.folder + c.name + container(payload("1")) + c.name + container(payload("2")), true);
+        EXPECT_TRUE(dialogs.questions.empty());
+        ASSERT_EQ(dialogs.notices.size(), 1u);
+        EXPECT_EQ(dialogs.notices[0].title, "No Data");
+        EXPECT_EQ(allFilesUnderHome(), before);
+
+        // Beside two good ones, only the good ones are written.
+        LoadSave::handleOdxString(
+            model.getPage(0),
+            "File: good1.pge\n" + container(payload("g1")) + "File: good2.pge\n" + container(payload("g2")) + c.folder +
+                (c.name.isEmpty() ? juce::String("File: bad.pge\n") : c.name) + container(payload("bad")),
+            true);
+        EXPECT_EQ(dialogs.questions.size(), 1u);
+        auto after = allFilesUnderHome();
+        EXPECT_TRUE(after.contains(preset("good1.pge").getFullPathName()));
+        after.removeString(preset("good1.pge").getFullPathName());
+        after.removeString(preset("good2.pge").getFullPathName());
+        EXPECT_EQ(after, before);
+        preset("good1.pge").deleteFile();
+        preset("good2.pge").deleteFile();
+    }
+    EXPECT_TRUE(outsideFolder.findChildFiles(juce::File::findFiles, true).isEmpty());
+}
+
+TEST_F(LoadSaveDatastringImportTest, existingFilesAreTreatedAsTheOverwriteAnswerSays)
+{
+    const auto text = "File: one.pge\n" + container(payload("new one")) + "File: new.pge\n" +
+                      container(payload("new")) + "File: two.pge\n" + container(payload("new two"));
+    const auto written = [](const char* name) { return payload(name).replace("\n", "\r\n"); };
+
+    const struct
+    {
+        const char* what;
+        int answer;
+        juce::String one, two;
+        size_t choosersOpened;
+    } cases[] = {
+        {"Always overwrite", 0, written("new one"), written("new two"), 0},
+        {"Never overwrite", 1, "old one", "old two", 0},
+        {"dismissed: ask for each file, and each chooser is cancelled", -1, "old one", "old two", 2},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(preset("one.pge").replaceWithText("old one"));
+        ASSERT_TRUE(preset("two.pge").replaceWithText("old two"));
+        preset("new.pge").deleteFile();
+        dialogs.questions.clear();
+        dialogs.notices.clear();
+        fileDialogs.modalRequests.clear();
+        dialogs.answers = {0, c.answer};
+
+        LoadSave::handleOdxString(model.getPage(0), text, true);
+
+        ASSERT_EQ(dialogs.questions.size(), 2u) << "the overwrite question is asked once";
+        EXPECT_EQ(dialogs.questions[1].title, overwriteTitle);
+        EXPECT_EQ(dialogs.questions[1].message, overwriteMessage);
+        EXPECT_EQ(dialogs.questions[1].buttons,
+                  juce::StringArray({"Always overwrite", "Never overwrite", "Ask me for each file"}));
+        EXPECT_EQ(rawBytes(preset("one.pge")), c.one);
+        EXPECT_EQ(rawBytes(preset("two.pge")), c.two);
+        EXPECT_EQ(rawBytes(preset("new.pge")), written("new"));
+        EXPECT_EQ(fileDialogs.modalRequests.size(), c.choosersOpened);
+        EXPECT_EQ(noticesTitled("Success!"), 1) << "one file was written";
+        EXPECT_EQ(noticesTitled("Error"), 0) << "files the user chose to keep are no failure";
+    }
+}
+
+TEST_F(LoadSaveDatastringImportTest, askingForEachFileOpensAChooserAndKeepsTheOriginalExtension)
+{
+    ASSERT_TRUE(preset("one.pge").replaceWithText("old one"));
+    ASSERT_TRUE(preset("two.pge").replaceWithText("old two"));
+    dialogs.answers = {0, 2};
+    fileDialogs.modalAnswers = {juce::URL(preset("renamed.txt")), juce::URL("https://example.com/two.pge")};
+
+    LoadSave::handleOdxString(
+        model.getPage(0), "File: one.pge\n" + container(payload("one")) + "File: two.pge\n" + container(payload("two")),
+        true);
+
+    EXPECT_EQ(dialogs.questions.size(), 2u) << "after the first answer each file is asked with a chooser";
+    ASSERT_EQ(fileDialogs.modalRequests.size(), 2u);
+    const auto& request = fileDialogs.modalRequests[0];
+    EXPECT_EQ(request.title, "Overwrite file");
+    EXPECT_EQ(request.startingPoint, preset("one.pge"));
+    EXPECT_EQ(request.filePatterns, "*.pge");
+    EXPECT_EQ(request.mode, FileDialogs::Mode::save);
+    EXPECT_FALSE(request.useNativeDialog);
+    EXPECT_TRUE(request.warnAboutOverwriting);
+
+    EXPECT_EQ(rawBytes(preset("renamed.pge")), payload("one").replace("\n", "\r\n"));
+    EXPECT_FALSE(preset("renamed.txt").exists());
+    EXPECT_EQ(rawBytes(preset("one.pge")), "old one");
+    EXPECT_EQ(rawBytes(preset("two.pge")), "old two") << "a location that is not a local file is a cancel";
+}
+
+TEST_F(LoadSaveDatastringImportTest, aSaveThatWritesNothingShowsNoSuccessAndNamesWhatFailed)
+{
+    ASSERT_TRUE(preset("one.pge").replaceWithText("old one"));
+    ASSERT_TRUE(preset("two.pge").replaceWithText("old two"));
+    dialogs.answers = {0, 1};
+    testing_support::MessageRecorder pageMessages(*model.getCurrentPage());
+
+    LoadSave::handleOdxString(model.getPage(0),
+                              "File: one.pge\n" + container(payload("1")) + "File: two.pge\n" + container(payload("2")),
+                              true);
+    EXPECT_TRUE(dialogs.notices.empty()) << "everything kept by choice: nothing to confirm";
+
+    // A body that passes its check but does not inflate, and a target whose folder cannot exist.
+    const juce::String body = "AAAAAAAAAAAAAAAAAAAA";
+    const auto broken = "odxsmvp1_" + LoadSave::create2charCheckstringFromString(body) + body + "_mvp1odxe";
+    ASSERT_TRUE(LoadSave::isValidDatastring(broken));
+    ASSERT_TRUE(preset("blocked").replaceWithText("a file where a folder is needed"));
+
+    dialogs.notices.clear();
+    juce::Array<FilenameAndDatastring> records;
+    records.add({preset("broken.pge").getFullPathName(), broken, "mvp1", FilenameAndDatastring::validityValid});
+    records.add({preset("blocked/inner.pge").getFullPathName(), container(payload("x")).removeCharacters(" "), "mvp1",
+                 FilenameAndDatastring::validityUnknown});
+    EXPECT_EQ(LoadSave::saveDatastringsAsFiles(records, &model), 0);
+
+    ASSERT_EQ(dialogs.notices.size(), 1u);
+    EXPECT_EQ(dialogs.notices[0].title, "Error");
+    EXPECT_EQ(dialogs.notices[0].message, "These files could not be written:\nbroken.pge\nblocked/inner.pge");
+    EXPECT_FALSE(preset("broken.pge").exists());
+    testing_support::pumpPendingMessages();
+    EXPECT_EQ(pageMessages.count("thePresetListHasChanged"), 0);
+}
+
+TEST_F(LoadSaveDatastringImportTest, recordsFromOtherCallersAreHeldToThePresetsFolder)
+{
+    const auto outside = LoadSave::baseDirectory().getChildFile("outside.pge");
+    juce::Array<FilenameAndDatastring> records;
+    records.add({outside.getFullPathName(), container(payload("x")).removeCharacters(" "), "", 0});
+    records.add({preset("inside.pge").getFullPathName(), container(payload("y")).removeCharacters(" "), "", 0});
+    EXPECT_EQ(LoadSave::saveDatastringsAsFiles(records, nullptr), 1);
+    EXPECT_FALSE(outside.exists());
+    EXPECT_TRUE(preset("inside.pge").existsAsFile());
+    EXPECT_EQ(noticesTitled("Error"), 1);
+    EXPECT_EQ(noticesTitled("Success!"), 0) << "without a model there is no preset list to point to";
+}

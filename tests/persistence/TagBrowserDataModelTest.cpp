@@ -1,0 +1,430 @@
+#include "persistence/TagBrowserDataModel.h"
+
+#include "core/PluginModel.h"
+#include "support/ManualClock.h"
+
+#include "support/FakeTagGenerator.h"
+#include "support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using testing_support::FakeTagGenerator;
+using testing_support::MessageRecorder;
+
+namespace
+{
+    /** 5 Mar 2021 14:07:09 local time, a whole second. */
+    const juce::Time presetTime(2021, 2, 5, 14, 7, 9, 0, true);
+    const juce::String presetTimeText = "5 Mar 2021 14:07:09";
+
+    juce::StringArray sortedKeys(const TagBrowserDataModel::Database& database)
+    {
+        juce::StringArray keys;
+        for (juce::HashMap<juce::String, FileInfo>::Iterator it(database.files); it.next();)
+            keys.add(it.getKey());
+        keys.sort(false);
+        return keys;
+    }
+
+    juce::StringArray tagTexts(const FileInfo& info)
+    {
+        juce::StringArray texts;
+        for (const auto& tag : info.tags)
+            texts.add(tag.toString());
+        return texts;
+    }
+}
+
+class TagBrowserDataModelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(base.createDirectory()); }
+
+    juce::File addPreset(const juce::String& relativePath, juce::Time modified = presetTime)
+    {
+        auto file = base.getChildFile(relativePath);
+        EXPECT_TRUE(file.getParentDirectory().createDirectory());
+        EXPECT_TRUE(file.replaceWithText("<page/>"));
+        EXPECT_TRUE(file.setLastModificationTime(modified));
+        return file;
+    }
+
+    std::unique_ptr<TagBrowserDataModel> makeDatabase()
+    {
+        return std::make_unique<TagBrowserDataModel>(&generator, base);
+    }
+
+    /** Scans without a window and returns the messages the scan sent. */
+    juce::StringArray scan(TagBrowserDataModel& database)
+    {
+        MessageRecorder recorder(database);
+        database.scanBaseDirectoryNonThreaded(nullptr);
+        testing_support::pumpPendingMessages();
+        return recorder.messages;
+    }
+
+    juce::File databaseFile() const { return base.getChildFile("fileData.xml"); }
+
+    const juce::File base = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("presets");
+    FakeTagGenerator generator;
+};
+
+TEST_F(TagBrowserDataModelTest, firstScanTagsEveryPresetWritesTheDatabaseAndSendsOneMessage)
+{
+    addPreset("a.pge");
+    addPreset("Alpha/b.pge");
+    addPreset("Alpha/Sub/c.pge");
+    addPreset("Bass.PGE"); // the extension is matched ignoring case
+    addPreset("readme.txt");
+    generator.tagsByFileName["a.pge"] = {"Trigger:Single notes", " Patterns:Many pattern groups "};
+    auto database = makeDatabase();
+
+    EXPECT_EQ(scan(*database), juce::StringArray("tagDataChange"));
+
+    const auto state = database->getDatabase();
+    EXPECT_EQ(sortedKeys(*state), juce::StringArray({"Alpha/Sub/c.pge", "Alpha/b.pge", "Bass.PGE", "a.pge"}));
+    EXPECT_EQ(generator.calls.load(), 4);
+    EXPECT_EQ(generator.texts,
+              juce::StringArray({"newPresetSelected", "newPresetSelected", "newPresetSelected", "newPresetSelected"}));
+    const auto a = state->files["a.pge"];
+    EXPECT_EQ(a.hashData, presetTimeText);
+    EXPECT_EQ(tagTexts(a), juce::StringArray({"Trigger:Single notes", "Patterns:Many pattern groups"}));
+
+    const auto xml = juce::parseXML(databaseFile());
+    ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(xml->getTagName(), "files");
+    EXPECT_EQ(xml->getNumChildElements(), 4);
+    EXPECT_FALSE(database->isScanning());
+}
+
+TEST_F(TagBrowserDataModelTest, scanOfAnUnchangedFolderReadsNoPresetWritesNothingAndSendsNothing)
+{
+    addPreset("a.pge");
+    addPreset("Alpha/b.pge");
+    auto database = makeDatabase();
+    scan(*database);
+    const auto before = database->getDatabase();
+    // Anything written now would replace this marker.
+    ASSERT_TRUE(databaseFile().replaceWithText("marker"));
+
+    EXPECT_TRUE(scan(*database).isEmpty());
+
+    EXPECT_EQ(generator.calls.load(), 2);
+    EXPECT_EQ(databaseFile().loadFileAsString(), "marker");
+    EXPECT_EQ(database->getDatabase(), before) << "nothing new is published";
+}
+
+TEST_F(TagBrowserDataModelTest, databaseReadAtConstructionSparesTheTaggingOfUnchangedPresets)
+{
+    addPreset("a.pge");
+    addPreset("Alpha/b.pge");
+    scan(*makeDatabase());
+    ASSERT_EQ(generator.calls.load(), 2);
+
+    auto reopened = makeDatabase();
+    EXPECT_EQ(sortedKeys(*reopened->getDatabase()), juce::StringArray({"Alpha/b.pge", "a.pge"}));
+    EXPECT_TRUE(reopened->getDatabase()->categories.isEmpty()) << "categories come from a scan";
+
+    // The categories are rebuilt, which counts as a change; no preset is read again.
+    EXPECT_EQ(scan(*reopened), juce::StringArray("tagDataChange"));
+    EXPECT_EQ(generator.calls.load(), 2);
+    EXPECT_EQ(reopened->getDatabase()->categories, juce::StringArray("Kind"));
+}
+
+TEST_F(TagBrowserDataModelTest, changedPresetIsTaggedAgainAloneAndOneSecondEitherWayCountsAsUnchanged)
+{
+    struct Case
+    {
+        const char* file;
+        juce::int64 shiftMs;
+        bool taggedAgain;
+    };
+    const Case cases[] = {
+        {"untouched.pge", 0, false},        {"plusOneSecond.pge", 1000, false},   {"minusOneSecond.pge", -1000, false},
+        {"plusTwoSeconds.pge", 2000, true}, {"aMinuteEarlier.pge", -60000, true},
+    };
+    for (const auto& c : cases)
+        addPreset(c.file);
+    auto database = makeDatabase();
+    scan(*database);
+    generator.tagsByFileName["plusTwoSeconds.pge"] = {"Kind:Changed"};
+    generator.tagsByFileName["aMinuteEarlier.pge"] = {"Kind:Changed"};
+
+    for (const auto& c : cases)
+        ASSERT_TRUE(base.getChildFile(c.file).setLastModificationTime(presetTime +
+                                                                      juce::RelativeTime::milliseconds(c.shiftMs)));
+    const int callsBefore = generator.calls.load();
+
+    EXPECT_EQ(scan(*database), juce::StringArray("tagDataChange"));
+
+    EXPECT_EQ(generator.calls.load() - callsBefore, 2);
+    const auto state = database->getDatabase();
+    for (const auto& c : cases)
+    {
+        const auto info = state->files[c.file];
+        const auto expectedTime = c.taggedAgain ? presetTime + juce::RelativeTime::milliseconds(c.shiftMs) : presetTime;
+        EXPECT_EQ(info.hashData, TagBrowserDataModel::formatModificationTime(expectedTime.toMilliseconds())) << c.file;
+        EXPECT_EQ(tagTexts(info), juce::StringArray(c.taggedAgain ? "Kind:Changed" : "Kind:Default")) << c.file;
+    }
+    EXPECT_EQ(state->categoryTags["Kind"], juce::StringArray({"Changed", "Default"}));
+}
+
+TEST_F(TagBrowserDataModelTest, deletedPresetLeavesTheDatabaseAtTheNextScan)
+{
+    addPreset("a.pge");
+    const auto gone = addPreset("Alpha/b.pge");
+    generator.tagsByFileName["b.pge"] = {"Package:Alpha"};
+    auto database = makeDatabase();
+    scan(*database);
+    ASSERT_TRUE(gone.deleteFile());
+
+    EXPECT_EQ(scan(*database), juce::StringArray("tagDataChange"));
+
+    const auto state = database->getDatabase();
+    EXPECT_EQ(sortedKeys(*state), juce::StringArray("a.pge"));
+    EXPECT_EQ(state->categories, juce::StringArray("Kind")) << "the category of the deleted preset goes with it";
+    EXPECT_FALSE(state->categoryTags.contains("Package"));
+    const auto xml = juce::parseXML(databaseFile());
+    ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(xml->getNumChildElements(), 1);
+    EXPECT_EQ(generator.calls.load(), 2);
+}
+
+TEST_F(TagBrowserDataModelTest, writtenDatabaseHoldsTagsWithoutBlanksAndSortedCategories)
+{
+    addPreset("a.pge");
+    addPreset("b.pge");
+    addPreset("c.pge");
+    generator.tagsByFileName["a.pge"] = {"Trigger:Single notes", " Patterns:Many pattern groups ", "not a tag"};
+    generator.tagsByFileName["b.pge"] = {};
+    generator.tagsByFileName["c.pge"] = {
+        "zeta:x", "Zeta:y", "alpha:z", "Trigger:Chords (Restart)", "Trigger:Single notes", "Empty:"};
+    auto database = makeDatabase();
+    scan(*database);
+
+    const auto text = databaseFile().loadFileAsString();
+    EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<files>")) << text;
+    EXPECT_FALSE(text.replace("\r\n", "").containsAnyOf("\r\n")) << "every line ends with CR LF";
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(databaseFile().loadFileAsData(bytes));
+    EXPECT_EQ(bytes[0], '<') << "no byte-order mark";
+
+    const auto xml = juce::parseXML(text);
+    ASSERT_NE(xml, nullptr);
+    std::map<juce::String, juce::String> tagsByName;
+    for (const auto* element : xml->getChildIterator())
+    {
+        EXPECT_EQ(element->getAttributeName(0), "fileName");
+        EXPECT_EQ(element->getAttributeName(1), "hashData");
+        EXPECT_EQ(element->getAttributeName(2), "tags");
+        tagsByName[element->getStringAttribute("fileName")] = element->getStringAttribute("tags");
+    }
+    EXPECT_EQ(tagsByName["a.pge"], "Trigger:Single notes,Patterns:Many pattern groups,:");
+    EXPECT_EQ(tagsByName["b.pge"], "");
+    EXPECT_EQ(tagsByName["c.pge"], "zeta:x,Zeta:y,alpha:z,Trigger:Chords (Restart),Trigger:Single notes,Empty:");
+
+    const auto state = database->getDatabase();
+    EXPECT_EQ(state->categories, juce::StringArray({"Empty", "Patterns", "Trigger", "Zeta", "alpha", "zeta"}));
+    EXPECT_EQ(state->categoryTags["Trigger"], juce::StringArray({"Chords (Restart)", "Single notes"}));
+    EXPECT_EQ(state->categoryTags["Empty"], juce::StringArray(""));
+    EXPECT_EQ(tagTexts(state->files["a.pge"]).size(), 3) << "a text that is no tag stays with its file";
+
+    // Read back by another instance: the same files and tags.
+    auto reopened = makeDatabase();
+    const auto read = reopened->getDatabase();
+    EXPECT_EQ(sortedKeys(*read), sortedKeys(*state));
+    for (const auto& key : sortedKeys(*state))
+    {
+        EXPECT_EQ(read->files[key].hashData, state->files[key].hashData);
+        EXPECT_EQ(read->files[key].tags, state->files[key].tags) << key;
+    }
+    EXPECT_EQ(base.findChildFiles(juce::File::findFiles, false).size(), 4) << "no temporary file is left behind";
+}
+
+TEST_F(TagBrowserDataModelTest, readingAcceptsBackslashKeysAndAnyLetterCaseAndSkipsUnsafeOrIncompleteEntries)
+{
+    ASSERT_TRUE(databaseFile().replaceWithText(R"(<?xml version="1.0" encoding="UTF-8"?>
+<FILES>
+  <File fileName="Alpha\b.pge" hashData="5 Mar 2021 14:07:09" tags="Trigger:Single notes,Package:Alpha"/>
+  <file fileName="empty.pge" hashData="1 Jan 2020 0:00:00" tags=""/>
+  <file fileName="quoted.pge" hashData="x" tags='Package:"Rock, Pop",no tag'/>
+  <file fileName="noTags.pge" hashData="x"/>
+  <file hashData="x" tags=""/>
+  <file fileName="" hashData="x" tags=""/>
+  <file fileName="/etc/passwd" hashData="x" tags=""/>
+  <file fileName="~/x.pge" hashData="x" tags=""/>
+  <file fileName="..\outside.pge" hashData="x" tags=""/>
+  <file fileName="Alpha/../../outside.pge" hashData="x" tags=""/>
+  <folder fileName="f.pge" hashData="x" tags=""/>
+</FILES>
+)"));
+    auto database = makeDatabase();
+
+    const auto state = database->getDatabase();
+    EXPECT_EQ(sortedKeys(*state), juce::StringArray({"Alpha/b.pge", "empty.pge", "quoted.pge"}));
+    EXPECT_EQ(tagTexts(state->files["Alpha/b.pge"]), juce::StringArray({"Trigger:Single notes", "Package:Alpha"}));
+    EXPECT_TRUE(state->files["empty.pge"].tags.isEmpty());
+    EXPECT_EQ(tagTexts(state->files["quoted.pge"]), juce::StringArray({"Package:\"Rock, Pop\"", ":"}));
+
+    // The entry read with a backslash matches the preset at the same relative path.
+    addPreset("Alpha/b.pge");
+    scan(*database);
+    EXPECT_EQ(generator.calls.load(), 0);
+    EXPECT_EQ(sortedKeys(*database->getDatabase()), juce::StringArray("Alpha/b.pge"));
+}
+
+TEST_F(TagBrowserDataModelTest, missingOrMalformedDatabaseFileLeavesTheFilesAsTheyWere)
+{
+    addPreset("a.pge");
+    auto database = makeDatabase();
+    scan(*database);
+    const auto good = databaseFile().loadFileAsString();
+
+    const char* badContents[] = {"", "not xml at all", "<files><file fileName=\"x.pge\"", "<presets/>",
+                                 "<?xml version=\"1.0\"?><files><file fileName=\"x.pge\" hashData=\"x\" tags=\"\"/>"};
+    for (const auto* content : badContents)
+    {
+        ASSERT_TRUE(databaseFile().replaceWithText(content));
+        EXPECT_FALSE(database->initFilesFromDatabase()) << content;
+        EXPECT_EQ(sortedKeys(*database->getDatabase()), juce::StringArray("a.pge")) << content;
+    }
+
+    ASSERT_TRUE(databaseFile().deleteFile());
+    EXPECT_FALSE(database->initFilesFromDatabase());
+    EXPECT_EQ(sortedKeys(*database->getDatabase()), juce::StringArray("a.pge"));
+
+    ASSERT_TRUE(databaseFile().replaceWithText(good));
+    EXPECT_TRUE(database->initFilesFromDatabase());
+    EXPECT_EQ(database->getDatabase()->categories, juce::StringArray("Kind")) << "reading keeps the categories";
+}
+
+TEST_F(TagBrowserDataModelTest, failedWriteIsRetriedByTheNextScan)
+{
+    addPreset("a.pge");
+    // A folder where the database file belongs cannot be replaced by a file.
+    ASSERT_TRUE(databaseFile().getChildFile("in the way").createDirectory());
+    auto database = makeDatabase();
+
+    EXPECT_EQ(scan(*database), juce::StringArray("tagDataChange"));
+    EXPECT_TRUE(databaseFile().isDirectory());
+    EXPECT_EQ(sortedKeys(*database->getDatabase()), juce::StringArray("a.pge"));
+
+    ASSERT_TRUE(databaseFile().deleteRecursively());
+    EXPECT_TRUE(scan(*database).isEmpty()) << "nothing changed for the listeners";
+    const auto xml = juce::parseXML(databaseFile());
+    ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(xml->getNumChildElements(), 1);
+    EXPECT_EQ(generator.calls.load(), 1);
+}
+
+TEST_F(TagBrowserDataModelTest, readersSeeNoHalfDoneScanAndASecondScanWhileOneRunsDoesNothing)
+{
+    constexpr int presetCount = 20;
+    for (int i = 0; i < presetCount; ++i)
+        addPreset("p" + juce::String(i) + ".pge");
+    juce::WaitableEvent halfwayReached, goOn;
+    generator.onGenerate = [&](const juce::File&)
+    {
+        if (generator.calls.load() == presetCount / 2)
+        {
+            halfwayReached.signal();
+            goOn.wait(10000);
+        }
+    };
+    auto database = makeDatabase();
+
+    std::thread worker([&] { database->scanBaseDirectoryNonThreaded(nullptr); });
+    ASSERT_TRUE(halfwayReached.wait(10000));
+
+    EXPECT_TRUE(database->isScanning());
+    EXPECT_EQ(database->getDatabase()->files.size(), 0) << "half a scan is never visible";
+    database->scanBaseDirectoryNonThreaded(nullptr);
+    EXPECT_EQ(generator.calls.load(), presetCount / 2) << "the second scan returned at once";
+    EXPECT_FALSE(database->initFilesFromDatabase()) << "the file is not read while a scan runs";
+
+    goOn.signal();
+    worker.join();
+
+    EXPECT_FALSE(database->isScanning());
+    EXPECT_EQ(database->getDatabase()->files.size(), presetCount);
+    EXPECT_EQ(generator.calls.load(), presetCount);
+}
+
+TEST_F(TagBrowserDataModelTest, keyIsThePathBelowTheFolderWithSlashes)
+{
+    auto database = makeDatabase();
+    const auto basePath = base.getFullPathName();
+    EXPECT_EQ(database->getStringWithoutBaseDirectory(basePath + "/x.pge"), "x.pge");
+    EXPECT_EQ(database->getStringWithoutBaseDirectory(basePath + "/Alpha/Sub/x.pge"), "Alpha/Sub/x.pge");
+    EXPECT_EQ(database->getStringWithoutBaseDirectory(basePath + "2/x.pge"), basePath + "2/x.pge")
+        << "a sibling folder with a longer name is not inside";
+    EXPECT_EQ(database->getStringWithoutBaseDirectory("/elsewhere/x.pge"), "/elsewhere/x.pge");
+}
+
+TEST(TagBrowserDataModelKeys, keysFromTheDatabaseFileMustStayInsideTheFolder)
+{
+    struct Case
+    {
+        const char* key;
+        bool safe;
+    };
+    const Case cases[] = {
+        {"x.pge", true},     {"Alpha/x.pge", true},    {"a..b.pge", true},      {"./x.pge", true},
+        {"", false},         {"/etc/passwd", false},   {"\\x.pge", false},      {"~/x.pge", false},
+        {"../x.pge", false}, {"Alpha/../../x", false}, {"Alpha\\..\\x", false}, {"..", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TagBrowserDataModel::isSafeKey(c.key), c.safe) << c.key;
+}
+
+TEST(TagBrowserDataModelTime, modificationTimeTextIsLocalDayMonthYearAnd24HourTime)
+{
+    EXPECT_EQ(TagBrowserDataModel::formatModificationTime(presetTime.toMilliseconds()), presetTimeText);
+    const juce::Time morning(2020, 11, 24, 9, 5, 3, 0, true);
+    EXPECT_EQ(TagBrowserDataModel::formatModificationTime(morning.toMilliseconds()), "24 Dec 2020 9:05:03");
+}
+
+TEST_F(TagBrowserDataModelTest, searchTagsSwitchOnAndOffAndAreListedByCategory)
+{
+    auto database = makeDatabase();
+    MessageRecorder recorder(*database);
+    const auto single = TagInfo::fromString("Trigger:Single notes");
+    const auto strum = TagInfo::fromString("Rhythm:Contains strum");
+    const auto chords = TagInfo::fromString("Trigger:Chords (Restart)");
+
+    database->addOrRemoveSearchTag(single);
+    database->addOrRemoveSearchTag(strum);
+    database->addOrRemoveSearchTag(chords);
+    EXPECT_EQ(database->getActiveSearchTagsForCategory("Trigger"), juce::Array<TagInfo>({single, chords}));
+    EXPECT_TRUE(database->getActiveSearchTagsForCategory("trigger").isEmpty());
+    EXPECT_TRUE(database->getActiveSearchTagsForCategory("Melody").isEmpty());
+
+    database->addOrRemoveSearchTag(strum);
+    database->addOrRemoveSearchTag(strum);
+    EXPECT_EQ(database->getActiveSearchTags(), juce::Array<TagInfo>({single, chords, strum}));
+    database->addOrRemoveSearchTag(single);
+    EXPECT_EQ(database->getActiveSearchTags(), juce::Array<TagInfo>({chords, strum}));
+
+    ASSERT_TRUE(testing_support::pumpMessagesUntil([&] { return recorder.messages.size() == 6; }));
+    EXPECT_EQ(recorder.count("searchTagChange"), 6);
+}
+
+TEST(TagBrowserDataModelOfThePluginModel, coversThePresetsFolderAndReadsItsDatabaseWhenBuilt)
+{
+    ASSERT_TRUE(LoadSave::presetsDirectory().createDirectory());
+    ASSERT_TRUE(
+        LoadSave::presetsDirectory()
+            .getChildFile("fileData.xml")
+            .replaceWithText("<files><file fileName=\"Alpha/x.pge\" hashData=\"x\" tags=\"Package:Alpha\"/></files>"));
+    testing_support::ManualClock clock;
+    PluginModel model;
+
+    auto& database = *model.tagBrowserDataModel;
+    EXPECT_EQ(database.getBaseDirectory(), LoadSave::presetsDirectory());
+    EXPECT_EQ(database.getFilePattern(), "*.pge");
+    EXPECT_EQ(database.getSelectionMessage(), "newPresetSelected");
+    EXPECT_EQ(sortedKeys(*database.getDatabase()), juce::StringArray("Alpha/x.pge"));
+    EXPECT_FALSE(database.getHasBeenScanned());
+}

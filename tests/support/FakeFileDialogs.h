@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/FileDialogs.h"
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace testing_support
+{
+    /** Synchronous stand-in for the file dialogs. Records every request; an asynchronous dialog
+        stays open until the test answers it (chooseFile, chooseUrl, cancel), and a closed one
+        (its owner deleted it) never calls back. Modal dialogs answer from a queue (default:
+        cancelled). Installs itself for the life of the object. */
+    class FakeFileDialogs : public FileDialogs
+    {
+    public:
+        FakeFileDialogs() { FileDialogs::setForTesting(this); }
+        ~FakeFileDialogs() override { FileDialogs::setForTesting(nullptr); }
+
+        std::unique_ptr<OpenDialog> launchAsync(const Request& request, ResultCallback callback) override
+        {
+            requests.push_back(request);
+            auto state = std::make_shared<Pending>();
+            state->callback = std::move(callback);
+            pending.push_back(state);
+            return std::make_unique<Handle>(state);
+        }
+
+        juce::URL chooseModal(const Request& request) override
+        {
+            modalRequests.push_back(request);
+            if (modalAnswers.empty())
+                return {};
+            auto answer = modalAnswers.front();
+            modalAnswers.pop_front();
+            return answer;
+        }
+
+        /** True when the last asynchronous dialog is still open (its owner has not closed it). */
+        bool isOpen() const { return !pending.empty() && pending.back()->open; }
+
+        /** True when the asynchronous dialog of `requests[index]` is still open. */
+        bool isOpenAt(size_t index) const { return index < pending.size() && pending[index]->open; }
+
+        /** Answers the last asynchronous dialog with a local file; false when it was closed. */
+        bool chooseFile(const juce::File& file) { return chooseUrl(juce::URL(file)); }
+
+        /** Answers the last asynchronous dialog with any location; false when it was closed. */
+        bool chooseUrl(const juce::URL& url)
+        {
+            if (!isOpen())
+                return false;
+            auto state = pending.back();
+            state->open = false;
+            state->callback(url);
+            return true;
+        }
+
+        /** Cancels the last asynchronous dialog; false when it was closed. */
+        bool cancel() { return chooseUrl(juce::URL()); }
+
+        std::vector<Request> requests, modalRequests;
+        std::deque<juce::URL> modalAnswers;
+
+    private:
+        struct Pending
+        {
+            ResultCallback callback;
+            bool open = true;
+        };
+
+        struct Handle : OpenDialog
+        {
+            explicit Handle(std::shared_ptr<Pending> s) : state(std::move(s)) {}
+            ~Handle() override { state->open = false; }
+            std::shared_ptr<Pending> state;
+        };
+
+        std::vector<std::shared_ptr<Pending>> pending;
+    };
+}
