@@ -95,12 +95,6 @@ public:
         their text through this first. Any thread. */
     static juce::String textFromOutside(const juce::String& text);
 
-    /** Replaces `file` with `text` as UTF-8 without byte-order mark (line ends as they are in
-        the text): the bytes go to a temporary file beside it, are checked on disk, and only then
-        take the old file's place in one rename. On any failure (full disk, no permission) the
-        result is false and the old file is left as it was. Any thread. */
-    static bool replaceFileSafely(const juce::File& file, const juce::String& text);
-
     /** Reads an integer attribute (name compared exactly) as its leading decimal number with an
         optional sign: 0 when the text starts with none, saturated beyond the int range. False,
         and `result` untouched, when the attribute is absent. Any thread. */

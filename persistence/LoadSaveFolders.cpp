@@ -3,8 +3,6 @@
 #include "core/BuildFlavour.h"
 #include "core/Tools.h"
 
-#include <cstring>
-
 namespace
 {
     /** The whole tree, built on first use in the order in which its folders depend on each other. */
@@ -82,29 +80,4 @@ void LoadSave::createFolderTree()
         if (!folder->isDirectory())
             folder->createDirectory();
     }
-}
-
-bool LoadSave::replaceFileSafely(const juce::File& file, const juce::String& text)
-{
-    const auto* bytes = text.toRawUTF8();
-    const auto numBytes = text.getNumBytesAsUTF8();
-
-    juce::TemporaryFile temporary(file);
-    {
-        juce::FileOutputStream out(temporary.getFile());
-        if (!out.openedOk() || !out.write(bytes, numBytes))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    // The stream does not report a write that stopped short (a full disk, a size limit), so
-    // what reached the disk is compared before it replaces anything.
-    juce::MemoryBlock written;
-    if (!temporary.getFile().loadFileAsData(written) || written.getSize() != numBytes ||
-        std::memcmp(written.getData(), bytes, numBytes) != 0)
-        return false;
-
-    return temporary.overwriteTargetFileWithTemporary();
 }

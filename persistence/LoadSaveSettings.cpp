@@ -1,5 +1,7 @@
 #include "persistence/LoadSave.h"
 
+#include "persistence/AtomicTextFile.h"
+
 #include "core/BuildFlavour.h"
 #include "core/PluginModel.h"
 #include "core/SettingsHelper.h"
@@ -65,7 +67,7 @@ void LoadSave::saveSettings()
 
     // A failed write keeps the old file; a settings folder that cannot be written is reported
     // by the model's write test.
-    replaceFileSafely(settingsFile(), xml.toString(juce::XmlElement::TextFormat()));
+    AtomicTextFile::write(settingsFile(), xml.toString(juce::XmlElement::TextFormat()));
 
     SettingsHelper::updateSettingsInAllInstances();
 }

@@ -90,26 +90,3 @@ TEST(LoadSaveFolders, pluginModelCreatesTheTreeUnderHome)
     }
     EXPECT_EQ(model.loadSave->lastErrorMessage, "") << "a fresh account has no settings file and no error";
 }
-
-TEST(LoadSaveFolders, replaceFileSafelyWritesExactBytesOrNothing)
-{
-    const auto file = home().getChildFile("page.pge");
-    ASSERT_TRUE(file.replaceWithText("old contents"));
-
-    const auto text = juce::String::fromUTF8("<page presetName=\"Gr\xc3\xbc\xc3\x9f"
-                                             "e\"/>\r\n");
-    ASSERT_TRUE(LoadSave::replaceFileSafely(file, text));
-    juce::MemoryBlock bytes;
-    ASSERT_TRUE(file.loadFileAsData(bytes));
-    EXPECT_EQ(bytes.toString(), text);
-    EXPECT_EQ(bytes.getSize(), text.getNumBytesAsUTF8()) << "no byte-order mark, no conversion";
-
-    // A target whose folder is missing, or that is a folder: false, and nothing else changes.
-    EXPECT_FALSE(LoadSave::replaceFileSafely(home().getChildFile("missing/page.pge"), text));
-    const auto folder = home().getChildFile("a folder");
-    ASSERT_TRUE(folder.createDirectory());
-    ASSERT_TRUE(folder.getChildFile("inside").replaceWithText("x"));
-    EXPECT_FALSE(LoadSave::replaceFileSafely(folder, text));
-    EXPECT_TRUE(folder.getChildFile("inside").existsAsFile());
-    EXPECT_EQ(home().getNumberOfChildFiles(juce::File::findFiles, "*temp*"), 0);
-}

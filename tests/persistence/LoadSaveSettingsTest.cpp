@@ -53,7 +53,7 @@ TEST(LoadSaveSettings, writtenFileHasTheExactBytes)
         bytesOf(settingsFile()),
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<settings inputTransform=\"\" lastMidiImportFolder=\"\" "
         "lastMidiExportFolder=\"\"\r\n          lastMidiPatternImportFolder=\"\"/>\r\n");
-    EXPECT_EQ(LoadSave::settingsDirectory().getNumberOfChildFiles(juce::File::findFiles, "settings*"), 1)
+    EXPECT_EQ(LoadSave::settingsDirectory().getNumberOfChildFiles(juce::File::findFiles, "*settings*"), 1)
         << "no temporary file is left behind";
 }
 
@@ -181,5 +181,5 @@ TEST(LoadSaveSettings, failedWriteKeepsThePreviousFile)
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_EQ(bytesOf(settingsFile()), previous);
-    EXPECT_EQ(LoadSave::settingsDirectory().getNumberOfChildFiles(juce::File::findFiles, "settings*"), 1);
+    EXPECT_EQ(LoadSave::settingsDirectory().getNumberOfChildFiles(juce::File::findFiles, "*settings*"), 1);
 }
