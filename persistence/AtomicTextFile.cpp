@@ -1,5 +1,7 @@
 #include "persistence/AtomicTextFile.h"
 
+#include <cstring>
+
 bool AtomicTextFile::write(const juce::File& target, const juce::String& text)
 {
     if (target == juce::File() || target.isDirectory())
@@ -7,16 +9,27 @@ bool AtomicTextFile::write(const juce::File& target, const juce::String& text)
     if (!target.getParentDirectory().createDirectory())
         return false;
 
+    // The bytes as they go to disk, so that what arrived there can be compared with them.
+    juce::MemoryOutputStream bytes;
+    bytes.writeText(text, false, false, "\r\n");
+
     juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
     {
         juce::FileOutputStream out(temporary.getFile());
         if (!out.openedOk())
             return false;
-        if (!out.writeText(text, false, false, "\r\n"))
+        if (!out.write(bytes.getData(), bytes.getDataSize()))
             return false;
         out.flush();
         if (out.getStatus().failed())
             return false;
     }
+
+    // The stream does not report a write that stopped short (a full disk, a file size limit).
+    juce::MemoryBlock written;
+    if (!temporary.getFile().loadFileAsData(written) || written.getSize() != bytes.getDataSize() ||
+        std::memcmp(written.getData(), bytes.getData(), bytes.getDataSize()) != 0)
+        return false;
+
     return temporary.overwriteTargetFileWithTemporary();
 }

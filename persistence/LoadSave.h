@@ -89,6 +89,12 @@ public:
         instructions other than the leading XML declaration. Any thread. */
     static std::unique_ptr<juce::XmlElement> parseXmlDocument(const juce::String& text, juce::String& error);
 
+    /** Text read from outside (files, clipboard, containers) in the framework's canonical
+        UTF-8. The framework's own reading accepts over-long byte sequences that its string
+        operations later misjudge and overrun; parseXmlDocument and the datastring reader pass
+        their text through this first. Any thread. */
+    static juce::String textFromOutside(const juce::String& text);
+
     /** Reads an integer attribute (name compared exactly) as its leading decimal number with an
         optional sign: 0 when the text starts with none, saturated beyond the int range. False,
         and `result` untouched, when the attribute is absent. Any thread. */
@@ -199,15 +205,17 @@ public:
     /** Characters per group of the body in a packed container. */
     static constexpr int datastringGroupLength = 16;
 
-    /** Packs `text` into a container with the type id `typeId` (a text without "_").
-        Returns "" for an empty text, and for a payload whose container would be refused by the
-        unpacking side (larger than maxPayloadBytes or maxDatastringLength). Any thread.
+    /** Packs `text` into a container with the type id `typeId` (ASCII without "_"). Returns ""
+        for an empty text, for a type id beyond ASCII, and for a payload whose container would be
+        refused by the unpacking side (larger than maxPayloadBytes or maxDatastringLength). Any
+        thread.
     */
     static juce::String convertStringToDatastring(const juce::String& text, const juce::String& typeId);
 
     /** Unpacks a container without group blanks or surrounding white space. Returns the payload,
         or "" when the markers, the check, the Base64 or the zlib stream (complete, with a correct
-        Adler-32, nothing after it) are not right, or a size limit is exceeded. Any thread.
+        Adler-32, nothing after it) are not right, the container holds a character beyond ASCII,
+        or a size limit is exceeded. Any thread.
     */
     static juce::String convertDatastringToString(const juce::String& datastring);
 

@@ -14,6 +14,16 @@ namespace
 
     constexpr int zlibCompressionLevel = 9;
 
+    /** At most maxDatastringLength characters, all ASCII; tested on the raw bytes. */
+    bool isPlainAscii(const juce::String& text)
+    {
+        const auto* p = reinterpret_cast<const unsigned char*>(text.toRawUTF8());
+        for (int n = 0; p[n] != 0; ++n)
+            if (p[n] >= 0x80 || n >= LoadSave::maxDatastringLength)
+                return false;
+        return true;
+    }
+
     /** Deflates `size` bytes into one finished zlib stream; false when zlib fails. */
     bool compressToZlibStream(const void* data, size_t size, juce::MemoryBlock& result)
     {
@@ -84,7 +94,7 @@ juce::String LoadSave::create2charCheckstringFromString(const juce::String& text
 
 juce::String LoadSave::convertStringToDatastring(const juce::String& text, const juce::String& typeId)
 {
-    if (text.isEmpty())
+    if (text.isEmpty() || !isPlainAscii(typeId))
         return {};
 
     const auto numBytes = text.getNumBytesAsUTF8();
@@ -116,7 +126,10 @@ juce::String LoadSave::convertStringToDatastring(const juce::String& text, const
 
 juce::String LoadSave::getTypeIdFromDatastring(const juce::String& datastring)
 {
-    if (datastring.length() > maxDatastringLength)
+    // Containers are plain ASCII. Anything else is refused before the framework's string
+    // operations see it: they misjudge lengths on some byte sequences that its UTF-8 check lets
+    // through (an over-long NUL), and would write past their buffers.
+    if (!isPlainAscii(datastring))
         return {};
 
     const auto trimmed = datastring.trim();
@@ -167,5 +180,6 @@ juce::String LoadSave::convertDatastringToString(const juce::String& datastring)
         return {};
 
     // UTF-8, or UTF-16 when the payload starts with its byte-order mark.
-    return juce::String::createStringFromData(payload.getData(), (int) payload.getDataSize());
+    return LoadSave::textFromOutside(
+        juce::String::createStringFromData(payload.getData(), (int) payload.getDataSize()));
 }

@@ -12,6 +12,11 @@
 
 namespace
 {
+    /** What files store as a step's "stepType". */
+    constexpr int stepTypeEmpty = 0;
+    constexpr int stepTypeStop = 1;
+    constexpr int stepTypeNote = 2;
+
     /** Element tags are compared without regard to case. */
     bool hasTag(const juce::XmlElement& xml, const char* tag)
     {
@@ -74,9 +79,9 @@ namespace
         {
             switch (value)
             {
-                case 2: step.setNote(); break;
-                case 1: step.setStop(); break;
-                case 0: step.setEmpty(); break;
+                case stepTypeNote: step.setNote(); break;
+                case stepTypeStop: step.setStop(); break;
+                case stepTypeEmpty: step.setEmpty(); break;
                 default: break; // an unknown kind keeps the one the reset gave
             }
         }
@@ -358,8 +363,17 @@ bool LoadSave::setPatternModelFromXml(PatternModel* pattern, const juce::XmlElem
     return true;
 }
 
-std::unique_ptr<juce::XmlElement> LoadSave::parseXmlDocument(const juce::String& text, juce::String& error)
+juce::String LoadSave::textFromOutside(const juce::String& text)
 {
+    // Decoded and encoded again character by character: over-long sequences become the
+    // characters they stand for.
+    return juce::String(text.toUTF32());
+}
+
+std::unique_ptr<juce::XmlElement> LoadSave::parseXmlDocument(const juce::String& textFromFile, juce::String& error)
+{
+    const auto text = textFromOutside(textFromFile);
+
     // Only the declaration at the start may be a processing instruction: the framework's parser
     // never returns from one that stands before text inside an element.
     auto body = text.trimStart();

@@ -1,5 +1,7 @@
 #include "persistence/LoadSave.h"
 
+#include "persistence/AtomicTextFile.h"
+
 #include "core/BuildFlavour.h"
 #include "core/PluginModel.h"
 #include "core/SettingsHelper.h"
@@ -63,9 +65,9 @@ void LoadSave::saveSettings()
     }
     xml.setAttribute("lastMidiPatternImportFolder", folder("lastMidiPatternImportFolder"));
 
-    // Written to a temporary file that then replaces the old one: a failed write keeps it.
-    // A settings folder that cannot be written is reported by the model's write test.
-    xml.writeTo(settingsFile(), juce::XmlElement::TextFormat());
+    // A failed write keeps the old file; a settings folder that cannot be written is reported
+    // by the model's write test.
+    AtomicTextFile::write(settingsFile(), xml.toString(juce::XmlElement::TextFormat()));
 
     SettingsHelper::updateSettingsInAllInstances();
 }

@@ -14,7 +14,10 @@ namespace
     /** Bytes as the system turns file contents into text: UTF-8 when valid, else 8-bit. */
     juce::String textFromBytes(const char* data, size_t size)
     {
-        return juce::String::createStringFromData(data, (int) size);
+        // Copied first: the framework reads UTF-16 in place and expects it aligned, as the
+        // buffers of files and streams are.
+        const juce::MemoryBlock bytes(data, size);
+        return juce::String::createStringFromData(bytes.getData(), (int) bytes.getSize());
     }
 
     juce::String wrap(const juce::String& body)

@@ -89,9 +89,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto& loadSave = *m.loadSave;
     auto& page = *m.getPage(0);
 
+    // Copied first: the framework reads UTF-16 in place and expects it aligned, as the buffers
+    // of files and streams are.
+    const juce::MemoryBlock document(data + 1, size - 1);
     juce::String reason;
     const auto xml = LoadSave::parseXmlDocument(
-        juce::String::createStringFromData(data + 1, (int) juce::jmin(size - 1, (size_t) INT32_MAX)), reason);
+        juce::String::createStringFromData(document.getData(), (int) document.getSize()), reason);
     if (xml == nullptr)
         return 0;
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace
@@ -60,4 +62,26 @@ TEST(AtomicTextFile, aWriteThatCannotHappenLeavesEverythingAsItWas)
     EXPECT_EQ(blocker.loadFileAsString(), "a file where a folder is needed");
     EXPECT_TRUE(folderInTheWay.getChildFile("inside").existsAsFile());
     EXPECT_EQ(home().findChildFiles(juce::File::findFilesAndDirectories, false, "*").size(), 2);
+}
+
+TEST(AtomicTextFile, aWriteThatStopsShortKeepsTheOldFile)
+{
+    const auto file = home().getChildFile("preset.pge");
+    ASSERT_TRUE(AtomicTextFile::write(file, "old contents"));
+
+    // Every write beyond a few bytes fails, as on a full disk; the stream itself does not say so.
+    rlimit original{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = original;
+    tiny.rlim_cur = 8;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    const bool written = AtomicTextFile::write(file, "new contents that do not fit");
+    setrlimit(RLIMIT_FSIZE, &original);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(rawBytes(file), "old contents");
+    EXPECT_EQ(home().findChildFiles(juce::File::findFiles, false, "*preset*").size(), 1)
+        << "no temporary file stays behind";
 }

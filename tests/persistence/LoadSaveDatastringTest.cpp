@@ -142,6 +142,9 @@ TEST(LoadSaveDatastring, malformedContainersGiveNothing)
         {"fewer than three characters inside", "odxsmvp1_dd_mvp1odxe", "mvp1"},
         {"check without body", "odxsmvp1__mvp1odxe", "mvp1"},
         {"markers only", "odxsodxe", ""},
+        {"character beyond ASCII", juce::String::fromUTF8("odxsmvp1_ddeNpLTEoGAAJNASc=\xc3\xa9_mvp1odxe"), ""},
+        {"over-long NUL from a file's bytes",
+         juce::String::createStringFromData("odxsmvp1_ddeNp\xc0\x80LTEoGAAJNASc=_mvp1odxe", 38), ""},
     };
     for (const auto& c : cases)
     {
@@ -200,6 +203,8 @@ TEST(LoadSaveDatastring, inflatedSizeIsCapped)
     const std::string atCap(LoadSave::maxPayloadBytes, 'b');
     const auto atCapText = LoadSave::convertDatastringToString(containerWithBody(bodyOf(deflateBytes(atCap))));
     EXPECT_EQ((size_t) atCapText.getNumBytesAsUTF8(), LoadSave::maxPayloadBytes);
+
+    EXPECT_EQ(LoadSave::convertStringToDatastring("abc", juce::String::fromUTF8("typ\xc3\xa9")), "");
 
     // Packing refuses what unpacking would refuse.
     EXPECT_EQ(LoadSave::convertStringToDatastring(juce::String(bomb), "mvp1"), "");

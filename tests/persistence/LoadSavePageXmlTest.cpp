@@ -553,6 +553,14 @@ TEST_F(LoadSavePageXmlTest, pageFileMustBeAPlainXmlDocument)
     }
     EXPECT_FALSE(loadSave.setPageModelFromFile(&page, folder.getChildFile("missing.pge"), true, true));
 
+    // Bytes that the framework takes for UTF-8 although they are not canonical: an over-long NUL
+    // ends the text there, so the document is cut off and refused, without overrunning anything.
+    const auto odd = folder.getChildFile("odd bytes.pge");
+    const char oddBytes[] = "<page tags=\"a\xc0\x80z\" presetName=\"b\"/>";
+    ASSERT_TRUE(odd.replaceWithData(oddBytes, sizeof(oddBytes) - 1));
+    EXPECT_FALSE(loadSave.setPageModelFromFile(&page, odd, true, true));
+    EXPECT_EQ(loadSave.getXmlForPageModel(&page, 0, true)->toString(), before);
+
     const auto good = folder.getChildFile("good.pge");
     ASSERT_TRUE(good.replaceWithText(loadSave.getXmlForPageModel(&page, 0, false)->toString()));
     PluginModel other;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace
 {
     juce::File settingsFile()
@@ -50,7 +53,7 @@ TEST(LoadSaveSettings, writtenFileHasTheExactBytes)
         bytesOf(settingsFile()),
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<settings inputTransform=\"\" lastMidiImportFolder=\"\" "
         "lastMidiExportFolder=\"\"\r\n          lastMidiPatternImportFolder=\"\"/>\r\n");
-    EXPECT_EQ(LoadSave::settingsDirectory().getNumberOfChildFiles(juce::File::findFiles, "settings*"), 1)
+    EXPECT_EQ(LoadSave::settingsDirectory().getNumberOfChildFiles(juce::File::findFiles, "*settings*"), 1)
         << "no temporary file is left behind";
 }
 
@@ -154,4 +157,29 @@ TEST(LoadSaveSettings, newInstanceStartsFromTheSavedSettings)
     PluginModel later;
     EXPECT_EQ(later.inputTransformer.getDataString(), "9,20,0,0,0,0,0_");
     EXPECT_EQ(setting(later, "lastMidiImportFolder"), "/chords");
+}
+
+TEST(LoadSaveSettings, failedWriteKeepsThePreviousFile)
+{
+    PluginModel model;
+    model.stringSettings.set("lastMidiPatternImportFolder", "/kept");
+    model.loadSave->saveSettings();
+    const auto previous = bytesOf(settingsFile());
+
+    // Let every write beyond a few bytes fail, as on a full disk.
+    rlimit original{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = original;
+    tiny.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+
+    model.stringSettings.set("lastMidiPatternImportFolder", "/lost in the failed write");
+    model.loadSave->saveSettings();
+
+    setrlimit(RLIMIT_FSIZE, &original);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(bytesOf(settingsFile()), previous);
+    EXPECT_EQ(LoadSave::settingsDirectory().getNumberOfChildFiles(juce::File::findFiles, "*settings*"), 1);
 }
