@@ -1,15 +1,44 @@
-// Entry point of the benchmark program: a JUCE message manager, then Google Benchmark.
+// Entry point of the benchmark program: a fresh HOME and TMPDIR (the plug-in model makes its
+// folder tree and factory content under HOME, which must never be the user's own), a JUCE
+// message manager, then Google Benchmark.
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+    std::string makeTemporaryHome()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string folder = std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/larkmoor-benchmark-XXXXXX";
+        if (mkdtemp(folder.data()) == nullptr)
+        {
+            std::perror("mkdtemp");
+            std::exit(2);
+        }
+        setenv("HOME", folder.c_str(), 1);
+        setenv("TMPDIR", folder.c_str(), 1);
+        return folder;
+    }
+}
+
 int main(int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    ::benchmark::Initialize(&argc, argv);
-    if (::benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
+    const auto home = makeTemporaryHome();
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        ::benchmark::Initialize(&argc, argv);
+        if (::benchmark::ReportUnrecognizedArguments(argc, argv))
+            result = 1;
+        else
+            ::benchmark::RunSpecifiedBenchmarks();
+        ::benchmark::Shutdown();
+    }
+    juce::File(home).deleteRecursively();
+    return result;
 }

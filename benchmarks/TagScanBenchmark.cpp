@@ -7,27 +7,22 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
 namespace
 {
     constexpr int presetCount = 1000;
     constexpr int packageCount = 10;
 
-    /** Points HOME at a fresh temporary folder for the rest of the process, before anything
-        fixes the product's folders, so the plug-in model's folders, settings and factory
-        content never land in the user's own Documents folder. Deleted at exit. */
-    class TemporaryHome
+    /** A fresh temporary folder for the library, deleted at exit. */
+    class LibraryFolder
     {
     public:
-        TemporaryHome()
+        LibraryFolder()
         {
             folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
                          .getNonexistentChildFile("larkmoorTagScanBenchmark", "");
             folder.createDirectory();
-            setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
         }
-        ~TemporaryHome() { folder.deleteRecursively(); }
+        ~LibraryFolder() { folder.deleteRecursively(); }
 
         juce::File folder;
     };
@@ -66,7 +61,7 @@ namespace
             }
         }
 
-        TemporaryHome home;
+        LibraryFolder home;
         const juce::File folder = home.folder.getChildFile("library").getChildFile("presets");
     };
 
