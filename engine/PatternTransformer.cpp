@@ -174,38 +174,23 @@ void PatternTransformer::reduceToMaximumAmountOfNotes(double from, double to, in
 {
     if (pattern == nullptr)
         return;
-    const int a = rangeStep(from);
-    const int b = rangeStep(to);
-    std::vector<StepData*> notes;
-    for (int k = a; k <= b; ++k)
-        if (auto* s = step(k); s != nullptr && s->isNote)
-            notes.push_back(s);
+    auto notes = noteSteps(rangeStep(from), rangeStep(to) + 1, false);
 
     auto random = makeRandom();
     for (int excess = (int) notes.size() - std::max(0, maximum); excess > 0; --excess)
-    {
-        auto* s = drawFromList(random, notes);
-        if (asStop)
-            s->setStop();
-        else
-            s->setEmpty();
-    }
+        silence(drawFromList(random, notes), asStop);
 }
 
 void PatternTransformer::changeSomeNotes(double start, double fraction, int maxChange, bool upOnly)
 {
     if (!isActive())
         return;
-    std::vector<StepData*> notes;
-    for (int k = startStep(start); k < length(); ++k)
-        if (auto* s = step(k); s != nullptr && s->isNote)
-            notes.push_back(s);
+    auto notes = noteSteps(startStep(start), length(), false);
     if (notes.empty())
         return;
 
     auto random = makeRandom();
-    int count = std::max(1, (int) ((double) notes.size() * fraction));
-    for (; count > 0 && !notes.empty(); --count)
+    for (int count = drawCount(notes.size(), fraction); count > 0 && !notes.empty(); --count)
     {
         auto* s = drawFromList(random, notes);
         const int distance = 1 + drawBelow(random, maxChange);
@@ -218,24 +203,36 @@ void PatternTransformer::removeSomeNotes(double start, double fraction, bool asS
 {
     if (!isActive())
         return;
-    const int bar = barSteps();
-    std::vector<StepData*> notes;
-    for (int k = startStep(start); k < length(); ++k)
-        if (auto* s = step(k); s != nullptr && s->isNote && k % bar != 0)
-            notes.push_back(s);
+    auto notes = noteSteps(startStep(start), length(), true);
     if (notes.empty())
         return;
 
     auto random = makeRandom();
-    int count = std::max(1, (int) ((double) notes.size() * fraction));
-    for (; count > 0 && !notes.empty(); --count)
-    {
-        auto* s = drawFromList(random, notes);
-        if (asStop)
-            s->setStop();
-        else
-            s->setEmpty();
-    }
+    for (int count = drawCount(notes.size(), fraction); count > 0 && !notes.empty(); --count)
+        silence(drawFromList(random, notes), asStop);
+}
+
+std::vector<StepData*> PatternTransformer::noteSteps(int first, int end, bool skipBeatSteps) const
+{
+    const int bar = barSteps();
+    std::vector<StepData*> notes;
+    for (int k = first; k < end; ++k)
+        if (auto* s = step(k); s != nullptr && s->isNote && !(skipBeatSteps && k % bar == 0))
+            notes.push_back(s);
+    return notes;
+}
+
+int PatternTransformer::drawCount(size_t available, double fraction)
+{
+    return std::max(1, (int) ((double) available * fraction));
+}
+
+void PatternTransformer::silence(StepData* step, bool asStop)
+{
+    if (asStop)
+        step->setStop();
+    else
+        step->setEmpty();
 }
 
 void PatternTransformer::removeAllNotes(double start, bool, bool, bool)

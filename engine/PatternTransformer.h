@@ -126,6 +126,13 @@ private:
     static int drawBelow(juce::Random& random, int width);
     /** Takes a random entry out of a non-empty list (the others keep their order). */
     static StepData* drawFromList(juce::Random& random, std::vector<StepData*>& list);
+    /** The note steps from `first` up to (not including) `end`; with `skipBeatSteps` the first
+        step of every bar is left out, so operations never touch the beat. */
+    std::vector<StepData*> noteSteps(int first, int end, bool skipBeatSteps) const;
+    /** How many of `available` notes an operation touches: the fraction, at least one. */
+    static int drawCount(size_t available, double fraction);
+    /** Turns a note step into a stop or an empty step. */
+    static void silence(StepData* step, bool asStop);
 
     bool isActive() const noexcept;
     int length() const noexcept;
