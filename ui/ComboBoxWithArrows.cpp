@@ -1,5 +1,7 @@
 #include "ui/ComboBoxWithArrows.h"
 
+#include "core/Tools.h"
+
 const char* const ComboBoxWithArrows::leftArrowSvg =
     R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 256 512">)"
     R"(<path d="M196 124L68 256l128 132" fill="none" stroke="#ddd" stroke-width="56" )"
@@ -63,10 +65,5 @@ void ComboBoxWithArrows::goUpOrDown(int delta)
 
 std::unique_ptr<juce::Drawable> ComboBoxWithArrows::createDrawableFromSVG(const char* svgText)
 {
-    if (svgText == nullptr)
-        return nullptr;
-    const auto xml = juce::parseXML(juce::String::fromUTF8(svgText));
-    if (xml == nullptr)
-        return nullptr;
-    return juce::Drawable::createFromSVG(*xml);
+    return Tools::createDrawableFromSVG(svgText);
 }

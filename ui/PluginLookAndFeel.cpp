@@ -344,7 +344,8 @@ void PluginLookAndFeel::drawTooltip(juce::Graphics& g, const juce::String& text,
     g.setColour(findColour(juce::TooltipWindow::backgroundColourId));
     g.fillRect(0, 0, width, height);
     g.setColour(findColour(juce::TooltipWindow::outlineColourId));
-    g.drawRect(nonNegative(0.5f, 0.5f, (float) width - 1.0f, (float) height - 1.0f), 1.0f);
+    // Stroked along the half-pixel line: a crisp frame on the outermost pixels.
+    g.drawRoundedRectangle(nonNegative(0.5f, 0.5f, (float) width - 1.0f, (float) height - 1.0f), 0.0f, 1.0f);
 
     layoutTooltipText(text, findColour(juce::TooltipWindow::textColourId))
         .draw(g, juce::Rectangle<float>(5.0f, 5.0f, (float) width - 10.0f, (float) height - 5.0f));
