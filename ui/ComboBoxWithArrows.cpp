@@ -1,5 +1,6 @@
 #include "ui/ComboBoxWithArrows.h"
 
+#include "app/GraphicTools.h"
 #include "core/Tools.h"
 
 const char* const ComboBoxWithArrows::leftArrowSvg =
@@ -65,5 +66,5 @@ void ComboBoxWithArrows::goUpOrDown(int delta)
 
 std::unique_ptr<juce::Drawable> ComboBoxWithArrows::createDrawableFromSVG(const char* svgText)
 {
-    return Tools::createDrawableFromSVG(svgText);
+    return GraphicTools::createDrawableFromSVG(svgText);
 }

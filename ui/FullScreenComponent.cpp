@@ -1,7 +1,7 @@
 #include "ui/FullScreenComponent.h"
 
+#include "app/PluginModel.h"
 #include "core/BuildFlavour.h"
-#include "core/PluginModel.h"
 
 FullScreenComponent::FullScreenComponent(PluginModel& model) : pluginModel(&model)
 {

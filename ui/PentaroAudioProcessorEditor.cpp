@@ -1,7 +1,7 @@
 #include "ui/PentaroAudioProcessorEditor.h"
 
+#include "app/PluginModel.h"
 #include "core/BuildFlavour.h"
-#include "core/PluginModel.h"
 #include "persistence/AtomicTextFile.h"
 #include "persistence/LoadSave.h"
 

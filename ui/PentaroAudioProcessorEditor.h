@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MidiConverterViewHost.h"
+#include "app/MidiConverterViewHost.h"
 #include "ui/FullScreenComponent.h"
 #include "ui/PluginLookAndFeel.h"
 

@@ -1,5 +1,6 @@
 #include "ui/PluginLookAndFeel.h"
 
+#include "app/GraphicTools.h"
 #include "core/Tools.h"
 #include "ui/LookAndFeelGeometry.h"
 
@@ -150,7 +151,7 @@ void PluginLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& butt
 const juce::Drawable* PluginLookAndFeel::getDefaultFolderImage()
 {
     if (folderImage == nullptr)
-        folderImage = Tools::createDrawableFromSVG(folderIconSvg);
+        folderImage = GraphicTools::createDrawableFromSVG(folderIconSvg);
     return folderImage.get();
 }
 

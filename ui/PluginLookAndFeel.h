@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ThemedLookAndFeel.h"
+#include "app/ThemedLookAndFeel.h"
 #include "ui/ThemeManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -3,9 +3,9 @@
 // plug-in model keeps to the open window.
 
 #include "RenderedWidgets.h"
+#include "app/PluginModel.h"
+#include "app/SettingsHelper.h"
 #include "core/BuildFlavour.h"
-#include "core/PluginModel.h"
-#include "core/SettingsHelper.h"
 #include "core/Tools.h"
 #include "persistence/LoadSave.h"
 #include "support/FakeUserDialogs.h"

@@ -4,9 +4,10 @@
 //
 //   larkmoor_screenshots_<Name>_<Variant> <output folder> [--extras]
 
-#include "core/BinaryResources.h"
+#include "app/BinaryResources.h"
+#include "app/GraphicTools.h"
+#include "app/PluginModel.h"
 #include "core/BuildFlavour.h"
-#include "core/PluginModel.h"
 #include "core/ScaleModel.h"
 #include "core/Tools.h"
 #include "persistence/LoadSave.h"
@@ -201,7 +202,7 @@ namespace
             g.drawImage(png, juce::Rectangle<float>((float) x, 130.0f, 80.0f, 80.0f),
                         juce::RectanglePlacement::centred);
             int size = 0;
-            if (auto drawable = Tools::createDrawableFromSVG(
+            if (auto drawable = GraphicTools::createDrawableFromSVG(
                     BinaryData::getNamedResource((juce::String(name) + "_svg").toRawUTF8(), size)))
             {
                 drawable->replaceColour(juce::Colours::black, juce::Colour(0xff959595));

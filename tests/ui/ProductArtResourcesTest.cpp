@@ -1,7 +1,8 @@
 // The embedded pictures, icons and fonts: each is found by its name, decodes, and has the size
 // its view draws it at.
 
-#include "core/BinaryResources.h"
+#include "app/BinaryResources.h"
+#include "app/GraphicTools.h"
 #include "core/Tools.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -65,7 +66,7 @@ TEST(ProductArt, whiteIconsAreWhiteAndSvgIconsAreBlackShapes)
 
         const char* svg = BinaryData::getNamedResource((juce::String(name) + "_svg").toRawUTF8(), size);
         ASSERT_NE(svg, nullptr);
-        auto drawable = Tools::createDrawableFromSVG(svg);
+        auto drawable = GraphicTools::createDrawableFromSVG(svg);
         ASSERT_NE(drawable, nullptr);
         // Views recolour black: after replacing it nothing black is left.
         EXPECT_TRUE(drawable->replaceColour(juce::Colours::black, juce::Colours::white));
