@@ -188,8 +188,8 @@ namespace
         juce::Graphics g(image);
         drawGround(g, generatorWidth, generatorHeight);
         // Frame round the chord display (15, 20, 870, 422) and a bar under it for the controls.
-        drawCard(g, {9.0f, 14.0f, 882.0f, 434.0f}, 0.8f);
-        drawCard(g, {9.0f, 456.0f, 882.0f, 46.0f}, 0.6f);
+        drawCard(g, {9.0f, 14.0f, 882.0f, 432.0f}, 0.8f);
+        drawCard(g, {9.0f, 452.0f, 882.0f, 46.0f}, 0.6f); // the row of controls at y 460, 30 high
         drawMelodyLines(g, {15.0f, 300.0f, 870.0f, 140.0f}, 2, 0.10f, 7);
         return image;
     }
