@@ -1,7 +1,6 @@
 #include "ui/ComboBoxWithArrows.h"
 
 #include "app/GraphicTools.h"
-#include "core/Tools.h"
 
 const char* const ComboBoxWithArrows::leftArrowSvg =
     R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 256 512">)"

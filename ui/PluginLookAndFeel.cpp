@@ -1,7 +1,6 @@
 #include "ui/PluginLookAndFeel.h"
 
 #include "app/GraphicTools.h"
-#include "core/Tools.h"
 #include "ui/LookAndFeelGeometry.h"
 
 #include <algorithm>
