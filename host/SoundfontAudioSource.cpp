@@ -16,6 +16,18 @@ namespace
     }
 }
 
+namespace
+{
+    /** A system reset only releases the notes (they fade with their release time, and a sounds
+        off given before it is undone); sounds off after it ends them at once, so that a SoundFont
+        chosen again later does not resume them. */
+    void endEverySound(fluid_synth_t* synth)
+    {
+        fluid_synth_system_reset(synth);
+        fluid_synth_all_sounds_off(synth, -1);
+    }
+}
+
 SoundfontAudioSource::Synth::Synth(double rate)
 {
     settings = new_fluid_settings();
@@ -106,7 +118,7 @@ bool SoundfontAudioSource::loadSoundfont(const juce::File& file, double gain)
             uncachedSynth = std::move(loaded);
     }
     if (previous != nullptr && previous != previousUncached.get())
-        fluid_synth_system_reset(previous->synth);
+        endEverySound(previous->synth);
     return true;
 }
 
@@ -145,7 +157,7 @@ void SoundfontAudioSource::silenceCurrentSynth()
     const juce::ScopedLock control(controlLock);
     const juce::ScopedLock render(lock);
     if (currentSynth != nullptr)
-        fluid_synth_system_reset(currentSynth->synth);
+        endEverySound(currentSynth->synth);
 }
 
 void SoundfontAudioSource::prepareToPlay(int, double newSampleRate)
@@ -170,7 +182,7 @@ void SoundfontAudioSource::releaseResources()
 {
     const juce::ScopedLock control(controlLock);
     const juce::ScopedLock render(lock);
-    forEachSynth([](Synth& synth) { fluid_synth_system_reset(synth.synth); });
+    forEachSynth([](Synth& synth) { endEverySound(synth.synth); });
 }
 
 int SoundfontAudioSource::getNumberOfCachedSynths() const

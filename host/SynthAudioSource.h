@@ -143,10 +143,18 @@ public:
     /** The same for a buffer region (the page engine's call). Audio thread. */
     void getNextAudioBlock(juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override;
 
+    /** Renders `messages` (sample positions counted from `startSample`) into the region the way
+        `getNextAudioBlock` renders the queued ones: cleared, silent while not ready, then the
+        sound, the filter and the gain. The queue is left alone. Audio thread; real-time safe. */
+    void renderMessages(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                        const juce::MidiBuffer& messages);
+
 private:
     void selectSineVoices();
-    void renderSoundFont(juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
-    void renderSineVoices(juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+    void renderSoundFont(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                         const juce::MidiBuffer& messages);
+    void renderSineVoices(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                          const juce::MidiBuffer& messages);
     void setFilterCoefficients(double sampleRate, double frequency, double q);
 
     const SoundFontLibrary library;
@@ -169,6 +177,9 @@ private:
     juce::Synthesiser synthesiser;
     /** One filter per stereo channel, sharing one set of coefficients. */
     juce::IIRFilter highPass[2];
+    /** False once a block was skipped while not ready: the filter is cleared before it runs
+        again. Audio thread. */
+    bool filterIsClear = true;
 
     SoundfontAudioSource soundfontSource;
 
