@@ -36,6 +36,11 @@ SoundfontAudioSource::Synth::Synth(double rate)
     // A synth built at the host's rate needs no change of rate afterwards.
     if (rate > 0.0)
         fluid_settings_setnum(settings, "synth.sample-rate", rate);
+    // FluidSynth built with OpenMP (as Debian's is) runs its reverb and chorus in a parallel
+    // region, and the OpenMP runtime allocates a team for it on every rendered block: on the
+    // audio thread. Without the effects nothing is allocated while rendering.
+    fluid_settings_setint(settings, "synth.reverb.active", 0);
+    fluid_settings_setint(settings, "synth.chorus.active", 0);
     synth = new_fluid_synth(settings);
     sampleRate = rate;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/PreviewNoteSink.h"
+#include "host/SineVoiceSynthesiser.h"
 #include "host/SoundFontLibrary.h"
 #include "host/SoundfontAudioSource.h"
 #include "persistence/PreviewSoundState.h"
@@ -174,7 +175,7 @@ private:
     juce::String soundName{defaultSoundName};
     double soundFontGain = SoundFontLibrary::defaultGain;
 
-    juce::Synthesiser synthesiser;
+    SineVoiceSynthesiser synthesiser;
     /** One filter per stereo channel, sharing one set of coefficients. */
     juce::IIRFilter highPass[2];
     /** False once a block was skipped while not ready: the filter is cleared before it runs

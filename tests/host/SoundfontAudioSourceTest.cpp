@@ -1,7 +1,7 @@
 // The FluidSynth source: its cache of synths, what a switch does, and the MIDI it passes on.
 
 #include "host/SoundfontAudioSource.h"
-#include "SoundFontFixture.h"
+#include "support/SoundFontFixture.h"
 #include "support/AudioAnalysis.h"
 
 namespace

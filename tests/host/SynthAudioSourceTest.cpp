@@ -3,7 +3,7 @@
 // thread while the audio thread renders.
 
 #include "host/SynthAudioSource.h"
-#include "SoundFontFixture.h"
+#include "support/SoundFontFixture.h"
 #include "support/AudioAnalysis.h"
 #include "support/MessagePump.h"
 
