@@ -1,8 +1,8 @@
 // The FluidSynth source: its cache of synths, what a switch does, and the MIDI it passes on.
 
 #include "host/SoundfontAudioSource.h"
-#include "support/SoundFontFixture.h"
 #include "support/AudioAnalysis.h"
+#include "support/SoundFontFixture.h"
 
 namespace
 {
@@ -153,4 +153,42 @@ TEST_F(SoundfontSource, busyRenderLockGivesSilenceInsteadOfWaiting)
 
     EXPECT_TRUE(testing_support::isExactlySilent(buffer, 0, 512));
     EXPECT_GT(testing_support::peakOf(playNote(source, 1, 64), 0, 8192), 0.001f) << "sounds again afterwards";
+}
+
+TEST_F(SoundfontSource, controllersAndPitchBendReachTheSynth)
+{
+    const auto a = addPiano(userFolder, "A.sf2");
+    struct Case
+    {
+        const char* name;
+        juce::MidiMessage message;
+        double frequency; // 0: no note heard
+    };
+    const std::vector<Case> cases{
+        {"pitch bend centre from data bytes 0x00 0x40", juce::MidiMessage(0xe0, 0x00, 0x40), 440.0},
+        {"pitch bend to the top: two semitones up", juce::MidiMessage(0xe4, 0x7f, 0x7f), 493.88},
+        {"pitch bend 0x7f 0x3f: just below the centre", juce::MidiMessage(0xe0, 0x7f, 0x3f), 440.0},
+        {"volume controller 0", juce::MidiMessage::controllerEvent(2, 7, 0), 0.0},
+        {"pitch bend on channel 16 is ignored", juce::MidiMessage(0xef, 0x7f, 0x7f), 440.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SoundfontAudioSource source;
+        source.prepareToPlay(512, 48000.0);
+        ASSERT_TRUE(source.loadSoundfont(a));
+        {
+            const juce::ScopedLock render(source.getRenderLock());
+            source.processMidi(c.message.getRawData(), c.message.getRawDataSize());
+        }
+        const auto buffer = playNote(source, 1, 69, 24000);
+        if (c.frequency == 0.0)
+        {
+            EXPECT_LT(testing_support::peakOf(buffer, 0, 24000), 1.0e-4f) << "at full volume it peaks near 0.2";
+            continue;
+        }
+        const auto partial =
+            testing_support::strongestPartial(buffer, 0, 4000, 16000, 48000.0, c.frequency - 15.0, c.frequency + 15.0);
+        EXPECT_NEAR(partial.frequency, c.frequency * 440.18 / 440.0, 1.0) << "the sample is 0.18 Hz sharp";
+    }
 }
