@@ -534,9 +534,9 @@ public:
         sounded. Not owned; set it while no block runs.
     */
     PreviewNoteSink* previewNoteSink = nullptr;
-    /** The preview synthesizer, built first of the sub-models and deleted last; the page engine
-        sounds through it (`previewNoteSink`) and the page-engine state records its sound
-        (`LoadSave::previewSound`). */
+    /** The preview synthesizer, built first of the sub-models by the constructor's factory (null
+        without one) and deleted last; the page engine sounds through it (`previewNoteSink`) and
+        the page-engine state records its sound (`LoadSave::previewSound`). */
     std::unique_ptr<PreviewSynthServices> previewSynth;
     /** The generator's tempo in beats per minute while a generator model exists (variant "2");
         0 lets the host's tempo rule. The generator model keeps it up to date.
