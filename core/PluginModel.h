@@ -43,6 +43,7 @@ class MidiFileRecorder;
 class PreviewNoteSink;
 class RandomSource;
 class Sequencer;
+class SynthAudioSource;
 
 class PluginModel : public juce::ActionBroadcaster, public juce::ActionListener, public juce::Timer
 {
@@ -535,10 +536,14 @@ public:
         pages, deleted after the patterns.
     */
     std::unique_ptr<MidiFileRecorder> midiFileRecorder;
-    /** Where live notes are sounded; the preview synthesizer plugs in here. Null: not sounded.
-        Not owned; set it while no block runs.
+    /** Where live notes are sounded: the preview synthesizer, or a test's sink. Null: not
+        sounded. Not owned; set it while no block runs.
     */
     PreviewNoteSink* previewNoteSink = nullptr;
+    /** The preview synthesizer, built first of the sub-models and deleted last; the page engine
+        sounds through it (`previewNoteSink`) and the page-engine state records its sound
+        (`LoadSave::previewSound`). */
+    std::unique_ptr<SynthAudioSource> previewSynth;
     /** The generator's tempo in beats per minute while a generator model exists (variant "2");
         0 lets the host's tempo rule. The generator model keeps it up to date.
     */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FixedList.h"
+#include "generator/GeneratorPlayerSeam.h"
 #include "host/ClockTickSubscriber.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -18,13 +19,13 @@
     releases every note it started before the loop starts over, before a new file takes over and
     when the transport stops. Files use 96 ticks per quarter note, the clock's resolution.
 
-    Threads: `setMidiFileForDawPlay` (message thread) prepares an immutable state and publishes it
+    Threads: `setMidiFileForDawPlay` (message thread or a render thread) prepares an immutable state and publishes it
     through an atomic hand-over; the audio thread takes it at its next tick without waiting and
     never frees one: replaced states are freed on the message thread by the next hand-over or by
-    the destructor. The views read the position, loop length and playing flag (atomics) from the
-    message thread.
+    the destructor; several threads may hand files over. The views read the position, loop length and playing flag
+   (atomics) from the message thread.
 */
-class DawSyncedMidiFilePlayer : public ClockTickSubscriber
+class DawSyncedMidiFilePlayer : public ClockTickSubscriber, public GeneratorPlayerSeam
 {
 public:
     static constexpr int ticksPerQuarter = 96;
@@ -38,12 +39,13 @@ public:
     static constexpr int drumChannel = 10;
 
     DawSyncedMidiFilePlayer();
-    ~DawSyncedMidiFilePlayer();
+    ~DawSyncedMidiFilePlayer() override;
 
     /** Hands over the file to play (its first track) and the loop length in ticks (0 or less:
         the whole bars that cover the file). The next tick releases the notes of the previous file
-        and continues at the position the tick counter gives. Message thread. */
-    void setMidiFileForDawPlay(const juce::MidiFile& file, int length);
+        and continues at the position the tick counter gives. Any thread but the audio thread
+        (the message thread, or a render pass's thread); never waits for the audio thread. */
+    void setMidiFileForDawPlay(const juce::MidiFile& file, int length) override;
 
     /** The loop length that a file and a requested length give, in ticks (0: nothing plays).
         Any thread. */

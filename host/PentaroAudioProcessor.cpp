@@ -3,6 +3,7 @@
 #include "core/BuildFlavour.h"
 #include "core/Clock.h"
 #include "engine/PreviewNoteSink.h"
+#include "generator/GeneratorModel.h"
 #include "host/DawSyncedMidiFilePlayer.h"
 #include "persistence/LoadSave.h"
 
@@ -82,10 +83,14 @@ PentaroAudioProcessor::PentaroAudioProcessor()
     {
         clockTickManager =
             std::make_unique<ClockTickManager>(pluginModel.previewNoteSink, juce::PluginHostType().isReaper());
-        // The generator model's own subscription comes first once it drives the clock; the player
-        // follows it.
-        midiFilePlayer = std::make_unique<DawSyncedMidiFilePlayer>();
-        clockTickManager->addClockTickSubscriber(midiFilePlayer.get());
+        // The generator model takes no clock ticks itself; its player does, and the model owns it.
+        if (auto* generator = GeneratorModel::of(pluginModel))
+        {
+            auto player = std::make_unique<DawSyncedMidiFilePlayer>();
+            midiFilePlayer = player.get();
+            clockTickManager->addClockTickSubscriber(midiFilePlayer);
+            generator->setDawSyncedMidiFilePlayer(std::move(player));
+        }
     }
 
     pluginModel.addActionListener(this);
@@ -214,8 +219,9 @@ void PentaroAudioProcessor::getStateInformation(juce::MemoryBlock& destination)
             copyXmlToBinary(pluginModel.loadSave->getXml(), destination);
         return;
     }
-    // The generator flavour keeps the generator model's element; none exists in this build yet,
-    // so nothing is stored.
+    if (auto* generator = GeneratorModel::of(pluginModel))
+        if (const auto xml = generator->getXmlFromModel())
+            copyXmlToBinary(*xml, destination);
 }
 
 void PentaroAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
@@ -232,6 +238,9 @@ void PentaroAudioProcessor::setStateInformation(const void* data, int sizeInByte
             pluginModel.loadSave->setStateFromXml(*xml);
         return;
     }
+    // The generator model reads its own element and ignores any other.
+    if (auto* generator = GeneratorModel::of(pluginModel))
+        generator->setModelFromXml(xml.get());
 }
 
 bool PentaroAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const

@@ -93,9 +93,8 @@ public:
     /** Reads the host's play head for the block that starts now. Audio thread. */
     void updateCurrentTimeInfoFromHost();
 
-    /** The generator flavour's host-synced player, or null (the player lives in the generator
-        model). */
-    DawSyncedMidiFilePlayer* getDawSyncedMidiFilePlayer() const noexcept { return midiFilePlayer.get(); }
+    /** The generator flavour's host-synced player (owned by the generator model), or null. */
+    DawSyncedMidiFilePlayer* getDawSyncedMidiFilePlayer() const noexcept { return midiFilePlayer; }
 
     /** The instance's model, built right after the framework base. */
     PluginModel pluginModel;
@@ -110,7 +109,8 @@ private:
     /** The flavour step: the page engine or the clock. Returns the block's MIDI output. */
     const juce::MidiBuffer& runFlavourStep(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
-    std::unique_ptr<DawSyncedMidiFilePlayer> midiFilePlayer;
+    /** Owned by the generator model, which outlives the clock that calls it. */
+    DawSyncedMidiFilePlayer* midiFilePlayer = nullptr;
     HostPositionFollower positionFollower;
     /** Length of the previous block, for the position follower. */
     int previousBlockLength = 0;

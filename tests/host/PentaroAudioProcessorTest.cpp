@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -52,6 +53,9 @@ namespace
                     processor.processBlock(audio, midi);
                 for (const auto metadata : midi)
                     sent.push_back({playHead.samples + metadata.samplePosition, metadata.getMessage()});
+                if (playHead.samples == 0)
+                    leadIn = audio.getMagnitude(0, 200);
+                peak = std::max(peak, audio.getMagnitude(0, 512));
                 playHead.samples += 512;
             }
         }
@@ -67,6 +71,9 @@ namespace
         juce::AudioBuffer<float> audio{2, 512};
         juce::MidiBuffer midi;
         std::vector<Sent> sent;
+        /** The first block's level before the first tick, and the loudest sample so far. */
+        float leadIn = -1.0f;
+        float peak = 0.0f;
     };
 
     juce::MidiFile fileWithNotes(std::initializer_list<std::pair<double, double>> notes, int note = 60)
@@ -169,9 +176,9 @@ TEST(PentaroAudioProcessor, PlaysTheFileInTimeAndSendsItsMidi)
         EXPECT_NEAR((double) notes[i].second, (double) expected[i].second, 1.0) << i;
     }
 
-    // No preview synthesizer is part of this build yet: the audio output is silence.
-    for (int channel = 0; channel < 2; ++channel)
-        EXPECT_EQ(host.audio.getMagnitude(channel, 0, 512), 0.0f);
+    // The preview synthesizer sounds the notes into the audio output, from the first note on.
+    EXPECT_LT(host.leadIn, 1.0e-5f) << "nothing sounds before the first note";
+    EXPECT_GT(host.peak, 0.001f);
 }
 
 TEST(PentaroAudioProcessor, BypassEndsTheSoundingNotesOnceThenSendsNothingWhileTheLoopRuns)
