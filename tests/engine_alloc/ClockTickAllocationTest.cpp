@@ -1,10 +1,14 @@
-// The generator flavour's audio path (the clock-tick manager driving the host-synced player)
-// allocates nothing per block once warm: a dense file plays, loops, is replaced and stops.
+// The generator flavour's audio path (the clock-tick manager driving the host-synced player, and
+// the whole processor with its preview synthesizer) allocates nothing per block once warm: a
+// dense file plays, loops, is replaced and stops.
 
 #include "AllocationCounting.h"
 #include "engine/PreviewNoteSink.h"
+#include "generator/GeneratorModel.h"
 #include "host/ClockTickManager.h"
 #include "host/DawSyncedMidiFilePlayer.h"
+#include "host/PentaroAudioProcessor.h"
+#include "host/SynthAudioSource.h"
 
 #include <gtest/gtest.h>
 
@@ -101,4 +105,54 @@ TEST(ClockTickAllocation, PlayingLoopingReplacingAndStoppingAllocateNothing)
         EXPECT_GT(sentNotes, 200) << "the dense file was played";
     }
     EXPECT_GT(synth.received, 0);
+}
+
+TEST(ClockTickAllocation, TheGeneratorFlavoursProcessBlockAllocatesNothing)
+{
+    struct PlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm(128.0);
+            info.setIsPlaying(true);
+            info.setPpqPosition(samples * 128.0 / (60.0 * 48000.0));
+            return info;
+        }
+        juce::int64 samples = 0;
+    } playHead;
+
+    for (int blockSize : {64, 512})
+    {
+        SCOPED_TRACE(blockSize);
+        PentaroAudioProcessor processor;
+        processor.setPlayHead(&playHead);
+        processor.prepareToPlay(48000.0, blockSize);
+        GeneratorModel::of(processor.pluginModel)->setMidiFileForDawPlay(denseFile(0), 384, juce::String());
+        // Sine voices: the SoundFont renderer's own allocations are counted by the synthesizer's
+        // tests.
+        processor.pluginModel.previewSynth->setUsingSineWaveSound();
+
+        juce::AudioBuffer<float> audio(2, blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize(32768);
+        long allocations = 0;
+        long notesOut = 0;
+        for (int block = 0; block < 2000; ++block)
+        {
+            midi.clear();
+            const bool warm = block >= 300;
+            if (warm)
+                allocation_counting::start();
+            processor.processBlock(audio, midi);
+            if (warm)
+                allocations += allocation_counting::stop();
+            for (const auto metadata : midi)
+                notesOut += metadata.getMessage().isNoteOn() ? 1 : 0;
+            playHead.samples += blockSize;
+        }
+        EXPECT_EQ(allocations, 0);
+        EXPECT_GT(notesOut, 100);
+        processor.setPlayHead(nullptr);
+    }
 }

@@ -1,4 +1,5 @@
 #include "host/PentaroAudioProcessor.h"
+#include "generator/GeneratorModel.h"
 #include "host/DawSyncedMidiFilePlayer.h"
 #include "host/HostPositionFollower.h"
 
@@ -6,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace
 {
@@ -157,7 +159,9 @@ TEST(PentaroAudioProcessor, PlaysTheFileInTimeAndSendsItsMidi)
 {
     PentaroAudioProcessor processor;
     ASSERT_NE(processor.getDawSyncedMidiFilePlayer(), nullptr);
-    processor.getDawSyncedMidiFilePlayer()->setMidiFileForDawPlay(fileWithNotes({{0.0, 48.0}, {96.0, 144.0}}), 384);
+    // The generator hands the active patch's file to its player.
+    GeneratorModel::of(processor.pluginModel)
+        ->setMidiFileForDawPlay(fileWithNotes({{0.0, 48.0}, {96.0, 144.0}}), 384, juce::String());
 
     Host host(processor);
     host.play(100); // about 1.16 s: two and a third beats
@@ -214,19 +218,56 @@ TEST(PentaroAudioProcessor, BypassEndsTheSoundingNotesOnceThenSendsNothingWhileT
     EXPECT_EQ(noteOns, 1) << "after the bypass the loop sounds again at its top";
 }
 
-TEST(PentaroAudioProcessor, GeneratorFlavourStateChunkRefusesGarbage)
+TEST(PentaroAudioProcessor, GeneratorFlavourStateChunkCarriesTheGeneratorElement)
+{
+    PentaroAudioProcessor saved;
+    auto* generator = GeneratorModel::of(saved.pluginModel);
+    ASSERT_NE(generator, nullptr);
+    generator->setSwing(0.3);
+    generator->setOctaveShift(2);
+
+    juce::MemoryBlock chunk;
+    saved.getStateInformation(chunk);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(chunk.getData(), (int) chunk.getSize());
+    ASSERT_NE(xml, nullptr);
+    EXPECT_TRUE(xml->hasTagName("Generator"));
+
+    PentaroAudioProcessor restored;
+    restored.setStateInformation(chunk.getData(), (int) chunk.getSize());
+    auto* restoredGenerator = GeneratorModel::of(restored.pluginModel);
+    EXPECT_DOUBLE_EQ(restoredGenerator->swing, 0.3);
+    EXPECT_EQ(restoredGenerator->octaveShift, 2);
+    juce::MemoryBlock again;
+    restored.getStateInformation(again);
+    EXPECT_EQ(again, chunk);
+}
+
+TEST(PentaroAudioProcessor, GeneratorFlavourRefusedChunksKeepTheCurrentState)
 {
     PentaroAudioProcessor processor;
+    GeneratorModel::of(processor.pluginModel)->setSwing(0.4);
     juce::MemoryBlock before;
     processor.getStateInformation(before);
 
-    const unsigned char garbage[][10] = {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
-                                         {0x56, 0x43, 0x32, 0x21, 0xff, 0xff, 0xff, 0x7f, 1, 2},
-                                         {0x56, 0x43, 0x32, 0x21, 4, 0, 0, 0, '<', 'a'}};
-    for (const auto& bytes : garbage)
+    std::mt19937 random(10);
+    for (int attempt = 0; attempt < 50; ++attempt)
+    {
+        juce::uint8 bytes[10];
+        for (auto& b : bytes)
+            b = (juce::uint8) random();
+        processor.setStateInformation(bytes, (int) sizeof(bytes));
+    }
+    const unsigned char shortOrLying[][10] = {{0x56, 0x43, 0x32, 0x21, 0xff, 0xff, 0xff, 0x7f, 1, 2},
+                                              {0x56, 0x43, 0x32, 0x21, 4, 0, 0, 0, '<', 'a'}};
+    for (const auto& bytes : shortOrLying)
         processor.setStateInformation(bytes, (int) sizeof(bytes));
     processor.setStateInformation(nullptr, 0);
-    processor.setStateInformation(garbage[0], -5);
+    processor.setStateInformation(before.getData(), -5);
+
+    juce::MemoryBlock foreign;
+    juce::AudioProcessor::copyXmlToBinary(*juce::parseXML("<Morvantic><general currentPageNumber=\"3\"/></Morvantic>"),
+                                          foreign);
+    processor.setStateInformation(foreign.getData(), (int) foreign.getSize());
 
     juce::MemoryBlock after;
     processor.getStateInformation(after);

@@ -196,15 +196,13 @@ TEST_P(PluginLoading, LoadsRendersKeepsItsStateAndLoadsAgain)
 
         juce::MemoryBlock state;
         instance.getStateInformation(state);
-        if (!generator)
-        {
-            auto second = load(plugin);
-            ASSERT_NE(second.instance, nullptr);
-            second.instance->setStateInformation(state.getData(), (int) state.getSize());
-            juce::MemoryBlock restored;
-            second.instance->getStateInformation(restored);
-            EXPECT_EQ(restored, state) << "the state comes back as it was saved";
-        }
+        EXPECT_GT(state.getSize(), 16u);
+        auto second = load(plugin);
+        ASSERT_NE(second.instance, nullptr);
+        second.instance->setStateInformation(state.getData(), (int) state.getSize());
+        juce::MemoryBlock restored;
+        second.instance->getStateInformation(restored);
+        EXPECT_EQ(restored, state) << "the state comes back as it was saved";
     }
 }
 
