@@ -436,3 +436,23 @@ juce::StringArray ChordProgressionModel::getListOfLastChordProgressions()
 {
     return ChordProgressionFiles::listAndPruneRecentFolder(LoadSave::lastChordProgressionsDirectoryShared());
 }
+
+bool ChordProgressionModel::fileInRecentChordProgressions(const juce::Time& now)
+{
+    const auto& folder = LoadSave::lastChordProgressionsDirectoryShared();
+    if (!folder.isDirectory())
+        return false;
+
+    const auto text = getChordProgressionDataString();
+    const auto names = getListOfLastChordProgressions();
+    // A newest file that cannot be read counts as different, so the progression is filed again.
+    if (!names.isEmpty() && folder.getChildFile(names[names.size() - 1]).loadFileAsString().trim() == text)
+        return true;
+
+    int chords = 0, separatedBassChords = 0, averageBass = 0;
+    MidiTools::getChordProgressionStatistics(midiFileSequence, chords, separatedBassChords, averageBass);
+    const auto scaleName = generatorModel != nullptr ? generatorModel->scaleModel.getScaleNameIncludingRoot()
+                                                     : ScaleModel().getScaleNameIncludingRoot();
+    return ChordProgressionFiles::writeFile(
+        folder.getChildFile(ChordProgressionFiles::getRecentFileName(now, scaleName, chords)), text);
+}

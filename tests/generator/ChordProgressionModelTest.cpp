@@ -2,6 +2,7 @@
 #include "core/VersionManager.h"
 #include "generator/ChordProgressionFiles.h"
 #include "generator/MidiDataModel.h"
+#include "persistence/LoadSave.h"
 #include "support/FakeUserDialogs.h"
 #include "support/MessagePump.h"
 #include "tests/generator/GeneratorFakes.h"
@@ -226,13 +227,18 @@ TEST_F(ChordProgressionModelTest, importRescalesTicksTakesTheFirstTrackWithNotes
 
 TEST_F(ChordProgressionModelTest, importTakesTheFileTimeSignatureWhenItIsSound)
 {
+    // One chord whose last note-off lies at 300: its bar ends the progression.
     struct Case
     {
         int numerator, denominator;
         int expectedNumerator, expectedDenominator;
+        juce::String chords;
     };
-    const std::vector<Case> cases{{3, 4, 3, 4},  {6, 8, 6, 8},   {7, 8, 7, 8}, {64, 64, 64, 64},
-                                  {65, 4, 4, 4}, {3, 128, 4, 4}, {0, 4, 4, 4}};
+    const std::vector<Case> cases{
+        {3, 4, 3, 4, "0-288:48,60"},   {6, 8, 6, 8, "0-288:48,60"},     {7, 8, 7, 8, "0-336:48,60"},
+        {5, 4, 5, 4, "0-480:48,60"},   {64, 64, 64, 64, "0-384:48,60"}, {65, 4, 4, 4, "0-384:48,60"},
+        {3, 128, 4, 4, "0-384:48,60"}, {0, 4, 4, 4, "0-384:48,60"},
+    };
     for (const auto& c : cases)
     {
         const auto file = writeMidiFile(
@@ -240,6 +246,7 @@ TEST_F(ChordProgressionModelTest, importTakesTheFileTimeSignatureWhenItIsSound)
         model().loadChordProgressionFromMidiFile(file.getFullPathName());
         EXPECT_EQ(model().numerator, c.expectedNumerator) << c.numerator << "/" << c.denominator;
         EXPECT_EQ(model().denominator, c.expectedDenominator) << c.numerator << "/" << c.denominator;
+        EXPECT_EQ(chordsOf(model().originalMidiFileSequence), c.chords) << c.numerator << "/" << c.denominator;
     }
 
     // A zero numerator in the raw bytes (the framework's writer cannot make one) falls back too.
@@ -488,4 +495,36 @@ TEST_F(ChordProgressionModelTest, factoryProgressionsGetTheScaleTheirNamesSay)
         ASSERT_FALSE(suggested.isEmpty()) << file.getFileName();
         EXPECT_EQ(suggested[0], declared) << file.getFileName();
     }
+}
+
+//==================================================================================================
+// Filing accepted progressions
+
+TEST_F(ChordProgressionModelTest, anAcceptedProgressionIsFiledOnceUnderItsDateScaleAndChordCount)
+{
+    const auto& folder = LoadSave::lastChordProgressionsDirectoryShared();
+    ASSERT_TRUE(folder.isDirectory());
+    const auto text = progressionText(3, 4, threeFourChords) + "^" + progressionText(3, 4, threeFourChords);
+    model().loadChordProgressionFromDataString(text, true);
+    const juce::Time first(2021, 4, 23, 14, 5, 0, 0, true);
+
+    ASSERT_TRUE(model().fileInRecentChordProgressions(first));
+    const auto filed = folder.getChildFile("2021-05-23 14##05 A Minor (2 chords).cps");
+    ASSERT_TRUE(filed.existsAsFile());
+    EXPECT_EQ(filed.loadFileAsString(), text);
+
+    // The same progression a minute later: the newest file already holds it.
+    EXPECT_TRUE(model().fileInRecentChordProgressions(first + juce::RelativeTime::minutes(1)));
+    EXPECT_EQ(ChordProgressionModel::getListOfLastChordProgressions().size(), 1);
+
+    // A single chord, another progression.
+    model().loadChordProgressionFromDataString(
+        progressionText(4, 4, "N57,100:0|n57:384|") + "^" + progressionText(4, 4, "N45,100:0|n45:384|"), true);
+    EXPECT_TRUE(model().fileInRecentChordProgressions(first + juce::RelativeTime::minutes(2)));
+    EXPECT_EQ(
+        ChordProgressionModel::getListOfLastChordProgressions(),
+        juce::StringArray({"2021-05-23 14##05 A Minor (2 chords).cps", "2021-05-23 14##07 A Minor (1 chord).cps"}));
+
+    folder.deleteRecursively();
+    EXPECT_FALSE(model().fileInRecentChordProgressions(first)) << "no shared folder: nothing is filed";
 }
