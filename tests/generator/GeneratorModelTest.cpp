@@ -1,5 +1,6 @@
 #include "generator/GeneratorModel.h"
 #include "core/PluginModel.h"
+#include "support/FakeFirstStartDialog.h"
 #include "support/FakeUserDialogs.h"
 #include "support/MessagePump.h"
 #include "tests/generator/GeneratorFakes.h"
@@ -407,4 +408,25 @@ TEST_F(GeneratorModelTest, soundRulesFromPatchNames)
     EXPECT_EQ(bassFocus->soundName, "Grand Piano");
     EXPECT_EQ(bass->soundName, "Synth Bass 1f");
     EXPECT_EQ(strings->soundName, "jRhodes3a-looped_2");
+}
+
+TEST_F(GeneratorModelTest, theFirstStartExampleLoadsTheFactoryChordsForReview)
+{
+    FakeFirstStartDialog firstStart;
+    firstStart.userAction = FakeFirstStartDialog::pressExample;
+    ASSERT_TRUE(fixture.pluginModel.getExampleChordProgressionFile().existsAsFile())
+        << "installed with the factory content";
+
+    fixture.pluginModel.boardingInstructionsPending = true;
+    fixture.pluginModel.theUiOpensAndIsVisibleNow();
+    pumpPendingMessages();
+
+    ASSERT_EQ(firstStart.shown.size(), 1u);
+    EXPECT_TRUE(firstStart.shown[0].offerExample);
+    EXPECT_EQ(generator().currentPageIndex, GeneratorModel::pageReview);
+    EXPECT_EQ(generator().scaleModel.getScaleNameIncludingRoot(), "A Minor");
+    EXPECT_EQ(generator().chordProgressionModel.getChordProgressionDataString(),
+              fixture.pluginModel.getExampleChordProgressionFile().loadFileAsString().trim());
+    ASSERT_FALSE(fixture.player->handed.empty());
+    EXPECT_EQ(fixture.player->handed.back().loopLength, -1);
 }
