@@ -24,6 +24,8 @@ GeneratorModel::GeneratorModel(PluginModel* owner) : chordProgressionModel(owner
     setSoundNamesFromPatchNames();
 
     publishTempo();
+    if (pluginModel != nullptr)
+        pluginModel->calculateTickAdder(false);
 }
 
 GeneratorModel::~GeneratorModel()
@@ -83,10 +85,9 @@ void GeneratorModel::sendMessage(const juce::String& message)
 
 void GeneratorModel::publishTempo()
 {
-    if (pluginModel == nullptr)
-        return;
-    pluginModel->generatorTempo = bpm;
-    pluginModel->calculateTickAdder(false);
+    // The engine reads it when its timing is next recomputed (every render asks for that first).
+    if (pluginModel != nullptr)
+        pluginModel->generatorTempo = bpm;
 }
 
 //==================================================================================================

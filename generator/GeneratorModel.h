@@ -245,7 +245,7 @@ private:
     void sendMessage(const juce::String& message);
     /** Marks every patch as not rendered and hides all but the active one. */
     void invalidatePatches();
-    /** Hands the tempo to the plug-in model's engine. */
+    /** Hands the tempo to the plug-in model's engine (an atomic; safe while a render runs). */
     void publishTempo();
     /** Reads the "general" child of a state. Returns the stored page index. */
     int readGeneralSettings(const juce::XmlElement& general);

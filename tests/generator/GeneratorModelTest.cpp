@@ -49,8 +49,13 @@ TEST_F(GeneratorModelTest, variantTwoBuildsOneGeneratorThatDrivesTheEngineTempo)
     EXPECT_EQ(generator().currentPageIndex, 0);
     EXPECT_EQ(generator().bpm, 120.0);
 
-    // A restored tempo reaches the page engine's clock.
+    EXPECT_EQ(fixture.pluginModel.tempo, 120.0);
+
+    // A restored tempo reaches the page engine's clock when its timing is recomputed, as every
+    // render first does.
     generator().setModelFromXml(stateWith([](juce::XmlElement& general) { general.setAttribute("bpm", 90.0); }).get());
+    EXPECT_EQ(fixture.pluginModel.generatorTempo.load(), 90.0);
+    fixture.pluginModel.calculateTickAdder(false);
     EXPECT_EQ(fixture.pluginModel.tempo, 90.0);
     EXPECT_DOUBLE_EQ(fixture.pluginModel.samplesPerTick, fixture.pluginModel.sampleRate * 60.0 / 90.0 / 96.0);
 }
@@ -355,7 +360,9 @@ TEST_F(GeneratorModelTest, garbageValuesRestoreBounded)
                                         })
                                         .get());
         EXPECT_TRUE(c.holds(generator())) << c.attribute << "=" << c.value;
-        EXPECT_TRUE(std::isfinite(fixture.pluginModel.samplesPerTick) && fixture.pluginModel.samplesPerTick > 0.0);
+        fixture.pluginModel.calculateTickAdder(false);
+        EXPECT_TRUE(std::isfinite(fixture.pluginModel.samplesPerTick) && fixture.pluginModel.samplesPerTick > 27.0)
+            << c.attribute << "=" << c.value << ": the engine's clock stays within 999 beats per minute";
     }
 
     // Without a synthesizer the restored level is kept for the next save.
