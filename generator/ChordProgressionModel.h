@@ -142,6 +142,14 @@ public:
         its newest `ChordProgressionFiles::maxRecentFiles` files. Message thread. */
     static juce::StringArray getListOfLastChordProgressions();
 
+    /** Files the progression (`getChordProgressionDataString`) in the recent chord progressions
+        folder under the name `ChordProgressionFiles::getRecentFileName` gives for `now`, the
+        generator's scale and the number of chords of the transformed progression; nothing is
+        written when the newest file there already holds the same text. Returns false when the
+        folder is missing or the write failed (an earlier file of that name is then kept).
+        Message thread. */
+    bool fileInRecentChordProgressions(const juce::Time& now);
+
     /** Ticks of one bar of the model's time signature (384 for 4/4). */
     int getBarLengthInTicks() const;
 

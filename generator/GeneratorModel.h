@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/GeneratorServices.h"
+#include "app/GeneratorServices.h"
 #include "core/ScaleModel.h"
 #include "generator/ChordProgressionModel.h"
 #include "generator/GeneratorPlayerSeam.h"
@@ -77,7 +77,7 @@ public:
         patch library and its tags, the patches' sound names; the plug-in model's engine then takes
         its tempo from this model. Message thread. */
     explicit GeneratorModel(PluginModel* owner);
-    /** Stops a running render, then releases the patches, the tables and the player. Message
+    /** Releases the patches, the tables and the player. No render may run any more. Message
         thread. */
     ~GeneratorModel() override;
 
@@ -146,13 +146,13 @@ public:
     // Playback and the active patch
 
     /** Makes `patch` the active patch, plays its MIDI and sends "gmActivePatchModelChanged";
-        nothing for the active patch or null. Message thread, or a render pass's thread at its
-        end. */
+        nothing for the active patch or null. Message thread. */
     void setActivePatchModel(PatchModel* patch);
 
     /** Gives the preview synthesizer `soundName` (loading it in SoundFont mode), hands the file to
-        the host-synced player with the loop length and sends "gmSetMidiFileForDawPlay". Message
-        thread or a render pass's thread. */
+        the host-synced player with the loop length (0 or less: the player takes the file's whole
+        bars) and sends "gmSetMidiFileForDawPlay". Message thread: the synthesizer's sound is
+        switched there. */
     void setMidiFileForDawPlay(const juce::MidiFile& file, int loopLength, const juce::String& soundName);
 
     /** The loop of a patch: the latest end of the transformed progression's tracks, in ticks
@@ -245,7 +245,7 @@ private:
     void sendMessage(const juce::String& message);
     /** Marks every patch as not rendered and hides all but the active one. */
     void invalidatePatches();
-    /** Hands the tempo to the plug-in model's engine. */
+    /** Hands the tempo to the plug-in model's engine (an atomic; safe while a render runs). */
     void publishTempo();
     /** Reads the "general" child of a state. Returns the stored page index. */
     int readGeneralSettings(const juce::XmlElement& general);

@@ -73,7 +73,11 @@ void MidiDataModel::setFromString(const juce::String& text)
         const auto value = piece.substring(colon + 1).trim();
 
         if (key == "bpm")
-            bpm = value.getDoubleValue();
+        {
+            // A tempo the text cannot give as a number ("1e999") reads like no number.
+            const double read = value.getDoubleValue();
+            bpm = std::isfinite(read) ? read : 0.0;
+        }
         else if (key == "mt")
             numerator = leadingInt(value);
         else if (key == "mb")

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/PluginModel.h"
+#include "app/PluginModel.h"
 #include "host/ClockTickManager.h"
 #include "host/HostPositionFollower.h"
 #include "host/SoundingNotes.h"

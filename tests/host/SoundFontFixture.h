@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/VersionManager.h"
+#include "app/VersionManager.h"
 #include "host/SoundFontLibrary.h"
 
 #include <gtest/gtest.h>
