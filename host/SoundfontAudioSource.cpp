@@ -16,6 +16,18 @@ namespace
     }
 }
 
+namespace
+{
+    /** A system reset only releases the notes (they fade with their release time, and a sounds
+        off given before it is undone); sounds off after it ends them at once, so that a SoundFont
+        chosen again later does not resume them. */
+    void endEverySound(fluid_synth_t* synth)
+    {
+        fluid_synth_system_reset(synth);
+        fluid_synth_all_sounds_off(synth, -1);
+    }
+}
+
 SoundfontAudioSource::Synth::Synth(double rate)
 {
     settings = new_fluid_settings();
@@ -24,6 +36,11 @@ SoundfontAudioSource::Synth::Synth(double rate)
     // A synth built at the host's rate needs no change of rate afterwards.
     if (rate > 0.0)
         fluid_settings_setnum(settings, "synth.sample-rate", rate);
+    // FluidSynth built with OpenMP (as Debian's is) runs its reverb and chorus in a parallel
+    // region, and the OpenMP runtime allocates a team for it on every rendered block: on the
+    // audio thread. Without the effects nothing is allocated while rendering.
+    fluid_settings_setint(settings, "synth.reverb.active", 0);
+    fluid_settings_setint(settings, "synth.chorus.active", 0);
     synth = new_fluid_synth(settings);
     sampleRate = rate;
 }
@@ -106,7 +123,7 @@ bool SoundfontAudioSource::loadSoundfont(const juce::File& file, double gain)
             uncachedSynth = std::move(loaded);
     }
     if (previous != nullptr && previous != previousUncached.get())
-        fluid_synth_system_reset(previous->synth);
+        endEverySound(previous->synth);
     return true;
 }
 
@@ -145,7 +162,7 @@ void SoundfontAudioSource::silenceCurrentSynth()
     const juce::ScopedLock control(controlLock);
     const juce::ScopedLock render(lock);
     if (currentSynth != nullptr)
-        fluid_synth_system_reset(currentSynth->synth);
+        endEverySound(currentSynth->synth);
 }
 
 void SoundfontAudioSource::prepareToPlay(int, double newSampleRate)
@@ -170,7 +187,7 @@ void SoundfontAudioSource::releaseResources()
 {
     const juce::ScopedLock control(controlLock);
     const juce::ScopedLock render(lock);
-    forEachSynth([](Synth& synth) { fluid_synth_system_reset(synth.synth); });
+    forEachSynth([](Synth& synth) { endEverySound(synth.synth); });
 }
 
 int SoundfontAudioSource::getNumberOfCachedSynths() const

@@ -14,6 +14,9 @@ typedef struct _fluid_hashtable_t fluid_settings_t;
     messages turned into FluidSynth calls on one FluidSynth channel, and the rendering of the
     current synth.
 
+    The synths use FluidSynth's default settings except for the reverb and chorus, which are off
+    (see the synth's construction: with them the render allocates).
+
     Threads: the control side (`loadSoundfont`, `setGain`, `silenceCurrentSynth`, `prepareToPlay`,
     `releaseResources`) may be called from any thread but the audio thread; its calls are
     serialised by a lock of their own. A new SoundFont is loaded outside the render lock; under the

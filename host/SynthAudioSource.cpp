@@ -187,35 +187,54 @@ void SynthAudioSource::getNextAudioBlock(juce::AudioBuffer<float>& buffer, int s
 {
     if (numSamples <= 0)
         return;
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        buffer.clear(channel, startSample, numSamples);
-
     blockMessages.clear();
     messageCollector.removeNextBlockOfMessages(blockMessages, numSamples);
-    if (blockNotesToRender != nullptr)
-        blockMessages.addEvents(*blockNotesToRender, 0, numSamples, 0);
-    if (notReady.load())
+    renderMessages(buffer, startSample, numSamples, blockMessages);
+}
+
+void SynthAudioSource::renderNextBlock(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& blockNotes,
+                                       int startSample, int numSamples)
+{
+    if (numSamples <= 0)
         return;
+    blockMessages.clear();
+    messageCollector.removeNextBlockOfMessages(blockMessages, numSamples);
+    blockMessages.addEvents(blockNotes, 0, numSamples, 0);
+    renderMessages(buffer, startSample, numSamples, blockMessages);
+}
+
+void SynthAudioSource::renderMessages(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                                      const juce::MidiBuffer& messages)
+{
+    if (numSamples <= 0)
+        return;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        buffer.clear(channel, startSample, numSamples);
+    if (notReady.load())
+    {
+        // Whatever the filter still holds would otherwise sound when the sound comes back.
+        filterIsClear = false;
+        return;
+    }
+    if (!filterIsClear)
+    {
+        for (auto& filter : highPass)
+            filter.reset();
+        filterIsClear = true;
+    }
 
     if (mode.load() == modeSoundFont)
-        renderSoundFont(buffer, startSample, numSamples);
+        renderSoundFont(buffer, startSample, numSamples, messages);
     else
-        renderSineVoices(buffer, startSample, numSamples);
+        renderSineVoices(buffer, startSample, numSamples, messages);
 
     for (int channel = 0; channel < juce::jmin(buffer.getNumChannels(), (int) std::size(highPass)); ++channel)
         highPass[channel].processSamples(buffer.getWritePointer(channel, startSample), numSamples);
     buffer.applyGain(startSample, numSamples, outputGainValue.load());
 }
 
-void SynthAudioSource::renderNextBlock(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& blockNotes,
-                                       int startSample, int numSamples)
-{
-    blockNotesToRender = &blockNotes;
-    getNextAudioBlock(buffer, startSample, numSamples);
-    blockNotesToRender = nullptr;
-}
-
-void SynthAudioSource::renderSoundFont(juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+void SynthAudioSource::renderSoundFont(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                                       const juce::MidiBuffer& messages)
 {
     const juce::ScopedTryLock render(soundfontSource.getRenderLock());
     if (!render.isLocked())
@@ -229,7 +248,7 @@ void SynthAudioSource::renderSoundFont(juce::AudioBuffer<float>& buffer, int sta
     auto apply = [this](const juce::MidiMessageMetadata& event)
     { soundfontSource.processMidi(event.data, event.numBytes); };
 
-    for (auto it = blockMessages.cbegin(); it != blockMessages.cend(); ++it)
+    for (auto it = messages.cbegin(); it != messages.cend(); ++it)
     {
         const auto event = *it;
         if (event.samplePosition < 0)
@@ -258,18 +277,20 @@ void SynthAudioSource::renderSoundFont(juce::AudioBuffer<float>& buffer, int sta
         soundfontSource.render(buffer, startSample + start, remaining);
 }
 
-void SynthAudioSource::renderSineVoices(juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+void SynthAudioSource::renderSineVoices(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                                        const juce::MidiBuffer& messages)
 {
     const juce::ScopedTryLock voices(voiceLock);
     if (!voices.isLocked())
         return;
 
-    const juce::MidiBuffer* messages = &blockMessages;
+    // The framework's synthesiser counts positions from the buffer's start.
+    const juce::MidiBuffer* positioned = &messages;
     if (startSample != 0)
     {
         shiftedMessages.clear();
-        shiftedMessages.addEvents(blockMessages, 0, numSamples, startSample);
-        messages = &shiftedMessages;
+        shiftedMessages.addEvents(messages, 0, numSamples, startSample);
+        positioned = &shiftedMessages;
     }
-    synthesiser.renderNextBlock(buffer, *messages, startSample, numSamples);
+    synthesiser.renderNextBlock(buffer, *positioned, startSample, numSamples);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/PreviewNoteSink.h"
+#include "host/SineVoiceSynthesiser.h"
 #include "host/SoundFontLibrary.h"
 #include "host/SoundfontAudioSource.h"
 #include "persistence/PreviewSoundState.h"
@@ -148,10 +149,18 @@ public:
     void renderNextBlock(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& blockNotes, int startSample,
                          int numSamples) override;
 
+    /** Renders `messages` (sample positions counted from `startSample`) into the region the way
+        `getNextAudioBlock` renders the queued ones: cleared, silent while not ready, then the
+        sound, the filter and the gain. The queue is left alone. Audio thread; real-time safe. */
+    void renderMessages(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                        const juce::MidiBuffer& messages);
+
 private:
     void selectSineVoices();
-    void renderSoundFont(juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
-    void renderSineVoices(juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+    void renderSoundFont(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                         const juce::MidiBuffer& messages);
+    void renderSineVoices(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                          const juce::MidiBuffer& messages);
     void setFilterCoefficients(double sampleRate, double frequency, double q);
 
     const SoundFontLibrary library;
@@ -164,8 +173,6 @@ private:
     juce::MidiMessageCollector messageCollector;
     /** The block's messages, reserved in `prepareToPlay`. Audio thread. */
     juce::MidiBuffer blockMessages;
-    /** The notes of the block being rendered by `renderNextBlock`; null otherwise. Audio thread. */
-    const juce::MidiBuffer* blockNotesToRender = nullptr;
     /** The same, moved to the region's start sample when it is not 0. Audio thread. */
     juce::MidiBuffer shiftedMessages;
 
@@ -173,9 +180,12 @@ private:
     juce::String soundName{defaultSoundName};
     double soundFontGain = SoundFontLibrary::defaultGain;
 
-    juce::Synthesiser synthesiser;
+    SineVoiceSynthesiser synthesiser;
     /** One filter per stereo channel, sharing one set of coefficients. */
     juce::IIRFilter highPass[2];
+    /** False once a block was skipped while not ready: the filter is cleared before it runs
+        again. Audio thread. */
+    bool filterIsClear = true;
 
     SoundfontAudioSource soundfontSource;
 

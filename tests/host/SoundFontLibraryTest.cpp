@@ -1,7 +1,7 @@
 // The sounds folders: which names are offered, which file a sound name picks, which names are
 // refused, and what a gain file gives.
 
-#include "SoundFontFixture.h"
+#include "support/SoundFontFixture.h"
 
 #include <cmath>
 #include <limits>

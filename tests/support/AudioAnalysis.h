@@ -3,52 +3,52 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
+#include <vector>
 
 namespace testing_support
 {
-    /** The fundamental frequency of `numSamples` samples from `start` of one channel, from the
-        strongest autocorrelation peak between `minHz` and `maxHz` (refined between its
-        neighbours). Returns 0 for silence. */
-    inline double estimateFrequency(const juce::AudioBuffer<float>& buffer, int channel, int start, int numSamples,
-                                    double sampleRate, double minHz = 100.0, double maxHz = 2000.0)
+    /** A sinusoidal component of a signal: its frequency and its amplitude. */
+    struct Partial
     {
+        double frequency = 0.0;
+        double amplitude = 0.0;
+    };
+
+    /** The strongest sinusoid between `lowHz` and `highHz` in `numSamples` samples from `start`
+        of one channel (Hann window, searched in steps of `stepHz`). Its frequency is the
+        fundamental when the range holds only the fundamental: a piano's partials lie above it
+        and sharp, which would mislead a period measurement. */
+    inline Partial strongestPartial(const juce::AudioBuffer<float>& buffer, int channel, int start, int numSamples,
+                                    double sampleRate, double lowHz, double highHz, double stepHz = 0.02)
+    {
+        std::vector<double> windowed((size_t) numSamples);
+        double windowSum = 0.0;
         const float* x = buffer.getReadPointer(channel, start);
-        const int minLag = (int) std::floor(sampleRate / maxHz);
-        const int maxLag = (int) std::ceil(sampleRate / minHz);
-        if (numSamples <= 2 * maxLag)
-            return 0.0;
-
-        auto correlation = [&](int lag)
+        for (int n = 0; n < numSamples; ++n)
         {
-            double sum = 0.0;
-            for (int i = 0; i + lag < numSamples; ++i)
-                sum += (double) x[i] * x[i + lag];
-            return sum / (numSamples - lag);
-        };
-
-        // The first peak above most of the strongest one: the fundamental rather than a multiple
-        // of its period.
-        juce::Array<double> values;
-        double strongest = 0.0;
-        for (int lag = 0; lag <= maxLag + 1; ++lag)
-        {
-            values.add(correlation(lag));
-            if (lag >= minLag)
-                strongest = juce::jmax(strongest, values.getLast());
+            const double w = 0.5 - 0.5 * std::cos(juce::MathConstants<double>::twoPi * n / (numSamples - 1));
+            windowed[(size_t) n] = w * x[n];
+            windowSum += w;
         }
-        if (strongest <= 0.0)
-            return 0.0;
-        for (int lag = juce::jmax(minLag, 1); lag <= maxLag; ++lag)
+
+        Partial best;
+        for (double f = lowHz; f <= highHz; f += stepHz)
         {
-            const double a = values[lag - 1], b = values[lag], c = values[lag + 1];
-            if (b >= a && b >= c && b > 0.9 * strongest)
+            // Goertzel: one recursion per sample.
+            const double coefficient = 2.0 * std::cos(juce::MathConstants<double>::twoPi * f / sampleRate);
+            double s1 = 0.0, s2 = 0.0;
+            for (double v : windowed)
             {
-                const double denominator = a - 2.0 * b + c;
-                const double offset = denominator != 0.0 ? 0.5 * (a - c) / denominator : 0.0;
-                return sampleRate / (lag + offset);
+                const double s0 = v + coefficient * s1 - s2;
+                s2 = s1;
+                s1 = s0;
             }
+            const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+            const double amplitude = 2.0 * std::sqrt(juce::jmax(0.0, power)) / windowSum;
+            if (amplitude > best.amplitude)
+                best = {f, amplitude};
         }
-        return 0.0;
+        return best;
     }
 
     /** The largest absolute sample of a region over every channel. */

@@ -16,6 +16,8 @@ protected:
         const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
         userFolder = home.getChildFile("sounds-user");
         commonFolder = home.getChildFile("sounds-common");
+        // Clean when the tests of a program share one HOME (a run outside ctest).
+        ASSERT_TRUE(userFolder.deleteRecursively() && commonFolder.deleteRecursively());
         ASSERT_TRUE(userFolder.createDirectory());
         ASSERT_TRUE(commonFolder.createDirectory());
     }
