@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/FileDialogs.h"
-#include "app/GeneratorServices.h"
 #include "app/MidiConverterServices.h"
 #include "app/SettingsVariables.h"
 #include "app/SubProjectServices.h"
@@ -17,6 +16,7 @@
 #include "engine/InputNote.h"
 #include "engine/MidiMessageOwner.h"
 #include "engine/TickBookkeeping.h"
+#include "generator/GeneratorServices.h"
 #include "persistence/LoadSave.h"
 #include "persistence/TagBrowserDataModel.h"
 

@@ -4,8 +4,8 @@
 // "budget_us" is the block's real-time duration at 48 kHz, to compare with the time per block.
 
 #include "generator/GeneratorModel.h"
-#include "host/PentaroAudioProcessor.h"
 #include "host/SynthAudioSource.h"
+#include "plugin/PentaroAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // without switches, which shows what the machine's scheduling alone costs; and the cost of a block
 // of many sounding FluidSynth voices (items = blocks).
 
-#include "core/VersionManager.h"
+#include "app/VersionManager.h"
 #include "host/SynthAudioSource.h"
 
 #include <benchmark/benchmark.h>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/GeneratorServices.h"
 #include "core/ScaleModel.h"
 #include "generator/ChordProgressionModel.h"
 #include "generator/GeneratorPlayerSeam.h"
+#include "generator/GeneratorServices.h"
 #include "generator/PatchModel.h"
 #include "generator/PreviewSynthSeam.h"
 

@@ -1,6 +1,6 @@
 // The plug-in formats' entry: every wrapper creates its processor here.
 
-#include "host/PentaroAudioProcessor.h"
+#include "plugin/PentaroAudioProcessor.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

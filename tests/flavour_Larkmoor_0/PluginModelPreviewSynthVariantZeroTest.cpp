@@ -1,7 +1,7 @@
 // In the page-engine flavour the preview synthesizer starts switched off, sounds the page engine's
 // live notes once a sound is chosen, and its sound travels with the page-engine state.
 
-#include "core/PluginModel.h"
+#include "app/PluginModel.h"
 #include "host/SynthAudioSource.h"
 #include "persistence/LoadSave.h"
 #include "support/AudioAnalysis.h"

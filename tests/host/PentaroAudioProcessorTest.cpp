@@ -1,7 +1,7 @@
-#include "host/PentaroAudioProcessor.h"
+#include "plugin/PentaroAudioProcessor.h"
 #include "generator/GeneratorModel.h"
 #include "host/DawSyncedMidiFilePlayer.h"
-#include "host/HostPositionFollower.h"
+#include "plugin/HostPositionFollower.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The plug-in model of the generator flavour builds its preview synthesizer and starts it on the
 // factory SoundFont, or on the sine voices when there is no SoundFont.
 
-#include "core/PluginModel.h"
+#include "app/PluginModel.h"
 #include "host/SynthAudioSource.h"
 #include "persistence/LoadSave.h"
 

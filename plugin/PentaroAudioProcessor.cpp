@@ -1,4 +1,4 @@
-#include "host/PentaroAudioProcessor.h"
+#include "plugin/PentaroAudioProcessor.h"
 
 #include "core/BuildFlavour.h"
 #include "core/Clock.h"

@@ -1,4 +1,4 @@
-#include "host/HostPositionFollower.h"
+#include "plugin/HostPositionFollower.h"
 
 #include <cmath>
 
