@@ -8,20 +8,20 @@
 #include "engine/MidiFileRecorder.h"
 #include "engine/Sequencer.h"
 #include "generator/GeneratorModel.h"
-#include "host/SynthAudioSource.h"
 #include "persistence/LoadSave.h"
 
 //==================================================================================================
 // Construction and teardown
 
-PluginModel::PluginModel()
+PluginModel::PluginModel(const PreviewSynthServices::Factory& makePreviewSynth)
 {
     // Built so far: the bases (timer not running), the instance-wide input transformer and the
     // members with their defaults.
 
     // The preview synthesizer, looking for its SoundFonts while it is built; its sound is chosen
     // once the factory content (with the "Grand Piano" SoundFont) is installed.
-    previewSynth = std::make_unique<SynthAudioSource>();
+    if (makePreviewSynth)
+        previewSynth = makePreviewSynth();
     previewNoteSink = previewSynth.get();
 
     //---------------------------------------------------------------------------------------------
@@ -58,7 +58,7 @@ PluginModel::PluginModel()
     // The generator flavour sounds its patches from the start: SoundFont sound when there is any
     // SoundFont (searched again when the synthesizer found none, so a first start that just
     // installed the factory SoundFont uses it), else sine-wave sound.
-    if (BuildFlavour::productVariant() == "2")
+    if (previewSynth != nullptr && BuildFlavour::productVariant() == "2")
     {
         if (previewSynth->getAvailableSoundFontNames().isEmpty())
             previewSynth->setUsingSineWaveSound();

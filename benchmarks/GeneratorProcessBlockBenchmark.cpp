@@ -4,8 +4,8 @@
 // "budget_us" is the block's real-time duration at 48 kHz, to compare with the time per block.
 
 #include "generator/GeneratorModel.h"
+#include "host/PentaroAudioProcessor.h"
 #include "host/SynthAudioSource.h"
-#include "plugin/PentaroAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -60,7 +60,9 @@ namespace
             synth.setUsingSoundFontSound();
         else
             synth.setUsingSineWaveSound();
-        state.SetLabel(synth.getMode() == SynthAudioSource::modeSoundFont ? "SoundFont" : "sine voices");
+        const auto* realSynth = dynamic_cast<SynthAudioSource*>(&synth);
+        state.SetLabel(realSynth != nullptr && realSynth->getMode() == SynthAudioSource::modeSoundFont ? "SoundFont"
+                                                                                                       : "sine voices");
 
         juce::AudioBuffer<float> audio(2, blockSize);
         juce::MidiBuffer midi;

@@ -1,8 +1,9 @@
 // The preview synthesizer on the audio thread: the longest 64-sample block at 48 kHz while another
 // thread switches SoundFonts in a loop (against the block's real-time budget of 1.33 ms; the
 // first switches load the SoundFonts, later ones take them from the cache), beside the same
-// without switches, which shows what the machine's scheduling alone costs; and the cost of a block
-// of many sounding FluidSynth voices (items = blocks).
+// without switches, which shows what the machine's scheduling alone costs (the CPU time of the
+// longest block leaves it out); and the cost of a block of many sounding FluidSynth voices
+// (items = blocks).
 
 #include "app/VersionManager.h"
 #include "host/SynthAudioSource.h"
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 namespace
@@ -37,6 +39,15 @@ namespace
             return SoundFontLibrary(folder, juce::File());
         }();
         return library;
+    }
+
+    /** CPU time of the calling thread: the work of a block without the time the machine gave
+        to other threads meanwhile. */
+    double threadCpuSeconds()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return (double) now.tv_sec + now.tv_nsec * 1.0e-9;
     }
 
     void queueNote(SynthAudioSource& synth, int note, bool on)
@@ -69,7 +80,7 @@ namespace
             });
 
         juce::AudioBuffer<float> buffer(2, budgetBlock);
-        double longest = 0.0;
+        double longest = 0.0, longestCpu = 0.0;
         juce::int64 blocks = 0, overBudget = 0;
         const double budget = budgetBlock / sampleRate;
         for (auto _ : state)
@@ -79,9 +90,11 @@ namespace
             if (blocks % 8 == 4)
                 queueNote(synth, 48 + (int) (blocks / 8) % 24, false);
             const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = threadCpuSeconds();
             synth.getNextAudioBlock(juce::AudioSourceChannelInfo(buffer));
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             longest = std::max(longest, seconds);
+            longestCpu = std::max(longestCpu, threadCpuSeconds() - cpuStart);
             overBudget += seconds > budget ? 1 : 0;
             ++blocks;
             benchmark::DoNotOptimize(buffer.getReadPointer(0));
@@ -91,6 +104,7 @@ namespace
 
         state.SetItemsProcessed(blocks);
         state.counters["longest_block_us"] = longest * 1.0e6;
+        state.counters["longest_block_cpu_us"] = longestCpu * 1.0e6;
         state.counters["budget_us"] = budget * 1.0e6;
         state.counters["blocks_over_budget"] = (double) overBudget;
         state.counters["switches"] = switches.load();
@@ -108,9 +122,10 @@ namespace
         synth.setUsingSoundFontSound();
 
         juce::AudioBuffer<float> buffer(2, blockSize);
-        // Every note sounds on one FluidSynth channel, so the same key twice is two voices.
+        // Distinct keys: every note sounds on one FluidSynth channel, where a key struck again
+        // ends its earlier voice.
         for (int i = 0; i < voices; ++i)
-            queueNote(synth, 36 + i % 60, true);
+            queueNote(synth, 24 + i, true);
         synth.getNextAudioBlock(juce::AudioSourceChannelInfo(buffer));
 
         for (auto _ : state)
@@ -124,8 +139,8 @@ namespace
     // The piano's notes last about 20 s, longer than a run: the voices keep sounding.
     BENCHMARK(BM_DenseSoundFontBlock)
         ->Args({16, 64})
-        ->Args({64, 64})
-        ->Args({128, 64})
-        ->Args({64, 512})
+        ->Args({48, 64})
+        ->Args({84, 64})
+        ->Args({48, 512})
         ->Unit(benchmark::kMicrosecond);
 }

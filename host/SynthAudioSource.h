@@ -1,10 +1,9 @@
 #pragma once
 
-#include "engine/PreviewNoteSink.h"
+#include "app/PreviewSynthServices.h"
 #include "host/SineVoiceSynthesiser.h"
 #include "host/SoundFontLibrary.h"
 #include "host/SoundfontAudioSource.h"
-#include "persistence/PreviewSoundState.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -28,10 +27,7 @@
       called from the message thread or a worker thread; a lock of its own serialises it.
     - `prepareToPlay` and `releaseResources` run while the host does not process.
 */
-class SynthAudioSource : public juce::AudioSource,
-                         public juce::ActionBroadcaster,
-                         public PreviewNoteSink,
-                         public PreviewSoundState
+class SynthAudioSource : public juce::AudioSource, public juce::ActionBroadcaster, public PreviewSynthServices
 {
 public:
     /** Sent on every sound switch. */
@@ -75,10 +71,10 @@ public:
         which then becomes the sound name; sine voices when there is no such file either). Reads
         the SoundFont's gain file and gives its level to every FluidSynth synth. Sends
         "synthChange" unless it fell back to the sine voices (which send it). */
-    void setUsingSoundFontSound();
+    void setUsingSoundFontSound() override;
 
     /** Switches to the sine voices (every sounding voice ends at once) and sends "synthChange". */
-    void setUsingSineWaveSound();
+    void setUsingSineWaveSound() override;
 
     /** Switches the sound off (mode 0, nothing rendered) and sends "synthChange". */
     void switchSoundOff();
@@ -88,7 +84,7 @@ public:
 
     /** The SoundFont names found when the synthesizer was built; when there were none, a fresh
         search (not stored). */
-    juce::StringArray getAvailableSoundFontNames() const;
+    juce::StringArray getAvailableSoundFontNames() const override;
 
     /** 0 off, 2 sine, 3 SoundFont. Any thread. */
     int getMode() const noexcept { return mode.load(); }

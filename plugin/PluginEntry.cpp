@@ -1,6 +1,6 @@
 // The plug-in formats' entry: every wrapper creates its processor here.
 
-#include "plugin/PentaroAudioProcessor.h"
+#include "host/PentaroAudioProcessor.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

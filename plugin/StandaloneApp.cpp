@@ -1,7 +1,7 @@
 // The Standalone application: the framework's plug-in window and audio set-up, plus a transport
 // of its own (StandalonePlayHead) so that patches can be auditioned without a host.
 
-#include "plugin/PentaroAudioProcessor.h"
+#include "host/PentaroAudioProcessor.h"
 #include "plugin/StandalonePlayHead.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>

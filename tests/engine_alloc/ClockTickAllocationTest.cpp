@@ -7,8 +7,8 @@
 #include "generator/GeneratorModel.h"
 #include "host/ClockTickManager.h"
 #include "host/DawSyncedMidiFilePlayer.h"
+#include "host/PentaroAudioProcessor.h"
 #include "host/SynthAudioSource.h"
-#include "plugin/PentaroAudioProcessor.h"
 
 #include <gtest/gtest.h>
 

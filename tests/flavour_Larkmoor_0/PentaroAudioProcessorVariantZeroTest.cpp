@@ -1,6 +1,6 @@
 #include "core/PageModel.h"
+#include "host/PentaroAudioProcessor.h"
 #include "persistence/LoadSave.h"
-#include "plugin/PentaroAudioProcessor.h"
 #include "support/ManualClock.h"
 
 #include <gtest/gtest.h>

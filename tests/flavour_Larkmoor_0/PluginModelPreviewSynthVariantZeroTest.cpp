@@ -5,6 +5,7 @@
 #include "host/SynthAudioSource.h"
 #include "persistence/LoadSave.h"
 #include "support/AudioAnalysis.h"
+#include "support/RealPreviewSynth.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ namespace
     float playHeldNote(PluginModel& model, int blocks)
     {
         model.sampleRate = 44100.0;
-        model.previewSynth->prepareToPlay(512, 44100.0);
+        testing_support::previewSynthOf(model).prepareToPlay(512, 44100.0);
         model.hostPosition.bpm = 120.0;
         model.hostPosition.timeSigNumerator = 4;
         model.hostPosition.timeSigDenominator = 4;
@@ -40,30 +41,30 @@ namespace
 TEST(PluginModelPreviewSynthVariantZero, startsOffAndSoundsTheLiveNotesOnceChosen)
 {
     {
-        PluginModel model;
-        EXPECT_EQ(model.previewSynth->getMode(), SynthAudioSource::modeOff);
-        EXPECT_TRUE(model.previewSynth->isNotReady());
+        PluginModel model(testing_support::realPreviewSynth());
+        EXPECT_EQ(testing_support::previewSynthOf(model).getMode(), SynthAudioSource::modeOff);
+        EXPECT_TRUE(testing_support::previewSynthOf(model).isNotReady());
         EXPECT_EQ(playHeldNote(model, 40), 0.0f);
     }
     {
-        PluginModel model;
-        model.previewSynth->setUsingSineWaveSound();
+        PluginModel model(testing_support::realPreviewSynth());
+        testing_support::previewSynthOf(model).setUsingSineWaveSound();
         EXPECT_GT(playHeldNote(model, 40), 0.05f);
     }
 }
 
 TEST(PluginModelPreviewSynthVariantZero, soundTravelsWithThePageEngineState)
 {
-    PluginModel saved;
-    saved.previewSynth->setSound(SynthAudioSource::modeSine, "Choir");
+    PluginModel saved(testing_support::realPreviewSynth());
+    testing_support::previewSynthOf(saved).setSound(SynthAudioSource::modeSine, "Choir");
     const auto state = saved.loadSave->getXml();
     const auto* general = state.getChildByName("general");
     ASSERT_NE(general, nullptr);
     EXPECT_EQ(general->getIntAttribute("soundNumber", -1), 2);
     EXPECT_EQ(general->getStringAttribute("soundName"), "Choir");
 
-    PluginModel restored;
+    PluginModel restored(testing_support::realPreviewSynth());
     ASSERT_TRUE(restored.loadSave->setStateFromXml(state));
-    EXPECT_EQ(restored.previewSynth->getMode(), SynthAudioSource::modeSine);
-    EXPECT_EQ(restored.previewSynth->getSoundName(), "Choir");
+    EXPECT_EQ(testing_support::previewSynthOf(restored).getMode(), SynthAudioSource::modeSine);
+    EXPECT_EQ(testing_support::previewSynthOf(restored).getSoundName(), "Choir");
 }

@@ -1,7 +1,7 @@
-#include "plugin/PentaroAudioProcessor.h"
+#include "host/PentaroAudioProcessor.h"
 #include "generator/GeneratorModel.h"
 #include "host/DawSyncedMidiFilePlayer.h"
-#include "plugin/HostPositionFollower.h"
+#include "host/HostPositionFollower.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "app/PluginModel.h"
 #include "host/SynthAudioSource.h"
 #include "persistence/LoadSave.h"
+#include "support/RealPreviewSynth.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +13,29 @@ TEST(PluginModelPreviewSynth, generatorFlavourChoosesItsSoundAtConstruction)
     const auto factoryPiano = LoadSave::dataDirectory().getChildFile("sounds/Grand Piano.sf2");
 
     {
-        PluginModel firstStart; // installs the factory content while it is built
+        PluginModel firstStart(testing_support::realPreviewSynth()); // installs the factory content
         ASSERT_NE(firstStart.previewSynth, nullptr);
         EXPECT_EQ(firstStart.previewNoteSink, firstStart.previewSynth.get());
         EXPECT_EQ(firstStart.loadSave->previewSound, firstStart.previewSynth.get());
-        EXPECT_EQ(firstStart.previewSynth->getMode(), SynthAudioSource::modeSoundFont)
+        ASSERT_NE(dynamic_cast<SynthAudioSource*>(firstStart.previewSynth.get()), nullptr);
+        EXPECT_EQ(testing_support::previewSynthOf(firstStart).getMode(), SynthAudioSource::modeSoundFont)
             << "the SoundFont installed by this very construction is used";
-        EXPECT_FALSE(firstStart.previewSynth->isNotReady());
-        EXPECT_EQ(firstStart.previewSynth->getSoundName(), "Grand Piano");
-        EXPECT_EQ(firstStart.previewSynth->getSoundfontSource().getCurrentPath(), factoryPiano.getFullPathName());
+        EXPECT_FALSE(testing_support::previewSynthOf(firstStart).isNotReady());
+        EXPECT_EQ(testing_support::previewSynthOf(firstStart).getSoundName(), "Grand Piano");
+        EXPECT_EQ(testing_support::previewSynthOf(firstStart).getSoundfontSource().getCurrentPath(),
+                  factoryPiano.getFullPathName());
     }
 
     ASSERT_TRUE(factoryPiano.deleteFile());
-    PluginModel withoutSoundFonts;
-    EXPECT_EQ(withoutSoundFonts.previewSynth->getMode(), SynthAudioSource::modeSine);
-    EXPECT_FALSE(withoutSoundFonts.previewSynth->isNotReady());
+    PluginModel withoutSoundFonts(testing_support::realPreviewSynth());
+    EXPECT_EQ(testing_support::previewSynthOf(withoutSoundFonts).getMode(), SynthAudioSource::modeSine);
+    EXPECT_FALSE(testing_support::previewSynthOf(withoutSoundFonts).isNotReady());
+}
+
+TEST(PluginModelPreviewSynth, withoutAFactoryNothingIsSounded)
+{
+    PluginModel model;
+    EXPECT_EQ(model.previewSynth, nullptr);
+    EXPECT_EQ(model.previewNoteSink, nullptr);
+    EXPECT_EQ(model.loadSave->previewSound, nullptr);
 }

@@ -3,9 +3,9 @@
 // thread while the audio thread renders.
 
 #include "host/SynthAudioSource.h"
-#include "support/SoundFontFixture.h"
 #include "support/AudioAnalysis.h"
 #include "support/MessagePump.h"
+#include "support/SoundFontFixture.h"
 
 #include <atomic>
 #include <cmath>

@@ -46,10 +46,8 @@ TEST(LoadSaveStateXml, freshModelGivesGeneralAndTwelvePages)
     ASSERT_EQ(state.getNumChildElements(), 13);
     const auto* general = state.getChildElement(0);
     EXPECT_EQ(general->getTagName(), "general");
-    // The preview synthesizer of this flavour starts on the factory SoundFont.
-    const juce::StringArray names{"version",     "numberOfPages", "currentPageNumber", "internalChangeNumber",
-                                  "soundNumber", "soundName"};
-    const juce::StringArray values{"1.0", "12", "0", "0", "3", "Grand Piano"};
+    const juce::StringArray names{"version", "numberOfPages", "currentPageNumber", "internalChangeNumber"};
+    const juce::StringArray values{"1.0", "12", "0", "0"};
     ASSERT_EQ(general->getNumAttributes(), names.size());
     for (int i = 0; i < names.size(); ++i)
     {

@@ -2,8 +2,8 @@
 
 #include "app/PluginModel.h"
 #include "host/ClockTickManager.h"
-#include "plugin/HostPositionFollower.h"
-#include "plugin/SoundingNotes.h"
+#include "host/HostPositionFollower.h"
+#include "host/SoundingNotes.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

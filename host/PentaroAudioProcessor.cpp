@@ -1,10 +1,11 @@
-#include "plugin/PentaroAudioProcessor.h"
+#include "host/PentaroAudioProcessor.h"
 
 #include "core/BuildFlavour.h"
 #include "core/Clock.h"
 #include "engine/PreviewNoteSink.h"
 #include "generator/GeneratorModel.h"
 #include "host/DawSyncedMidiFilePlayer.h"
+#include "host/SynthAudioSource.h"
 #include "persistence/LoadSave.h"
 
 #include <cmath>
@@ -62,7 +63,7 @@ namespace
 
 PentaroAudioProcessor::PentaroAudioProcessor()
     : AudioProcessor(BusesProperties().withOutput(outputBusName, juce::AudioChannelSet::stereo(), true)),
-      positionFollower(wrapperType == wrapperType_LV2)
+      pluginModel([] { return std::make_unique<SynthAudioSource>(); }), positionFollower(wrapperType == wrapperType_LV2)
 {
     usePageEngine = BuildFlavour::productVariant() != generatorVariant;
 

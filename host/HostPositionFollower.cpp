@@ -1,4 +1,4 @@
-#include "plugin/HostPositionFollower.h"
+#include "host/HostPositionFollower.h"
 
 #include <cmath>
 
