@@ -2,6 +2,7 @@
 
 #include "app/PluginModel.h"
 #include "core/BuildFlavour.h"
+#include "host/PentaroAudioProcessor.h"
 #include "persistence/AtomicTextFile.h"
 #include "persistence/LoadSave.h"
 
@@ -21,6 +22,11 @@ namespace
         juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
         juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel);
     }
+}
+
+PentaroAudioProcessorEditor::PentaroAudioProcessorEditor(PentaroAudioProcessor& processor)
+    : PentaroAudioProcessorEditor(processor, processor.pluginModel)
+{
 }
 
 PentaroAudioProcessorEditor::PentaroAudioProcessorEditor(juce::AudioProcessor& processor, PluginModel& model)

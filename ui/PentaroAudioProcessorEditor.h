@@ -6,6 +6,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+class PentaroAudioProcessor;
 class PluginModel;
 
 /** The plug-in window. The processor builds one each time the host opens the window; the host
@@ -32,7 +33,11 @@ public:
     /** The main screen's page shown at the first opening: help. */
     static constexpr int firstRunMainScreenPage = 2;
 
-    /** Builds the window for `processor`, whose model is `model` (not owned; outlives the window). */
+    /** Builds the window of a plug-in instance: the processor and its model. */
+    explicit PentaroAudioProcessorEditor(PentaroAudioProcessor& processor);
+
+    /** Builds the window for `processor`, whose model is `model` (not owned; outlives the window).
+        Views can be tried out with any processor this way. */
     PentaroAudioProcessorEditor(juce::AudioProcessor& processor, PluginModel& model);
     ~PentaroAudioProcessorEditor() override;
 

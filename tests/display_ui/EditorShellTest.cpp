@@ -7,6 +7,7 @@
 #include "app/SettingsHelper.h"
 #include "core/BuildFlavour.h"
 #include "core/Tools.h"
+#include "host/PentaroAudioProcessor.h"
 #include "persistence/LoadSave.h"
 #include "support/FakeUserDialogs.h"
 #include "support/MessagePump.h"
@@ -242,4 +243,27 @@ TEST_F(EditorShell, savedSettingsReThemeTheOpenWindowAndNotAClosedOne)
     pumpPendingMessages();
     EXPECT_EQ(model.lookAndFeel, nullptr);
     EXPECT_EQ(model.editor, nullptr);
+}
+
+TEST(EditorShellOfTheProcessor, theInstancesProcessorOpensTheProductsWindowOnItsModel)
+{
+    testing_support::FakeUserDialogs dialogs;
+    PentaroAudioProcessor processor;
+    const auto previousFactory = PentaroAudioProcessor::editorFactory;
+    PentaroAudioProcessor::editorFactory = [](PentaroAudioProcessor& p) -> juce::AudioProcessorEditor*
+    { return new PentaroAudioProcessorEditor(p); };
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
+    auto* window = dynamic_cast<PentaroAudioProcessorEditor*>(editor.get());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getAudioProcessor(), &processor);
+    EXPECT_EQ(processor.pluginModel.editor, window);
+    EXPECT_EQ(processor.pluginModel.fullScreenComponent, &window->getFullScreenComponent());
+    EXPECT_EQ(window->getWidth(), 900);
+
+    editor.reset();
+    EXPECT_EQ(processor.pluginModel.editor, nullptr);
+    EXPECT_EQ(processor.getActiveEditor(), nullptr);
+    PentaroAudioProcessor::editorFactory = previousFactory;
+    pumpPendingMessages();
 }

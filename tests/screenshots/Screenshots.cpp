@@ -10,8 +10,8 @@
 #include "core/BuildFlavour.h"
 #include "core/ScaleModel.h"
 #include "core/Tools.h"
+#include "host/PentaroAudioProcessor.h"
 #include "persistence/LoadSave.h"
-#include "support/StubAudioProcessor.h"
 #include "ui/ComboBoxWithArrows.h"
 #include "ui/LabelComponent.h"
 #include "ui/PentaroAudioProcessorEditor.h"
@@ -45,10 +45,9 @@ namespace
         juce::MessageManager::getInstance()->runDispatchLoopUntil(150);
     }
 
-    bool shootEditor(PluginModel& model, const juce::File& file)
+    bool shootEditor(PentaroAudioProcessor& processor, const juce::File& file)
     {
-        testing_support::StubAudioProcessor processor;
-        PentaroAudioProcessorEditor editor(processor, model);
+        PentaroAudioProcessorEditor editor(processor);
         editor.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
         editor.setVisible(true);
         settle();
@@ -231,11 +230,12 @@ int main(int argc, char** argv)
 
     bool ok = true;
     {
-        PluginModel model;
+        PentaroAudioProcessor processor;
+        auto& model = processor.pluginModel;
         // The first opening shows the help page and the first-start dialog; shoot the ordinary state.
-        ok &= shootEditor(model, out.getChildFile("editor-" + flavour + "-first-opening.png"));
+        ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + "-first-opening.png"));
         model.boardingInstructionsPending = false;
-        ok &= shootEditor(model, out.getChildFile("editor-" + flavour + ".png"));
+        ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + ".png"));
 
         if (BuildFlavour::productVariant() == "2")
         {
@@ -244,7 +244,7 @@ int main(int argc, char** argv)
                 "Error: It is not possible to write to the settings directory.\nThis is a severe error that means "
                 "that the product won't work properly.\n\nSettings directory:\n" +
                 LoadSave::settingsDirectory().getFullPathName() + "\nSupport: " + PluginModel::supportWebAddress;
-            ok &= shootEditor(model, out.getChildFile("editor-" + flavour + "-settings-folder-error.png"));
+            ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + "-settings-folder-error.png"));
         }
     }
 
