@@ -83,11 +83,24 @@ public:
     static constexpr size_t maxXmlDocumentBytes = 16 * 1024 * 1024;
 
     /** Parses text from outside (files, containers) as an XML document. Refuses, with a reason
-        in `error`, text beyond maxXmlDocumentBytes, a document that is cut off, and what the
-        system's files never hold but would make the framework's parser expand entities without
-        limit, read other files or loop: a document type declaration, and processing
-        instructions other than the leading XML declaration. Any thread. */
+        in `error`, text beyond maxXmlDocumentBytes, a document that is cut off, and, with
+        notCompatibleMessage before the framework's parser sees them, shapes that the parser
+        cannot survive and markup the system's files never hold (XmlDocumentCheck): elements
+        nested deeper than XmlDocumentCheck::maxNestingDepth, references other than the
+        predefined entities and complete character references, a document type declaration, and
+        processing instructions other than the leading XML declaration. Any thread. */
     static std::unique_ptr<juce::XmlElement> parseXmlDocument(const juce::String& text, juce::String& error);
+
+    /** Largest state chunk (in UTF-8 bytes of its text) that parseStateChunk reads: twelve full
+        pages. */
+    static constexpr size_t maxStateChunkBytes = numberOfStatePages * maxXmlDocumentBytes;
+
+    /** Reads a state chunk that the host hands back, in the framework's binary XML form (as
+        juce::AudioProcessor::copyXmlToBinary writes it), with the same checks as
+        parseXmlDocument. Null for data of another form, cut short or unreadable; the caller then
+        ignores the state. Use it in place of juce::AudioProcessor::getXmlFromBinary, whose parser
+        a hostile chunk could crash. Any thread. */
+    static std::unique_ptr<juce::XmlElement> parseStateChunk(const void* data, size_t sizeInBytes);
 
     /** Text read from outside (files, clipboard, containers) in the framework's canonical
         UTF-8. The framework's own reading accepts over-long byte sequences that its string
@@ -329,6 +342,10 @@ private:
     mutable std::mutex snapshotLock;
 
     juce::XmlElement buildStateFromModels() const;
+
+    /** parseXmlDocument of text already in canonical UTF-8, with its own size limit. */
+    static std::unique_ptr<juce::XmlElement> parseXmlText(const juce::String& text, size_t maxBytes,
+                                                          juce::String& error);
 
     struct SplitDatastring
     {

@@ -8,6 +8,11 @@
 #include "core/UserDialogs.h"
 #include "persistence/AtomicTextFile.h"
 #include "persistence/PathGuard.h"
+#include "persistence/TagBrowserDataModel.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
 
 namespace
 {
@@ -70,7 +75,16 @@ namespace
         return name;
     }
 
-    /** The file a piece names, or none when its folder and name would leave the presets folder. */
+    /** True for the tag database's own file, which an import must never replace (letter case
+        ignored, for file systems that ignore it). */
+    bool isTagDatabaseFile(const juce::File& target)
+    {
+        return target.getFullPathName().equalsIgnoreCase(
+            LoadSave::presetsDirectory().getChildFile(TagBrowserDataModel::databaseFileName).getFullPathName());
+    }
+
+    /** The file a piece names, or none when its folder and name would leave the presets folder
+        or name the tag database. */
     juce::File targetFor(const juce::String& folder, const juce::String& name)
     {
         const auto relative = folder + name;
@@ -78,7 +92,7 @@ namespace
         if (!PathGuard::isPlainRelativePath(relative))
             return {};
         const auto target = presets.getChildFile(relative);
-        return PathGuard::liesInside(target, presets) ? target : juce::File();
+        return PathGuard::liesInside(target, presets) && !isTagDatabaseFile(target) ? target : juce::File();
     }
 
     /** How the saving step treats targets that already exist. */
@@ -144,14 +158,20 @@ juce::Array<FilenameAndDatastring> LoadSave::findDatastringsInText(const juce::S
     if (importText.length() > maxImportTextLength)
         return found;
 
-    const auto text = importText.replace("\n", ";");
+    // One pass over the canonical UTF-8 bytes: the markers and the line feed are ASCII, which
+    // never occurs inside the bytes of another character, so byte positions find what a search by
+    // characters finds, and each piece is copied out once.
+    auto text = textFromOutside(importText).toStdString();
+    std::replace(text.begin(), text.end(), '\n', ';');
+    const std::string_view all(text);
+    const std::string_view pieceEndMarker(endMarker);
 
     juce::String folder;
-    for (int start = 0; start < text.length();)
+    for (size_t start = 0; start < all.size();)
     {
-        const int end = text.indexOf(start, endMarker);
-        const int pieceEnd = end < 0 ? text.length() : end + (int) juce::String(endMarker).length();
-        const auto piece = text.substring(start, pieceEnd);
+        const auto end = all.find(pieceEndMarker, start);
+        const auto pieceEnd = end == std::string_view::npos ? all.size() : end + pieceEndMarker.size();
+        const auto piece = juce::String::fromUTF8(all.data() + start, (int) (pieceEnd - start));
         start = pieceEnd;
 
         if (const int header = piece.indexOfIgnoreCase(folderHeader); header >= 0)
@@ -260,7 +280,8 @@ int LoadSave::saveDatastringsAsFiles(const juce::Array<FilenameAndDatastring>& r
         // Records may come from callers other than the import: their targets are held to the same
         // rule.
         if (!juce::File::isAbsolutePath(record.filename) ||
-            !PathGuard::liesInside(juce::File(record.filename), presetsDirectory()))
+            !PathGuard::liesInside(juce::File(record.filename), presetsDirectory()) ||
+            isTagDatabaseFile(juce::File(record.filename)))
         {
             notWritten.add(displayName(record.filename));
             continue;
@@ -299,6 +320,11 @@ int LoadSave::saveDatastringsAsFiles(const juce::Array<FilenameAndDatastring>& r
                 target = chooseReplacement(target, associatedComponent);
                 if (target == juce::File())
                     continue;
+                if (isTagDatabaseFile(target))
+                {
+                    notWritten.add(displayName(target.getFullPathName()));
+                    continue;
+                }
             }
         }
 
