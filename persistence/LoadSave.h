@@ -280,7 +280,8 @@ public:
 
     /** The valid containers of an import text, in order, each with the full path of the file it
         would be saved as (always inside the presets folder: pieces whose folder and name would
-        leave it are dropped), its type id still empty. Empty for text longer than
+        leave it, or name the tag database "fileData.xml" there, are dropped), its type id still
+        empty. Takes time linear in the text's length. Empty for text longer than
         maxImportTextLength. Any thread (reads the disk to resolve links). */
     static juce::Array<FilenameAndDatastring> findDatastringsInText(const juce::String& text);
 
@@ -294,7 +295,8 @@ public:
     static juce::String handleOdxString(PageModel* page, const juce::String& text, bool showAlerts);
 
     /** Asks "Saving files" and, on "Yes", writes each record's payload to its file (which must lie
-        inside the presets folder), asking once how to treat existing files. Files that could not
+        inside the presets folder and must not be the tag database), asking once how to treat
+        existing files. Files that could not
         be written are named in a notice; when anything was written and `model` is given, the
         model's current page announces "thePresetListHasChanged" and "Success!" is shown. Returns
         the number of files written. Thread of the caller (questions and notices appear on the
