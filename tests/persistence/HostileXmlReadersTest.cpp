@@ -157,6 +157,14 @@ TEST_F(HostileXmlReadersTest, everyReaderFailsAsForAnyUnreadableDocument)
              EXPECT_FALSE(t.model.loadSave->setPageModelFromFile(&t.page, file, true, true));
              EXPECT_EQ(t.model.loadSave->lastErrorMessage, LoadSave::notCompatibleMessage);
          }},
+        {"preset read by the tag scan", "page",
+         [](Test& t, const juce::MemoryBlock& bytes)
+         {
+             const auto file = t.writeFile(LoadSave::presetsDirectory().getChildFile("scanned.pge"), bytes);
+             t.model.loadSave->lastErrorMessage = "earlier";
+             EXPECT_TRUE(t.model.loadSave->generateTags(file, {}).isEmpty());
+             EXPECT_EQ(t.model.loadSave->lastErrorMessage, "earlier");
+         }},
         {"pattern file", "pattern",
          [](Test& t, const juce::MemoryBlock& bytes)
          {
