@@ -4,9 +4,9 @@
 // into as many pieces as possible (an end marker every few characters), where a search that
 // starts again from the beginning of the text for every piece costs the most.
 
+#include "app/PluginModel.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
-#include "core/PluginModel.h"
 #include "persistence/LoadSave.h"
 
 #include <benchmark/benchmark.h>

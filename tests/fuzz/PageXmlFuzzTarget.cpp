@@ -6,9 +6,9 @@
 // back in another order: a step writes them in the order of its hash slots). A document the
 // reader accepts is never nested deeper than the check before the parser allows.
 
+#include "app/PluginModel.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
-#include "core/PluginModel.h"
 #include "persistence/LoadSave.h"
 #include "persistence/XmlDocumentCheck.h"
 

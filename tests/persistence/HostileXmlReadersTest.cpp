@@ -4,9 +4,10 @@
 // fails for any unreadable document, leave what it would have filled as it was, and not crash
 // (also under AddressSanitizer).
 
+#include "app/DatastringImportFlow.h"
+#include "app/PluginModel.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
-#include "core/PluginModel.h"
 #include "persistence/LoadSave.h"
 #include "persistence/TagBrowserDataModel.h"
 
@@ -193,7 +194,7 @@ TEST_F(HostileXmlReadersTest, everyReaderFailsAsForAnyUnreadableDocument)
              const auto container = LoadSave::convertStringToDatastring(textOf(bytes), "mvp1");
              ASSERT_TRUE(LoadSave::isValidDatastring(container.removeCharacters(" ")));
              EXPECT_LT(container.length(), 4000) << "a short paste";
-             LoadSave::handleOdxString(&t.page, container, true);
+             DatastringImportFlow::handleOdxString(&t.page, container, true);
              t.expectNoNotice();
          }},
         {"container file chosen in the page dialog", "page",
@@ -209,7 +210,7 @@ TEST_F(HostileXmlReadersTest, everyReaderFailsAsForAnyUnreadableDocument)
         {"import text without containers", "page",
          [](Test& t, const juce::MemoryBlock& bytes)
          {
-             LoadSave::handleOdxString(&t.page, textOf(bytes), true);
+             DatastringImportFlow::handleOdxString(&t.page, textOf(bytes), true);
              t.expectOneNotice("No Data", "Sorry, no compatible data was found.");
          }},
         {"settings file", "settings",

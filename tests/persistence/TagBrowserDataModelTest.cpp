@@ -1,6 +1,6 @@
 #include "persistence/TagBrowserDataModel.h"
 
-#include "core/PluginModel.h"
+#include "app/PluginModel.h"
 #include "persistence/LoadSave.h"
 #include "support/ManualClock.h"
 

@@ -1,8 +1,8 @@
 #include "persistence/XmlDocumentCheck.h"
 
+#include "app/PluginModel.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
-#include "core/PluginModel.h"
 #include "persistence/LoadSave.h"
 
 #include <gtest/gtest.h>
