@@ -19,6 +19,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <vector>
 
 namespace
 {
@@ -41,32 +42,53 @@ namespace
     /** A hostile document whose root element has the tag (and an attribute) its reader wants. */
     struct HostileForm
     {
-        const char* name;
+        juce::String name;
         std::function<juce::MemoryBlock(const juce::String& root)> bytes;
     };
 
-    const HostileForm hostileForms[] = {
-        {"nested far too deep",
-         [](const juce::String& root)
-         {
-             return bytesOf("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<" + root +
-                            " versionCode=\"1.0\" lastMidiPatternImportFolder=\"deep\">" +
-                            repeated("<a>", hostileDepth) + repeated("</a>", hostileDepth) + "</" + root + ">");
-         }},
-        {"ends in \"&#x\" inside a value",
-         [](const juce::String& root) { return bytesOf("<" + root + " versionCode=\"1.0\" tags=\"&#x"); }},
-        {"ends in \"&#x\" and hex digits inside a value",
-         [](const juce::String& root) { return bytesOf("<" + root + " versionCode=\"1.0\" tags=\"&#x1F"); }},
-        {"ends in \"&#X\" inside text",
-         [](const juce::String& root) { return bytesOf("<" + root + " versionCode=\"1.0\">&#X"); }},
-        {"a NUL byte right after \"&#x\"",
-         [](const juce::String& root)
-         {
-             auto bytes = bytesOf("<" + root + " versionCode=\"1.0\" tags=\"&#x");
-             bytes.append("\0\"/>", 4);
-             return bytes;
-         }},
-    };
+    std::vector<HostileForm> hostileForms()
+    {
+        std::vector<HostileForm> forms;
+        forms.push_back({"nested far too deep", [](const juce::String& root)
+                         {
+                             return bytesOf("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<" + root +
+                                            " versionCode=\"1.0\" lastMidiPatternImportFolder=\"deep\">" +
+                                            repeated("<a>", hostileDepth) + repeated("</a>", hostileDepth) + "</" +
+                                            root + ">");
+                         }});
+
+        // Each with 0 to 3 characters more: the framework rounds text buffers to four bytes, so the
+        // end of the text falls at every place within that rounding once.
+        const struct
+        {
+            const char* name;
+            const char* before;
+            const char* reference;
+        } endings[] = {
+            {"ends in \"&#x\" inside a value", " tags=\"", "&#x"},
+            {"ends in \"&#x\" and hex digits inside a value", " tags=\"", "&#x1F"},
+            {"ends in \"&#X\" inside text", ">", "&#X"},
+        };
+        for (const auto& ending : endings)
+        {
+            for (int padding = 0; padding < 4; ++padding)
+            {
+                const auto text =
+                    juce::String(ending.before) + juce::String::repeatedString("x", padding) + ending.reference;
+                forms.push_back({juce::String(ending.name) + " after " + juce::String(padding) + " characters",
+                                 [text](const juce::String& root)
+                                 { return bytesOf("<" + root + " versionCode=\"1.0\"" + text); }});
+            }
+        }
+
+        forms.push_back({"a NUL byte right after \"&#x\"", [](const juce::String& root)
+                         {
+                             auto bytes = bytesOf("<" + root + " versionCode=\"1.0\" tags=\"&#x");
+                             bytes.append("\0\"/>", 4);
+                             return bytes;
+                         }});
+        return forms;
+    }
 
     /** Text as the system makes it of bytes from outside; a NUL byte ends it. */
     juce::String textOf(const juce::MemoryBlock& bytes)
@@ -241,7 +263,7 @@ TEST_F(HostileXmlReadersTest, everyReaderFailsAsForAnyUnreadableDocument)
          }},
     };
 
-    for (const auto& form : hostileForms)
+    for (const auto& form : hostileForms())
     {
         for (const auto& reader : readers)
         {
