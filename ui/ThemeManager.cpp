@@ -3,6 +3,7 @@
 #include "core/BuildFlavour.h"
 #include "core/Tools.h"
 #include "persistence/AtomicTextFile.h"
+#include "persistence/LoadSave.h"
 
 ThemeManager::ThemeManager()
     : themesFolder(Tools::getBaseDirectory(BuildFlavour::productName(), false).getChildFile("themes")),
@@ -61,7 +62,8 @@ bool ThemeManager::setThemeFromSettings()
     const auto file = settingsFolder.getChildFile(themeFileName);
     if (!file.existsAsFile())
         return false;
-    const auto xml = juce::parseXML(file);
+    juce::String error;
+    const auto xml = LoadSave::parseXmlDocument(file.loadFileAsString(), error);
     if (xml == nullptr)
         return false;
     // Only the attribute counts; the element's name is not checked.

@@ -99,12 +99,16 @@ TEST_F(ThemeManagerTest, savedChoiceIsHonouredWhateverTheRootIsCalled)
 
 TEST_F(ThemeManagerTest, unusableThemeFilesFallBackToStandard)
 {
-    const char* files[] = {"not xml at all <", "<theme/>", "<theme themeName=\"\"/>"};
-    for (const char* text : files)
+    const juce::String files[] = {"not xml at all <", "<theme/>", "<theme themeName=\"\"/>",
+                                  // nested too deep for the framework's parser: refused before it reads
+                                  "<theme themeName=\"Night\">" + juce::String::repeatedString("<a>", 100) +
+                                      juce::String::repeatedString("</a>", 100) + "</theme>"};
+    for (const auto& text : files)
     {
-        SCOPED_TRACE(text);
+        SCOPED_TRACE(text.substring(0, 40));
         productFolder().deleteRecursively();
         writePicture(themesFolder().getChildFile("Standard.png"));
+        writePicture(themesFolder().getChildFile("Night.png"));
         writeThemeXml(text);
         ThemeManager themes;
         themes.setUp();
