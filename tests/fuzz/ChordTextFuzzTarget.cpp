@@ -5,8 +5,8 @@
 //   170-255 a "Generator" state element.
 // After any load the models hold values within their bounds.
 
-#include "core/PluginModel.h"
-#include "core/UserDialogs.h"
+#include "app/PluginModel.h"
+#include "app/UserDialogs.h"
 #include "generator/ChordProgressionModel.h"
 #include "generator/GeneratorModel.h"
 #include "generator/MidiDataModel.h"
@@ -46,7 +46,7 @@ namespace
         static SilentDialogs dialogs;
         static PluginModel instance;
         UserDialogs::setForTesting(&dialogs);
-        return *GeneratorModel::of(instance);
+        return *instance.getGeneratorModel();
     }
 
     void checkSequence(const juce::MidiMessageSequence& sequence)

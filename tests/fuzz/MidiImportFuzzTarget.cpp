@@ -3,8 +3,8 @@
 // model's limits: an accepted time signature, whole ticks from 0 to the progression limit, paired
 // block chords at velocity 100.
 
-#include "core/PluginModel.h"
-#include "core/UserDialogs.h"
+#include "app/PluginModel.h"
+#include "app/UserDialogs.h"
 #include "generator/ChordProgressionModel.h"
 #include "generator/GeneratorModel.h"
 
@@ -47,7 +47,7 @@ namespace
     {
         static PluginModel instance;
         UserDialogs::setForTesting(&dialogs());
-        return *GeneratorModel::of(instance);
+        return *instance.getGeneratorModel();
     }
 
     juce::String describe(const juce::MidiMessageSequence& sequence)

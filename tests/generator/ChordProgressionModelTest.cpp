@@ -1,5 +1,5 @@
 #include "generator/ChordProgressionModel.h"
-#include "core/VersionManager.h"
+#include "app/VersionManager.h"
 #include "generator/ChordProgressionFiles.h"
 #include "generator/MidiDataModel.h"
 #include "persistence/LoadSave.h"

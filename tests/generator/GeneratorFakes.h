@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/PluginModel.h"
+#include "app/PluginModel.h"
 #include "generator/GeneratorModel.h"
 #include "generator/GeneratorPlayerSeam.h"
 #include "generator/PreviewSynthSeam.h"
@@ -64,7 +64,7 @@ namespace testing_support
     {
         GeneratorFixture()
         {
-            generator = GeneratorModel::of(pluginModel);
+            generator = pluginModel.getGeneratorModel();
             auto recording = std::make_unique<RecordingPlayer>();
             player = recording.get();
             generator->setDawSyncedMidiFilePlayer(std::move(recording));
