@@ -128,7 +128,7 @@ TEST(ClockTickAllocation, TheGeneratorFlavoursProcessBlockAllocatesNothing)
         PentaroAudioProcessor processor;
         processor.setPlayHead(&playHead);
         processor.prepareToPlay(48000.0, blockSize);
-        GeneratorModel::of(processor.pluginModel)->setMidiFileForDawPlay(denseFile(0), 384, juce::String());
+        processor.pluginModel.getGeneratorModel()->setMidiFileForDawPlay(denseFile(0), 384, juce::String());
         // Sine voices: the SoundFont renderer's own allocations are counted by the synthesizer's
         // tests.
         processor.pluginModel.previewSynth->setUsingSineWaveSound();
