@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "engine/PreviewNoteSink.h"
 #include "generator/GeneratorModel.h"
+#include "generator/PreviewSynthSeam.h"
 #include "host/DawSyncedMidiFilePlayer.h"
 #include "host/SynthAudioSource.h"
 #include "persistence/LoadSave.h"
@@ -91,6 +92,10 @@ PentaroAudioProcessor::PentaroAudioProcessor()
             midiFilePlayer = player.get();
             clockTickManager->addClockTickSubscriber(midiFilePlayer);
             generator->setDawSyncedMidiFilePlayer(std::move(player));
+            // The generator chooses the preview sound of the patch it plays, once the preview
+            // synthesizer offers that seam.
+            if (auto* sound = dynamic_cast<PreviewSynthSeam*>(pluginModel.previewSynth.get()))
+                generator->setPreviewSynth(sound);
         }
     }
 
