@@ -17,6 +17,7 @@
 #include "engine/InputNote.h"
 #include "engine/MidiMessageOwner.h"
 #include "engine/TickBookkeeping.h"
+#include "generator/GeneratorHost.h"
 #include "generator/GeneratorServices.h"
 #include "persistence/LoadSave.h"
 #include "persistence/TagBrowserDataModel.h"
@@ -41,6 +42,7 @@
     pages and read by the page engine on its own thread without waiting.
 */
 struct ChordChangeInfo;
+class GeneratorModel;
 class MidiFileRecorder;
 class PreviewNoteSink;
 class RandomSource;
@@ -212,9 +214,13 @@ public:
 
     /** The sub-project (variant "1"). Seam: null until the sub-project framework exists. */
     std::unique_ptr<SubProjectServices> subProject;
-    /** The generator model (variant "2", else null): a `GeneratorModel`, reached with
-        `GeneratorModel::of`. */
+    /** What the generator model sees of this model; built before it (variant "2", else null). */
+    std::unique_ptr<GeneratorHost> generatorHost;
+    /** The generator model (variant "2", else null): a `GeneratorModel`, see getGeneratorModel. */
     std::unique_ptr<GeneratorServices> generatorModel;
+
+    /** The generator model of variant "2"; null in the other variants. Any thread. */
+    GeneratorModel* getGeneratorModel() const noexcept;
     /** The MIDI converter model (every flavour). Seam: null until the converter exists. */
     std::unique_ptr<MidiConverterServices> midiConverterModel;
 

@@ -3,7 +3,6 @@
 
 #include "core/MidiTools.h"
 #include "core/ScaleModel.h"
-#include "app/UserDialogs.h"
 #include "generator/ChordProgressionModel.h"
 #include "generator/GeneratorModel.h"
 
@@ -92,9 +91,16 @@ namespace
 //==================================================================================================
 // MIDI import, clean-up and scale detection
 
-void ChordProgressionModel::showImportError(const juce::String& message)
+void ChordProgressionModel::showNotice(bool warningIcon, const juce::String& title, const juce::String& message) const
 {
-    UserDialogs::get().showNotice(UserDialogs::Icon::warning, alertTitleError, message);
+    if (generatorModel != nullptr)
+        generatorModel->host.showNotice(
+            warningIcon ? GeneratorHost::NoticeIcon::warning : GeneratorHost::NoticeIcon::none, title, message);
+}
+
+void ChordProgressionModel::showImportError(const juce::String& message) const
+{
+    showNotice(true, alertTitleError, message);
 }
 
 void ChordProgressionModel::loadChordProgressionFromMidiFile(const juce::String& fullPath)
@@ -215,7 +221,7 @@ void ChordProgressionModel::setScaleForOriginalChordProgressionAutomatically()
     const auto suggestions = getSuggestedScaleNamesForChordProgression(nullptr);
     if (suggestions.isEmpty())
     {
-        UserDialogs::get().showNotice(UserDialogs::Icon::none, alertTitleWarning, noScaleMessage);
+        showNotice(false, alertTitleWarning, noScaleMessage);
         return;
     }
     if (generatorModel != nullptr)

@@ -192,8 +192,11 @@ private:
     void rebuildFilesFromSequences();
     /** The generator's tempo, or its default without a generator. */
     double getTempo() const;
-    /** Shows an "Error" alert with `message` (asynchronous, one OK button). */
-    static void showImportError(const juce::String& message);
+    /** Shows a notice with one OK button through the generator's host, without waiting; nothing
+        without a generator model. */
+    void showNotice(bool warningIcon, const juce::String& title, const juce::String& message) const;
+    /** An "Error" notice with the warning icon. */
+    void showImportError(const juce::String& message) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ChordProgressionModel)
 };

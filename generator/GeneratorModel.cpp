@@ -1,14 +1,13 @@
 #include "generator/GeneratorModel.h"
 
-#include "app/PluginModel.h"
-
 #include <cmath>
 #include <vector>
 
 //==================================================================================================
 // Construction
 
-GeneratorModel::GeneratorModel(PluginModel* owner) : chordProgressionModel(owner), pluginModel(owner)
+GeneratorModel::GeneratorModel(PluginModel* owner, GeneratorHost& generatorHost)
+    : chordProgressionModel(owner), pluginModel(owner), host(generatorHost)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     chordProgressionModel.addActionListener(this);
@@ -22,8 +21,7 @@ GeneratorModel::GeneratorModel(PluginModel* owner) : chordProgressionModel(owner
     setSoundNamesFromPatchNames();
 
     publishTempo();
-    if (pluginModel != nullptr)
-        pluginModel->calculateTickAdder(false);
+    host.recalculateEngineTiming();
 }
 
 GeneratorModel::~GeneratorModel()
@@ -43,11 +41,6 @@ GeneratorModel::~GeneratorModel()
     searchString.clear();
     dawSyncedMidiFilePlayer.reset();
     patternCollections.clear();
-}
-
-GeneratorModel* GeneratorModel::of(const PluginModel& owner)
-{
-    return dynamic_cast<GeneratorModel*>(owner.generatorModel.get());
 }
 
 void GeneratorModel::setDawSyncedMidiFilePlayer(std::unique_ptr<GeneratorPlayerSeam> player)
@@ -84,8 +77,7 @@ void GeneratorModel::sendMessage(const juce::String& message)
 void GeneratorModel::publishTempo()
 {
     // The engine reads it when its timing is next recomputed (every render asks for that first).
-    if (pluginModel != nullptr)
-        pluginModel->generatorTempo = bpm;
+    host.setGeneratorTempo(bpm);
 }
 
 //==================================================================================================
@@ -243,9 +235,7 @@ int GeneratorModel::getChordProgressionLoopLength() const
 
 void GeneratorModel::setSoundNamesFromPatchNames()
 {
-    if (pluginModel == nullptr || !pluginModel->stringSettings.contains(automaticSoundsVariable))
-        return;
-    const auto text = pluginModel->stringSettings[automaticSoundsVariable];
+    const auto text = host.getStringVariable(automaticSoundsVariable);
     if (text.isEmpty())
         return;
 

@@ -2,13 +2,13 @@
 
 #include "core/ScaleModel.h"
 #include "generator/ChordProgressionModel.h"
+#include "generator/GeneratorHost.h"
 #include "generator/GeneratorPlayerSeam.h"
 #include "generator/GeneratorServices.h"
 #include "generator/PatchModel.h"
 #include "generator/PreviewSynthSeam.h"
 
 #include <juce_events/juce_events.h>
-#include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
 #include <map>
@@ -73,16 +73,13 @@ public:
     //==============================================================================================
     // Construction
 
-    /** Builds the model for its owning plug-in model: defaults, the chord progression model, the
-        patch library and its tags, the patches' sound names; the plug-in model's engine then takes
-        its tempo from this model. Message thread. */
-    explicit GeneratorModel(PluginModel* owner);
+    /** Builds the model for its owning plug-in model, which it reaches through `host`: defaults,
+        the chord progression model, the patch library and its tags, the patches' sound names; the
+        page engine then takes its tempo from this model. Message thread. */
+    GeneratorModel(PluginModel* owner, GeneratorHost& host);
     /** Releases the patches, the tables and the player. No render may run any more. Message
         thread. */
     ~GeneratorModel() override;
-
-    /** The generator model of `owner`, or null when it has none. Any thread. */
-    static GeneratorModel* of(const PluginModel& owner);
 
     //==============================================================================================
     // Collaborators from other layers
@@ -118,8 +115,9 @@ public:
 
     /** Render settings. Each does nothing when the value is unchanged; otherwise stores it, marks
         every patch as not rendered and hides all but the active one, and sends its message;
-        swing, swing type and octave shift first stop host-synced playback. Values are brought
-        into range (swing 0 to 1, swing type 8 or 16, octave shift -10 to 10). */
+        swing, swing type and octave shift first stop host-synced playback. Swing is brought into
+        0 to 1 and the octave shift into -10 to 10; a swing that is no number and a swing type
+        other than 8 or 16 are ignored. */
     void setSwing(double newSwing);
     void setSwingType(int newSwingType);
     void setOctaveShift(int newOctaveShift);
@@ -214,8 +212,10 @@ public:
     ScaleModel scaleModel;
     /** Hash of the chord progression text with its scale; seeds the chord-dependent choices. */
     int hashCodeForChordsAndScale = 0;
-    /** The owning plug-in model. */
+    /** The owning plug-in model (what the generator uses of it goes through `host`). */
     PluginModel* pluginModel = nullptr;
+    /** The plug-in instance as the generator sees it. */
+    GeneratorHost& host;
     /** A render pass is running. */
     std::atomic<bool> isGenerating{false};
     /** The patch search text. */
@@ -230,9 +230,9 @@ public:
     std::map<juce::String, juce::StringArray> selectedTagsPerCluster;
     /** Cluster name to its tag list text; keys compared ignoring case, in order. */
     juce::StringPairArray tagClusters{true};
-    /** Background and text colour of each tag. */
-    std::map<juce::String, juce::Colour> tagColours;
-    std::map<juce::String, juce::Colour> tagTextColours;
+    /** Background and text colour of each tag, as ARGB values (`juce::Colour` takes them). */
+    std::map<juce::String, juce::uint32> tagColours;
+    std::map<juce::String, juce::uint32> tagTextColours;
     /** How often each patch name was used. */
     std::map<juce::String, int> nameUseCounts;
     /** Tags of each patch name from the generator script. */

@@ -1,6 +1,5 @@
 // The generator model's state in the host project: the "Generator" element.
 
-#include "app/PluginModel.h"
 #include "core/StringTools.h"
 #include "generator/GeneratorModel.h"
 #include "persistence/LoadSave.h"

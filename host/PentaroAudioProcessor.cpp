@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "engine/PreviewNoteSink.h"
 #include "generator/GeneratorModel.h"
+#include "generator/PreviewSynthSeam.h"
 #include "host/DawSyncedMidiFilePlayer.h"
 #include "host/SynthAudioSource.h"
 #include "persistence/LoadSave.h"
@@ -85,12 +86,16 @@ PentaroAudioProcessor::PentaroAudioProcessor()
         clockTickManager =
             std::make_unique<ClockTickManager>(pluginModel.previewNoteSink, juce::PluginHostType().isReaper());
         // The generator model takes no clock ticks itself; its player does, and the model owns it.
-        if (auto* generator = GeneratorModel::of(pluginModel))
+        if (auto* generator = pluginModel.getGeneratorModel())
         {
             auto player = std::make_unique<DawSyncedMidiFilePlayer>();
             midiFilePlayer = player.get();
             clockTickManager->addClockTickSubscriber(midiFilePlayer);
             generator->setDawSyncedMidiFilePlayer(std::move(player));
+            // The generator chooses the preview sound of the patch it plays, once the preview
+            // synthesizer offers that seam.
+            if (auto* sound = dynamic_cast<PreviewSynthSeam*>(pluginModel.previewSynth.get()))
+                generator->setPreviewSynth(sound);
         }
     }
 
@@ -223,7 +228,7 @@ void PentaroAudioProcessor::getStateInformation(juce::MemoryBlock& destination)
             copyXmlToBinary(pluginModel.loadSave->getXml(), destination);
         return;
     }
-    if (auto* generator = GeneratorModel::of(pluginModel))
+    if (auto* generator = pluginModel.getGeneratorModel())
         if (const auto xml = generator->getXmlFromModel())
             copyXmlToBinary(*xml, destination);
 }
@@ -243,7 +248,7 @@ void PentaroAudioProcessor::setStateInformation(const void* data, int sizeInByte
         return;
     }
     // The generator model reads its own element and ignores any other.
-    if (auto* generator = GeneratorModel::of(pluginModel))
+    if (auto* generator = pluginModel.getGeneratorModel())
         generator->setModelFromXml(xml.get());
 }
 

@@ -1,6 +1,6 @@
 // The generator flavour's audio path (the clock-tick manager driving the host-synced player, and
-// the whole processor with its preview synthesizer) allocates nothing per block once warm: a
-// dense file plays, loops, is replaced and stops.
+// the whole processor with its preview synthesizer in sine and SoundFont sound) allocates nothing
+// per block once warm: a dense file plays, loops, is replaced and stops.
 
 #include "AllocationCounting.h"
 #include "engine/PreviewNoteSink.h"
@@ -122,37 +122,43 @@ TEST(ClockTickAllocation, TheGeneratorFlavoursProcessBlockAllocatesNothing)
         juce::int64 samples = 0;
     } playHead;
 
-    for (int blockSize : {64, 512})
-    {
-        SCOPED_TRACE(blockSize);
-        PentaroAudioProcessor processor;
-        processor.setPlayHead(&playHead);
-        processor.prepareToPlay(48000.0, blockSize);
-        GeneratorModel::of(processor.pluginModel)->setMidiFileForDawPlay(denseFile(0), 384, juce::String());
-        // Sine voices: the SoundFont renderer's own allocations are counted by the synthesizer's
-        // tests.
-        processor.pluginModel.previewSynth->setUsingSineWaveSound();
-
-        juce::AudioBuffer<float> audio(2, blockSize);
-        juce::MidiBuffer midi;
-        midi.ensureSize(32768);
-        long allocations = 0;
-        long notesOut = 0;
-        for (int block = 0; block < 2000; ++block)
+    for (const bool soundFont : {false, true})
+        for (int blockSize : {64, 512})
         {
-            midi.clear();
-            const bool warm = block >= 300;
-            if (warm)
-                allocation_counting::start();
-            processor.processBlock(audio, midi);
-            if (warm)
-                allocations += allocation_counting::stop();
-            for (const auto metadata : midi)
-                notesOut += metadata.getMessage().isNoteOn() ? 1 : 0;
-            playHead.samples += blockSize;
+            SCOPED_TRACE(std::to_string(blockSize) + (soundFont ? " SoundFont" : " sine voices"));
+            PentaroAudioProcessor processor;
+            processor.setPlayHead(&playHead);
+            processor.prepareToPlay(48000.0, blockSize);
+            processor.pluginModel.getGeneratorModel()->setMidiFileForDawPlay(denseFile(0), 384, juce::String());
+            if (soundFont)
+                processor.pluginModel.previewSynth->setUsingSoundFontSound();
+            else
+                processor.pluginModel.previewSynth->setUsingSineWaveSound();
+            const auto* synth = dynamic_cast<SynthAudioSource*>(processor.pluginModel.previewSynth.get());
+            ASSERT_NE(synth, nullptr);
+            ASSERT_EQ(synth->getMode(), soundFont ? SynthAudioSource::modeSoundFont : SynthAudioSource::modeSine)
+                << "the factory SoundFont is installed with the product";
+
+            juce::AudioBuffer<float> audio(2, blockSize);
+            juce::MidiBuffer midi;
+            midi.ensureSize(32768);
+            long allocations = 0;
+            long notesOut = 0;
+            for (int block = 0; block < 2000; ++block)
+            {
+                midi.clear();
+                const bool warm = block >= 300;
+                if (warm)
+                    allocation_counting::start();
+                processor.processBlock(audio, midi);
+                if (warm)
+                    allocations += allocation_counting::stop();
+                for (const auto metadata : midi)
+                    notesOut += metadata.getMessage().isNoteOn() ? 1 : 0;
+                playHead.samples += blockSize;
+            }
+            EXPECT_EQ(allocations, 0);
+            EXPECT_GT(notesOut, 100);
+            processor.setPlayHead(nullptr);
         }
-        EXPECT_EQ(allocations, 0);
-        EXPECT_GT(notesOut, 100);
-        processor.setPlayHead(nullptr);
-    }
 }

@@ -46,7 +46,7 @@ namespace
         static SilentDialogs dialogs;
         static PluginModel instance;
         UserDialogs::setForTesting(&dialogs);
-        return *GeneratorModel::of(instance);
+        return *instance.getGeneratorModel();
     }
 
     void checkSequence(const juce::MidiMessageSequence& sequence)

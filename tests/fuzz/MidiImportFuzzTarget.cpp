@@ -47,7 +47,7 @@ namespace
     {
         static PluginModel instance;
         UserDialogs::setForTesting(&dialogs());
-        return *GeneratorModel::of(instance);
+        return *instance.getGeneratorModel();
     }
 
     juce::String describe(const juce::MidiMessageSequence& sequence)

@@ -42,8 +42,9 @@ namespace
 
 TEST_F(GeneratorModelTest, variantTwoBuildsOneGeneratorThatDrivesTheEngineTempo)
 {
-    ASSERT_NE(GeneratorModel::of(fixture.pluginModel), nullptr);
+    ASSERT_NE(fixture.pluginModel.getGeneratorModel(), nullptr);
     EXPECT_EQ(generator().pluginModel, &fixture.pluginModel);
+    EXPECT_EQ(&generator().host, fixture.pluginModel.generatorHost.get());
     EXPECT_EQ(generator().chordProgressionModel.generatorModel, &generator());
     EXPECT_EQ(generator().chordProgressionModel.midiFile.getTimeFormat(), 96);
     EXPECT_EQ(generator().currentPageIndex, 0);
