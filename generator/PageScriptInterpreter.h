@@ -1,0 +1,46 @@
+#pragma once
+
+#include "generator/PageScriptEnvironment.h"
+
+#include <juce_core/juce_core.h>
+
+class PageModel;
+class PageScriptState;
+
+/** Runs one page action script against a page: the page is loaded from the text container in the
+    script, then the script's lines (settings lines, conditions, select blocks, target lines,
+    arpeggio lines and actions) reshape its patterns, and the page comes out as a new "mvp1" text
+    container.
+
+    The same script, patch name, page index and chord hash always give the same page. Runs on the
+    thread that prepares a patch's pages; the page must not be used elsewhere meanwhile.
+*/
+class PageScriptInterpreter
+{
+public:
+    /** Type id of the containers the interpreter writes. */
+    static constexpr const char* resultTypeId = "mvp1";
+
+    /** What a run leaves for the patch page. */
+    struct Result
+    {
+        /** The page as a text container of type id "mvp1". */
+        juce::String odxString;
+        /** Octaves to add to the page's octave shift ("Pitch:" line). */
+        int pitch = 0;
+        /** "Velocity:" and "Input:" lines. */
+        juce::String velocityRequirement = "fixed 100";
+        juce::String inputRequirement = "chords";
+        /** False when the page depends on the chord progression and must be prepared again at
+            every render. */
+        bool repeatable = true;
+    };
+
+    /** Runs `script` on `page`, which must be a quiet page that is not played by the engine and
+        is in the state of a freshly built page (its container is loaded over it). The page keeps
+        the result. */
+    static Result run(const juce::String& script, PageModel& page, const PageScriptEnvironment& environment);
+
+private:
+    struct Run;
+};
