@@ -5,6 +5,7 @@
 #include "core/SettingsHelper.h"
 #include "engine/MidiFileRecorder.h"
 #include "engine/Sequencer.h"
+#include "generator/GeneratorModel.h"
 #include "persistence/LoadSave.h"
 
 //==================================================================================================
@@ -89,13 +90,15 @@ PluginModel::PluginModel()
             // current (not forced), each time followed by the same two updates.
             break;
         case FlavourObject::generatorModel:
-            // WAITS FOR the generator (GeneratorModel).
+            // Its player and preview synthesizer are attached by the host interface, which owns
+            // the clock that drives them.
+            generatorModel = std::make_unique<GeneratorModel>(this);
             break;
         case FlavourObject::none: break;
     }
 
     // The page engine's timing without host transport: sample rate 44100 and tempo 120, or the
-    // generator's tempo (`generatorTempo`) once a generator model exists.
+    // generator's tempo (`generatorTempo`, published by the generator model) in variant "2".
     updateTiming();
 }
 

@@ -218,7 +218,8 @@ public:
 
     /** The sub-project (variant "1"). Seam: null until the sub-project framework exists. */
     std::unique_ptr<SubProjectServices> subProject;
-    /** The generator model (variant "2"). Seam: null until the generator exists. */
+    /** The generator model (variant "2", else null): a `GeneratorModel`, reached with
+        `GeneratorModel::of`. */
     std::unique_ptr<GeneratorServices> generatorModel;
     /** The MIDI converter model (every flavour). Seam: null until the converter exists. */
     std::unique_ptr<MidiConverterServices> midiConverterModel;
