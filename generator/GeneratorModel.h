@@ -4,6 +4,7 @@
 #include "core/ScaleModel.h"
 #include "generator/ChordProgressionModel.h"
 #include "generator/GeneratorPlayerSeam.h"
+#include "generator/PageScriptScratchPage.h"
 #include "generator/PatchModel.h"
 #include "generator/PreviewSynthSeam.h"
 
@@ -181,6 +182,10 @@ public:
     /** Renders the patches that need it (threaded, in a progress window, all of them, into an
         export folder). */
     void generatePatchesOutput(bool threaded, bool invisible, bool regenerateAll, const juce::String& exportFolder);
+    /** The library name for a patch named `name`: the name itself the first time, then the name,
+        a blank and its use count with at least three digits ("Groove 002"). Counts every use in
+        `nameUseCounts`. Message thread (while the library is read). */
+    juce::String generateUniqueNameForPatchModel(const juce::String& name);
 
     //==============================================================================================
     // Members
@@ -237,6 +242,9 @@ public:
     std::map<juce::String, int> nameUseCounts;
     /** Tags of each patch name from the generator script. */
     std::map<juce::String, juce::StringArray> tagsForName;
+    /** The one page that every patch's page scripts run on (after `pluginModel`, which it
+        needs). */
+    PageScriptScratchPage pageScriptScratchPage{pluginModel};
 
 private:
     /** Back to the defaults, without messages. */

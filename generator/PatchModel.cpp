@@ -1,13 +1,24 @@
 #include "generator/PatchModel.h"
 
+#include "core/PluginModel.h"
+#include "core/StringTools.h"
 #include "generator/GeneratorModel.h"
+#include "generator/PageScriptScratchPage.h"
+#include "generator/PageScriptValues.h"
+#include "persistence/AtomicBinaryFile.h"
+#include "persistence/LoadSave.h"
 
 PatchModel::PatchModel(PluginModel* owningPluginModel, GeneratorModel* owningGeneratorModel)
     : pluginModel(owningPluginModel), generatorModel(owningGeneratorModel)
 {
 }
 
-PatchModel::~PatchModel() = default;
+PatchModel::~PatchModel()
+{
+    for (const auto& file : dragFiles)
+        if (file.existsAsFile())
+            file.deleteFile();
+}
 
 void PatchModel::sendMessage(const juce::String& message)
 {
@@ -45,4 +56,195 @@ void PatchModel::setMidiFile(const juce::MidiFile& file)
 {
     midiFile = file;
     sendMessage("pmNewMidiFile");
+}
+
+//==================================================================================================
+// Patch script
+
+void PatchModel::setModelFromScript(const juce::String& newScript)
+{
+    if (newScript == script)
+        return;
+
+    scriptValues = {
+        {nameKey, name}, {tagsKey, {}}, {additionalTagsKey, {}}, {numberOfBeatsKey, "1"}, {typeKey, "simple"}};
+    pages.clear();
+    script = newScript;
+
+    juce::StringArray lines;
+    lines.addLines(script);
+    for (const auto& untrimmed : lines)
+    {
+        const auto line = untrimmed.trim();
+        for (auto& [key, value] : scriptValues)
+            if (line.contains(key + ":"))
+                value = line.fromFirstOccurrenceOf(":", false, false).trim();
+    }
+
+    const auto scriptName = scriptValues[nameKey];
+    name = generatorModel != nullptr ? generatorModel->generateUniqueNameForPatchModel(scriptName) : scriptName;
+
+    addTags(scriptValues[tagsKey]);
+    addTags(scriptValues[additionalTagsKey]);
+
+    cutPages(lines);
+    sendMessage("pmNewScript");
+}
+
+void PatchModel::cutPages(const juce::StringArray& lines)
+{
+    juce::String section;
+    bool inPage = false;
+    for (int k = 0; k < lines.size(); ++k)
+    {
+        const auto& line = lines[k];
+        section << line << "\n";
+        if (!line.startsWith("Page ") && k != lines.size() - 1)
+            continue;
+
+        // A "Page " line closes the section before it and belongs to both.
+        if (inPage && section.containsIgnoreCase("page "))
+            pages.add(new PatchPageModel(this, pages.size(), section));
+        section = line + "\n";
+        inPage = true;
+    }
+}
+
+void PatchModel::addTags(const juce::String& text)
+{
+    if (!tagsAreEditable)
+        return;
+    for (const auto& piece : StringTools::getStringArrayFromString(text, ","))
+        tags.addIfNotAlreadyThere(piece.trim());
+}
+
+void PatchModel::addTag(const juce::String& tag)
+{
+    if (tagsAreEditable)
+        tags.addIfNotAlreadyThere(tag.trim());
+}
+
+void PatchModel::replaceTags(const juce::StringArray& newTags, bool editable)
+{
+    if (!tagsAreEditable)
+        return;
+    tags.clear();
+    for (const auto& tag : newTags)
+        tags.add(tag.trim());
+    tagsAreEditable = editable;
+}
+
+int PatchModel::getNumberOfBeats() const
+{
+    const auto found = scriptValues.find(numberOfBeatsKey);
+    return found != scriptValues.end() ? PageScriptValues::readInteger(found->second) : 1;
+}
+
+//==================================================================================================
+// Pages
+
+PageScriptScratchPage& PatchModel::getScratchPage()
+{
+    if (generatorModel != nullptr)
+        return generatorModel->pageScriptScratchPage;
+    if (ownScratchPage == nullptr)
+        ownScratchPage = std::make_unique<PageScriptScratchPage>(pluginModel);
+    return *ownScratchPage;
+}
+
+PageModel* PatchModel::loadPageRecord(int index)
+{
+    // The model has no page beyond its twelfth; further sections are ignored.
+    if (!juce::isPositiveAndBelow(index, PluginModel::numberOfPages))
+        return nullptr;
+
+    pluginModel->setCurrentPageNumber(index, false);
+    auto* page = pluginModel->getCurrentPage();
+    if (page == nullptr)
+        return nullptr;
+
+    auto& record = *pages.getUnchecked(index);
+    record.generateOdxStringEtcFromOriginalScript();
+    LoadSave::handleOdxString(page, record.odxString, false);
+    if (record.pitch != 0)
+    {
+        const auto shifted = (juce::int64) page->octaveShift + record.pitch;
+        page->setOctaveShift((int) juce::jlimit((juce::int64) -PageModel::maxOctaveShift,
+                                                (juce::int64) PageModel::maxOctaveShift, shifted));
+    }
+    return page;
+}
+
+void PatchModel::addTagsFromPagesAlgorithmically()
+{
+    if (pages.isEmpty())
+        return;
+    for (int j = 0; j < pages.size(); ++j)
+        if (auto* page = loadPageRecord(j))
+            for (const auto& word : LoadSave::generateTags(page, false))
+                if (tagsAreEditable)
+                    tags.addIfNotAlreadyThere(word.trim());
+    pluginModel->setCurrentPageNumber(0, false);
+}
+
+void PatchModel::preparePages()
+{
+    if (!pages.isEmpty())
+    {
+        for (int j = 0; j < pages.size(); ++j)
+            loadPageRecord(j);
+        pluginModel->setCurrentPageNumber(0, false);
+        return;
+    }
+    loadPageFromScriptItself();
+}
+
+void PatchModel::loadPageFromScriptItself()
+{
+    const bool isSimple = script.containsIgnoreCase("simple:");
+    const juce::String fromFile = "FromFile:";
+    if (!isSimple && !script.contains(fromFile))
+        return;
+
+    pluginModel->setCurrentPageNumber(0, false);
+    auto* page = pluginModel->getCurrentPage();
+    if (page == nullptr)
+        return;
+
+    if (isSimple)
+    {
+        LoadSave::handleOdxString(page, script, false);
+        return;
+    }
+
+    juce::StringArray lines;
+    lines.addLines(script);
+    lines.trim();
+    lines.removeEmptyStrings();
+    juce::String path;
+    for (const auto& line : lines)
+        if (line.contains(fromFile))
+            path = line.replace(fromFile, "").trim();
+
+    // Only a full path names a file; anything else would be resolved against the working folder.
+    if (path.isNotEmpty() && juce::File::isAbsolutePath(path))
+        pluginModel->loadSave->setPageModelFromFile(page, juce::File(path), false, true);
+}
+
+juce::Array<PositionStringPair> PatchModel::getVelocityRequirements(int, int) const
+{
+    return {{0, pages.size() == 1 ? pages.getFirst()->velocityRequirement : juce::String("fixed 100")}};
+}
+
+juce::Array<PositionStringPair> PatchModel::getInputRequirements(int, int) const
+{
+    return {{0, pages.size() == 1 ? pages.getFirst()->inputRequirement : juce::String("chords")}};
+}
+
+bool PatchModel::writeMidiFileToFile(const juce::File& file) const
+{
+    juce::MemoryOutputStream bytes;
+    if (!midiFile.writeTo(bytes, 1))
+        return false;
+    return AtomicBinaryFile::write(file, bytes.getData(), bytes.getDataSize());
 }
