@@ -91,13 +91,18 @@ TEST_F(PageScriptActionsTest, stepActions)
         {"multiplied velocity stays at most 1", "0V(50)|1", {"Action multiplyVelocity: 0, 1, 4"}, "0|1"},
         {"multiplied velocity stays at least 0", "0V(50)|1", {"Action multiplyVelocity: 0, 1, -4"}, "0V(0)|1V(0)"},
         {"maximum note length", "0|-|-|-", {"Action setMaximumNoteLength: 0, 1, 2"}, "0|-|#|-"},
-        {"maximum note length from an empty start", "-|-|0|-|-|-", {"Action setMaximumNoteLength: 0, 1, 2"},
+        {"maximum note length from an empty start",
+         "-|-|0|-|-|-",
+         {"Action setMaximumNoteLength: 0, 1, 2"},
          "#|-|0|-|#|-"},
-        {"note length with maximum below minimum", "0|-|-|-|-|-|-|-", {"Action randomizeNoteLength: 0, 1, 4, 2"},
+        {"note length with maximum below minimum",
+         "0|-|-|-|-|-|-|-",
+         {"Action randomizeNoteLength: 0, 1, 4, 2"},
          "0|-|-|-|#|-|-|-"},
-        {"note length removes other stops", "0|#|-|-|-|-", {"Action randomizeNoteLength: 0, 1, 2, 2"},
-         "0|-|#|-|-|-"},
-        {"note length with huge bounds", "0|-|-|-", {"Action randomizeNoteLength: 0, 1, 99999999999, 99999999999"},
+        {"note length removes other stops", "0|#|-|-|-|-", {"Action randomizeNoteLength: 0, 1, 2, 2"}, "0|-|#|-|-|-"},
+        {"note length with huge bounds",
+         "0|-|-|-",
+         {"Action randomizeNoteLength: 0, 1, 99999999999, 99999999999"},
          "0|-|-|-"},
         {"no same trigger twice", "3|3|3|3", {"Action dontUseSameTriggerTwice: 0, 1"}, "3|4|3|2"},
         {"no same trigger twice at zero", "0|0|0", {"Action dontUseSameTriggerTwice: 0, 1"}, "0|1|0"},
@@ -110,10 +115,12 @@ TEST_F(PageScriptActionsTest, stepActions)
         {"an unknown action", "0|1", {"Action makeItSound: 1"}, "0|1"},
         {"invert", "0|-|#|-", {"Action invertPattern: 0, 1"}, "#|-|0|-"},
         {"invert an empty start", "-|0", {"Action invertPattern: 0, 1"}, "0|#"},
-        {"copy and paste a slot", "0|1|2",
+        {"copy and paste a slot",
+         "0|1|2",
          {"Action copyPatternToSlot: 9", "Action replaceWithPattern: 1|1", "Action pastePatternFromSlot: 5"},
          "0|1|2"},
-        {"paste a slot below 0", "0|1|2",
+        {"paste a slot below 0",
+         "0|1|2",
          {"Action copyPatternToSlot: -3", "Action replaceWithPattern: 1|1", "Action pastePatternFromSlot: 0"},
          "0|1|2"},
         {"paste a slot never written", "0|1|2", {"Action pastePatternFromSlot: 3"}, "0|-|-|-"},
@@ -125,8 +132,10 @@ TEST_F(PageScriptActionsTest, stepActions)
         {"walk down to the end", "1|-|4|9", {"Action noteWalkAtEnd: 0, 1, 2, DOWN_TO_END"}, "1|-|10|9"},
         {"walk up from zero", "1|-|4|9", {"Action noteWalkAtEnd: 0, 1, 5, UP_FROM_ZERO"}, "0|-|1|2"},
         {"walk of an unknown direction starts at zero", "5|5", {"Action noteWalkAtEnd: 0, 1, 2, 9"}, "0|1"},
-        {"walk of a direction that is no number goes up from the start", "5|5",
-         {"Action noteWalkAtEnd: 0, 1, 2, SIDEWAYS"}, "5|6"},
+        {"walk of a direction that is no number goes up from the start",
+         "5|5",
+         {"Action noteWalkAtEnd: 0, 1, 2, SIDEWAYS"},
+         "5|6"},
         {"walk over a single note does nothing", "4|-|-", {"Action noteWalkAtEnd: 0, 1, 3, DOWN_TO_ZERO"}, "4|-|-"},
         {"walk of no notes does nothing", "3|3", {"Action noteWalkAtEnd: 0, 1, -2, DOWN_TO_ZERO"}, "3|3"},
         {"reset note values without octaves", "3B|4B(2)", {"Action resetNoteValues: 0, 1, 0"}, "0B|0B(2)"},
@@ -156,31 +165,47 @@ TEST_F(PageScriptActionsTest, patternSettingActions)
         {"shift octave far up", "0", {"Action shiftOctave: 99999999999"}, 1, 4, 24},
         {"shift octave by 0", "0", {"Action setOctave: 7", "Action shiftOctave: 0"}, 1, 7, 24},
         {"thirty-second notes", "0", {"Action setPatternNoteLength: LENGTH_THIRTYSECOND"}, 1, 0, 12},
-        {"sixteenth notes", "0",
-         {"Action setPatternNoteLength: LENGTH_THIRTYSECOND", "Action setPatternNoteLength: LENGTH_SIXTEENTH"}, 1, 0,
+        {"sixteenth notes",
+         "0",
+         {"Action setPatternNoteLength: LENGTH_THIRTYSECOND", "Action setPatternNoteLength: LENGTH_SIXTEENTH"},
+         1,
+         0,
          24},
         {"unknown note length", "0", {"Action setPatternNoteLength: 48"}, 1, 0, 24},
-        {"repeat until a minimum length", "0|1|2|3|4|5|6|7|8|9|0|1", {"Action multiplyLengthUntilMinimumLength: 64"},
-         72, 0, 24},
+        {"repeat until a minimum length",
+         "0|1|2|3|4|5|6|7|8|9|0|1",
+         {"Action multiplyLengthUntilMinimumLength: 64"},
+         72,
+         0,
+         24},
         {"repeat until a length", "0|1|2|3|4|5|6|7|8|9|0|1", {"Action multiplyLengthUntilLength: 64"}, 64, 0, 24},
-        {"long enough already", notesCounting(96), {"Action multiplyLengthUntilMinimumLength: 64"}, 96,
-         0, 24},
+        {"long enough already", notesCounting(96), {"Action multiplyLengthUntilMinimumLength: 64"}, 96, 0, 24},
         {"cut to a length", notesCounting(96), {"Action multiplyLengthUntilLength: 64"}, 64, 0, 24},
         {"lengths above 512 are 512", "0|1|2|3", {"Action multiplyLengthUntilMinimumLength: 600"}, 512, 0, 24},
-        {"no repeat count reaches 512 from 3 steps", "0|1|2", {"Action multiplyLengthUntilMinimumLength: 600"}, 3, 0,
+        {"no repeat count reaches 512 from 3 steps",
+         "0|1|2",
+         {"Action multiplyLengthUntilMinimumLength: 600"},
+         3,
+         0,
          24},
-        {"a length that cannot be reached by repeating", notesCounting(300),
-         {"Action multiplyLengthUntilLength: 512"}, 512, 0, 24},
+        {"a length that cannot be reached by repeating",
+         notesCounting(300),
+         {"Action multiplyLengthUntilLength: 512"},
+         512,
+         0,
+         24},
         {"a length below 1 is 1", "0|1|2", {"Action multiplyLengthUntilLength: -7"}, 1, 0, 24},
         {"stretch by a huge factor", "0|1", {"Action stretchPatternByFactor: 2147483647"}, 512, 0, 24},
     };
     for (const auto& c : cases)
     {
-        after(c.pattern, c.lines, [&](PatternModel& pattern) {
-            EXPECT_EQ(pattern.length, c.length) << c.name;
-            EXPECT_EQ(pattern.octShift, c.octShift) << c.name;
-            EXPECT_EQ(pattern.noteLength, c.noteLength) << c.name;
-        });
+        after(c.pattern, c.lines,
+              [&](PatternModel& pattern)
+              {
+                  EXPECT_EQ(pattern.length, c.length) << c.name;
+                  EXPECT_EQ(pattern.octShift, c.octShift) << c.name;
+                  EXPECT_EQ(pattern.noteLength, c.noteLength) << c.name;
+              });
     }
 }
 
@@ -201,7 +226,8 @@ TEST_F(PageScriptActionsTest, randomActionsKeepTheirBounds)
     } cases[] = {
         {"velocity up never lowers", "0V(50)|0V(50)|0V(50)|0V(50)|0V(50)|0V(50)",
          "Action randomizeVelocity: 0, 1, 0.5, 1",
-         [](const auto& steps) {
+         [](const auto& steps)
+         {
              int changed = 0;
              for (auto* s : steps)
              {
@@ -212,7 +238,8 @@ TEST_F(PageScriptActionsTest, randomActionsKeepTheirBounds)
              EXPECT_GT(changed, 0);
          }},
         {"velocity down never raises", "0V(50)|0V(50)|0V(50)|0V(50)", "Action randomizeVelocity: 0, 1, 0.5",
-         [](const auto& steps) {
+         [](const auto& steps)
+         {
              for (auto* s : steps)
              {
                  EXPECT_LE(s->velocity, 0.5);
@@ -220,7 +247,8 @@ TEST_F(PageScriptActionsTest, randomActionsKeepTheirBounds)
              }
          }},
         {"velocity with a huge amount stays in range", "0|0|0|0", "Action randomizeVelocity: 0, 1, 1e300, 2",
-         [](const auto& steps) {
+         [](const auto& steps)
+         {
              for (auto* s : steps)
              {
                  EXPECT_GE(s->velocity, 0.01);
@@ -229,7 +257,8 @@ TEST_F(PageScriptActionsTest, randomActionsKeepTheirBounds)
          }},
         {"note lengths between minimum and maximum", "0|-|-|-|-|-|-|0|-|-|-|-|-|-|0|-|-|-|-|-|-",
          "Action randomizeNoteLength: 0, 1, 2, 4",
-         [](const auto& steps) {
+         [](const auto& steps)
+         {
              for (size_t start : {0u, 7u, 14u})
              {
                  int stops = 0;
@@ -280,18 +309,20 @@ TEST_F(PageScriptActionsTest, countedActionsChangeTheNumberOfNotesTheyPromise)
     };
     for (const auto& c : cases)
     {
-        after(tenNotes, {c.line}, [&](PatternModel& pattern) {
-            int notes = 0, stops = 0, changed = 0;
-            for (auto* s : stepsOf(pattern))
-            {
-                notes += s->isNote ? 1 : 0;
-                stops += s->isStop ? 1 : 0;
-                changed += s->isNote && s->noteValue != 0 ? 1 : 0;
-            }
-            EXPECT_EQ(notes, c.notesLeft) << c.line;
-            EXPECT_EQ(stops, c.stops) << c.line;
-            EXPECT_EQ(changed, c.changed) << c.line;
-        });
+        after(tenNotes, {c.line},
+              [&](PatternModel& pattern)
+              {
+                  int notes = 0, stops = 0, changed = 0;
+                  for (auto* s : stepsOf(pattern))
+                  {
+                      notes += s->isNote ? 1 : 0;
+                      stops += s->isStop ? 1 : 0;
+                      changed += s->isNote && s->noteValue != 0 ? 1 : 0;
+                  }
+                  EXPECT_EQ(notes, c.notesLeft) << c.line;
+                  EXPECT_EQ(stops, c.stops) << c.line;
+                  EXPECT_EQ(changed, c.changed) << c.line;
+              });
     }
 }
 
@@ -311,13 +342,15 @@ TEST_F(PageScriptActionsTest, changedNotesMoveByOneToTheMaximumStep)
     };
     for (const auto& c : cases)
     {
-        after(repeated("0", 12), {c.line}, [&](PatternModel& pattern) {
-            for (auto* s : stepsOf(pattern))
-            {
-                EXPECT_GE(s->noteValue, c.lowest) << c.line;
-                EXPECT_LE(s->noteValue, c.highest) << c.line;
-                EXPECT_NE(s->noteValue, 0) << c.line;
-            }
-        });
+        after(repeated("0", 12), {c.line},
+              [&](PatternModel& pattern)
+              {
+                  for (auto* s : stepsOf(pattern))
+                  {
+                      EXPECT_GE(s->noteValue, c.lowest) << c.line;
+                      EXPECT_LE(s->noteValue, c.highest) << c.line;
+                      EXPECT_NE(s->noteValue, 0) << c.line;
+                  }
+              });
     }
 }
