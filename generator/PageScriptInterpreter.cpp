@@ -35,27 +35,6 @@ namespace
         return pattern.getNumberOfStoredSteps() == 0;
     }
 
-    /** Loads the page from the container in the script. A script that holds several containers
-        loads its first: offering to save them as preset files has no place in a script run. */
-    void loadPageFromScript(PageModel& page, const juce::String& script)
-    {
-        const auto accepted = LoadSave::getAcceptedTypeIds();
-        const auto containers = LoadSave::findDatastringsInText(script);
-        if (containers.size() <= 1)
-        {
-            LoadSave::handleOdxString(&page, script, false);
-            return;
-        }
-        for (const auto& container : containers)
-        {
-            if (LoadSave::isValidDatastring(container.datastring) &&
-                accepted.contains(LoadSave::getTypeIdFromDatastring(container.datastring)))
-            {
-                LoadSave::handleOdxString(&page, container.datastring, false);
-                return;
-            }
-        }
-    }
 }
 
 struct PageScriptInterpreter::Run
@@ -234,7 +213,7 @@ PageScriptInterpreter::Result PageScriptInterpreter::run(const juce::String& scr
     jassert(!page.isPlayedByEngine());
     jassert(page.quiet.load());
 
-    loadPageFromScript(page, script);
+    loadPageFromText(page, script);
 
     juce::StringArray lines;
     lines.addLines(script);
@@ -249,4 +228,24 @@ PageScriptInterpreter::Result PageScriptInterpreter::run(const juce::String& scr
         run.result.odxString = LoadSave::convertStringToDatastring(xml->toString(), resultTypeId);
     }
     return run.result;
+}
+
+void PageScriptInterpreter::loadPageFromText(PageModel& page, const juce::String& text)
+{
+    const auto containers = LoadSave::findDatastringsInText(text);
+    if (containers.size() <= 1)
+    {
+        LoadSave::handleOdxString(&page, text, false);
+        return;
+    }
+    const auto accepted = LoadSave::getAcceptedTypeIds();
+    for (const auto& container : containers)
+    {
+        if (LoadSave::isValidDatastring(container.datastring) &&
+            accepted.contains(LoadSave::getTypeIdFromDatastring(container.datastring)))
+        {
+            LoadSave::handleOdxString(&page, container.datastring, false);
+            return;
+        }
+    }
 }

@@ -41,6 +41,12 @@ public:
         the result. */
     static Result run(const juce::String& script, PageModel& page, const PageScriptEnvironment& environment);
 
+    /** Loads `page` from the page container in `text` without alerts; a text without a valid
+        container leaves the page as it is. A text with several containers loads its first one:
+        offering to save them as preset files (what an import does) has no place while patches are
+        prepared, which may happen on the render thread. */
+    static void loadPageFromText(PageModel& page, const juce::String& text);
+
 private:
     struct Run;
 };

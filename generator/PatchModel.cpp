@@ -3,6 +3,7 @@
 #include "core/PluginModel.h"
 #include "core/StringTools.h"
 #include "generator/GeneratorModel.h"
+#include "generator/PageScriptInterpreter.h"
 #include "generator/PageScriptScratchPage.h"
 #include "generator/PageScriptValues.h"
 #include "persistence/AtomicBinaryFile.h"
@@ -165,7 +166,7 @@ PageModel* PatchModel::loadPageRecord(int index)
 
     auto& record = *pages.getUnchecked(index);
     record.generateOdxStringEtcFromOriginalScript();
-    LoadSave::handleOdxString(page, record.odxString, false);
+    PageScriptInterpreter::loadPageFromText(*page, record.odxString);
     if (record.pitch != 0)
     {
         const auto shifted = (juce::int64) page->octaveShift + record.pitch;
@@ -213,7 +214,7 @@ void PatchModel::loadPageFromScriptItself()
 
     if (isSimple)
     {
-        LoadSave::handleOdxString(page, script, false);
+        PageScriptInterpreter::loadPageFromText(*page, script);
         return;
     }
 

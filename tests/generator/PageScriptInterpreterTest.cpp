@@ -2,6 +2,7 @@
 
 #include "PageScriptFixture.h"
 #include "core/StepData.h"
+#include "support/FakeUserDialogs.h"
 
 #include <functional>
 #include <set>
@@ -363,4 +364,18 @@ TEST_F(PageScriptFixture, reusedScratchPageGivesTheSameResultAsAFreshOne)
     }
 
     EXPECT_EQ(run(text).odxString, expected);
+}
+
+TEST_F(PageScriptFixture, scriptWithSeveralContainersLoadsTheFirstAndAsksNothing)
+{
+    testing_support::FakeUserDialogs dialogs;
+    activate(0, "1|-");
+    const auto first = sourceContainer();
+    activate(0, "2|-");
+    const auto second = sourceContainer();
+
+    const auto result = run("Page 1:\n" + first + "\n" + second + "\nAction target: 1\nAction multiplyLength: 2");
+    EXPECT_EQ(activePatternsOf(result.odxString), juce::StringArray{"1|-|1|-"});
+    EXPECT_TRUE(dialogs.questions.empty());
+    EXPECT_TRUE(dialogs.notices.empty());
 }
