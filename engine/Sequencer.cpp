@@ -1,11 +1,11 @@
 #include "engine/Sequencer.h"
 
+#include "app/PluginModel.h"
+#include "core/InputTransformer.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
-#include "core/PluginModel.h"
 #include "core/ScaleModel.h"
 #include "core/StepData.h"
-#include "engine/InputTransformer.h"
 
 #include <cmath>
 

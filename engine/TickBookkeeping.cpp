@@ -1,7 +1,7 @@
 #include "engine/TickBookkeeping.h"
 
+#include "core/ModelContext.h"
 #include "core/PatternModel.h"
-#include "core/PluginModel.h"
 
 namespace
 {
@@ -15,7 +15,7 @@ TickBookkeeping::TickBookkeeping(int maxPairs)
 {
 }
 
-int TickBookkeeping::channelOfPattern(const PluginModel& model, int patternId) noexcept
+int TickBookkeeping::channelOfPattern(const ModelContext& model, int patternId) noexcept
 {
     const auto* pattern = model.getPatternModelForId(patternId);
     return pattern != nullptr ? pattern->channel : 1;
@@ -37,7 +37,7 @@ bool TickBookkeeping::isNoteOff(const juce::MidiMessage& message) noexcept
 }
 
 void TickBookkeeping::sort(const juce::Array<MidiMessageOwner>& events, PlayingNotes& playingNotes,
-                           const PluginModel& model)
+                           const ModelContext& model)
 {
     noteOns.clear();
     noteOffs.clear();

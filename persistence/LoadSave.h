@@ -11,7 +11,8 @@
 #include <memory>
 #include <mutex>
 
-class PluginModel;
+class LoadSaveHost;
+class ModelContext;
 class PageModel;
 class PatternModel;
 
@@ -45,8 +46,8 @@ public:
     static constexpr const char* newerVersionMessage =
         "The file was saved with a newer version. Please do an update to be able to load the file.";
 
-    /** Built by the plug-in model's constructor for itself. Message thread. */
-    explicit LoadSave(PluginModel* owningModel);
+    /** Built by the plug-in model's constructor for itself; `host` outlives it. Message thread. */
+    explicit LoadSave(LoadSaveHost& host);
     ~LoadSave();
 
     //==============================================================================
@@ -142,8 +143,8 @@ public:
     //==============================================================================
     // Members
 
-    /** The owning plug-in model, not owned. */
-    PluginModel* const pluginModel;
+    /** The instance this service reads and writes, not owned. */
+    LoadSaveHost& host;
     /** The root tag of the page-engine state, "Morvantic". */
     const juce::String projectName{projectNameText};
     /** "1.0". */
@@ -251,11 +252,11 @@ public:
     /** The names (getPresetName) of the page presets ("*.pge" in the presets folder and its
         subfolders), sorted by character code. The model is not used. Any thread (reads the
         disk). */
-    static juce::StringArray getPresetsList(PluginModel* model);
+    static juce::StringArray getPresetsList(ModelContext* model);
 
     //==============================================================================
-    // Import of container text (".odx" files, the system clipboard, generator pages) and saving
-    // of several containers as preset files
+    // Import of container text (".odx" files, the system clipboard, generator pages); the
+    // flows with questions and notices are in DatastringImportFlow
 
     /** Longest import text (in characters) that is searched for containers; longer text holds
         no compatible data. */
@@ -270,27 +271,6 @@ public:
         leave it are dropped), its type id still empty. Empty for text longer than
         maxImportTextLength. Any thread (reads the disk to resolve links). */
     static juce::Array<FilenameAndDatastring> findDatastringsInText(const juce::String& text);
-
-    /** Imports `text`: finds its containers (each optionally preceded by "Folder:" and "File:"
-        headers naming a place under the presets folder) and keeps the valid ones of an accepted
-        type id. One is loaded into `page` (not null) without its page-wide settings and channels;
-        several are offered for saving (saveDatastringsAsFiles). With `showAlerts` a text without
-        such containers gives "No Data", a refused page load "Error". Headers that would place a
-        file outside the presets folder drop their container. Always returns "". Thread of the
-        caller (questions and notices appear on the message thread). */
-    static juce::String handleOdxString(PageModel* page, const juce::String& text, bool showAlerts);
-
-    /** Asks "Saving files" and, on "Yes", writes each record's payload to its file (which must lie
-        inside the presets folder), asking once how to treat existing files. Files that could not
-        be written are named in a notice; when anything was written and `model` is given, the
-        model's current page announces "thePresetListHasChanged" and "Success!" is shown. Returns
-        the number of files written. Thread of the caller (questions and notices appear on the
-        message thread). */
-    static int saveDatastringsAsFiles(const juce::Array<FilenameAndDatastring>& records, PluginModel* model);
-
-    /** Imports the system clipboard's text into `page` with alerts on (handleOdxString). Message
-        thread. */
-    static void pasteSystemClipboardIntoPage(PageModel* page);
 
     //==============================================================================
     // Tags of presets and of generator pages

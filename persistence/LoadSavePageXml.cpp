@@ -1,11 +1,12 @@
 #include "persistence/LoadSave.h"
 
 #include "core/BuildFlavour.h"
+#include "core/ModelContext.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
-#include "core/PluginModel.h"
 #include "core/StepData.h"
 #include "core/Tools.h"
+#include "persistence/LoadSaveHost.h"
 
 #include <cmath>
 #include <limits>
@@ -148,7 +149,7 @@ std::unique_ptr<juce::XmlElement> LoadSave::getXmlForPageModel(PageModel* page, 
     xml->setAttribute("scaleNoteJumpArray", page->scaleModel.getScaleNoteJumpArrayAsString());
 
     for (int position = 0; position < page->patternIDs.size(); ++position)
-        if (auto* pattern = pluginModel->getPatternModelForId(page->patternIDs[position]))
+        if (auto* pattern = host.getModelContext().getPatternModelForId(page->patternIDs[position]))
             xml->addChildElement(getXmlForPatternModel(pattern, position).release());
 
     if (subProjectXml != nullptr)
@@ -269,7 +270,7 @@ bool LoadSave::setPageModelFromXml(PageModel* page, const juce::XmlElement& xml,
         if (hasTag(*child, "pattern"))
         {
             if (readInt(*child, "index", value) && juce::isPositiveAndBelow(value, patternIDs.size()))
-                setPatternModelFromXml(pluginModel->getPatternModelForId(patternIDs[value]), *child, false,
+                setPatternModelFromXml(host.getModelContext().getPatternModelForId(patternIDs[value]), *child, false,
                                        withChannels);
         }
         else if (subProjectXml != nullptr && hasTag(*child, "subProject"))

@@ -1,6 +1,6 @@
 #include "persistence/TagBrowserDataModel.h"
 
-#include "core/UserDialogs.h"
+#include "core/ProgressTask.h"
 #include "persistence/LoadSave.h"
 
 namespace

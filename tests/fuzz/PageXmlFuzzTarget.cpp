@@ -5,9 +5,9 @@
 // page written, read back and written again must give the same element (step options may come
 // back in another order: a step writes them in the order of its hash slots).
 
+#include "app/PluginModel.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
-#include "core/PluginModel.h"
 #include "persistence/LoadSave.h"
 
 #include <cstdint>

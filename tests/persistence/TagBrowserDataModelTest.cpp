@@ -1,6 +1,6 @@
 #include "persistence/TagBrowserDataModel.h"
 
-#include "core/PluginModel.h"
+#include "app/PluginModel.h"
 #include "support/ManualClock.h"
 
 #include "support/FakeTagGenerator.h"
