@@ -3,7 +3,7 @@
 // over 1,000 runs with changing chords, how many patterns the runs added to the plug-in model's
 // registry and how much the resident memory grew.
 
-#include "core/PluginModel.h"
+#include "app/PluginModel.h"
 #include "generator/GeneratorModel.h"
 #include "generator/PatchModel.h"
 #include "persistence/LoadSave.h"

@@ -1,9 +1,9 @@
 #include "generator/ChordProgressionModel.h"
 
+#include "app/UserDialogs.h"
 #include "core/MidiTools.h"
 #include "core/ScaleModel.h"
 #include "core/StringTools.h"
-#include "core/UserDialogs.h"
 #include "generator/ChordProgressionFiles.h"
 #include "generator/GeneratorModel.h"
 #include "generator/MidiDataModel.h"

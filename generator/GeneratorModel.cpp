@@ -1,6 +1,6 @@
 #include "generator/GeneratorModel.h"
 
-#include "core/PluginModel.h"
+#include "app/PluginModel.h"
 #include "core/StringTools.h"
 #include "persistence/LoadSave.h"
 
@@ -14,6 +14,8 @@ GeneratorModel::GeneratorModel(PluginModel* owner) : chordProgressionModel(owner
 {
     JUCE_ASSERT_MESSAGE_THREAD
     chordProgressionModel.addActionListener(this);
+    if (owner != nullptr)
+        pageScriptScratchPage = std::make_unique<PageScriptScratchPage>(owner, owner->loadSave.get());
     resetToDefaults();
 
     chordProgressionModel.generatorModel = this;

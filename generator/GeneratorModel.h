@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/GeneratorServices.h"
+#include "app/GeneratorServices.h"
 #include "core/ScaleModel.h"
 #include "generator/ChordProgressionModel.h"
 #include "generator/GeneratorPlayerSeam.h"
@@ -242,9 +242,9 @@ public:
     std::map<juce::String, int> nameUseCounts;
     /** Tags of each patch name from the generator script. */
     std::map<juce::String, juce::StringArray> tagsForName;
-    /** The one page that every patch's page scripts run on (after `pluginModel`, which it
-        needs). */
-    PageScriptScratchPage pageScriptScratchPage{pluginModel};
+    /** The one page that every patch's page scripts run on; built with the model (null without
+        a plug-in model). */
+    std::unique_ptr<PageScriptScratchPage> pageScriptScratchPage;
 
 private:
     /** Back to the defaults, without messages. */

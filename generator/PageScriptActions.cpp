@@ -1,8 +1,8 @@
 #include "generator/PageScriptActions.h"
 
 #include "core/PatternModel.h"
+#include "core/PatternTransformer.h"
 #include "core/StepData.h"
-#include "engine/PatternTransformer.h"
 #include "generator/PageScriptCurves.h"
 #include "generator/PageScriptState.h"
 #include "generator/PageScriptValues.h"

@@ -1,9 +1,9 @@
 #include "generator/PageScriptInterpreter.h"
 
 #include "core/KeyValueStringPair.h"
+#include "core/ModelContext.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
-#include "core/PluginModel.h"
 #include "core/StringTools.h"
 #include "generator/PageScriptActions.h"
 #include "generator/PageScriptState.h"
@@ -208,12 +208,12 @@ struct PageScriptInterpreter::Run
 };
 
 PageScriptInterpreter::Result PageScriptInterpreter::run(const juce::String& script, PageModel& page,
-                                                         const PageScriptEnvironment& environment)
+                                                         LoadSave& loadSave, const PageScriptEnvironment& environment)
 {
     jassert(!page.isPlayedByEngine());
     jassert(page.quiet.load());
 
-    loadPageFromText(page, script);
+    loadPageFromText(page, loadSave, script);
 
     juce::StringArray lines;
     lines.addLines(script);
@@ -222,30 +222,24 @@ PageScriptInterpreter::Result PageScriptInterpreter::run(const juce::String& scr
     run.runLines(lines);
     run.result.repeatable = run.state.repeatable;
 
-    if (auto* model = page.getModel(); model != nullptr && model->loadSave != nullptr)
-    {
-        const auto xml = model->loadSave->getXmlForPageModel(&page, 0, true);
-        run.result.odxString = LoadSave::convertStringToDatastring(xml->toString(), resultTypeId);
-    }
+    const auto xml = loadSave.getXmlForPageModel(&page, 0, true);
+    run.result.odxString = LoadSave::convertStringToDatastring(xml->toString(), resultTypeId);
     return run.result;
 }
 
-void PageScriptInterpreter::loadPageFromText(PageModel& page, const juce::String& text)
+bool PageScriptInterpreter::loadPageFromText(PageModel& page, LoadSave& loadSave, const juce::String& text)
 {
-    const auto containers = LoadSave::findDatastringsInText(text);
-    if (containers.size() <= 1)
-    {
-        LoadSave::handleOdxString(&page, text, false);
-        return;
-    }
     const auto accepted = LoadSave::getAcceptedTypeIds();
-    for (const auto& container : containers)
+    for (const auto& container : LoadSave::findDatastringsInText(text))
     {
-        if (LoadSave::isValidDatastring(container.datastring) &&
-            accepted.contains(LoadSave::getTypeIdFromDatastring(container.datastring)))
-        {
-            LoadSave::handleOdxString(&page, container.datastring, false);
-            return;
-        }
+        if (!LoadSave::isValidDatastring(container.datastring) ||
+            !accepted.contains(LoadSave::getTypeIdFromDatastring(container.datastring)))
+            continue;
+
+        juce::String parseError;
+        const auto payload = LoadSave::convertDatastringToString(container.datastring);
+        const auto xml = payload.isEmpty() ? nullptr : LoadSave::parseXmlDocument(payload, parseError);
+        return xml != nullptr && loadSave.setPageModelFromXml(&page, *xml, false, false);
     }
+    return false;
 }

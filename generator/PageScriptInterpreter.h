@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+class LoadSave;
 class PageModel;
 class PageScriptState;
 
@@ -37,15 +38,18 @@ public:
     };
 
     /** Runs `script` on `page`, which must be a quiet page that is not played by the engine and
-        is in the state of a freshly built page (its container is loaded over it). The page keeps
-        the result. */
-    static Result run(const juce::String& script, PageModel& page, const PageScriptEnvironment& environment);
+        is in the state of a freshly built page (its container is loaded over it); `loadSave`
+        reads and writes the page XML. The page keeps the result. */
+    static Result run(const juce::String& script, PageModel& page, LoadSave& loadSave,
+                      const PageScriptEnvironment& environment);
 
-    /** Loads `page` from the page container in `text` without alerts; a text without a valid
-        container leaves the page as it is. A text with several containers loads its first one:
-        offering to save them as preset files (what an import does) has no place while patches are
-        prepared, which may happen on the render thread. */
-    static void loadPageFromText(PageModel& page, const juce::String& text);
+    /** Loads `page` from the first valid page container (of a type id this build accepts) in
+        `text`, without the page-wide settings from swing on and without channels, as an import
+        does, but without questions or notices: a text without such a container leaves the page as
+        it is, and further containers are ignored (offering to save them as preset files has no
+        place while patches are prepared, which may happen on the render thread). Returns whether
+        a page was loaded. */
+    static bool loadPageFromText(PageModel& page, LoadSave& loadSave, const juce::String& text);
 
 private:
     struct Run;

@@ -1,11 +1,12 @@
 #include "generator/PageScriptScratchPage.h"
 
+#include "core/ModelContext.h"
 #include "core/PatternModel.h"
-#include "core/PluginModel.h"
 
-PageScriptScratchPage::PageScriptScratchPage(PluginModel* owner) : model(owner)
+PageScriptScratchPage::PageScriptScratchPage(ModelContext* context, LoadSave* pageXml)
+    : model(context), loadSave(pageXml)
 {
-    jassert(model != nullptr);
+    jassert(model != nullptr && loadSave != nullptr);
 }
 
 PageScriptScratchPage::~PageScriptScratchPage() = default;
@@ -25,7 +26,7 @@ PageScriptScratchPage::Lease PageScriptScratchPage::lease()
         reset(*page);
     }
     auto& leased = *page;
-    return Lease(std::move(guard), leased);
+    return Lease(std::move(guard), leased, *loadSave);
 }
 
 int PageScriptScratchPage::getPagesBuilt() const

@@ -5,7 +5,8 @@
 #include <memory>
 #include <mutex>
 
-class PluginModel;
+class LoadSave;
+class ModelContext;
 
 /** The one working page (number 424242) on which page action scripts run.
 
@@ -19,13 +20,15 @@ class PluginModel;
     engine.
 
     Runs are serialised by the lease's lock (the render worker and the message thread may both
-    prepare patches). Owned by the generator model; must be destroyed before the plug-in model.
+    prepare patches). Owned by the generator model; must be destroyed before the model context
+    (the plug-in model) whose registry holds its patterns.
 */
 class PageScriptScratchPage
 {
 public:
-    /** The page is built at the first lease. */
-    explicit PageScriptScratchPage(PluginModel* model);
+    /** The page is built at the first lease, in `context`; `loadSave` reads and writes the page
+        XML of script runs. */
+    PageScriptScratchPage(ModelContext* context, LoadSave* loadSave);
     ~PageScriptScratchPage();
 
     /** Exclusive use of the working page for one script run; the page is reset when the lease is
@@ -34,13 +37,18 @@ public:
     {
     public:
         PageModel& page() const noexcept { return *leased; }
+        LoadSave& loadSave() const noexcept { return *persistence; }
 
     private:
         friend class PageScriptScratchPage;
-        Lease(std::unique_lock<std::mutex> heldLock, PageModel& page) : lock(std::move(heldLock)), leased(&page) {}
+        Lease(std::unique_lock<std::mutex> heldLock, PageModel& page, LoadSave& pageXml)
+            : lock(std::move(heldLock)), leased(&page), persistence(&pageXml)
+        {
+        }
 
         std::unique_lock<std::mutex> lock;
         PageModel* leased;
+        LoadSave* persistence;
     };
 
     /** Waits for a running script to finish, resets the page and hands it out. Any thread but the
@@ -56,7 +64,8 @@ private:
         default, inactive, untouched patterns in their original order. */
     void reset(PageModel& page) const;
 
-    PluginModel* const model;
+    ModelContext* const model;
+    LoadSave* const loadSave;
     mutable std::mutex mutex;
     std::unique_ptr<PageModel> page;
     /** The pattern ids in the order the constructor gave them. */

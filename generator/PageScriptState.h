@@ -8,7 +8,7 @@
 
 class PageModel;
 class PatternModel;
-class PluginModel;
+class ModelContext;
 
 /** The state of one run of a page action script: the page being reshaped, the page random
     generator, the name seed, the six pattern slots, the action target and the repeat flag.
@@ -39,7 +39,7 @@ public:
     PatternModel* targetPattern() const noexcept { return hasTarget ? target.pattern : nullptr; }
 
     PageModel& page;
-    PluginModel* const model;
+    ModelContext* const model;
     const PageScriptEnvironment& environment;
 
     juce::Random pageRandom;

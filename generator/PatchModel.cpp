@@ -1,6 +1,6 @@
 #include "generator/PatchModel.h"
 
-#include "core/PluginModel.h"
+#include "app/PluginModel.h"
 #include "core/StringTools.h"
 #include "generator/GeneratorModel.h"
 #include "generator/PageScriptInterpreter.h"
@@ -146,10 +146,10 @@ int PatchModel::getNumberOfBeats() const
 
 PageScriptScratchPage& PatchModel::getScratchPage()
 {
-    if (generatorModel != nullptr)
-        return generatorModel->pageScriptScratchPage;
+    if (generatorModel != nullptr && generatorModel->pageScriptScratchPage != nullptr)
+        return *generatorModel->pageScriptScratchPage;
     if (ownScratchPage == nullptr)
-        ownScratchPage = std::make_unique<PageScriptScratchPage>(pluginModel);
+        ownScratchPage = std::make_unique<PageScriptScratchPage>(pluginModel, pluginModel->loadSave.get());
     return *ownScratchPage;
 }
 
@@ -166,7 +166,7 @@ PageModel* PatchModel::loadPageRecord(int index)
 
     auto& record = *pages.getUnchecked(index);
     record.generateOdxStringEtcFromOriginalScript();
-    PageScriptInterpreter::loadPageFromText(*page, record.odxString);
+    PageScriptInterpreter::loadPageFromText(*page, *pluginModel->loadSave, record.odxString);
     if (record.pitch != 0)
     {
         const auto shifted = (juce::int64) page->octaveShift + record.pitch;
@@ -214,7 +214,7 @@ void PatchModel::loadPageFromScriptItself()
 
     if (isSimple)
     {
-        PageScriptInterpreter::loadPageFromText(*page, script);
+        PageScriptInterpreter::loadPageFromText(*page, *pluginModel->loadSave, script);
         return;
     }
 

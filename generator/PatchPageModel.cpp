@@ -31,7 +31,7 @@ void PatchPageModel::generateOdxStringEtcFromOriginalScript()
     }
 
     auto lease = patchModel->getScratchPage().lease();
-    const auto result = PageScriptInterpreter::run(originalScript, lease.page(), environment);
+    const auto result = PageScriptInterpreter::run(originalScript, lease.page(), lease.loadSave(), environment);
 
     odxString = result.odxString;
     pitch = result.pitch;

@@ -5,9 +5,9 @@
 // run every pattern and step must hold values within their bounds, the run must not have built
 // new patterns, and running the same script again must give the same page.
 
+#include "app/PluginModel.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
-#include "core/PluginModel.h"
 #include "core/StepData.h"
 #include "generator/PageScriptInterpreter.h"
 #include "generator/PageScriptScratchPage.h"
@@ -104,7 +104,7 @@ namespace
         juce::String run(const juce::String& script)
         {
             auto lease = scratch.lease();
-            const auto result = PageScriptInterpreter::run(script, lease.page(), environment);
+            const auto result = PageScriptInterpreter::run(script, lease.page(), lease.loadSave(), environment);
             checkBounds(lease.page());
             return result.odxString;
         }
@@ -127,7 +127,7 @@ namespace
         }
 
         PluginModel model;
-        PageScriptScratchPage scratch{&model};
+        PageScriptScratchPage scratch{&model, model.loadSave.get()};
         PageScriptEnvironment environment;
         juce::String container;
         int patternCount = 0;

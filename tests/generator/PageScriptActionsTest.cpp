@@ -1,6 +1,7 @@
 #include "generator/PageScriptActions.h"
 
 #include "PageScriptFixture.h"
+#include "app/DatastringImportFlow.h"
 #include "core/StepData.h"
 
 #include <functional>
@@ -41,7 +42,7 @@ namespace
 
             PageModel page(&model, PageModel::scratchPageIndex);
             page.quiet = true;
-            LoadSave::handleOdxString(&page, result.odxString, false);
+            DatastringImportFlow::handleOdxString(&page, result.odxString, false);
             check(*model.getPatternModelForId(page.patternIDs[0]));
         }
 

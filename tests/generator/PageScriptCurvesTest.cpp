@@ -1,6 +1,7 @@
 #include "generator/PageScriptCurves.h"
 
 #include "PageScriptFixture.h"
+#include "app/DatastringImportFlow.h"
 #include "core/StepData.h"
 
 #include <set>
@@ -23,7 +24,7 @@ namespace
 
             PageModel page(&model, PageModel::scratchPageIndex);
             page.quiet = true;
-            LoadSave::handleOdxString(&page, result.odxString, false);
+            DatastringImportFlow::handleOdxString(&page, result.odxString, false);
             auto& read = *model.getPatternModelForId(page.patternIDs[0]);
             std::vector<std::pair<juce::String, double>> steps;
             for (int i = 0; i < read.length; ++i)

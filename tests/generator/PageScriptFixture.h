@@ -1,8 +1,9 @@
 #pragma once
 
+#include "app/DatastringImportFlow.h"
+#include "app/PluginModel.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
-#include "core/PluginModel.h"
 #include "generator/PageScriptInterpreter.h"
 #include "generator/PageScriptScratchPage.h"
 #include "persistence/LoadSave.h"
@@ -22,7 +23,7 @@ namespace testing_support
         ManualClock clock;
         PluginModel model;
         PageModel source{&model, PageModel::scratchPageIndex};
-        PageScriptScratchPage scratch{&model};
+        PageScriptScratchPage scratch{&model, model.loadSave.get()};
         PageScriptEnvironment environment;
         std::map<juce::String, juce::StringArray> collections;
 
@@ -69,7 +70,7 @@ namespace testing_support
         PageScriptInterpreter::Result run(const juce::String& text)
         {
             auto lease = scratch.lease();
-            return PageScriptInterpreter::run(text, lease.page(), environment);
+            return PageScriptInterpreter::run(text, lease.page(), lease.loadSave(), environment);
         }
 
         /** Loads a result container into a fresh page and returns that page's XML text. */
@@ -77,7 +78,7 @@ namespace testing_support
         {
             PageModel page(&model, PageModel::scratchPageIndex);
             page.quiet = true;
-            LoadSave::handleOdxString(&page, container, false);
+            DatastringImportFlow::handleOdxString(&page, container, false);
             return model.loadSave->getXmlForPageModel(&page, 0, true)->toString();
         }
 
@@ -86,7 +87,7 @@ namespace testing_support
         {
             PageModel page(&model, PageModel::scratchPageIndex);
             page.quiet = true;
-            LoadSave::handleOdxString(&page, container, false);
+            DatastringImportFlow::handleOdxString(&page, container, false);
             juce::StringArray strings;
             for (auto* pattern : page.getPatternModels())
                 if (pattern->active == 1)

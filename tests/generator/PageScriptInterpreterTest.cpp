@@ -342,11 +342,11 @@ TEST_F(PageScriptFixture, reusedScratchPageGivesTheSameResultAsAFreshOne)
     activate(3, "4|#|5");
     const auto text = script({"Action target: 2", "Action randomizeVelocity: 0, 1, 0.5, 2"});
 
-    PageScriptScratchPage fresh(&model);
+    PageScriptScratchPage fresh(&model, model.loadSave.get());
     const auto expected = [&]
     {
         auto lease = fresh.lease();
-        return PageScriptInterpreter::run(text, lease.page(), environment).odxString;
+        return PageScriptInterpreter::run(text, lease.page(), lease.loadSave(), environment).odxString;
     }();
 
     // Leave every kind of trace on the shared page first.

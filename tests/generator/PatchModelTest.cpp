@@ -231,7 +231,7 @@ TEST_F(PatchModelTest, renderingAChordDependentPageThousandsOfTimesBuildsNoPatte
         patch->preparePages();
     }
     EXPECT_EQ(model.getNumberOfPatternModels(), patterns);
-    EXPECT_EQ(generator.pageScriptScratchPage.getPagesBuilt(), 1);
+    EXPECT_EQ(generator.pageScriptScratchPage->getPagesBuilt(), 1);
 }
 
 TEST_F(PatchModelTest, scriptsWithoutPageSections)
