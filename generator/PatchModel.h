@@ -22,9 +22,11 @@ class PluginModel;
     keys ("Name", "Tags", "Additional tags", "NumberOfBeats", "Type"), and every page section
     becomes a page record (PatchPageModel) whose page action script is run when the patch's pages
     are prepared for rendering. A script without page sections carries one page itself
-    ("simple:" with a text container) or names a page preset file ("FromFile:"). Messages ("pmNewName",
-   "pmAvailabilityChanged", "pmShowingChanged", "pmGeneratedDataChanged", "pmNewMidiFile") are sent only while the
-   owning generator model's messages are on, and are delivered asynchronously on the message thread.
+    ("simple:" with a text container) or names a page preset file ("FromFile:").
+
+    Messages ("pmNewScript", "pmNewName", "pmAvailabilityChanged", "pmShowingChanged",
+    "pmGeneratedDataChanged", "pmNewMidiFile") are sent only while the owning generator model's
+    messages are on, and are delivered asynchronously on the message thread.
 */
 class PatchModel : public juce::ActionBroadcaster
 {
