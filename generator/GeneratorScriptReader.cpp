@@ -335,7 +335,7 @@ void GeneratorScriptReader::endSection()
             juce::String text = completed;
             for (const auto& line : randomPatternLines)
                 text = resolveRandomPattern(text, line, copy, workingCollections);
-            addPatch(text);
+            addPatch(text, copy == 0);
         }
     }
 
@@ -376,7 +376,7 @@ juce::String GeneratorScriptReader::resolveRandomPattern(
     return replaceAtLineStarts(text, head, replacement);
 }
 
-void GeneratorScriptReader::addPatch(const juce::String& text)
+void GeneratorScriptReader::addPatch(const juce::String& text, bool firstCopy)
 {
     auto patch = std::make_unique<PatchModel>(model.pluginModel, &model);
     patch->setName("Unnamed");
@@ -384,7 +384,8 @@ void GeneratorScriptReader::addPatch(const juce::String& text)
 
     if (patch->getNumberOfBeats() > GeneratorModel::maxNumberOfBeats)
     {
-        messages.add("\"" + patch->name + "\": NumberOfBeats " + juce::String(patch->getNumberOfBeats()) +
+        if (firstCopy) // once per script section
+            messages.add("\"" + patch->name + "\": NumberOfBeats " + juce::String(patch->getNumberOfBeats()) +
                      " cut to " + juce::String(GeneratorModel::maxNumberOfBeats) + ".");
         patch->scriptValues[PatchModel::numberOfBeatsKey] = juce::String(GeneratorModel::maxNumberOfBeats);
     }

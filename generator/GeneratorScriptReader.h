@@ -67,7 +67,7 @@ private:
     void endSection();
     juce::String resolveRandomPattern(juce::String text, const juce::String& line, int copyNumber,
                                       std::map<juce::String, juce::StringArray>& workingCollections) const;
-    void addPatch(const juce::String& text);
+    void addPatch(const juce::String& text, bool firstCopy);
     juce::String defaultValue(const juce::String& key, const juce::String& builtIn) const;
 
     GeneratorModel& model;
