@@ -11,10 +11,9 @@
 namespace
 {
     /** Tag colours, handed out in this order and then again from the start. */
-    constexpr juce::uint32 tagPalette[GeneratorModel::tagPaletteSize] = {0xffe9325f, 0xfff58231, 0xffffe119,
-                                                                         0xffbfef45, 0xff3cb44b, 0xff42d4f4,
-                                                                         0xff4363d8, 0xff911eb4, 0xfff032e6,
-                                                                         0xffa9a9a9};
+    constexpr juce::uint32 tagPalette[GeneratorModel::tagPaletteSize] = {0xffe9325f, 0xfff58231, 0xffffe119, 0xffbfef45,
+                                                                         0xff3cb44b, 0xff42d4f4, 0xff4363d8, 0xff911eb4,
+                                                                         0xfff032e6, 0xffa9a9a9};
     /** Text on a tag colour brighter than this is dark, else white. */
     constexpr float brightTagColourLimit = 0.8f;
     constexpr juce::uint32 darkTagText = 0xff141414;

@@ -1,5 +1,5 @@
-#include "LibraryFixture.h"
 #include "generator/GeneratorScriptReader.h"
+#include "LibraryFixture.h"
 #include "generator/PatchArraySorter.h"
 #include "persistence/LoadSave.h"
 
@@ -11,7 +11,10 @@ namespace
 
     juce::String fixtureScript(const juce::String& name)
     {
-        return juce::File(LARKMOOR_TEST_DATA_DIR).getChildFile("generatorScripts").getChildFile(name).loadFileAsString();
+        return juce::File(LARKMOOR_TEST_DATA_DIR)
+            .getChildFile("generatorScripts")
+            .getChildFile(name)
+            .loadFileAsString();
     }
 }
 
@@ -214,9 +217,8 @@ TEST_F(GeneratorScriptReaderTest, drawIndexFollowsTheLinearCongruentialStep)
     const struct
     {
         int seed, copy, size, index;
-    } cases[] = {{7, 0, 2, 0},   {7, 1, 2, 1},         {17, 0, 4, 3},         {0, 0, 5, 0},
-                 {-1, 0, 3, 2},  {1234, 0, 10, 2},     {2147483647, 1, 7, 0}, {1546131250, 0, 3, -2},
-                 {1546131250, 0, 2, 0}, {5, 0, 0, -1}};
+    } cases[] = {{7, 0, 2, 0},     {7, 1, 2, 1},          {17, 0, 4, 3},          {0, 0, 5, 0},          {-1, 0, 3, 2},
+                 {1234, 0, 10, 2}, {2147483647, 1, 7, 0}, {1546131250, 0, 3, -2}, {1546131250, 0, 2, 0}, {5, 0, 0, -1}};
     for (const auto& c : cases)
         EXPECT_EQ(GeneratorScriptReader::drawIndex(c.seed, c.copy, c.size), c.index)
             << c.seed << " + " << c.copy << " of " << c.size;

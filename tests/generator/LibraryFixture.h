@@ -37,7 +37,8 @@ namespace testing_support
             lines.addLines(patch.script);
             for (const auto& line : lines)
                 if (line.startsWith("Action replaceWithPattern: "))
-                    drawn.add(line.fromFirstOccurrenceOf(": ", false, false).upToFirstOccurrenceOf("THEN", false, false));
+                    drawn.add(
+                        line.fromFirstOccurrenceOf(": ", false, false).upToFirstOccurrenceOf("THEN", false, false));
             return drawn;
         }
     };
