@@ -1,15 +1,15 @@
 #pragma once
 
-#include "app/GeneratorServices.h"
 #include "core/ScaleModel.h"
 #include "generator/ChordProgressionModel.h"
+#include "generator/GeneratorHost.h"
 #include "generator/GeneratorPlayerSeam.h"
+#include "generator/GeneratorServices.h"
 #include "generator/PageScriptScratchPage.h"
 #include "generator/PatchModel.h"
 #include "generator/PreviewSynthSeam.h"
 
 #include <juce_events/juce_events.h>
-#include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
 #include <map>
@@ -74,16 +74,13 @@ public:
     //==============================================================================================
     // Construction
 
-    /** Builds the model for its owning plug-in model: defaults, the chord progression model, the
-        patch library and its tags, the patches' sound names; the plug-in model's engine then takes
-        its tempo from this model. Message thread. */
-    explicit GeneratorModel(PluginModel* owner);
-    /** Stops a running render, then releases the patches, the tables and the player. Message
+    /** Builds the model for its owning plug-in model, which it reaches through `host`: defaults,
+        the chord progression model, the patch library and its tags, the patches' sound names; the
+        page engine then takes its tempo from this model. Message thread. */
+    GeneratorModel(PluginModel* owner, GeneratorHost& host);
+    /** Releases the patches, the tables and the player. No render may run any more. Message
         thread. */
     ~GeneratorModel() override;
-
-    /** The generator model of `owner`, or null when it has none. Any thread. */
-    static GeneratorModel* of(const PluginModel& owner);
 
     //==============================================================================================
     // Collaborators from other layers
@@ -147,13 +144,13 @@ public:
     // Playback and the active patch
 
     /** Makes `patch` the active patch, plays its MIDI and sends "gmActivePatchModelChanged";
-        nothing for the active patch or null. Message thread, or a render pass's thread at its
-        end. */
+        nothing for the active patch or null. Message thread. */
     void setActivePatchModel(PatchModel* patch);
 
     /** Gives the preview synthesizer `soundName` (loading it in SoundFont mode), hands the file to
-        the host-synced player with the loop length and sends "gmSetMidiFileForDawPlay". Message
-        thread or a render pass's thread. */
+        the host-synced player with the loop length (0 or less: the player takes the file's whole
+        bars) and sends "gmSetMidiFileForDawPlay". Message thread: the synthesizer's sound is
+        switched there. */
     void setMidiFileForDawPlay(const juce::MidiFile& file, int loopLength, const juce::String& soundName);
 
     /** The loop of a patch: the latest end of the transformed progression's tracks, in ticks
@@ -219,8 +216,10 @@ public:
     ScaleModel scaleModel;
     /** Hash of the chord progression text with its scale; seeds the chord-dependent choices. */
     int hashCodeForChordsAndScale = 0;
-    /** The owning plug-in model. */
+    /** The owning plug-in model (what the generator uses of it goes through `host`). */
     PluginModel* pluginModel = nullptr;
+    /** The plug-in instance as the generator sees it. */
+    GeneratorHost& host;
     /** A render pass is running. */
     std::atomic<bool> isGenerating{false};
     /** The patch search text. */
@@ -235,15 +234,14 @@ public:
     std::map<juce::String, juce::StringArray> selectedTagsPerCluster;
     /** Cluster name to its tag list text; keys compared ignoring case, in order. */
     juce::StringPairArray tagClusters{true};
-    /** Background and text colour of each tag. */
-    std::map<juce::String, juce::Colour> tagColours;
-    std::map<juce::String, juce::Colour> tagTextColours;
+    /** Background and text colour of each tag, as ARGB values (`juce::Colour` takes them). */
+    std::map<juce::String, juce::uint32> tagColours;
+    std::map<juce::String, juce::uint32> tagTextColours;
     /** How often each patch name was used. */
     std::map<juce::String, int> nameUseCounts;
     /** Tags of each patch name from the generator script. */
     std::map<juce::String, juce::StringArray> tagsForName;
-    /** The one page that every patch's page scripts run on; built with the model (null without
-        a plug-in model). */
+    /** The one page that every patch's page scripts run on; built with the model. */
     std::unique_ptr<PageScriptScratchPage> pageScriptScratchPage;
 
 private:
@@ -253,7 +251,7 @@ private:
     void sendMessage(const juce::String& message);
     /** Marks every patch as not rendered and hides all but the active one. */
     void invalidatePatches();
-    /** Hands the tempo to the plug-in model's engine. */
+    /** Hands the tempo to the plug-in model's engine (an atomic; safe while a render runs). */
     void publishTempo();
     /** Reads the "general" child of a state. Returns the stored page index. */
     int readGeneralSettings(const juce::XmlElement& general);
