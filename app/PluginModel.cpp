@@ -1,5 +1,6 @@
 #include "app/PluginModel.h"
 
+#include "app/PluginModelGeneratorHost.h"
 #include "app/PluginModelLoadSaveHost.h"
 
 #include "app/SettingsHelper.h"
@@ -95,7 +96,8 @@ PluginModel::PluginModel()
         case FlavourObject::generatorModel:
             // Its player and preview synthesizer are attached by the host interface, which owns
             // the clock that drives them.
-            generatorModel = std::make_unique<GeneratorModel>(this);
+            generatorHost = std::make_unique<PluginModelGeneratorHost>(*this);
+            generatorModel = std::make_unique<GeneratorModel>(this, *generatorHost);
             break;
         case FlavourObject::none: break;
     }
@@ -133,6 +135,11 @@ PluginModel::~PluginModel()
     SettingsHelper::deregisterInstance(this);
     // The remaining members (variables, clipboards, preview synth, input transformer) go by
     // themselves, then the bases.
+}
+
+GeneratorModel* PluginModel::getGeneratorModel() const noexcept
+{
+    return dynamic_cast<GeneratorModel*>(generatorModel.get());
 }
 
 PluginModel::FlavourObject PluginModel::flavourObjectFor(const juce::String& productName,

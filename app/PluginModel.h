@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/FileDialogs.h"
-#include "app/GeneratorServices.h"
 #include "app/MidiConverterServices.h"
 #include "app/SettingsVariables.h"
 #include "app/SubProjectServices.h"
@@ -17,6 +16,8 @@
 #include "engine/InputNote.h"
 #include "engine/MidiMessageOwner.h"
 #include "engine/TickBookkeeping.h"
+#include "generator/GeneratorHost.h"
+#include "generator/GeneratorServices.h"
 #include "persistence/LoadSave.h"
 #include "persistence/TagBrowserDataModel.h"
 
@@ -40,6 +41,7 @@
     pages and read by the page engine on its own thread without waiting.
 */
 struct ChordChangeInfo;
+class GeneratorModel;
 class MidiFileRecorder;
 class PreviewNoteSink;
 class RandomSource;
@@ -210,9 +212,13 @@ public:
 
     /** The sub-project (variant "1"). Seam: null until the sub-project framework exists. */
     std::unique_ptr<SubProjectServices> subProject;
-    /** The generator model (variant "2", else null): a `GeneratorModel`, reached with
-        `GeneratorModel::of`. */
+    /** What the generator model sees of this model; built before it (variant "2", else null). */
+    std::unique_ptr<GeneratorHost> generatorHost;
+    /** The generator model (variant "2", else null): a `GeneratorModel`, see getGeneratorModel. */
     std::unique_ptr<GeneratorServices> generatorModel;
+
+    /** The generator model of variant "2"; null in the other variants. Any thread. */
+    GeneratorModel* getGeneratorModel() const noexcept;
     /** The MIDI converter model (every flavour). Seam: null until the converter exists. */
     std::unique_ptr<MidiConverterServices> midiConverterModel;
 

@@ -142,6 +142,14 @@ public:
         its newest `ChordProgressionFiles::maxRecentFiles` files. Message thread. */
     static juce::StringArray getListOfLastChordProgressions();
 
+    /** Files the progression (`getChordProgressionDataString`) in the recent chord progressions
+        folder under the name `ChordProgressionFiles::getRecentFileName` gives for `now`, the
+        generator's scale and the number of chords of the transformed progression; nothing is
+        written when the newest file there already holds the same text. Returns false when the
+        folder is missing or the write failed (an earlier file of that name is then kept).
+        Message thread. */
+    bool fileInRecentChordProgressions(const juce::Time& now);
+
     /** Ticks of one bar of the model's time signature (384 for 4/4). */
     int getBarLengthInTicks() const;
 
@@ -184,8 +192,11 @@ private:
     void rebuildFilesFromSequences();
     /** The generator's tempo, or its default without a generator. */
     double getTempo() const;
-    /** Shows an "Error" alert with `message` (asynchronous, one OK button). */
-    static void showImportError(const juce::String& message);
+    /** Shows a notice with one OK button through the generator's host, without waiting; nothing
+        without a generator model. */
+    void showNotice(bool warningIcon, const juce::String& title, const juce::String& message) const;
+    /** An "Error" notice with the warning icon. */
+    void showImportError(const juce::String& message) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ChordProgressionModel)
 };

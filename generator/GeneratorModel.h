@@ -1,15 +1,15 @@
 #pragma once
 
-#include "app/GeneratorServices.h"
 #include "core/ScaleModel.h"
 #include "generator/ChordProgressionModel.h"
+#include "generator/GeneratorHost.h"
 #include "generator/GeneratorPlayerSeam.h"
+#include "generator/GeneratorServices.h"
 #include "generator/PageScriptScratchPage.h"
 #include "generator/PatchModel.h"
 #include "generator/PreviewSynthSeam.h"
 
 #include <juce_events/juce_events.h>
-#include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
 #include <map>
@@ -75,9 +75,6 @@ public:
     static constexpr const char* filterPatchesMessage = "gmFilterPatches";
     static constexpr const char* selectTagMessage = "gmSelectTag";
     static constexpr const char* clearSelectedTagsMessage = "gmClearSelectedTags";
-    /** The generator script resource is "extraData" + product name + "_txt". */
-    static constexpr const char* scriptResourcePrefix = "extraData";
-    static constexpr const char* scriptResourceSuffix = "_txt";
     /** Developer setting: a folder of page files (relative to the maker's folder) that replaces
         the script. */
     static constexpr const char* pageFileFolderVariable = "loadPatchesInOdxDirectory";
@@ -102,16 +99,13 @@ public:
     //==============================================================================================
     // Construction
 
-    /** Builds the model for its owning plug-in model: defaults, the chord progression model, the
-        patch library and its tags, the patches' sound names; the plug-in model's engine then takes
-        its tempo from this model. Message thread. */
-    explicit GeneratorModel(PluginModel* owner);
-    /** Stops a running render, then releases the patches, the tables and the player. Message
+    /** Builds the model for its owning plug-in model, which it reaches through `host`: defaults,
+        the chord progression model, the patch library and its tags, the patches' sound names; the
+        page engine then takes its tempo from this model. Message thread. */
+    GeneratorModel(PluginModel* owner, GeneratorHost& host);
+    /** Releases the patches, the tables and the player. No render may run any more. Message
         thread. */
     ~GeneratorModel() override;
-
-    /** The generator model of `owner`, or null when it has none. Any thread. */
-    static GeneratorModel* of(const PluginModel& owner);
 
     //==============================================================================================
     // Collaborators from other layers
@@ -175,13 +169,13 @@ public:
     // Playback and the active patch
 
     /** Makes `patch` the active patch, plays its MIDI and sends "gmActivePatchModelChanged";
-        nothing for the active patch or null. Message thread, or a render pass's thread at its
-        end. */
+        nothing for the active patch or null. Message thread. */
     void setActivePatchModel(PatchModel* patch);
 
     /** Gives the preview synthesizer `soundName` (loading it in SoundFont mode), hands the file to
-        the host-synced player with the loop length and sends "gmSetMidiFileForDawPlay". Message
-        thread or a render pass's thread. */
+        the host-synced player with the loop length (0 or less: the player takes the file's whole
+        bars) and sends "gmSetMidiFileForDawPlay". Message thread: the synthesizer's sound is
+        switched there. */
     void setMidiFileForDawPlay(const juce::MidiFile& file, int loopLength, const juce::String& soundName);
 
     /** The loop of a patch: the latest end of the transformed progression's tracks, in ticks
@@ -201,7 +195,7 @@ public:
 
     /** Builds the patch library: from the developer's page-file folder when developer mode is on
         and "loadPatchesInOdxDirectory" names a relative folder (without "..") holding "*.pge"
-        files, else from the embedded generator script (empty without it). Replaces any library
+        files, else from the host's embedded generator script (empty without it). Replaces any library
         read before. Message thread, before any render. */
     void loadFullListOfPatches();
     /** Builds the library from the generator script `scriptText`, replacing any library, pattern
@@ -212,9 +206,6 @@ public:
         file, in the order found. False (library untouched) when the folder holds none. Message
         thread, while no render runs. */
     bool loadPatchesFromPageFileFolder(const juce::File& folder);
-    /** The embedded generator script as text (bytes read as Latin-1 up to the first zero byte);
-        empty without the resource. Any thread. */
-    static juce::String getEmbeddedScript();
 
     /** Completes the tags: tags from the name rules, each tag's colours and cluster, the sorted
         list of all tags; writes the tags-for-name file when "generateTagsAndWriteThemToFile" is 1.
@@ -241,9 +232,13 @@ public:
     /** True when the cluster text "a, b, c, " lists `tag` as a whole tag (exact, case-sensitive):
         "House" is not a member of a cluster that lists "Deep House". Any thread. */
     static bool clusterTextListsTag(const juce::String& clusterText, const juce::String& tag);
-    /** A tag's background colour (aquamarine for an unknown tag) and text colour (white). */
-    juce::Colour getTagColour(const juce::String& tag) const;
-    juce::Colour getTagTextColour(const juce::String& tag) const;
+    /** A tag's background colour (aquamarine for an unknown tag) and text colour (white), as ARGB
+        values. */
+    juce::uint32 getTagColour(const juce::String& tag) const;
+    juce::uint32 getTagTextColour(const juce::String& tag) const;
+    /** The framework's named colours aquamarine and white, for tags without colours. */
+    static constexpr juce::uint32 unknownTagColour = 0xff7fffd4;
+    static constexpr juce::uint32 unknownTagTextColour = 0xffffffff;
     /** The patches that pass the filter, in library order; not owned. Message thread. */
     juce::Array<PatchModel*> getAvailablePatchModels() const;
     /** Renders the patches that need it (threaded, in a progress window, all of them, into an
@@ -286,8 +281,10 @@ public:
     ScaleModel scaleModel;
     /** Hash of the chord progression text with its scale; seeds the chord-dependent choices. */
     int hashCodeForChordsAndScale = 0;
-    /** The owning plug-in model. */
+    /** The owning plug-in model (what the generator uses of it goes through `host`). */
     PluginModel* pluginModel = nullptr;
+    /** The plug-in instance as the generator sees it. */
+    GeneratorHost& host;
     /** A render pass is running. */
     std::atomic<bool> isGenerating{false};
     /** The patch search text. */
@@ -302,9 +299,9 @@ public:
     std::map<juce::String, juce::StringArray> selectedTagsPerCluster;
     /** Cluster name to its tag list text; keys compared ignoring case, in order. */
     juce::StringPairArray tagClusters{true};
-    /** Background and text colour of each tag. */
-    std::map<juce::String, juce::Colour> tagColours;
-    std::map<juce::String, juce::Colour> tagTextColours;
+    /** Background and text colour of each tag, as ARGB values (`juce::Colour` takes them). */
+    std::map<juce::String, juce::uint32> tagColours;
+    std::map<juce::String, juce::uint32> tagTextColours;
     /** How often each patch name was used. */
     std::map<juce::String, int> nameUseCounts;
     /** Tags of each patch name from the generator script. */
@@ -312,8 +309,7 @@ public:
     /** What the library reader refused or cut (unsafe definitions, folders, counts), filled in
         developer mode only and also written to the log. */
     juce::StringArray libraryMessages;
-    /** The one page that every patch's page scripts run on; built with the model (null without
-        a plug-in model). */
+    /** The one page that every patch's page scripts run on; built with the model. */
     std::unique_ptr<PageScriptScratchPage> pageScriptScratchPage;
 
 private:
@@ -323,7 +319,7 @@ private:
     void sendMessage(const juce::String& message);
     /** Marks every patch as not rendered and hides all but the active one. */
     void invalidatePatches();
-    /** Hands the tempo to the plug-in model's engine. */
+    /** Hands the tempo to the plug-in model's engine (an atomic; safe while a render runs). */
     void publishTempo();
     /** Adds `message` to `libraryMessages` and the log in developer mode. */
     void addLibraryMessage(const juce::String& message);

@@ -1,14 +1,10 @@
 // The patch library of the generator model: read from the developer's page-file folder or from
 // the embedded generator script (GeneratorScriptReader).
 
-#include "app/BinaryResources.h"
-#include "app/PluginModel.h"
-#include "core/BuildFlavour.h"
+#include "generator/GeneratorHost.h"
 #include "generator/GeneratorModel.h"
 #include "generator/GeneratorScriptReader.h"
 #include "persistence/LoadSave.h"
-
-#include <string>
 
 namespace
 {
@@ -32,7 +28,7 @@ namespace
 
 void GeneratorModel::addLibraryMessage(const juce::String& message)
 {
-    if (pluginModel == nullptr || !pluginModel->devMode)
+    if (!host.isDeveloperMode())
         return;
     libraryMessages.add(message);
     juce::Logger::writeToLog("Patch library: " + message);
@@ -51,15 +47,15 @@ void GeneratorModel::loadFullListOfPatches()
     clearLibrary();
     libraryMessages.clear();
 
-    if (pluginModel != nullptr && pluginModel->stringSettings.contains(pageFileFolderVariable))
     {
-        const auto value = pluginModel->stringSettings[pageFileFolderVariable].trim();
+        const auto value = host.getStringVariable(pageFileFolderVariable).trim();
         if (value.isNotEmpty())
         {
             // Only a developer reads patches from a folder of their own, and only below the
             // maker's folder.
-            const auto folder = pluginModel->devMode ? pageFileFolderFor(value) : juce::File();
-            if (pluginModel->devMode && folder == juce::File())
+            const bool developerMode = host.isDeveloperMode();
+            const auto folder = developerMode ? pageFileFolderFor(value) : juce::File();
+            if (developerMode && folder == juce::File())
                 addLibraryMessage("\"" + juce::String(pageFileFolderVariable) + " = " + value +
                                   "\" refused: give a folder below the maker's folder, without \"..\".");
             if (folder != juce::File() && loadPatchesFromPageFileFolder(folder))
@@ -67,7 +63,7 @@ void GeneratorModel::loadFullListOfPatches()
         }
     }
 
-    loadPatchesFromScript(getEmbeddedScript());
+    loadPatchesFromScript(host.getEmbeddedGeneratorScript());
 }
 
 bool GeneratorModel::loadPatchesFromPageFileFolder(const juce::File& folder)
@@ -96,38 +92,10 @@ void GeneratorModel::loadPatchesFromScript(const juce::String& scriptText)
     tagsForName.clear();
 
     GeneratorScriptReader::Options options;
-    if (pluginModel != nullptr)
-    {
-        options.generateTags = pluginModel->getIntVariable(generateTagsVariable) == 1;
-        options.developerMode = pluginModel->devMode;
-    }
+    options.generateTags = host.getIntVariable(generateTagsVariable) == 1;
+    options.developerMode = host.isDeveloperMode();
     GeneratorScriptReader reader(*this, options);
     reader.read(scriptText);
     for (const auto& message : reader.messages)
         addLibraryMessage(message);
-}
-
-juce::String GeneratorModel::getEmbeddedScript()
-{
-    const auto name = scriptResourcePrefix + BuildFlavour::productName() + scriptResourceSuffix;
-    int size = 0;
-    const char* data = BinaryData::getNamedResource(name.toRawUTF8(), size);
-    if (data == nullptr)
-        return {};
-
-    // One character per byte: bytes from 0x80 up are Latin-1 characters, written here as UTF-8.
-    std::string utf8;
-    utf8.reserve((size_t) size + (size_t) size / 8);
-    for (int i = 0; i < size && data[i] != 0; ++i)
-    {
-        const auto byte = (unsigned char) data[i];
-        if (byte < 0x80)
-            utf8.push_back((char) byte);
-        else
-        {
-            utf8.push_back((char) (0xC0 | (byte >> 6)));
-            utf8.push_back((char) (0x80 | (byte & 0x3F)));
-        }
-    }
-    return juce::String::fromUTF8(utf8.data(), (int) utf8.size());
 }

@@ -1,7 +1,7 @@
 // Tags of the patch library (name rules, colours, clusters, the tags-for-name file) and the
 // patch filter by search text and selected tags.
 
-#include "app/PluginModel.h"
+#include "generator/GeneratorHost.h"
 #include "generator/GeneratorModel.h"
 #include "persistence/AtomicTextFile.h"
 #include "persistence/LoadSave.h"
@@ -23,13 +23,6 @@ namespace
     const juce::String tagsForNameStart = "// ------ start of Tags for name -------";
     const juce::String tagsForNameEnd = "// ------ end of Tags for name -------";
     const juce::String tagsForNamePrefix = "Tags for name: ";
-
-    juce::String settingText(const PluginModel* pluginModel, const char* key)
-    {
-        if (pluginModel == nullptr || !pluginModel->stringSettings.contains(key))
-            return {};
-        return pluginModel->stringSettings[key];
-    }
 
     /** Entries "key <separator> value" separated by ";", line feeds removed; an entry without the
         separator is skipped. */
@@ -53,12 +46,12 @@ namespace
 void GeneratorModel::prepareTags()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    const bool writeTable = pluginModel != nullptr && pluginModel->getIntVariable(generateTagsVariable) == 1;
+    const bool writeTable = host.getIntVariable(generateTagsVariable) == 1;
 
     // Name rules: a patch whose name holds one of a rule's fragments (ignoring case) gets its tag.
     // A later rule of the same tag replaces the earlier one in its place.
     std::vector<std::pair<juce::String, juce::StringArray>> nameRules;
-    for (const auto& [tag, fragmentText] : readEntries(settingText(pluginModel, automaticTagsVariable), '='))
+    for (const auto& [tag, fragmentText] : readEntries(host.getStringVariable(automaticTagsVariable), '='))
     {
         auto fragments = juce::StringArray::fromTokens(fragmentText, ",", "");
         fragments.trim();
@@ -82,7 +75,7 @@ void GeneratorModel::prepareTags()
                 }
 
     tagClusters.clear();
-    for (const auto& [cluster, tagText] : readEntries(settingText(pluginModel, tagClustersVariable), ':'))
+    for (const auto& [cluster, tagText] : readEntries(host.getStringVariable(tagClustersVariable), ':'))
         tagClusters.set(cluster, tagText + tagSeparator);
 
     tagColours.clear();
@@ -96,11 +89,10 @@ void GeneratorModel::prepareTags()
         {
             if (tagColours.find(tag) != tagColours.end())
                 continue;
-            const juce::Colour colour(tagPalette[paletteIndex]);
+            const juce::uint32 colour = tagPalette[paletteIndex];
             tagColours[tag] = colour;
-            const auto brightest = juce::jmax(colour.getRed(), colour.getGreen(), colour.getBlue());
-            tagTextColours[tag] =
-                juce::Colour((float) brightest / 255.0f > brightTagColourLimit ? darkTagText : lightTagText);
+            const auto brightest = juce::jmax((colour >> 16) & 0xffu, (colour >> 8) & 0xffu, colour & 0xffu);
+            tagTextColours[tag] = (float) brightest / 255.0f > brightTagColourLimit ? darkTagText : lightTagText;
             allTags.add(tag);
 
             juce::String cluster;
@@ -161,16 +153,16 @@ bool GeneratorModel::isTagPartOfCluster(const juce::String& tag, const juce::Str
     return clusterTextListsTag(tagClusters[clusterName], tag);
 }
 
-juce::Colour GeneratorModel::getTagColour(const juce::String& tag) const
+juce::uint32 GeneratorModel::getTagColour(const juce::String& tag) const
 {
     const auto found = tagColours.find(tag);
-    return found != tagColours.end() ? found->second : juce::Colours::aquamarine;
+    return found != tagColours.end() ? found->second : unknownTagColour;
 }
 
-juce::Colour GeneratorModel::getTagTextColour(const juce::String& tag) const
+juce::uint32 GeneratorModel::getTagTextColour(const juce::String& tag) const
 {
     const auto found = tagTextColours.find(tag);
-    return found != tagTextColours.end() ? found->second : juce::Colours::white;
+    return found != tagTextColours.end() ? found->second : unknownTagTextColour;
 }
 
 //==================================================================================================

@@ -3,8 +3,10 @@
 #include "core/KeyValueStringPair.h"
 
 #include <cmath>
-#include <cstdio>
+#include <iomanip>
 #include <limits>
+#include <locale>
+#include <sstream>
 
 namespace
 {
@@ -26,12 +28,14 @@ namespace
         return (int) (negative ? -value : juce::jmin(value, limit - 1));
     }
 
-    /** Tempo in general notation with at most six significant digits ("120", "92.5"). */
+    /** Tempo in general notation with at most six significant digits ("120", "92.5"), with a
+        decimal point whatever locale the host process has chosen. */
     juce::String formatTempo(double bpm)
     {
-        char buffer[64];
-        std::snprintf(buffer, sizeof(buffer), "%.6g", bpm);
-        return buffer;
+        std::ostringstream out;
+        out.imbue(std::locale::classic());
+        out << std::setprecision(6) << bpm;
+        return out.str();
     }
 }
 
@@ -73,7 +77,11 @@ void MidiDataModel::setFromString(const juce::String& text)
         const auto value = piece.substring(colon + 1).trim();
 
         if (key == "bpm")
-            bpm = value.getDoubleValue();
+        {
+            // A tempo the text cannot give as a number ("1e999") reads like no number.
+            const double read = value.getDoubleValue();
+            bpm = std::isfinite(read) ? read : 0.0;
+        }
         else if (key == "mt")
             numerator = leadingInt(value);
         else if (key == "mb")

@@ -1,7 +1,8 @@
 #include "generator/PatchModel.h"
 
-#include "app/PluginModel.h"
+#include "core/PageModel.h"
 #include "core/StringTools.h"
+#include "generator/GeneratorHost.h"
 #include "generator/GeneratorModel.h"
 #include "generator/PageScriptInterpreter.h"
 #include "generator/PageScriptScratchPage.h"
@@ -144,29 +145,31 @@ int PatchModel::getNumberOfBeats() const
 //==================================================================================================
 // Pages
 
-PageScriptScratchPage& PatchModel::getScratchPage()
+PageScriptScratchPage* PatchModel::getScratchPage() const
 {
-    if (generatorModel != nullptr && generatorModel->pageScriptScratchPage != nullptr)
-        return *generatorModel->pageScriptScratchPage;
-    if (ownScratchPage == nullptr)
-        ownScratchPage = std::make_unique<PageScriptScratchPage>(pluginModel, pluginModel->loadSave.get());
-    return *ownScratchPage;
+    return generatorModel != nullptr ? generatorModel->pageScriptScratchPage.get() : nullptr;
+}
+
+GeneratorHost* PatchModel::getHost() const
+{
+    return generatorModel != nullptr ? &generatorModel->host : nullptr;
 }
 
 PageModel* PatchModel::loadPageRecord(int index)
 {
     // The model has no page beyond its twelfth; further sections are ignored.
-    if (!juce::isPositiveAndBelow(index, PluginModel::numberOfPages))
+    auto* host = getHost();
+    if (host == nullptr || !juce::isPositiveAndBelow(index, maxPreparedPages))
         return nullptr;
 
-    pluginModel->setCurrentPageNumber(index, false);
-    auto* page = pluginModel->getCurrentPage();
+    host->setCurrentPageNumber(index, false);
+    auto* page = host->getCurrentPage();
     if (page == nullptr)
         return nullptr;
 
     auto& record = *pages.getUnchecked(index);
     record.generateOdxStringEtcFromOriginalScript();
-    PageScriptInterpreter::loadPageFromText(*page, *pluginModel->loadSave, record.odxString);
+    PageScriptInterpreter::loadPageFromText(*page, host->getLoadSave(), record.odxString);
     if (record.pitch != 0)
     {
         const auto shifted = (juce::int64) page->octaveShift + record.pitch;
@@ -178,43 +181,47 @@ PageModel* PatchModel::loadPageRecord(int index)
 
 void PatchModel::addTagsFromPagesAlgorithmically()
 {
-    if (pages.isEmpty())
+    auto* host = getHost();
+    if (pages.isEmpty() || host == nullptr)
         return;
     for (int j = 0; j < pages.size(); ++j)
         if (auto* page = loadPageRecord(j))
             for (const auto& word : LoadSave::generateTags(page, false))
                 if (tagsAreEditable)
                     tags.addIfNotAlreadyThere(word.trim());
-    pluginModel->setCurrentPageNumber(0, false);
+    host->setCurrentPageNumber(0, false);
 }
 
 void PatchModel::preparePages()
 {
+    auto* host = getHost();
+    if (host == nullptr)
+        return;
     if (!pages.isEmpty())
     {
         for (int j = 0; j < pages.size(); ++j)
             loadPageRecord(j);
-        pluginModel->setCurrentPageNumber(0, false);
+        host->setCurrentPageNumber(0, false);
         return;
     }
-    loadPageFromScriptItself();
+    loadPageFromScriptItself(*host);
 }
 
-void PatchModel::loadPageFromScriptItself()
+void PatchModel::loadPageFromScriptItself(GeneratorHost& host)
 {
     const bool isSimple = script.containsIgnoreCase("simple:");
     const juce::String fromFile = "FromFile:";
     if (!isSimple && !script.contains(fromFile))
         return;
 
-    pluginModel->setCurrentPageNumber(0, false);
-    auto* page = pluginModel->getCurrentPage();
+    host.setCurrentPageNumber(0, false);
+    auto* page = host.getCurrentPage();
     if (page == nullptr)
         return;
 
     if (isSimple)
     {
-        PageScriptInterpreter::loadPageFromText(*page, *pluginModel->loadSave, script);
+        PageScriptInterpreter::loadPageFromText(*page, host.getLoadSave(), script);
         return;
     }
 
@@ -229,7 +236,7 @@ void PatchModel::loadPageFromScriptItself()
 
     // Only a full path names a file; anything else would be resolved against the working folder.
     if (path.isNotEmpty() && juce::File::isAbsolutePath(path))
-        pluginModel->loadSave->setPageModelFromFile(page, juce::File(path), false, true);
+        host.getLoadSave().setPageModelFromFile(page, juce::File(path), false, true);
 }
 
 juce::Array<PositionStringPair> PatchModel::getVelocityRequirements(int, int) const

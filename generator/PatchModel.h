@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+class GeneratorHost;
 class GeneratorModel;
 class PageModel;
 class PageScriptScratchPage;
@@ -73,8 +74,8 @@ public:
 
     /** Loads the patch into the plug-in model's pages for rendering: page record j into page j
         (the first 12 records; the model has no more pages), running the page scripts that need
-        it; a "simple:" or "FromFile:" script into page 0. Ends on page 0. Render thread or
-        message thread. */
+        it; a "simple:" or "FromFile:" script into page 0. Ends on page 0. Nothing for a patch
+        outside any generator model. Render thread or message thread. */
     void preparePages();
 
     /** Position 0 and the velocity (or input) requirement of the patch's only page; "fixed 100"
@@ -88,9 +89,12 @@ public:
         audio thread. */
     bool writeMidiFileToFile(const juce::File& file) const;
 
-    /** The working page of the page scripts: the generator model's, or one of this patch's own
-        for a patch outside any generator model. Thread of the caller. */
-    PageScriptScratchPage& getScratchPage();
+    /** The working page of the page scripts: the generator model's; null for a patch outside
+        any generator model, whose pages are then never prepared. Thread of the caller. */
+    PageScriptScratchPage* getScratchPage() const;
+
+    /** Patch pages beyond this many are ignored: the plug-in model has 12 pages. */
+    static constexpr int maxPreparedPages = 12;
 
     /** Stores the name; nothing when equal; "pmNewName". Message thread. */
     void setName(const juce::String& newName);
@@ -154,10 +158,9 @@ private:
         number and returns that page; null beyond the model's pages. */
     PageModel* loadPageRecord(int index);
     /** Loads a script without page sections into page 0. */
-    void loadPageFromScriptItself();
-
-    /** The working page of a patch outside any generator model; built at its first use. */
-    std::unique_ptr<PageScriptScratchPage> ownScratchPage;
+    void loadPageFromScriptItself(GeneratorHost& host);
+    /** The plug-in instance through the generator model; null without one. */
+    GeneratorHost* getHost() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PatchModel)
 };

@@ -30,7 +30,10 @@ void PatchPageModel::generateOdxStringEtcFromOriginalScript()
         };
     }
 
-    auto lease = patchModel->getScratchPage().lease();
+    auto* scratchPage = patchModel->getScratchPage();
+    if (scratchPage == nullptr)
+        return;
+    auto lease = scratchPage->lease();
     const auto result = PageScriptInterpreter::run(originalScript, lease.page(), lease.loadSave(), environment);
 
     odxString = result.odxString;

@@ -315,7 +315,7 @@ TEST_F(GeneratorScriptReaderTest, pageFileFolderReplacesTheScriptOnlyForADevelop
     for (const bool developerMode : {false, true})
     {
         model.devMode = developerMode;
-        load(GeneratorModel::getEmbeddedScript());
+        load(generator.host.getEmbeddedGeneratorScript());
         scriptNames[developerMode] = names();
         ASSERT_FALSE(scriptNames[developerMode].isEmpty());
     }

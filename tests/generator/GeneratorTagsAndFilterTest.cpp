@@ -70,11 +70,11 @@ TEST_F(GeneratorTagsTest, coloursWrapAroundThePaletteWithTheirTextColours)
     for (int t = 0; t < 12; ++t)
     {
         SCOPED_TRACE(tags[t]);
-        EXPECT_EQ(generator.getTagColour(tags[t]).getARGB(), colours[t]);
-        EXPECT_EQ(generator.getTagTextColour(tags[t]).getARGB(), textColours[t]);
+        EXPECT_EQ(generator.getTagColour(tags[t]), colours[t]);
+        EXPECT_EQ(generator.getTagTextColour(tags[t]), textColours[t]);
     }
-    EXPECT_EQ(generator.getTagColour("unknown"), juce::Colours::aquamarine);
-    EXPECT_EQ(generator.getTagTextColour("unknown"), juce::Colours::white);
+    EXPECT_EQ(generator.getTagColour("unknown"), 0xff7fffd4u); // aquamarine
+    EXPECT_EQ(generator.getTagTextColour("unknown"), 0xffffffffu);
 }
 
 TEST_F(GeneratorTagsTest, clustersHoldWholeTagsAndTheRestGoesToGeneral)
