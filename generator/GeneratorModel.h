@@ -81,6 +81,10 @@ public:
         thread. */
     ~GeneratorModel() override;
 
+    /** The generator model of `owner` (variant "2"), or null when it has none. Defined with the
+        plug-in model (app/), so only code above the generator can call it. Any thread. */
+    static GeneratorModel* of(const PluginModel& owner);
+
     //==============================================================================================
     // Collaborators from other layers
 
