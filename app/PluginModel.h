@@ -2,6 +2,7 @@
 
 #include "app/FileDialogs.h"
 #include "app/MidiConverterServices.h"
+#include "app/PreviewSynthServices.h"
 #include "app/SettingsVariables.h"
 #include "app/SubProjectServices.h"
 #include "app/ThemedLookAndFeel.h"
@@ -41,7 +42,6 @@
     pages and read by the page engine on its own thread without waiting.
 */
 struct ChordChangeInfo;
-class GeneratorModel;
 class MidiFileRecorder;
 class PreviewNoteSink;
 class RandomSource;
@@ -66,8 +66,9 @@ public:
     //==============================================================================================
     // Construction and teardown
 
-    /** Builds the whole model (pages, their patterns and the sub-models). Message thread. */
-    PluginModel();
+    /** Builds the whole model (pages, their patterns and the sub-models), first of all the
+        preview synthesizer with `makePreviewSynth` (none without it). Message thread. */
+    explicit PluginModel(const PreviewSynthServices::Factory& makePreviewSynth = {});
     /** Tears the model down: pages, patterns, then the sub-models. Message thread. */
     ~PluginModel() override;
 
@@ -214,11 +215,9 @@ public:
     std::unique_ptr<SubProjectServices> subProject;
     /** What the generator model sees of this model; built before it (variant "2", else null). */
     std::unique_ptr<GeneratorHost> generatorHost;
-    /** The generator model (variant "2", else null): a `GeneratorModel`, see getGeneratorModel. */
+    /** The generator model (variant "2", else null): a `GeneratorModel`, reached with
+        `GeneratorModel::of`. */
     std::unique_ptr<GeneratorServices> generatorModel;
-
-    /** The generator model of variant "2"; null in the other variants. Any thread. */
-    GeneratorModel* getGeneratorModel() const noexcept;
     /** The MIDI converter model (every flavour). Seam: null until the converter exists. */
     std::unique_ptr<MidiConverterServices> midiConverterModel;
 
@@ -535,10 +534,14 @@ public:
         pages, deleted after the patterns.
     */
     std::unique_ptr<MidiFileRecorder> midiFileRecorder;
-    /** Where live notes are sounded; the preview synthesizer plugs in here. Null: not sounded.
-        Not owned; set it while no block runs.
+    /** Where live notes are sounded: the preview synthesizer, or a test's sink. Null: not
+        sounded. Not owned; set it while no block runs.
     */
     PreviewNoteSink* previewNoteSink = nullptr;
+    /** The preview synthesizer, built first of the sub-models by the constructor's factory (null
+        without one) and deleted last; the page engine sounds through it (`previewNoteSink`) and
+        the page-engine state records its sound (`LoadSave::previewSound`). */
+    std::unique_ptr<PreviewSynthServices> previewSynth;
     /** The generator's tempo in beats per minute while a generator model exists (variant "2");
         0 lets the host's tempo rule. The generator model keeps it up to date.
     */
