@@ -154,9 +154,10 @@ PluginModel::~PluginModel()
     // bases.
 }
 
-GeneratorModel* PluginModel::getGeneratorModel() const noexcept
+// Declared with the generator model, which cannot see this class.
+GeneratorModel* GeneratorModel::of(const PluginModel& owner)
 {
-    return dynamic_cast<GeneratorModel*>(generatorModel.get());
+    return dynamic_cast<GeneratorModel*>(owner.generatorModel.get());
 }
 
 PluginModel::FlavourObject PluginModel::flavourObjectFor(const juce::String& productName,

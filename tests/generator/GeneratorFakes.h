@@ -64,7 +64,7 @@ namespace testing_support
     {
         GeneratorFixture()
         {
-            generator = pluginModel.getGeneratorModel();
+            generator = GeneratorModel::of(pluginModel);
             auto recording = std::make_unique<RecordingPlayer>();
             player = recording.get();
             generator->setDawSyncedMidiFilePlayer(std::move(recording));

@@ -42,7 +42,7 @@ namespace
 
 TEST_F(GeneratorModelTest, variantTwoBuildsOneGeneratorThatDrivesTheEngineTempo)
 {
-    ASSERT_NE(fixture.pluginModel.getGeneratorModel(), nullptr);
+    ASSERT_NE(GeneratorModel::of(fixture.pluginModel), nullptr);
     EXPECT_EQ(generator().pluginModel, &fixture.pluginModel);
     EXPECT_EQ(&generator().host, fixture.pluginModel.generatorHost.get());
     EXPECT_EQ(generator().chordProgressionModel.generatorModel, &generator());
