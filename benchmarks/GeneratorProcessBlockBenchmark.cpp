@@ -54,7 +54,7 @@ namespace
         PentaroAudioProcessor processor;
         processor.setPlayHead(&host);
         processor.prepareToPlay(sampleRate, blockSize);
-        processor.pluginModel.getGeneratorModel()->setMidiFileForDawPlay(densePatch(), 384, juce::String());
+        GeneratorModel::of(processor.pluginModel)->setMidiFileForDawPlay(densePatch(), 384, juce::String());
         auto& synth = *processor.pluginModel.previewSynth;
         if (soundFont)
             synth.setUsingSoundFontSound();

@@ -86,7 +86,7 @@ PentaroAudioProcessor::PentaroAudioProcessor()
         clockTickManager =
             std::make_unique<ClockTickManager>(pluginModel.previewNoteSink, juce::PluginHostType().isReaper());
         // The generator model takes no clock ticks itself; its player does, and the model owns it.
-        if (auto* generator = pluginModel.getGeneratorModel())
+        if (auto* generator = GeneratorModel::of(pluginModel))
         {
             auto player = std::make_unique<DawSyncedMidiFilePlayer>();
             midiFilePlayer = player.get();
@@ -225,7 +225,7 @@ void PentaroAudioProcessor::getStateInformation(juce::MemoryBlock& destination)
             copyXmlToBinary(pluginModel.loadSave->getXml(), destination);
         return;
     }
-    if (auto* generator = pluginModel.getGeneratorModel())
+    if (auto* generator = GeneratorModel::of(pluginModel))
         if (const auto xml = generator->getXmlFromModel())
             copyXmlToBinary(*xml, destination);
 }
@@ -245,7 +245,7 @@ void PentaroAudioProcessor::setStateInformation(const void* data, int sizeInByte
         return;
     }
     // The generator model reads its own element and ignores any other.
-    if (auto* generator = pluginModel.getGeneratorModel())
+    if (auto* generator = GeneratorModel::of(pluginModel))
         generator->setModelFromXml(xml.get());
 }
 

@@ -129,7 +129,7 @@ TEST(ClockTickAllocation, TheGeneratorFlavoursProcessBlockAllocatesNothing)
             PentaroAudioProcessor processor;
             processor.setPlayHead(&playHead);
             processor.prepareToPlay(48000.0, blockSize);
-            processor.pluginModel.getGeneratorModel()->setMidiFileForDawPlay(denseFile(0), 384, juce::String());
+            GeneratorModel::of(processor.pluginModel)->setMidiFileForDawPlay(denseFile(0), 384, juce::String());
             if (soundFont)
                 processor.pluginModel.previewSynth->setUsingSoundFontSound();
             else

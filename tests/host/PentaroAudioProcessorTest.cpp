@@ -160,8 +160,8 @@ TEST(PentaroAudioProcessor, PlaysTheFileInTimeAndSendsItsMidi)
     PentaroAudioProcessor processor;
     ASSERT_NE(processor.getDawSyncedMidiFilePlayer(), nullptr);
     // The generator hands the active patch's file to its player.
-    processor.pluginModel.getGeneratorModel()->setMidiFileForDawPlay(fileWithNotes({{0.0, 48.0}, {96.0, 144.0}}), 384,
-                                                                     juce::String());
+    GeneratorModel::of(processor.pluginModel)
+        ->setMidiFileForDawPlay(fileWithNotes({{0.0, 48.0}, {96.0, 144.0}}), 384, juce::String());
 
     Host host(processor);
     host.play(100); // about 1.16 s: two and a third beats
@@ -221,7 +221,7 @@ TEST(PentaroAudioProcessor, BypassEndsTheSoundingNotesOnceThenSendsNothingWhileT
 TEST(PentaroAudioProcessor, GeneratorFlavourStateChunkCarriesTheGeneratorElement)
 {
     PentaroAudioProcessor saved;
-    auto* generator = saved.pluginModel.getGeneratorModel();
+    auto* generator = GeneratorModel::of(saved.pluginModel);
     ASSERT_NE(generator, nullptr);
     generator->setSwing(0.3);
     generator->setOctaveShift(2);
@@ -234,7 +234,7 @@ TEST(PentaroAudioProcessor, GeneratorFlavourStateChunkCarriesTheGeneratorElement
 
     PentaroAudioProcessor restored;
     restored.setStateInformation(chunk.getData(), (int) chunk.getSize());
-    auto* restoredGenerator = restored.pluginModel.getGeneratorModel();
+    auto* restoredGenerator = GeneratorModel::of(restored.pluginModel);
     EXPECT_DOUBLE_EQ(restoredGenerator->swing, 0.3);
     EXPECT_EQ(restoredGenerator->octaveShift, 2);
     juce::MemoryBlock again;
@@ -245,7 +245,7 @@ TEST(PentaroAudioProcessor, GeneratorFlavourStateChunkCarriesTheGeneratorElement
 TEST(PentaroAudioProcessor, GeneratorFlavourRefusedChunksKeepTheCurrentState)
 {
     PentaroAudioProcessor processor;
-    processor.pluginModel.getGeneratorModel()->setSwing(0.4);
+    GeneratorModel::of(processor.pluginModel)->setSwing(0.4);
     juce::MemoryBlock before;
     processor.getStateInformation(before);
 
