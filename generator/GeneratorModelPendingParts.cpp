@@ -15,4 +15,3 @@ juce::String GeneratorModel::getTagClusterKeyForTag(const juce::String&) const
     return {};
 }
 
-void GeneratorModel::generatePatchesOutput(bool, bool, bool, const juce::String&) {}
