@@ -4,6 +4,7 @@
 #include "app/PluginModel.h"
 #include "app/UserDialogs.h"
 #include "engine/MidiFileRecorder.h"
+#include "engine/SeededRandomSource.h"
 
 #include <limits>
 
@@ -72,6 +73,12 @@ std::optional<juce::MidiFile> PluginModelGeneratorHost::renderOffline(const Offl
     auto& recorder = *model.midiFileRecorder;
     recorder.trackName = render.recorderName;
 
+    // Sequencers take their random numbers from a source seeded for this render. It lives as long
+    // as this object: a sequencer left running by a render keeps its reference.
+    renderRandom = SeededRandomSource(render.randomSeed);
+    auto* const previousRandom = model.engineRandomSource;
+    model.engineRandomSource = &renderRandom;
+
     model.offlineRender = true;
     model.resetTickClock();
     juce::MidiBuffer input(render.input);
@@ -87,6 +94,7 @@ std::optional<juce::MidiFile> PluginModelGeneratorHost::renderOffline(const Offl
     }
     model.hostStopsPlaying();
     model.offlineRender = false;
+    model.engineRandomSource = previousRandom;
 
     if (!completed)
         return std::nullopt;

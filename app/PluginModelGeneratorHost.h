@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SeededRandomSource.h"
 #include "generator/GeneratorHost.h"
 
 class PluginModel;
@@ -32,4 +33,6 @@ public:
 
 private:
     PluginModel& model;
+    /** Reseeded for every offline render. */
+    SeededRandomSource renderRandom{0};
 };

@@ -78,6 +78,9 @@ public:
         juce::MidiBuffer input;
         /** The chord changes, last chord first. */
         juce::Array<ChordChangeInfo> chordChanges;
+        /** Seed of the engine's random choices, so that the same patch over the same chords
+            always renders the same notes. */
+        juce::int64 randomSeed = 0;
     };
 
     /** The engine's sample rate. */
