@@ -14,4 +14,3 @@ juce::String GeneratorModel::getTagClusterKeyForTag(const juce::String&) const
 {
     return {};
 }
-

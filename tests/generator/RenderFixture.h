@@ -89,8 +89,8 @@ namespace testing_support
         PatchModel* addRenderPatch(const juce::String& name, const PageSetup& setup, int beats = 1)
         {
             auto* patch = generator->patchModels.add(new PatchModel(&pluginModel, generator));
-            patch->setModelFromScript("Name: " + name + "\nNumberOfBeats: " + juce::String(beats) + "\nsimple: " +
-                                      containerFor(setup));
+            patch->setModelFromScript("Name: " + name + "\nNumberOfBeats: " + juce::String(beats) +
+                                      "\nsimple: " + containerFor(setup));
             patch->setIsDataGenerated(false, true);
             return patch;
         }
