@@ -33,6 +33,18 @@ public:
         joined by a line feed; empty when there is none. Any thread after construction. */
     virtual juce::String getStringVariable(const juce::String& key) const = 0;
 
+    /** The integer value of a settings variable typed "int " ("generateTagsAndWriteThemToFile");
+        0 when there is none. Any thread after construction. */
+    virtual int getIntVariable(const juce::String& key) const = 0;
+
+    /** True in developer mode (the settings folder held "devMode.txt" when the instance was
+        built). Any thread. */
+    virtual bool isDeveloperMode() const = 0;
+
+    /** The generator script embedded in the product (its bytes read as Latin-1 up to the first
+        zero byte); empty when the product has none. Any thread. */
+    virtual juce::String getEmbeddedGeneratorScript() const = 0;
+
     /** The tempo the page engine renders the generator's patches at, in beats per minute; the
         engine takes it the next time it recomputes its timing. Any thread (never waits). */
     virtual void setGeneratorTempo(double beatsPerMinute) = 0;

@@ -3,6 +3,7 @@
 #include "support/FakeFirstStartDialog.h"
 #include "support/FakeUserDialogs.h"
 #include "support/MessagePump.h"
+#include "support/RealPreviewSynth.h"
 #include "tests/generator/GeneratorFakes.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ namespace
 
 TEST_F(GeneratorModelTest, variantTwoBuildsOneGeneratorThatDrivesTheEngineTempo)
 {
-    ASSERT_NE(fixture.pluginModel.getGeneratorModel(), nullptr);
+    ASSERT_NE(GeneratorModel::of(fixture.pluginModel), nullptr);
     EXPECT_EQ(generator().pluginModel, &fixture.pluginModel);
     EXPECT_EQ(&generator().host, fixture.pluginModel.generatorHost.get());
     EXPECT_EQ(generator().chordProgressionModel.generatorModel, &generator());
@@ -250,8 +251,9 @@ TEST_F(GeneratorModelTest, restoringSendsItsMessagesInOrderAndNothingOfTheLoadIt
     const std::vector<Case> cases{
         {0, "gmSetModelFromXml", 0},
         {1, "gmSetMidiFileForDawPlay gmPageIndex gmSetModelFromXml", 1},
-        // Page 2 is reached through the chord progression model's acceptance message.
-        {2, "gmSetModelFromXml gmSetMidiFileForDawPlay gmPageIndex", 2},
+        // Page 2 is reached through the chord progression model's acceptance message, which
+        // filters the patches first.
+        {2, "gmSetModelFromXml gmFilterPatches gmSetMidiFileForDawPlay gmPageIndex", 2},
     };
     for (const auto& c : cases)
     {
@@ -282,16 +284,14 @@ TEST_F(GeneratorModelTest, restoringSendsItsMessagesInOrderAndNothingOfTheLoadIt
         pumpPendingMessages();
         EXPECT_EQ(local.generator->currentPageIndex, c.pageAfterDelivery) << c.page;
         EXPECT_EQ(joined(messages.messages), c.messagesAfterDelivery) << c.page;
-        // The load itself sends nothing of the patch; accepting the progression (page 2) makes
-        // the patch it rendered stale again.
-        EXPECT_EQ(joined(patchMessages.messages), c.page == 2 ? "pmGeneratedDataChanged" : "") << c.page;
+        EXPECT_EQ(joined(patchMessages.messages), "") << c.page;
         EXPECT_FALSE(chordMessages.messages.contains("cpmSetModelFromXml")) << c.page;
         EXPECT_EQ(joined(local.generator->selectedTags), "warm dark") << c.page;
         EXPECT_EQ(local.generator->activePatchModel.load(), patch) << c.page;
         EXPECT_TRUE(patch->isShowing.load()) << c.page;
-        // The restore rendered the active patch before the host plays.
-        EXPECT_EQ(patch->isDataGenerated.load(), c.page != 2) << c.page;
-        EXPECT_GT(patch->getMidiFile().getNumTracks(), 0) << c.page;
+        // The selected tags filter the untagged patch out, so the restore does not render it.
+        EXPECT_FALSE(patch->isCurrentlyAvailable.load()) << c.page;
+        EXPECT_FALSE(patch->isDataGenerated.load()) << c.page;
     }
 }
 
@@ -441,4 +441,25 @@ TEST_F(GeneratorModelTest, theFirstStartExampleLoadsTheFactoryChordsForReview)
               fixture.pluginModel.getExampleChordProgressionFile().loadFileAsString().trim());
     ASSERT_FALSE(fixture.player->handed.empty());
     EXPECT_EQ(fixture.player->handed.back().loopLength, -1);
+}
+
+TEST(GeneratorWithThePreviewSynthesizer, playsWithTheSoundOfThePatchAndKeepsTheLevelInItsState)
+{
+    PluginModel model(realPreviewSynth());
+    auto& synth = previewSynthOf(model);
+    auto* generator = GeneratorModel::of(model);
+    ASSERT_NE(generator, nullptr);
+    ASSERT_EQ(generator->previewSynth, &synth);
+    ASSERT_EQ(synth.getMode(), PreviewSynthSeam::modeSoundFont) << "the factory content brings a SoundFont";
+
+    // A sound without a SoundFont falls back to the installed "Grand Piano".
+    generator->setMidiFileForDawPlay(juce::MidiFile(), 384, "No Such Sound");
+    EXPECT_EQ(synth.getMode(), PreviewSynthSeam::modeSoundFont);
+    EXPECT_EQ(synth.getSoundName(), "Grand Piano");
+
+    auto state = generator->getXmlFromModel();
+    state->getChildByName("general")->setAttribute("outputGain", 0.4);
+    generator->setModelFromXml(state.get());
+    EXPECT_FLOAT_EQ(synth.getOutputGain(), 0.4f);
+    EXPECT_NEAR(generator->getXmlFromModel()->getChildByName("general")->getDoubleAttribute("outputGain"), 0.4, 1e-6);
 }

@@ -16,7 +16,7 @@ namespace
         built on the fixture's source page. */
     struct PatchFixture : PageScriptFixture
     {
-        GeneratorModel& generator = *model.getGeneratorModel();
+        GeneratorModel& generator = *GeneratorModel::of(model);
 
         std::unique_ptr<PatchModel> makePatch(const juce::String& script)
         {
@@ -108,7 +108,8 @@ TEST_F(PatchModelTest, scriptKeysTagsAndPages)
 TEST_F(PatchModelTest, namesAreMadeUniqueByTheirUseCounts)
 {
     const char* names[] = {"pads", "pads 002", "pads", "lead", "pads"};
-    const char* expected[] = {"pads", "pads 002", "pads 002", "lead", "pads 003"};
+    // A numbered name is taken whether the script wrote it or the counting made it.
+    const char* expected[] = {"pads", "pads 002", "pads 003", "lead", "pads 004"};
     for (size_t i = 0; i < std::size(names); ++i)
         EXPECT_EQ(makePatch(juce::String("Name: ") + names[i])->name, expected[i]) << i;
 }
