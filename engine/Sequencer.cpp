@@ -31,6 +31,15 @@ namespace
         return channel < 1 ? 0 : juce::jmin(channel - 1, highestChannelByte);
     }
 
+    /** a + b held a little outside the MIDI note range, so that later note arithmetic cannot
+        overflow and the final limit to 0..127 still gives the same note.
+    */
+    int limitedSum(int a, int b) noexcept
+    {
+        return (int) juce::jlimit((juce::int64) lowestNote - 1024, (juce::int64) highestNote + 1024,
+                                  (juce::int64) a + (juce::int64) b);
+    }
+
     bool isTripletLength(int noteLength) noexcept
     {
         for (int length : Sequencer::tripletNoteLengths)
@@ -709,9 +718,10 @@ void Sequencer::playNoteArrayNote(PatternModel* pattern, int patternId, const St
 {
     calculateNoteArrayIfNeeded(pattern);
     const auto& notes = noteArray->notes;
+    const auto position = (juce::int64) attributes.noteValue + noteArray->zeroIndex;
     int note =
-        notes.isEmpty() ? 0 : notes[juce::jlimit(0, notes.size() - 1, attributes.noteValue + noteArray->zeroIndex)];
-    note += attributes.octaveOffset;
+        notes.isEmpty() ? 0 : notes[(int) juce::jlimit((juce::int64) 0, (juce::int64) notes.size() - 1, position)];
+    note = limitedSum(note, attributes.octaveOffset);
 
     if (withMove)
     {
@@ -741,13 +751,17 @@ void Sequencer::playWholeChord(int patternId, const StepOptions::NoteAttributes&
     const int inversion = attributes.noteValue;
     if (inversion != 0)
     {
-        // Positive values move the lowest notes up an octave, negative ones the highest down.
-        if (inversion > 0)
-            for (int i = 0; i < inversion; ++i)
-                notes[i % count] += 12;
-        else
-            for (int i = 0; i < -inversion; ++i)
-                notes[count - 1 - (i % count)] -= 12;
+        // Positive values move the lowest notes up an octave, negative ones the highest down, one
+        // note per unit, cycling through the chord: note j moves by the number of units that
+        // reach it. Counted, not walked, so that any stored value takes one pass.
+        const juce::int64 units = std::abs((juce::int64) inversion);
+        for (int j = 0; j < count; ++j)
+        {
+            const int position = inversion > 0 ? j : count - 1 - j;
+            const juce::int64 moves = units / count + (j < units % count ? 1 : 0);
+            const juce::int64 moved = notes[position] + (inversion > 0 ? 12 : -12) * moves;
+            notes[position] = (int) juce::jlimit((juce::int64) lowestNote - 12, (juce::int64) highestNote + 12, moved);
+        }
 
         FixedList<int, NoteArray::maxChordNotes> distinct;
         for (int note : notes)
@@ -763,14 +777,16 @@ void Sequencer::playWholeChord(int patternId, const StepOptions::NoteAttributes&
     const int n = notes.size();
     const int offset = attributes.octaveOffset;
     const int strum = attributes.strum;
+    for (int& note : notes)
+        note = limitedSum(note, offset);
     if (strum == 0)
     {
         for (int note : notes)
-            createNoteOnMessage(patternId, note + offset, noteVelocity, output, tickOffset);
+            createNoteOnMessage(patternId, note, noteVelocity, output, tickOffset);
         return;
     }
 
-    createNoteOnMessage(patternId, (strum > 0 ? notes[0] : notes[n - 1]) + offset, noteVelocity, output, tickOffset);
+    createNoteOnMessage(patternId, strum > 0 ? notes[0] : notes[n - 1], noteVelocity, output, tickOffset);
 
     const double spread = std::pow(std::abs(strum) / fullStrum, strumCurve);
     const double totalTicks = model->ticksPerQuarter * model->tempo / 60.0 * strumSecondsAtFull * spread;
@@ -782,10 +798,10 @@ void Sequencer::playWholeChord(int patternId, const StepOptions::NoteAttributes&
     };
     if (strum > 0)
         for (int i = 1; i < n; ++i)
-            delay((int) (i * stepTicks), notes[i] + offset);
+            delay((int) (i * stepTicks), notes[i]);
     else
         for (int i = 0; i < n - 1; ++i)
-            delay((int) ((n - 1 - i) * stepTicks), notes[i] + offset);
+            delay((int) ((n - 1 - i) * stepTicks), notes[i]);
 }
 
 //==================================================================================================
