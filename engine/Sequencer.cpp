@@ -2,10 +2,10 @@
 
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
-#include "core/PluginModel.h"
 #include "core/ScaleModel.h"
 #include "core/StepData.h"
 #include "engine/InputTransformer.h"
+#include "engine/PageEngine.h"
 
 #include <cmath>
 
@@ -66,25 +66,69 @@ namespace
     }
 }
 
-Sequencer::Sequencer(PluginModel* ownerModel, PageModel* ownPage, int pageTriggerType, juce::int64 tick,
+Sequencer::Sequencer(PageEngine* owner, PageModel* ownPage, int pageTriggerType, juce::int64 tick,
                      juce::uint8 inputVelocity)
-    : model(ownerModel), page(ownPage), triggerType(pageTriggerType), velocity(inputVelocity), startTick(tick),
-      random(ownerModel != nullptr && ownerModel->engineRandomSource != nullptr ? *ownerModel->engineRandomSource
-                                                                                : ownRandom),
-      groupStartTick(tick)
+    : engine(owner)
 {
-    jassert(model != nullptr && page != nullptr);
-    gridStepTicks = page->swingType == eighthSwingType ? eighthTicks : sixteenthTicks;
+    jassert(engine != nullptr);
     inputNotes.ensureStorageAllocated(maxInputNotes);
     transformedChord.ensureStorageAllocated(NoteArray::maxChordNotes);
     ownNoteArray.notes.ensureStorageAllocated(NoteArray::maxNotes);
+    restart(ownPage, pageTriggerType, tick, inputVelocity);
 }
 
 Sequencer::~Sequencer()
 {
-    if (!model->shuttingDown.load())
+    finish();
+}
+
+void Sequencer::restart(PageModel* ownPage, int pageTriggerType, juce::int64 tick, juce::uint8 inputVelocity)
+{
+    page = ownPage;
+    triggerType = pageTriggerType;
+    velocity = inputVelocity;
+    startTick = tick;
+    random = engine->engineRandomSource != nullptr ? engine->engineRandomSource : &ownRandom;
+    ownRandom.reseed();
+
+    inputNotes.clearQuick();
+    inputNotesChanged = false;
+    stopRequested = false;
+    noteArray = nullptr;
+    soundingNotes.clear();
+    delayedNotes.clear();
+    litSteps.clear();
+    currentGroup.clear();
+    stepIndexByPattern.clear();
+    lastNoteStepByPattern.clear();
+    lateNotes.clear();
+    pendingRandomBytes.clear();
+    transformedChord.clearQuick();
+
+    firstTick = true;
+    lateNoteTicks = 0;
+    latePatternId = 0;
+    lateVelocity = 0;
+    lateOctaveOffset = 0;
+    chordDelay = notWaiting;
+    lastChosenPatternId = noPatternChosen;
+    stopAllPending = false;
+    chooseGroup = true;
+    restartGroupClock = true;
+    groupStartTick = tick;
+    gridStepTicks = page != nullptr && page->swingType == eighthSwingType ? eighthTicks : sixteenthTicks;
+    gridBaseTick = 0;
+    gridStepIndex = -1;
+    lastGridTick = 0;
+    nextGridTick = 0;
+}
+
+void Sequencer::finish()
+{
+    if (!engine->shuttingDown.load())
         for (auto& lit : litSteps)
             changeActivityLight(*lit.step, false);
+    litSteps.clear();
 }
 
 //==================================================================================================
@@ -139,9 +183,9 @@ void Sequencer::processNewTick(juce::int64 tick, Output& output)
     {
         const bool playsChords =
             triggerType == PageModel::triggerChordsRestart || triggerType == PageModel::triggerChordsSequence;
-        if (firstTick && (!model->hostPosition.isPlaying || model->offlineRender.load()) && playsChords &&
+        if (firstTick && (!engine->hostPosition.isPlaying || engine->offlineRender.load()) && playsChords &&
             inputNotes.size() <= 1)
-            chordDelay = model->tempo > chordDelayTempoThreshold ? chordDelayTicksFast : chordDelayTicksSlow;
+            chordDelay = engine->tempo > chordDelayTempoThreshold ? chordDelayTicksFast : chordDelayTicksSlow;
 
         const juce::int64 elapsed = tick - groupStartTick;
         if (chordDelay == notWaiting)
@@ -406,7 +450,7 @@ int Sequencer::collectTopLevelCandidates(FixedList<int, maxPagePatterns>& candid
     candidates.clear();
     for (int id : page->patternIDs)
     {
-        const auto* pattern = model->getPatternModelForId(id);
+        const auto* pattern = engine->getPages().getPatternModelForId(id);
         if (pattern != nullptr && pattern->active == 1 && pattern->inputSource >= 0 &&
             (!onlyStartHere || pattern->startHere != 0))
             candidates.add(id);
@@ -424,7 +468,7 @@ int Sequencer::pickCandidate(const FixedList<int, maxPagePatterns>& candidates)
     juce::uint32 sumBits = 0;
     for (int id : candidates)
     {
-        const auto* pattern = model->getPatternModelForId(id);
+        const auto* pattern = engine->getPages().getPatternModelForId(id);
         const int weight = pattern != nullptr ? pattern->weight : 0;
         weights.add(weight);
         sumBits += (juce::uint32) weight;
@@ -432,7 +476,7 @@ int Sequencer::pickCandidate(const FixedList<int, maxPagePatterns>& candidates)
     const auto sum = (juce::int32) sumBits; // 32-bit sum, wrapping like the stored weights would
 
     // One draw per choice, also when the deterministic factor decides.
-    const juce::uint32 r = random.nextBits();
+    const juce::uint32 r = random->nextBits();
     const int factor = page->deterministicFactor;
     const bool deterministic = factor != randomGroupChoice && !inputNotes.isEmpty();
     const auto product = (juce::int32)((juce::uint32) factor * (juce::uint32) inputNotes.getFirst() *
@@ -463,7 +507,7 @@ void Sequencer::buildGroup(int chosenId)
     bool done = false;
     for (int id : page->patternIDs)
     {
-        auto* pattern = model->getPatternModelForId(id);
+        auto* pattern = engine->getPages().getPatternModelForId(id);
         if (pattern == nullptr)
             continue;
         if (!inRun)
@@ -527,7 +571,7 @@ StepData* Sequencer::chordChangeStepIfDue(PatternModel* pattern, int patternId, 
         return step;
     if (pattern->inputTransformer.getChordChangeValue() == InputTransformer::chordChangeNone &&
         page->inputTransformer.getChordChangeValue() == InputTransformer::chordChangeNone &&
-        model->inputTransformer.getChordChangeValue() == InputTransformer::chordChangeNone)
+        engine->getPages().getInstanceInputTransformer().getChordChangeValue() == InputTransformer::chordChangeNone)
         return step;
 
     // The chord-change step starts out as the last note step played; it is refreshed only here,
@@ -541,7 +585,7 @@ StepData* Sequencer::chordChangeStepIfDue(PatternModel* pattern, int patternId, 
 bool Sequencer::keepsSoundingNotes(const StepData& step)
 {
     const auto resume = StepOptions::find(step, StepOptions::resumeKey);
-    return resume.hasAtLeast(1) && random.nextInt(100) < resume[0];
+    return resume.hasAtLeast(1) && random->nextInt(100) < resume[0];
 }
 
 void Sequencer::changeActivityLight(StepData& step, bool on) noexcept
@@ -588,8 +632,8 @@ void Sequencer::switchLightOff(PatternModel* pattern)
 
 juce::uint8 Sequencer::getPseudoRandomNumber(int patternId, int stepIndex, int seed, bool atPreStep)
 {
-    return atPreStep ? pendingRandomBytes.drawAtPreStep(patternId, stepIndex, seed, random)
-                     : pendingRandomBytes.drawAtOnTime(patternId, stepIndex, seed, random);
+    return atPreStep ? pendingRandomBytes.drawAtPreStep(patternId, stepIndex, seed, *random)
+                     : pendingRandomBytes.drawAtOnTime(patternId, stepIndex, seed, *random);
 }
 
 int Sequencer::memoryOf(const PatternMemories& memories, int patternId, int missing) noexcept
@@ -646,8 +690,8 @@ void Sequencer::transformInputChord(PatternModel* pattern)
             transformer = &pattern->inputTransformer;
         else if (page->inputTransformer.hasChain())
             transformer = &page->inputTransformer;
-        else if (model->inputTransformer.hasChain())
-            transformer = &model->inputTransformer;
+        else if (auto& instance = engine->getPages().getInstanceInputTransformer(); instance.hasChain())
+            transformer = &instance;
     }
     if (transformer == nullptr)
         transformedChord.addArray(inputNotes);
@@ -686,7 +730,7 @@ void Sequencer::getNewNotesFromStepDataNote(PatternModel* pattern, int patternId
     attributes.octaveOffset = (page->octaveShift + step->octaveShift + pattern->octShift) * 12;
     attributes.velocity = step->velocity;
     if (step->hasExtraData())
-        StepOptions::applyNoteOptions(StepOptions::findNoteOptions(*step), random, attributes);
+        StepOptions::applyNoteOptions(StepOptions::findNoteOptions(*step), *random, attributes);
 
     const auto noteVelocity = noteVelocityFor(velocity, attributes.velocity);
 
@@ -726,7 +770,7 @@ void Sequencer::playNoteArrayNote(PatternModel* pattern, int patternId, const St
     if (withMove)
     {
         const auto move = StepOptions::find(step, StepOptions::moveKey);
-        if (move.hasAtLeast(2) && random.nextInt(100) < move[0])
+        if (move.hasAtLeast(2) && random->nextInt(100) < move[0])
         {
             ScaleModel::State scale;
             page->scaleModel.readState(scale);
@@ -789,7 +833,7 @@ void Sequencer::playWholeChord(int patternId, const StepOptions::NoteAttributes&
     createNoteOnMessage(patternId, strum > 0 ? notes[0] : notes[n - 1], noteVelocity, output, tickOffset);
 
     const double spread = std::pow(std::abs(strum) / fullStrum, strumCurve);
-    const double totalTicks = model->ticksPerQuarter * model->tempo / 60.0 * strumSecondsAtFull * spread;
+    const double totalTicks = engine->ticksPerQuarter * engine->tempo / 60.0 * strumSecondsAtFull * spread;
     const double stepTicks = totalTicks / juce::jmax(1, n - 1);
     auto delay = [patternId, noteVelocity, &output, tickOffset, this](int ticks, int note)
     {
@@ -809,7 +853,7 @@ void Sequencer::playWholeChord(int patternId, const StepOptions::NoteAttributes&
 
 int Sequencer::channelOf(int patternId) const noexcept
 {
-    const auto* pattern = model->getPatternModelForId(patternId);
+    const auto* pattern = engine->getPages().getPatternModelForId(patternId);
     return pattern != nullptr ? pattern->channel : 1;
 }
 

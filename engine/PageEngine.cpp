@@ -1,8 +1,8 @@
-// The page engine's control operations on PluginModel: the engine thread and the requests handed
-// to it, timing from the host, playbacks and free recordings, and the held input notes with their
-// sequencers.
+// The page engine's control operations: construction and the sequencer pool, the engine thread
+// and the requests handed to it, timing from the host, playbacks and free recordings, and the held
+// input notes with their sequencers.
 
-#include "core/PluginModel.h"
+#include "engine/PageEngine.h"
 
 #include "core/Clock.h"
 #include "core/PageModel.h"
@@ -40,9 +40,57 @@ namespace
 }
 
 //==================================================================================================
+// Construction and the sequencer pool
+
+PageEngine::PageEngine(EnginePages& enginePages) : pages(enginePages)
+{
+    midiFileRecorder = std::make_unique<MidiFileRecorder>();
+    sequencers.ensureStorageAllocated(reservedSequencers);
+    idleSequencers.reserve((size_t) reservedSequencers);
+    sequencerStore.reserve((size_t) reservedSequencers);
+    for (int i = 0; i < sequencerPoolSize; ++i)
+    {
+        sequencerStore.push_back(std::make_unique<Sequencer>(this, nullptr, PageModel::triggerSingleNotes, 0, 0));
+        idleSequencers.push_back(sequencerStore.back().get());
+    }
+    tickEvents.ensureStorageAllocated(reservedTickEvents);
+    outputBuffer.ensureSize((size_t) reservedOutputBytes);
+    lastInputTime = Clock::nowMs() - initialInputAgeMs;
+    updateTiming();
+}
+
+PageEngine::~PageEngine()
+{
+    shuttingDown = true;
+    sequencers.clearQuick();
+}
+
+Sequencer* PageEngine::newSequencer(PageModel* page, int triggerType, juce::uint8 velocity)
+{
+    if (idleSequencers.empty())
+    {
+        // More sequencers at once than the pool holds: the one case that builds one here.
+        sequencerStore.push_back(std::make_unique<Sequencer>(this, page, triggerType, tickCounter, velocity));
+        return sequencerStore.back().get();
+    }
+    auto* sequencer = idleSequencers.back();
+    idleSequencers.pop_back();
+    sequencer->restart(page, triggerType, tickCounter, velocity);
+    return sequencer;
+}
+
+void PageEngine::releaseSequencer(Sequencer* sequencer)
+{
+    sequencer->finish();
+    // Room was reserved for every sequencer the store may hold up to the reserve; only beyond it
+    // does the list grow.
+    idleSequencers.push_back(sequencer);
+}
+
+//==================================================================================================
 // The engine thread and requests from other threads
 
-template <typename Work> void PluginModel::runOnEngineThread(int request, Work&& work)
+template <typename Work> void PageEngine::runOnEngineThread(int request, Work&& work)
 {
     const auto self = std::this_thread::get_id();
     const auto owner = engineThread.load();
@@ -65,7 +113,7 @@ template <typename Work> void PluginModel::runOnEngineThread(int request, Work&&
     pendingEngineRequests.fetch_or(request);
 }
 
-void PluginModel::takeEngineThread()
+void PageEngine::takeEngineThread()
 {
     const auto self = std::this_thread::get_id();
     if (engineThread.load() != self)
@@ -80,7 +128,7 @@ void PluginModel::takeEngineThread()
     applyPendingEngineRequests();
 }
 
-void PluginModel::applyPendingEngineRequests()
+void PageEngine::applyPendingEngineRequests()
 {
     if (pendingEngineRequests.load(std::memory_order_relaxed) == 0)
         return;
@@ -99,28 +147,28 @@ void PluginModel::applyPendingEngineRequests()
         watchdogNow();
 }
 
-void PluginModel::hardStopAllSequencersAndReuseInputNotesToStartNewSequencers()
+void PageEngine::hardStopAllSequencersAndReuseInputNotesToStartNewSequencers()
 {
     runOnEngineThread(requestHardStop, [this] { hardStopNow(); });
 }
 
-void PluginModel::removeAllInputNotesFromRunningSequencers(bool clearHeldNotes)
+void PageEngine::removeAllInputNotesFromRunningSequencers(bool clearHeldNotes)
 {
     runOnEngineThread(clearHeldNotes ? requestDetachAndClearInputNotes : requestDetachInputNotes,
                       [this, clearHeldNotes] { removeAllInputNotesNow(clearHeldNotes); });
 }
 
-void PluginModel::restartInputNotes()
+void PageEngine::restartInputNotes()
 {
     runOnEngineThread(requestRestartInputNotes, [this] { restartInputNotesNow(); });
 }
 
-void PluginModel::resetTickClock()
+void PageEngine::resetTickClock()
 {
     runOnEngineThread(requestResetTickClock, [this] { resetTickClockNow(); });
 }
 
-void PluginModel::timerCallback()
+void PageEngine::watchdog()
 {
     if (watchdogArmed.load())
         runOnEngineThread(requestWatchdog, [this] { watchdogNow(); });
@@ -129,7 +177,7 @@ void PluginModel::timerCallback()
 //==================================================================================================
 // Timing
 
-void PluginModel::updateTiming()
+void PageEngine::updateTiming()
 {
     const double rate = sampleRate > 0.0 && std::isfinite(sampleRate) ? sampleRate : defaultSampleRate;
     double beatsPerMinute = hostPosition.bpm > 0.0 && std::isfinite(hostPosition.bpm) ? hostPosition.bpm : defaultTempo;
@@ -143,7 +191,7 @@ void PluginModel::updateTiming()
     quartersPerSample = 1.0 / (rate * 60.0 / tempo);
 }
 
-void PluginModel::fixStartPosition(double hostQuarters)
+void PageEngine::fixStartPosition(double hostQuarters)
 {
     const double oneTick = 1.0 / ticksPerQuarter;
     if (hostQuarters < 0.0)
@@ -164,7 +212,7 @@ void PluginModel::fixStartPosition(double hostQuarters)
     }
 }
 
-void PluginModel::calculateTickAdder(bool followHost)
+void PageEngine::calculateTickAdder(bool followHost)
 {
     takeEngineThread();
     updateTiming();
@@ -200,7 +248,7 @@ void PluginModel::calculateTickAdder(bool followHost)
 //==================================================================================================
 // Playbacks
 
-void PluginModel::startPlayback(bool offline)
+void PageEngine::startPlayback(bool offline)
 {
     // Nothing of an earlier render may reach this one: no sequencer, held note, sounding note or
     // chord memory survives, and nothing of it is sent.
@@ -216,9 +264,11 @@ void PluginModel::startPlayback(bool offline)
     playbackStarted = true;
 }
 
-void PluginModel::clearEngineStateQuietly()
+void PageEngine::clearEngineStateQuietly()
 {
-    sequencers.clearQuick(true);
+    for (auto* sequencer : sequencers)
+        releaseSequencer(sequencer);
+    sequencers.clearQuick();
     heldInputNotes.clear();
     inputNotesWaiting = false;
     playingNotes.clear();
@@ -233,7 +283,7 @@ void PluginModel::clearEngineStateQuietly()
     cleanUpPreviousNotesInTransformers();
 }
 
-void PluginModel::endPlaybackQuietly()
+void PageEngine::endPlaybackQuietly()
 {
     clearEngineStateQuietly();
     midiFileRecorder->reset();
@@ -242,7 +292,7 @@ void PluginModel::endPlaybackQuietly()
     lastInputTime = Clock::nowMs() - initialInputAgeMs;
 }
 
-void PluginModel::hostStopsPlaying()
+void PageEngine::hostStopsPlaying()
 {
     takeEngineThread();
     removeAllInputNotesNow(true);
@@ -260,7 +310,7 @@ void PluginModel::hostStopsPlaying()
     cleanUpPreviousNotesInTransformers();
 }
 
-void PluginModel::watchdogNow()
+void PageEngine::watchdogNow()
 {
     if (!watchdogArmed.load())
         return;
@@ -279,7 +329,7 @@ void PluginModel::watchdogNow()
 //==================================================================================================
 // Input notes and sequencers
 
-void PluginModel::inputNoteOff(int note)
+void PageEngine::inputNoteOff(int note)
 {
     for (auto* sequencer : sequencers)
         removeNoteKeepingStorage(sequencer->inputNotes, note);
@@ -288,13 +338,13 @@ void PluginModel::inputNoteOff(int note)
     updateInputNotesWaiting();
 }
 
-void PluginModel::updateInputNotesWaiting()
+void PageEngine::updateInputNotesWaiting()
 {
     inputNotesWaiting =
         heldInputNotes.anyOf([](const int&, const InputNote& record) { return record.sequencer == nullptr; });
 }
 
-void PluginModel::addInputNoteIfNeeded(int note, Sequencer*, juce::uint8 velocity)
+void PageEngine::addInputNoteIfNeeded(int note, juce::uint8 velocity)
 {
     const double now = Clock::nowMs();
     if (heldInputNotes.isEmpty() && !hostPosition.isPlaying && !offlineRender.load() &&
@@ -312,7 +362,7 @@ void PluginModel::addInputNoteIfNeeded(int note, Sequencer*, juce::uint8 velocit
     updateInputNotesWaiting();
 }
 
-void PluginModel::addSequencer(Sequencer* sequencer)
+void PageEngine::addSequencer(Sequencer* sequencer)
 {
     sequencers.add(sequencer);
     double correction = 0.0;
@@ -326,12 +376,12 @@ void PluginModel::addSequencer(Sequencer* sequencer)
     midiFileRecorder->startCorrection = correction;
 }
 
-void PluginModel::removeNoteFromPlayingNotes(int channel, int note)
+void PageEngine::removeNoteFromPlayingNotes(int channel, int note)
 {
     playingNotes.remove(ChannelNotePair{channel, note});
 }
 
-void PluginModel::removeAllInputNotesNow(bool clearHeldNotes)
+void PageEngine::removeAllInputNotesNow(bool clearHeldNotes)
 {
     heldInputNotes.forEach(
         [this](const int& note, InputNote& record)
@@ -345,7 +395,7 @@ void PluginModel::removeAllInputNotesNow(bool clearHeldNotes)
     inputNotesWaiting = !heldInputNotes.isEmpty();
 }
 
-void PluginModel::hardStopNow()
+void PageEngine::hardStopNow()
 {
     FixedList<InputNote, maxHeldInputNotes> held;
     heldInputNotes.forEach(
@@ -363,7 +413,7 @@ void PluginModel::hardStopNow()
     inputNotesWaiting = !heldInputNotes.isEmpty();
 }
 
-void PluginModel::restartInputNotesNow()
+void PageEngine::restartInputNotesNow()
 {
     removeAllInputNotesNow(true);
     for (auto* sequencer : sequencers)
@@ -372,7 +422,7 @@ void PluginModel::restartInputNotesNow()
     inputNotesWaiting = true;
 }
 
-void PluginModel::resetTickClockNow()
+void PageEngine::resetTickClockNow()
 {
     if (ticksSinceNoteOn != -1 && ticksSinceNoteOn <= recentNoteOnTicks)
         hardStopNow();
@@ -401,14 +451,17 @@ void PluginModel::resetTickClockNow()
     updateInputNotesWaiting();
 }
 
-void PluginModel::cleanUpPreviousNotesInTransformers()
+void PageEngine::cleanUpPreviousNotesInTransformers()
 {
-    inputTransformer.clearPreviousChord();
-    for (auto* page : pages)
+    pages.getInstanceInputTransformer().clearPreviousChord();
+    for (int pageNumber = 0; pageNumber < numberOfPages; ++pageNumber)
     {
+        auto* page = pages.getPage(pageNumber);
+        if (page == nullptr)
+            continue;
         page->inputTransformer.clearPreviousChord();
         for (int id : page->patternIDs)
-            if (auto* pattern = getPatternModelForId(id))
+            if (auto* pattern = pages.getPatternModelForId(id))
                 pattern->inputTransformer.clearPreviousChord();
     }
 }
