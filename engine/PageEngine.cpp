@@ -11,6 +11,8 @@
 #include "engine/MidiFileRecorder.h"
 #include "engine/Sequencer.h"
 
+#include <juce_events/juce_events.h>
+
 #include <cmath>
 #include <thread>
 
@@ -85,6 +87,36 @@ void PageEngine::releaseSequencer(Sequencer* sequencer)
     // Room was reserved for every sequencer the store may hold up to the reserve; only beyond it
     // does the list grow.
     idleSequencers.push_back(sequencer);
+}
+
+//==================================================================================================
+// The recorder
+
+bool PageEngine::recorderBuildsInPlace() const noexcept
+{
+    // Offline the caller reads the file as soon as the render ends; on the message thread the
+    // file is that thread's own anyway. Live on another thread the file is built and emptied on
+    // the message thread, where the views read it.
+    if (offlineRender.load())
+        return true;
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager == nullptr || messageManager->isThisTheMessageThread();
+}
+
+void PageEngine::startRecorder(bool followHost)
+{
+    if (recorderBuildsInPlace())
+        midiFileRecorder->startRecording(followHost);
+    else
+        midiFileRecorder->startLiveRecording(followHost);
+}
+
+void PageEngine::finishRecorder()
+{
+    if (recorderBuildsInPlace())
+        midiFileRecorder->finalize();
+    else
+        midiFileRecorder->finishLiveRecording();
 }
 
 //==================================================================================================
@@ -258,7 +290,7 @@ void PageEngine::startPlayback(bool offline)
     jumpBackCount = 0;
     tickCounter = -1;
     watchdogArmed = false;
-    midiFileRecorder->startRecording(true);
+    startRecorder(true);
     if (!offline)
         midiFileRecorder->takeTimeSignature(hostPosition.timeSigNumerator, hostPosition.timeSigDenominator);
     playbackStarted = true;
@@ -299,7 +331,7 @@ void PageEngine::hostStopsPlaying()
     for (auto* sequencer : sequencers)
         if (sequencer->triggerType == PageModel::triggerChordsSequence)
             sequencer->stopRequested = true;
-    midiFileRecorder->finalize();
+    finishRecorder();
 
     playbackStarted = false;
     watchdogArmed = false;
@@ -318,7 +350,7 @@ void PageEngine::watchdogNow()
         Clock::nowMs() - lastInputTime <= freePhraseGapMs)
         return;
 
-    midiFileRecorder->finalize();
+    finishRecorder();
     watchdogArmed = false;
     ticksSinceNoteOn = -1;
     jumpBackCount = 0;
@@ -353,7 +385,7 @@ void PageEngine::addInputNoteIfNeeded(int note, juce::uint8 velocity)
         // A new phrase played while the host is stopped: record it on its own.
         resetTickClockNow();
         jumpBackCount = 0;
-        midiFileRecorder->startRecording(false);
+        startRecorder(false);
         watchdogArmed = true;
     }
     lastInputTime = now;

@@ -254,6 +254,9 @@ private:
     void takeEngineThread();
     void applyPendingEngineRequests();
 
+    bool recorderBuildsInPlace() const noexcept;
+    void startRecorder(bool followHost);
+    void finishRecorder();
     void fixStartPosition(double hostQuarters);
     void startPlayback(bool offline);
     void endPlaybackQuietly();
