@@ -365,6 +365,11 @@ void PluginModel::restartInputNotes()
     pageEngine.restartInputNotes();
 }
 
+void PluginModel::restartInputNotesOfPage(int pageNumber)
+{
+    pageEngine.restartInputNotesOfPage(pageNumber);
+}
+
 void PluginModel::resetTickClock()
 {
     pageEngine.resetTickClock();

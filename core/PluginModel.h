@@ -306,6 +306,10 @@ public:
     /** PageEngine::restartInputNotes. Any thread. */
     void restartInputNotes();
 
+    /** PageEngine::restartInputNotesOfPage: a change of that page lets the notes that play it
+        follow. Any thread. */
+    void restartInputNotesOfPage(int pageNumber);
+
     /** PageEngine::resetTickClock. Any thread. */
     void resetTickClock();
 

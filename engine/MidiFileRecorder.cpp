@@ -1,5 +1,7 @@
 #include "engine/MidiFileRecorder.h"
 
+#include <thread>
+
 namespace
 {
     constexpr int noteOnStatus = 0x90;
@@ -58,8 +60,21 @@ MidiFileRecorder::~MidiFileRecorder()
 
 void MidiFileRecorder::reset()
 {
+    // The file passes to this thread: a recording handed over and not built yet is dropped, one
+    // being built is waited for (the message thread builds without waiting on anything).
+    for (;;)
+    {
+        int expected = handOverIdle;
+        if (handOverState.compare_exchange_weak(expected, handOverBuilding))
+            break;
+        if (expected == handOverPending && handOverState.compare_exchange_weak(expected, handOverBuilding))
+            break;
+        std::this_thread::yield();
+    }
+    fileResetPending = false;
     resetRecordingState();
     resetFile();
+    handOverState = handOverIdle;
     notifier.post(resetMessage);
 }
 
@@ -141,15 +156,27 @@ void MidiFileRecorder::finishLiveRecording()
 
 void MidiFileRecorder::takeOverFinishedRecordings()
 {
+    // The file is claimed only when there is work, so that the engine rarely finds it claimed
+    // when it hands a recording over.
+    int expected = handOverPending;
+    const bool build = handOverState.compare_exchange_strong(expected, handOverBuilding);
+    if (!build)
+    {
+        expected = handOverIdle;
+        if (!fileResetPending.load() || !handOverState.compare_exchange_strong(expected, handOverBuilding))
+            return;
+    }
+
     if (fileResetPending.exchange(false))
     {
         resetFile();
         exported = false;
     }
-
-    int expected = handOverPending;
-    if (!handOverState.compare_exchange_strong(expected, handOverBuilding))
+    if (!build)
+    {
+        handOverState = handOverIdle;
         return;
+    }
 
     sequence.clear();
     for (auto& event : handedOver.events)

@@ -44,6 +44,13 @@ namespace
 //==================================================================================================
 // Construction and the sequencer pool
 
+PageEngine::ChordChangeSteps::ChordChangeSteps()
+{
+    stop.setStop();
+    noteZero.setNote();
+    stopNonChordNotes.setStopNonChordNotes();
+}
+
 PageEngine::PageEngine(EnginePages& enginePages) : pages(enginePages)
 {
     midiFileRecorder = std::make_unique<MidiFileRecorder>();
@@ -170,7 +177,7 @@ void PageEngine::applyPendingEngineRequests()
     else if ((requests & requestDetachInputNotes) != 0)
         removeAllInputNotesNow(false);
     if ((requests & requestRestartInputNotes) != 0)
-        restartInputNotesNow();
+        restartInputNotesOfPagesNow(pendingRestartPages.exchange(0));
     if ((requests & requestHardStop) != 0)
         hardStopNow();
     if ((requests & requestResetTickClock) != 0)
@@ -192,7 +199,33 @@ void PageEngine::removeAllInputNotesFromRunningSequencers(bool clearHeldNotes)
 
 void PageEngine::restartInputNotes()
 {
-    runOnEngineThread(requestRestartInputNotes, [this] { restartInputNotesNow(); });
+    restartInputNotesOfPages(allPages);
+}
+
+void PageEngine::restartInputNotesOfPage(int pageNumber)
+{
+    if (juce::isPositiveAndBelow(pageNumber, numberOfPages))
+        restartInputNotesOfPages(1 << pageNumber);
+}
+
+void PageEngine::restartInputNotesOfPages(int pageMask)
+{
+    pendingRestartPages.fetch_or(pageMask);
+    runOnEngineThread(requestRestartInputNotes,
+                      [this] { restartInputNotesOfPagesNow(pendingRestartPages.exchange(0)); });
+}
+
+void PageEngine::restartInputNotesOfPagesNow(int pageMask)
+{
+    // Only notes that play one of the changed pages follow the change: the current page's, and
+    // those of sequencers still playing a page that was current before.
+    bool affected = (pageMask & (1 << pages.getCurrentPageNumber())) != 0;
+    for (auto* sequencer : sequencers)
+        affected = affected ||
+                   (sequencer->page != nullptr && juce::isPositiveAndBelow(sequencer->page->index, numberOfPages) &&
+                    (pageMask & (1 << sequencer->page->index)) != 0);
+    if (affected)
+        restartInputNotesNow();
 }
 
 void PageEngine::resetTickClock()
@@ -492,8 +525,8 @@ void PageEngine::cleanUpPreviousNotesInTransformers()
         if (page == nullptr)
             continue;
         page->inputTransformer.clearPreviousChord();
-        for (int id : page->patternIDs)
-            if (auto* pattern = pages.getPatternModelForId(id))
+        for (int i = 0; i < page->getNumberOfOwnPatterns(); ++i)
+            if (auto* pattern = pages.getPatternModelForId(page->getOwnPatternId(i)))
                 pattern->inputTransformer.clearPreviousChord();
     }
 }

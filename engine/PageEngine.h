@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/StepData.h"
 #include "engine/ChannelNotePair.h"
 #include "engine/EnginePages.h"
 #include "engine/FixedHashMap.h"
@@ -159,6 +160,11 @@ public:
     */
     void restartInputNotes();
 
+    /** `restartInputNotes` for a change of one page (0 to 11): only when the current page or a
+        running sequencer plays that page. Other numbers are ignored. Any thread.
+    */
+    void restartInputNotesOfPage(int pageNumber);
+
     /** Puts the tick clock back to its start state (hard-stopping the sequencers when an input
         note came in the last 4 ticks) and asks trigger-type-2 sequencers to stop; the notes they
         held wait for a new sequencer. Any thread.
@@ -169,6 +175,17 @@ public:
         its previous chord. Engine thread.
     */
     void cleanUpPreviousNotesInTransformers();
+
+    /** The steps a chord change plays in place of an empty step on a trigger-type-2 page: fixed,
+        built with the engine and never changed, so any engine thread may read them. */
+    struct ChordChangeSteps
+    {
+        ChordChangeSteps();
+        StepData stop{"", 0};
+        StepData noteZero{"", 0};
+        StepData stopNonChordNotes{"", 0};
+    };
+    const ChordChangeSteps& getChordChangeSteps() const noexcept { return chordChangeSteps; }
 
     /** How often two threads were found inside `processBlock` at once (a fault of the callers).
         Any thread. */
@@ -277,10 +294,13 @@ private:
     void removeAllInputNotesNow(bool clearHeldNotes);
     void hardStopNow();
     void restartInputNotesNow();
+    void restartInputNotesOfPages(int pageMask);
+    void restartInputNotesOfPagesNow(int pageMask);
     void resetTickClockNow();
     void watchdogNow();
 
     EnginePages& pages;
+    const ChordChangeSteps chordChangeSteps;
 
     /** Every sequencer the engine built; `idleSequencers` are those not running. */
     std::vector<std::unique_ptr<Sequencer>> sequencerStore;
@@ -294,6 +314,9 @@ private:
     std::atomic_flag directEditBusy = ATOMIC_FLAG_INIT;
     /** `EngineRequest` bits waiting for the engine thread. */
     std::atomic<int> pendingEngineRequests{0};
+    /** Pages (bit n: page n) whose change asked for a restart of the input notes. */
+    static constexpr int allPages = (1 << numberOfPages) - 1;
+    std::atomic<int> pendingRestartPages{0};
     /** A free recording is open and the watchdog should end it. */
     std::atomic<bool> watchdogArmed{false};
     /** Set while a thread is inside `processBlock`. */

@@ -330,7 +330,7 @@ void Sequencer::preStepVisit(GroupPattern& entry, int stepIndex, double tickOffs
     if (stepIndex >= length && pattern->repeat == repeatOnce)
         return;
 
-    if (auto* step = pattern->getStepDataForStep(stepIndex, false))
+    if (const StepData* step = pattern->getStepDataForStep(stepIndex, false))
     {
         step = chordChangeStepIfDue(pattern, entry.patternId, step);
         if (step->isNote)
@@ -565,21 +565,34 @@ void Sequencer::chooseGroupNow()
 //==================================================================================================
 // Steps, options and lights
 
-StepData* Sequencer::chordChangeStepIfDue(PatternModel* pattern, int patternId, StepData* step)
+const StepData* Sequencer::chordChangeStepIfDue(PatternModel* pattern, int patternId, const StepData* step)
 {
     if (!inputNotesChanged || page->patternTriggerType != PageModel::triggerChordsSequence || !step->isEmpty)
         return step;
-    if (pattern->inputTransformer.getChordChangeValue() == InputTransformer::chordChangeNone &&
-        page->inputTransformer.getChordChangeValue() == InputTransformer::chordChangeNone &&
-        engine->getPages().getInstanceInputTransformer().getChordChangeValue() == InputTransformer::chordChangeNone)
-        return step;
+    int code = pattern->inputTransformer.getChordChangeValue();
+    if (code == InputTransformer::chordChangeNone)
+        code = page->inputTransformer.getChordChangeValue();
+    if (code == InputTransformer::chordChangeNone)
+        code = engine->getPages().getInstanceInputTransformer().getChordChangeValue();
 
-    // The chord-change step starts out as the last note step played; it is refreshed only here,
-    // on a chord change, so that playing steps never copies step data.
+    // The engine's own fixed steps stand for the chord-change step, so that a chord change
+    // neither copies step data nor touches the pattern (which the message thread edits).
+    const auto& steps = engine->getChordChangeSteps();
+    switch (code)
+    {
+        case InputTransformer::chordChangeNone: return step;
+        case InputTransformer::chordChangeStopAllNotes: return &steps.stop;
+        case InputTransformer::chordChangeTriggerZero: return &steps.noteZero;
+        case InputTransformer::chordChangeStopNonChordNotes: return &steps.stopNonChordNotes;
+        default: break;
+    }
+
+    // Any other code repeats the last note step played (note zero before there was one).
     const int lastNoteStep = memoryOf(lastNoteStepByPattern, patternId, -1);
     if (lastNoteStep >= 0)
-        pattern->getStepDataForStep(lastNoteStep, true);
-    return pattern->getStepDataForSpecialChordChanges();
+        if (const auto* last = pattern->getStepDataForStep(lastNoteStep, false); last != nullptr && last->isNote)
+            return last;
+    return &steps.noteZero;
 }
 
 bool Sequencer::keepsSoundingNotes(const StepData& step)

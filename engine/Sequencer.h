@@ -250,7 +250,7 @@ private:
     int swingOffset(double swing, int pairTicks) const noexcept;
 
     // Steps and options
-    StepData* chordChangeStepIfDue(PatternModel* pattern, int patternId, StepData* step);
+    const StepData* chordChangeStepIfDue(PatternModel* pattern, int patternId, const StepData* step);
     bool keepsSoundingNotes(const StepData& step);
     void switchLight(PatternModel* pattern, StepData* step);
     void switchLightOff(PatternModel* pattern);

@@ -113,6 +113,9 @@ namespace
                 model.calculateTickAdder(true);
                 collect(model.processBlock(blockSize, input, nullptr), round, block, events);
                 samples += blockSize;
+                // Paced a little, as a host is, so that the edits fall between and into blocks.
+                if (block % 4 == 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
             // The host stops; the engine renders a patch offline, as the generator's worker does.
             model.hostPosition.isPlaying = false;
@@ -166,6 +169,9 @@ namespace
             auto* page = model.getPage(pageNumber);
             auto* pattern = model.getPatternModelForId(page->patternIDs[n % 3]);
             auto* step = pattern->getStepDataForStep(n % 4, false);
+            static const int only = juce::SystemStats::getEnvironmentVariable("EDIT_ONLY", "-1").getIntValue();
+            if (only >= 0 && n % 12 != only)
+                return;
             switch (n % 12)
             {
                 case 0: step->setExtraDataValuesFromString(n % 24 == 0 ? "{r(50)n(50,103)}" : "{-(20)}"); break;
@@ -257,7 +263,9 @@ namespace
     protected:
         std::vector<PlayedEvent> run(bool withEdits, bool touchPlayedPage, int* editCount = nullptr)
         {
-            PluginModel model;
+            // On the heap: the model with its engine is too large for a sanitizer build's stack.
+            auto owner = std::make_unique<PluginModel>();
+            auto& model = *owner;
             SeededRandomSource random{1234};
             model.engineRandomSource = &random;
             preparePages(model);
