@@ -169,9 +169,6 @@ namespace
             auto* page = model.getPage(pageNumber);
             auto* pattern = model.getPatternModelForId(page->patternIDs[n % 3]);
             auto* step = pattern->getStepDataForStep(n % 4, false);
-            static const int only = juce::SystemStats::getEnvironmentVariable("EDIT_ONLY", "-1").getIntValue();
-            if (only >= 0 && n % 12 != only)
-                return;
             switch (n % 12)
             {
                 case 0: step->setExtraDataValuesFromString(n % 24 == 0 ? "{r(50)n(50,103)}" : "{-(20)}"); break;
