@@ -127,7 +127,7 @@ const juce::MidiBuffer& PageEngine::processBlock(int numSamples, juce::MidiBuffe
                                                  juce::AudioBuffer<float>* audio, EnginePages* patchPages)
 {
     // Two threads inside one engine would corrupt it; the caller must serialise its blocks.
-    if (insideBlock.exchange(true))
+    if (insideBlock.exchange(true, std::memory_order_acquire))
     {
         overlappingBlocks.fetch_add(1);
         jassertfalse;
@@ -135,7 +135,7 @@ const juce::MidiBuffer& PageEngine::processBlock(int numSamples, juce::MidiBuffe
     struct BlockExit
     {
         std::atomic<bool>& flag;
-        ~BlockExit() { flag.store(false); }
+        ~BlockExit() { flag.store(false, std::memory_order_release); }
     } blockExit{insideBlock};
 
     takeEngineThread();
