@@ -2,9 +2,9 @@
 // an 8-bar progression of 8 chords, as the generator renders every patch (items = renders), and
 // live blocks of 64 and 512 samples with a chord held while the host plays (items = blocks).
 
+#include "app/PluginModel.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
-#include "core/PluginModel.h"
 #include "engine/MidiFileRecorder.h"
 #include "engine/SeededRandomSource.h"
 

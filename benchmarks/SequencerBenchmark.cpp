@@ -2,9 +2,9 @@
 // (one with three children), short and long note lengths, a strummed whole-chord pattern, random
 // step options and a chord transformer. Items processed = ticks.
 
+#include "app/PluginModel.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
-#include "core/PluginModel.h"
 #include "engine/SeededRandomSource.h"
 #include "engine/Sequencer.h"
 

@@ -2,7 +2,7 @@
 // read and analysed, as at the first start after the factory content is installed) and the
 // scan of an unchanged library (one directory listing and one time query per preset).
 
-#include "core/PluginModel.h"
+#include "app/PluginModel.h"
 #include "persistence/TagBrowserDataModel.h"
 
 #include <benchmark/benchmark.h>

@@ -1,4 +1,5 @@
-# Targets shared by the system library, the tools, the tests and (later) the plug-in.
+# Targets shared by the system's folder libraries, the tools, the tests, the benchmarks and
+# (later) the plug-in. Every compiler flag of the project is set in this file.
 
 set(LARKMOOR_JUCE_MODULES
     juce::juce_core
@@ -15,7 +16,7 @@ set(LARKMOOR_JUCE_MODULES
     juce::juce_cryptography)
 
 # JUCE configuration shared by every target that sees JUCE headers; the values must match
-# between the library and the programs that link it.
+# between JUCE's compiled modules and everything that includes their headers.
 add_library(larkmoor_juce_config INTERFACE)
 target_compile_definitions(larkmoor_juce_config INTERFACE
     JUCE_MODAL_LOOPS_PERMITTED=1
@@ -26,54 +27,126 @@ target_compile_definitions(larkmoor_juce_config INTERFACE
     JUCE_STRICT_REFCOUNTEDPOINTER=1
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+if(LARKMOOR_ASSERTIONS)
+    # jassert and JUCE's leak detectors in every source, JUCE's included; failed assertions go
+    # through juce::Logger, where the test programs turn them into failures.
+    target_compile_definitions(larkmoor_juce_config INTERFACE JUCE_FORCE_DEBUG=1 JUCE_LOG_ASSERTIONS=1)
+endif()
 
-# Warnings for the project's own code (not for JUCE's module sources).
+# JUCE's modules, compiled once per build folder for everything that uses them. JUCE's module
+# targets are interface libraries that carry their sources; linking them privately compiles the
+# modules here, and users get the headers and definitions through the interface below.
+add_library(larkmoor_juce STATIC)
+target_link_libraries(larkmoor_juce
+    PRIVATE ${LARKMOOR_JUCE_MODULES}
+    PUBLIC larkmoor_juce_config PkgConfig::FLUIDSYNTH PkgConfig::LARKMOOR_SYSTEM_LIBS)
+target_include_directories(larkmoor_juce INTERFACE $<TARGET_PROPERTY:larkmoor_juce,INCLUDE_DIRECTORIES>)
+target_compile_definitions(larkmoor_juce INTERFACE $<TARGET_PROPERTY:larkmoor_juce,COMPILE_DEFINITIONS>)
+# GCC 12 warns about JUCE's ListenerList in every user of it.
+target_compile_options(larkmoor_juce PUBLIC $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
+
+# Warnings for the project's own code (not for JUCE's module sources): errors, so none stays.
 add_library(larkmoor_warnings INTERFACE)
 target_compile_options(larkmoor_warnings INTERFACE
-    $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wno-dangling-pointer -Wno-missing-field-initializers -Werror=return-type>)
+    $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Werror -Wno-missing-field-initializers>)
 
-# The project's own sources, one list for every folder of the system.
-function(larkmoor_collect_sources out_var)
-    set(result)
-    foreach(folder core engine persistence generator host ui subprojects)
-        file(GLOB_RECURSE found CONFIGURE_DEPENDS
-            "${CMAKE_SOURCE_DIR}/${folder}/*.cpp"
-            "${CMAKE_SOURCE_DIR}/${folder}/*.h")
-        list(APPEND result ${found})
+# Sanitizers for the project's own code and its tests only: JUCE's modules, the tools and the
+# benchmarks are built without them. At -O1, which keeps the instrumented tests quick to build
+# and to run.
+add_library(larkmoor_sanitized INTERFACE)
+if(LARKMOOR_SANITIZE)
+    target_compile_options(larkmoor_sanitized INTERFACE -O1 -fsanitize=address,undefined -fno-omit-frame-pointer
+        -fno-sanitize-recover=undefined)
+    target_link_options(larkmoor_sanitized INTERFACE -fsanitize=address,undefined)
+endif()
+
+# The folders of the system, bottom up, and what each may use. A library sees JUCE and the
+# libraries it names; an include of anything else (another folder, a JUCE module it is not
+# given) fails the build before the library compiles (cmake/CheckIncludes.cmake).
+set(LARKMOOR_KNOWN_FOLDERS core persistence engine generator app host ui editing subprojects plugin)
+set_property(GLOBAL PROPERTY LARKMOOR_FOLDER_LIBRARIES "")
+
+#   larkmoor_add_folder_library(<folder> [DEPENDS <folder>...] [JUCE_MODULES <module>... | ALL_JUCE]
+#                               [RESOURCES] [LEAVE_OUT <file>...] [ADOPT <file>...])
+# Makes the static library larkmoor_<folder> of every .cpp/.h in <folder>/.
+#   DEPENDS       folders below it that it may include and links (their own DEPENDS follow);
+#   JUCE_MODULES  the JUCE modules its sources may include (ALL_JUCE: any);
+#   RESOURCES     it may include and links the embedded resources (LarkmoorBinaryData.h);
+#   LEAVE_OUT     files of the folder that another library ADOPTs;
+#   ADOPT         files of other folders compiled (and checked) here.
+function(larkmoor_add_folder_library folder)
+    cmake_parse_arguments(ARG "ALL_JUCE;RESOURCES" "" "DEPENDS;JUCE_MODULES;LEAVE_OUT;ADOPT" ${ARGN})
+    set(target larkmoor_${folder})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+        "${CMAKE_SOURCE_DIR}/${folder}/*.cpp" "${CMAKE_SOURCE_DIR}/${folder}/*.h")
+    # The build constants are compiled per flavour (larkmoor_flavour), never into a library.
+    list(REMOVE_ITEM sources "${CMAKE_SOURCE_DIR}/core/BuildFlavour.cpp")
+    foreach(file ${ARG_LEAVE_OUT})
+        list(REMOVE_ITEM sources "${CMAKE_SOURCE_DIR}/${file}")
     endforeach()
-    # The build constants are compiled per flavour (larkmoor_flavour), never into the library.
-    list(REMOVE_ITEM result "${CMAKE_SOURCE_DIR}/core/BuildFlavour.cpp")
-    set(${out_var} ${result} PARENT_SCOPE)
+    foreach(file ${ARG_ADOPT})
+        list(APPEND sources "${CMAKE_SOURCE_DIR}/${file}")
+    endforeach()
+
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}")
+    set(dependency_targets)
+    foreach(dependency ${ARG_DEPENDS})
+        list(APPEND dependency_targets larkmoor_${dependency})
+    endforeach()
+    target_link_libraries(${target}
+        PUBLIC larkmoor_juce larkmoor_sanitized ${dependency_targets}
+        PRIVATE larkmoor_warnings)
+
+    # Allowed folders: its own, those it names and everything they may use.
+    set(allowed ${folder})
+    foreach(dependency ${ARG_DEPENDS})
+        get_property(below GLOBAL PROPERTY LARKMOOR_ALLOWED_${dependency})
+        list(APPEND allowed ${dependency} ${below})
+    endforeach()
+    if(ARG_RESOURCES)
+        target_link_libraries(${target} PRIVATE larkmoor_resources)
+        list(APPEND allowed resources)
+    endif()
+    list(REMOVE_DUPLICATES allowed)
+    set_property(GLOBAL PROPERTY LARKMOOR_ALLOWED_${folder} ${allowed})
+    if(ARG_ALL_JUCE)
+        set(modules "*")
+    else()
+        set(modules ${ARG_JUCE_MODULES})
+    endif()
+
+    set(stamp "${CMAKE_BINARY_DIR}/include_checks/${folder}.stamp")
+    set(arguments "${CMAKE_BINARY_DIR}/include_checks/${folder}.cmake")
+    # Written only when it changed, so a new configure does not run every check again.
+    file(WRITE "${arguments}.new"
+        "set(folder \"${folder}\")\n"
+        "set(allowed_folders \"${allowed}\")\n"
+        "set(known_folders \"${LARKMOOR_KNOWN_FOLDERS};resources\")\n"
+        "set(allowed_modules \"${modules}\")\n"
+        "set(source_dir \"${CMAKE_SOURCE_DIR}\")\n"
+        "set(files \"${sources}\")\n")
+    configure_file("${arguments}.new" "${arguments}" COPYONLY)
+    add_custom_command(OUTPUT "${stamp}"
+        COMMAND "${CMAKE_COMMAND}" -DARGUMENTS=${arguments} -DSTAMP=${stamp}
+            -P "${CMAKE_SOURCE_DIR}/cmake/CheckIncludes.cmake"
+        DEPENDS ${sources} "${arguments}" "${CMAKE_SOURCE_DIR}/cmake/CheckIncludes.cmake"
+        COMMENT "Checking what ${folder}/ includes"
+        VERBATIM)
+    add_custom_target(${target}_includes DEPENDS "${stamp}")
+    add_dependencies(${target} ${target}_includes)
+    set_property(GLOBAL APPEND PROPERTY LARKMOOR_FOLDER_LIBRARIES ${target})
 endfunction()
 
-# One static library with all of the system's code and the compiled JUCE modules.
-# Programs link `larkmoor` and one flavour object (larkmoor_flavour).
-function(larkmoor_add_system_library)
-    larkmoor_collect_sources(sources)
-    add_library(larkmoor STATIC ${sources})
-    target_include_directories(larkmoor PUBLIC "${CMAKE_SOURCE_DIR}")
-    target_link_libraries(larkmoor
-        PRIVATE
-            ${LARKMOOR_JUCE_MODULES}
-            larkmoor_warnings
-        PUBLIC
-            larkmoor_juce_config
-            larkmoor_resources
-            PkgConfig::FLUIDSYNTH
-            PkgConfig::LARKMOOR_SYSTEM_LIBS)
-    # JUCE's module targets are interface libraries that carry their sources; linking them
-    # privately compiles the modules once, here. Programs get the headers and definitions
-    # through larkmoor_headers instead.
-    add_library(larkmoor_headers INTERFACE)
-    target_include_directories(larkmoor_headers INTERFACE
-        $<TARGET_PROPERTY:larkmoor,INCLUDE_DIRECTORIES>)
-    target_compile_definitions(larkmoor_headers INTERFACE
-        $<TARGET_PROPERTY:larkmoor,COMPILE_DEFINITIONS>)
-    target_link_libraries(larkmoor_headers INTERFACE larkmoor)
+# Every folder library, for the programs that use the whole system.
+function(larkmoor_add_system)
+    get_property(libraries GLOBAL PROPERTY LARKMOOR_FOLDER_LIBRARIES)
+    add_library(larkmoor_system INTERFACE)
+    target_link_libraries(larkmoor_system INTERFACE ${libraries} larkmoor_resources)
 endfunction()
 
 # The build constants of one flavour: product name and one-character variant.
-# Returns the name of an object library to link next to `larkmoor`.
+# Returns the name of an object library to link next to the system.
 function(larkmoor_flavour out_var product_name product_variant)
     set(target larkmoor_flavour_${product_name}_${product_variant})
     if(NOT TARGET ${target})
@@ -81,7 +154,8 @@ function(larkmoor_flavour out_var product_name product_variant)
         target_compile_definitions(${target} PRIVATE
             LARKMOOR_PRODUCT_NAME="${product_name}"
             LARKMOOR_PRODUCT_VARIANT="${product_variant}")
-        target_link_libraries(${target} PRIVATE larkmoor_headers)
+        target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}")
+        target_link_libraries(${target} PRIVATE larkmoor_juce larkmoor_warnings larkmoor_sanitized)
     endif()
     set(${out_var} ${target} PARENT_SCOPE)
 endfunction()
@@ -89,7 +163,7 @@ endfunction()
 set(LARKMOOR_DEFAULT_PRODUCT_NAME "Larkmoor")
 set(LARKMOOR_DEFAULT_PRODUCT_VARIANT "2")
 
-# A program that uses the system: links the library, one flavour and the usual warnings.
+# A program that uses the system: links every folder library, one flavour and the warnings.
 #   larkmoor_add_program(<target> [FLAVOUR_NAME n] [FLAVOUR_VARIANT v] SOURCES ...)
 function(larkmoor_add_program target)
     cmake_parse_arguments(ARG "" "FLAVOUR_NAME;FLAVOUR_VARIANT" "SOURCES" ${ARGN})
@@ -102,5 +176,5 @@ function(larkmoor_add_program target)
     endif()
     larkmoor_flavour(flavour ${ARG_FLAVOUR_NAME} ${ARG_FLAVOUR_VARIANT})
     add_executable(${target} ${ARG_SOURCES} $<TARGET_OBJECTS:${flavour}>)
-    target_link_libraries(${target} PRIVATE larkmoor_headers larkmoor_warnings)
+    target_link_libraries(${target} PRIVATE larkmoor_system larkmoor_warnings)
 endfunction()

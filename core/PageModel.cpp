@@ -1,11 +1,11 @@
 #include "core/PageModel.h"
 
+#include "core/ModelContext.h"
 #include "core/PatternModel.h"
-#include "core/PluginModel.h"
 
 #include <cmath>
 
-PageModel::PageModel(PluginModel* owner, int pageIndex) : index(pageIndex), model(owner)
+PageModel::PageModel(ModelContext* owner, int pageIndex) : index(pageIndex), model(owner)
 {
     jassert(model != nullptr);
     patternIDs.ensureStorageAllocated(patternsPerPage);
@@ -36,7 +36,7 @@ void PageModel::announce(const juce::String& message)
 
 bool PageModel::isPlayedByEngine() const noexcept
 {
-    return index >= 0 && index < PluginModel::numberOfPages;
+    return index >= 0 && index < numberOfPlayedPages;
 }
 
 void PageModel::restartInputNotes()

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "core/InputTransformer.h"
 #include "core/ScaleModel.h"
-#include "engine/InputTransformer.h"
 
 #include <juce_events/juce_events.h>
 
 #include <array>
 #include <atomic>
 
-class PluginModel;
+class ModelContext;
 class PatternModel;
 
 /** One page of the page engine: how input notes start its patterns (trigger type, arpeggio type,
@@ -32,6 +32,8 @@ class PageModel : public juce::ActionBroadcaster, public juce::ActionListener
 public:
     /** Patterns every page builds. */
     static constexpr int patternsPerPage = 30;
+    /** The pages the user edits and the page engine plays hold the numbers 0 to this - 1. */
+    static constexpr int numberOfPlayedPages = 12;
     /** Page numbers with a meaning of their own. */
     static constexpr int clipboardPageIndex = 1234;
     static constexpr int scratchPageIndex = 42;
@@ -52,9 +54,9 @@ public:
     static constexpr int defaultDeterministicFactor = -1;
 
     /** Builds the page with default settings and registers its 30 patterns with the model
-        (`PluginModel::createNewPatternModelAndAddItToTheMap`). Any thread that may build pages;
+        (`ModelContext::createNewPatternModelAndAddItToTheMap`). Any thread that may build pages;
         the registration is thread-safe. */
-    PageModel(PluginModel* model, int pageIndex);
+    PageModel(ModelContext* model, int pageIndex);
     /** Its patterns stay in the model's registry. */
     ~PageModel() override;
 
@@ -125,7 +127,7 @@ public:
     void setPatternTriggerType(int type);
 
     /** The owning plug-in model. */
-    PluginModel* getModel() const noexcept { return model; }
+    ModelContext* getModel() const noexcept { return model; }
 
     /** True for the pages the page engine plays (numbers 0 to 11). Other pages (scratch,
         clipboard, work and patch pages) never play, so their edits leave the running sequencers
@@ -174,13 +176,11 @@ private:
     /** Host notice and message, both skipped while quiet. */
     void announce(const juce::String& message);
     void restartInputNotes();
-    /** Replaces everything of `destination` by a copy of `origin`, through the pattern XML. */
-    void copyPatternThroughXml(PatternModel& origin, PatternModel& destination) const;
     /** Switches off the group that ends the page: every pattern from the last active top-level
         pattern with input source 0 (or from position 0) to the end. Returns where it starts. */
     int switchOffLastGroup();
 
-    PluginModel* const model;
+    ModelContext* const model;
     std::array<int, patternsPerPage> ownPatternIds{};
     int numberOfOwnPatterns = 0;
 

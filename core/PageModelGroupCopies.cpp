@@ -1,16 +1,7 @@
 #include "core/PageModel.h"
 
+#include "core/ModelContext.h"
 #include "core/PatternModel.h"
-#include "core/PluginModel.h"
-#include "persistence/LoadSave.h"
-
-void PageModel::copyPatternThroughXml(PatternModel& origin, PatternModel& destination) const
-{
-    jassert(model->loadSave != nullptr);
-    auto& loadSave = *model->loadSave;
-    if (auto xml = loadSave.getXmlForPatternModel(&origin, 0))
-        loadSave.setPatternModelFromXml(&destination, *xml, false, true);
-}
 
 int PageModel::switchOffLastGroup()
 {
@@ -68,7 +59,7 @@ juce::Array<PatternModel*> PageModel::addToplevelGroupFromSecondPage(int targetG
             break;
 
         const bool destinationWasChild = destination->inputSource == -1;
-        copyPatternThroughXml(*origin, *destination);
+        destination->copyFrom(*origin);
         patternIDs.removeLast();
         patternIDs.insert(insert, destinationID);
 
@@ -118,7 +109,7 @@ juce::Array<PatternModel*> PageModel::addActivePatternsFromSecondPage(PageModel*
         {
             copies.add(destination);
             if (destination != origin)
-                copyPatternThroughXml(*origin, *destination);
+                destination->copyFrom(*origin);
             if (position != 0 && setAsChild)
                 destination->setInputSource(-1);
         }

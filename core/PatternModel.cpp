@@ -1,7 +1,7 @@
 #include "core/PatternModel.h"
 
+#include "core/ModelContext.h"
 #include "core/PageModel.h"
-#include "core/PluginModel.h"
 
 #include <cstring>
 
@@ -18,7 +18,7 @@ namespace
     }
 }
 
-PatternModel::PatternModel(const juce::String& patternString, PluginModel* owner) : model(owner)
+PatternModel::PatternModel(const juce::String& patternString, ModelContext* owner) : model(owner)
 {
     steps.ensureStorageAllocated(maxLength);
     extendStepDataMemoryIfNeeded(minStepStorage);
@@ -143,7 +143,7 @@ StepData* PatternModel::getStepDataForSpecialChordChanges()
     if (code == InputTransformer::chordChangeNone && page != nullptr)
         code = page->inputTransformer.getChordChangeValue();
     if (code == InputTransformer::chordChangeNone && model != nullptr)
-        code = model->inputTransformer.getChordChangeValue();
+        code = model->getInstanceChordChangeValue();
 
     switch (code)
     {
@@ -300,4 +300,53 @@ void PatternModel::setChannel(int newChannel)
     restartInputNotes();
     channel = newChannel;
     sendUnlessQuiet("inputSourceChange");
+}
+
+void PatternModel::copyFrom(const PatternModel& origin)
+{
+    if (&origin == this)
+        return;
+
+    init(false, true);
+    if (origin.active != 1 && origin.hasBeenTouched != 1)
+        return;
+
+    setActive(origin.active, true);
+    hasBeenTouched = origin.hasBeenTouched;
+    setWeight(origin.weight);
+    setStartHere(origin.startHere);
+    setInputSource(origin.inputSource);
+    setRepeat(origin.repeat);
+    inputTransformer.setValuesFromString(origin.inputTransformer.getDataString());
+    setOctShift(origin.octShift);
+    if (origin.gate != gate)
+    {
+        gate = origin.gate;
+        sendUnlessQuiet("gateChange");
+    }
+    setMode(origin.mode);
+    setNoteLength(origin.noteLength);
+    setChannel(origin.channel);
+    setLength(origin.length);
+
+    for (int position = 0; position < origin.length; ++position)
+    {
+        const auto* from = origin.steps[position];
+        auto* to = steps[position];
+        if (from == nullptr || to == nullptr)
+            continue;
+        if (from->isNote)
+            to->setNote();
+        else if (from->isStop || from->isStopNonChordNotes)
+            to->setStop();
+        else
+            to->setEmpty();
+        to->setExtraDataValuesFromString(from->getExtraDataString());
+        if (!from->isNote)
+            continue;
+        to->setNoteValue(from->noteValue);
+        to->setOctaveShift(from->octaveShift);
+        to->setStrum(from->strum);
+        to->setVelocityD(from->velocity);
+    }
 }

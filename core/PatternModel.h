@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/InputTransformer.h"
 #include "core/StepData.h"
-#include "engine/InputTransformer.h"
 
 #include <juce_events/juce_events.h>
 
-class PluginModel;
+class ModelContext;
 class PageModel;
 
 /** One step pattern of a page: its steps, of which the first `length` play, the settings that
@@ -51,7 +51,7 @@ public:
 
     /** Builds a pattern with the default settings and four empty steps, then reads the pattern
         string. `model` may be null for a short-lived pattern that only normalises a string. */
-    PatternModel(const juce::String& patternString, PluginModel* model);
+    PatternModel(const juce::String& patternString, ModelContext* model);
     ~PatternModel() override;
 
     /** Reads a pattern string: flags first (case-insensitive, never reset a field), then the
@@ -82,6 +82,12 @@ public:
     /** Back to the default pattern; unless `stepsOnly` also the settings, the transformer and
         the touched mark; `withChannel` also resets the channel. Message thread. */
     void init(bool stepsOnly, bool withChannel);
+
+    /** Becomes a copy of `origin`: everything a pattern file keeps (settings, channel, own
+        transformer, length and steps) through the ordinary setters, so the usual messages follow.
+        A pattern that was neither active nor touched copies as a reset pattern, as it is stored.
+        Message thread. */
+    void copyFrom(const PatternModel& origin);
 
     /** `init` of everything, then active and touched; sends "doReset" unless quiet. Message
         thread. */
@@ -118,7 +124,7 @@ public:
     /** Called by the page's constructor. */
     void setPage(PageModel* newPage) noexcept { page = newPage; }
     /** The plug-in model the pattern belongs to (may be null for a page-less pattern). */
-    PluginModel* getModel() const noexcept { return model; }
+    ModelContext* getModel() const noexcept { return model; }
 
     /** True while the pattern's page is quiet. Any thread. */
     bool isQuiet() const noexcept;
@@ -164,7 +170,7 @@ private:
     void sendUnlessQuiet(const juce::String& message);
 
     juce::OwnedArray<StepData> steps;
-    PluginModel* model = nullptr;
+    ModelContext* model = nullptr;
     PageModel* page = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PatternModel)

@@ -1,7 +1,7 @@
 #include "core/ScaleModel.h"
 
+#include "core/InputTransformer.h"
 #include "core/Tools.h"
-#include "engine/InputTransformer.h"
 
 #include <algorithm>
 

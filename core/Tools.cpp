@@ -46,14 +46,6 @@ bool Tools::isVersionString1BiggerThanVersionString2(const juce::String& first, 
     return false;
 }
 
-std::unique_ptr<juce::Drawable> Tools::createDrawableFromSVG(const char* svgText)
-{
-    const juce::String text = svgText != nullptr ? juce::String::fromUTF8(svgText) : juce::String();
-    if (auto xml = juce::XmlDocument::parse(text))
-        return juce::Drawable::createFromSVG(*xml);
-    return nullptr;
-}
-
 juce::String Tools::getBaseNoteFromScaleName(const juce::String& scaleText)
 {
     const int blank = scaleText.indexOfChar(' ');

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_core/juce_core.h>
 
-#include <memory>
-
-/** Stateless helpers for folders, version texts and drawables. All operations are static and
+/** Stateless helpers for folders, version texts and scale names. All operations are static and
     may be called from any thread unless stated otherwise.
 */
 class Tools
@@ -26,11 +24,6 @@ public:
         later parts never count).
     */
     static bool isVersionString1BiggerThanVersionString2(const juce::String& first, const juce::String& second);
-
-    /** Parses zero-terminated SVG text (may be null) into a drawable; null when the text is
-        empty or not XML. Message thread.
-    */
-    static std::unique_ptr<juce::Drawable> createDrawableFromSVG(const char* svgText);
 
     /** Scale texts ("C# Dorian"): the text before the first blank; empty when there is no blank. */
     static juce::String getBaseNoteFromScaleName(const juce::String& scaleText);

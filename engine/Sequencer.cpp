@@ -1,10 +1,10 @@
 #include "engine/Sequencer.h"
 
+#include "core/InputTransformer.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
 #include "core/ScaleModel.h"
 #include "core/StepData.h"
-#include "engine/InputTransformer.h"
 #include "engine/PageEngine.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "persistence/LoadSave.h"
 
 #include "core/PageModel.h"
-#include "core/PluginModel.h"
+#include "persistence/LoadSaveHost.h"
 
 #include <juce_events/juce_events.h>
 
@@ -31,10 +31,7 @@ void LoadSave::setLastError(const juce::String& reason)
         lastErrorMessage = reason;
 }
 
-LoadSave::LoadSave(PluginModel* owningModel) : pluginModel(owningModel)
-{
-    jassert(pluginModel != nullptr);
-}
+LoadSave::LoadSave(LoadSaveHost& owningInstance) : host(owningInstance) {}
 
 LoadSave::~LoadSave() = default;
 
@@ -65,8 +62,8 @@ juce::XmlElement LoadSave::buildStateFromModels() const
     auto* general = state.createNewChildElement("general");
     general->setAttribute("version", version);
     general->setAttribute("numberOfPages", numberOfStatePages);
-    general->setAttribute("currentPageNumber", pluginModel->currentPageNumber.load());
-    general->setAttribute("internalChangeNumber", pluginModel->internalChangeNumber.load());
+    general->setAttribute("currentPageNumber", host.getCurrentPageNumber());
+    general->setAttribute("internalChangeNumber", host.getInternalChangeNumber());
     if (previewSound != nullptr)
     {
         general->setAttribute("soundNumber", previewSound->getSoundNumber());
@@ -74,7 +71,7 @@ juce::XmlElement LoadSave::buildStateFromModels() const
     }
 
     for (int pageNumber = 0; pageNumber < numberOfStatePages; ++pageNumber)
-        if (auto* page = pluginModel->getPage(pageNumber))
+        if (auto* page = host.getPage(pageNumber))
             state.addChildElement(getXmlForPageModel(page, pageNumber, true).release());
 
     return state;
@@ -92,9 +89,9 @@ bool LoadSave::setStateFromXml(const juce::XmlElement& state)
             int value = 0;
             // The model ignores page numbers outside 0 to 11.
             if (readIntAttribute(*child, "currentPageNumber", value))
-                pluginModel->setCurrentPageNumber(value, false);
+                host.setCurrentPageNumber(value, false);
             if (readIntAttribute(*child, "internalChangeNumber", value))
-                pluginModel->setInternalChangeNumber(value);
+                host.setInternalChangeNumber(value);
             if (previewSound != nullptr && readIntAttribute(*child, "soundNumber", value))
                 previewSound->setSound(value, child->getStringAttribute("soundName"));
         }
@@ -102,12 +99,12 @@ bool LoadSave::setStateFromXml(const juce::XmlElement& state)
                  child->getTagName().equalsIgnoreCase("page") && readIntAttribute(*child, "index", index))
         {
             if (juce::isPositiveAndBelow(index, numberOfStatePages))
-                if (auto* page = pluginModel->getPage(index))
+                if (auto* page = host.getPage(index))
                     setPageModelFromXml(page, *child, true, true);
         }
     }
 
-    pluginModel->sendActionMessage("repaintEverything");
+    host.repaintEverything();
     return true;
 }
 

@@ -11,7 +11,8 @@
 #include <memory>
 #include <mutex>
 
-class PluginModel;
+class LoadSaveHost;
+class ModelContext;
 class PageModel;
 class PatternModel;
 
@@ -45,8 +46,8 @@ public:
     static constexpr const char* newerVersionMessage =
         "The file was saved with a newer version. Please do an update to be able to load the file.";
 
-    /** Built by the plug-in model's constructor for itself. Message thread. */
-    explicit LoadSave(PluginModel* owningModel);
+    /** Built by the plug-in model's constructor for itself; `host` outlives it. Message thread. */
+    explicit LoadSave(LoadSaveHost& host);
     ~LoadSave();
 
     //==============================================================================
@@ -83,11 +84,24 @@ public:
     static constexpr size_t maxXmlDocumentBytes = 16 * 1024 * 1024;
 
     /** Parses text from outside (files, containers) as an XML document. Refuses, with a reason
-        in `error`, text beyond maxXmlDocumentBytes, a document that is cut off, and what the
-        system's files never hold but would make the framework's parser expand entities without
-        limit, read other files or loop: a document type declaration, and processing
-        instructions other than the leading XML declaration. Any thread. */
+        in `error`, text beyond maxXmlDocumentBytes, a document that is cut off, and, with
+        notCompatibleMessage before the framework's parser sees them, shapes that the parser
+        cannot survive and markup the system's files never hold (XmlDocumentCheck): elements
+        nested deeper than XmlDocumentCheck::maxNestingDepth, references other than the
+        predefined entities and complete character references, a document type declaration, and
+        processing instructions other than the leading XML declaration. Any thread. */
     static std::unique_ptr<juce::XmlElement> parseXmlDocument(const juce::String& text, juce::String& error);
+
+    /** Largest state chunk (in UTF-8 bytes of its text) that parseStateChunk reads: twelve full
+        pages. */
+    static constexpr size_t maxStateChunkBytes = numberOfStatePages * maxXmlDocumentBytes;
+
+    /** Reads a state chunk that the host hands back, in the framework's binary XML form (as
+        juce::AudioProcessor::copyXmlToBinary writes it), with the same checks as
+        parseXmlDocument. Null for data of another form, cut short or unreadable; the caller then
+        ignores the state. Use it in place of juce::AudioProcessor::getXmlFromBinary, whose parser
+        a hostile chunk could crash. Any thread. */
+    static std::unique_ptr<juce::XmlElement> parseStateChunk(const void* data, size_t sizeInBytes);
 
     /** Text read from outside (files, clipboard, containers) in the framework's canonical
         UTF-8. The framework's own reading accepts over-long byte sequences that its string
@@ -143,8 +157,8 @@ public:
     //==============================================================================
     // Members
 
-    /** The owning plug-in model, not owned. */
-    PluginModel* const pluginModel;
+    /** The instance this service reads and writes, not owned. */
+    LoadSaveHost& host;
     /** The root tag of the page-engine state, "Morvantic". */
     const juce::String projectName{projectNameText};
     /** "1.0". */
@@ -268,11 +282,11 @@ public:
     /** The names (getPresetName) of the page presets ("*.pge" in the presets folder and its
         subfolders), sorted by character code. The model is not used. Any thread (reads the
         disk). */
-    static juce::StringArray getPresetsList(PluginModel* model);
+    static juce::StringArray getPresetsList(ModelContext* model);
 
     //==============================================================================
-    // Import of container text (".odx" files, the system clipboard, generator pages) and saving
-    // of several containers as preset files
+    // Import of container text (".odx" files, the system clipboard, generator pages); the
+    // flows with questions and notices are in DatastringImportFlow
 
     /** Longest import text (in characters) that is searched for containers; longer text holds
         no compatible data. */
@@ -284,30 +298,14 @@ public:
 
     /** The valid containers of an import text, in order, each with the full path of the file it
         would be saved as (always inside the presets folder: pieces whose folder and name would
-        leave it are dropped), its type id still empty. Empty for text longer than
+        leave it, or name the tag database "fileData.xml" there, are dropped), its type id still
+        empty. Takes time linear in the text's length. Empty for text longer than
         maxImportTextLength. Any thread (reads the disk to resolve links). */
     static juce::Array<FilenameAndDatastring> findDatastringsInText(const juce::String& text);
 
-    /** Imports `text`: finds its containers (each optionally preceded by "Folder:" and "File:"
-        headers naming a place under the presets folder) and keeps the valid ones of an accepted
-        type id. One is loaded into `page` (not null) without its page-wide settings and channels;
-        several are offered for saving (saveDatastringsAsFiles). With `showAlerts` a text without
-        such containers gives "No Data", a refused page load "Error". Headers that would place a
-        file outside the presets folder drop their container. Always returns "". Thread of the
-        caller (questions and notices appear on the message thread). */
-    static juce::String handleOdxString(PageModel* page, const juce::String& text, bool showAlerts);
-
-    /** Asks "Saving files" and, on "Yes", writes each record's payload to its file (which must lie
-        inside the presets folder), asking once how to treat existing files. Files that could not
-        be written are named in a notice; when anything was written and `model` is given, the
-        model's current page announces "thePresetListHasChanged" and "Success!" is shown. Returns
-        the number of files written. Thread of the caller (questions and notices appear on the
-        message thread). */
-    static int saveDatastringsAsFiles(const juce::Array<FilenameAndDatastring>& records, PluginModel* model);
-
-    /** Imports the system clipboard's text into `page` with alerts on (handleOdxString). Message
-        thread. */
-    static void pasteSystemClipboardIntoPage(PageModel* page);
+    /** True when `file` is the tag database "fileData.xml" of the presets folder (letter case
+        ignored, for file systems that ignore it); imports must never replace it. Any thread. */
+    static bool isTagDatabaseFile(const juce::File& file);
 
     //==============================================================================
     // Tags of presets and of generator pages
@@ -348,6 +346,10 @@ private:
     juce::XmlElement buildStateFromModels() const;
     /** Keeps the reason of a failed load: in the capture of this thread, else `lastErrorMessage`. */
     void setLastError(const juce::String& reason);
+
+    /** parseXmlDocument of text already in canonical UTF-8, with its own size limit. */
+    static std::unique_ptr<juce::XmlElement> parseXmlText(const juce::String& text, size_t maxBytes,
+                                                          juce::String& error);
 
     struct SplitDatastring
     {

@@ -1,11 +1,13 @@
 #include "persistence/LoadSave.h"
 
 #include "core/BuildFlavour.h"
+#include "core/ModelContext.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
-#include "core/PluginModel.h"
 #include "core/StepData.h"
 #include "core/Tools.h"
+#include "persistence/LoadSaveHost.h"
+#include "persistence/XmlDocumentCheck.h"
 
 #include <cmath>
 #include <limits>
@@ -148,7 +150,7 @@ std::unique_ptr<juce::XmlElement> LoadSave::getXmlForPageModel(PageModel* page, 
     xml->setAttribute("scaleNoteJumpArray", page->scaleModel.getScaleNoteJumpArrayAsString());
 
     for (int position = 0; position < page->patternIDs.size(); ++position)
-        if (auto* pattern = pluginModel->getPatternModelForId(page->patternIDs[position]))
+        if (auto* pattern = host.getModelContext().getPatternModelForId(page->patternIDs[position]))
             xml->addChildElement(getXmlForPatternModel(pattern, position).release());
 
     if (subProjectXml != nullptr)
@@ -269,7 +271,7 @@ bool LoadSave::setPageModelFromXml(PageModel* page, const juce::XmlElement& xml,
         if (hasTag(*child, "pattern"))
         {
             if (readInt(*child, "index", value) && juce::isPositiveAndBelow(value, patternIDs.size()))
-                setPatternModelFromXml(pluginModel->getPatternModelForId(patternIDs[value]), *child, false,
+                setPatternModelFromXml(host.getModelContext().getPatternModelForId(patternIDs[value]), *child, false,
                                        withChannels);
         }
         else if (subProjectXml != nullptr && hasTag(*child, "subProject"))
@@ -372,16 +374,14 @@ juce::String LoadSave::textFromOutside(const juce::String& text)
 
 std::unique_ptr<juce::XmlElement> LoadSave::parseXmlDocument(const juce::String& textFromFile, juce::String& error)
 {
-    const auto text = textFromOutside(textFromFile);
+    return parseXmlText(textFromOutside(textFromFile), maxXmlDocumentBytes, error);
+}
 
-    // Only the declaration at the start may be a processing instruction: the framework's parser
-    // never returns from one that stands before text inside an element.
-    auto body = text.trimStart();
-    if (body.startsWith("<?xml"))
-        body = body.fromFirstOccurrenceOf("?>", false, false);
-
-    if (text.getNumBytesAsUTF8() > maxXmlDocumentBytes || text.containsIgnoreCase("<!DOCTYPE") ||
-        text.containsIgnoreCase("<!ENTITY") || body.contains("<?"))
+std::unique_ptr<juce::XmlElement> LoadSave::parseXmlText(const juce::String& text, size_t maxBytes, juce::String& error)
+{
+    // Refused before the parser sees them: shapes it cannot survive (deep nesting, a text that
+    // ends inside a reference) and markup the system never writes.
+    if (text.getNumBytesAsUTF8() > maxBytes || XmlDocumentCheck::check(text) != XmlDocumentCheck::Result::readable)
     {
         error = notCompatibleMessage;
         return nullptr;
@@ -396,6 +396,26 @@ std::unique_ptr<juce::XmlElement> LoadSave::parseXmlDocument(const juce::String&
     error =
         document.getLastParseError().isNotEmpty() ? document.getLastParseError() : juce::String(notCompatibleMessage);
     return nullptr;
+}
+
+std::unique_ptr<juce::XmlElement> LoadSave::parseStateChunk(const void* data, size_t sizeInBytes)
+{
+    // The framework's binary XML: a magic number, the text length and the UTF-8 text, which the
+    // host may hand back cut short or altered.
+    constexpr juce::uint32 binaryXmlMagic = 0x21324356;
+    constexpr size_t headerBytes = 8;
+    if (data == nullptr || sizeInBytes <= headerBytes || juce::ByteOrder::littleEndianInt(data) != binaryXmlMagic)
+        return nullptr;
+
+    const auto* bytes = static_cast<const char*>(data);
+    const auto storedLength = (size_t) juce::ByteOrder::littleEndianInt(bytes + 4);
+    const auto length = juce::jmin(storedLength, sizeInBytes - headerBytes);
+    if (length == 0 || length > maxStateChunkBytes)
+        return nullptr;
+
+    juce::String error;
+    return parseXmlText(textFromOutside(juce::String::fromUTF8(bytes + headerBytes, (int) length)), maxStateChunkBytes,
+                        error);
 }
 
 bool LoadSave::setPageModelFromFile(PageModel* page, const juce::File& file, bool withPageSettings, bool withChannels)

@@ -33,7 +33,7 @@ juce::StringArray LoadSave::getPresetsNew()
     return names;
 }
 
-juce::StringArray LoadSave::getPresetsList(PluginModel*)
+juce::StringArray LoadSave::getPresetsList(ModelContext*)
 {
     juce::StringArray names;
     for (const auto& file : findPresetFiles(presetsDirectory()))

@@ -3,9 +3,9 @@
 #include "persistence/AtomicTextFile.h"
 
 #include "core/BuildFlavour.h"
-#include "core/PluginModel.h"
-#include "core/SettingsHelper.h"
+#include "core/InputTransformer.h"
 #include "core/Tools.h"
+#include "persistence/LoadSaveHost.h"
 
 namespace
 {
@@ -26,7 +26,7 @@ namespace
 void LoadSave::loadSettings()
 {
     // Without a readable file the instance keeps the reset transformer.
-    pluginModel->inputTransformer.reset();
+    host.getInstanceInputTransformer().reset();
 
     const auto file = settingsFile();
     if (!file.existsAsFile() || file.getSize() > (juce::int64) maxXmlDocumentBytes)
@@ -43,20 +43,19 @@ void LoadSave::loadSettings()
     }
 
     if (xml->hasAttribute(inputTransformAttribute))
-        pluginModel->inputTransformer.setValuesFromString(xml->getStringAttribute(inputTransformAttribute));
+        host.getInstanceInputTransformer().setValuesFromString(xml->getStringAttribute(inputTransformAttribute));
 
     for (const auto* key : folderKeysInReadOrder)
         if (xml->hasAttribute(key))
-            pluginModel->stringSettings.set(key, Tools::getStringFromSaveXml(xml->getStringAttribute(key)));
+            host.setStringSetting(key, Tools::getStringFromSaveXml(xml->getStringAttribute(key)));
 }
 
 void LoadSave::saveSettings()
 {
-    const auto& strings = pluginModel->stringSettings;
-    auto folder = [&strings](const char* key) { return Tools::makeStringXmlSave(strings[key]); };
+    auto folder = [this](const char* key) { return Tools::makeStringXmlSave(host.getStringSetting(key)); };
 
     juce::XmlElement xml(settingsTag);
-    xml.setAttribute(inputTransformAttribute, pluginModel->inputTransformer.getDataString());
+    xml.setAttribute(inputTransformAttribute, host.getInstanceInputTransformer().getDataString());
     // The chord-progression folders belong to the generator flavour.
     if (BuildFlavour::productVariant() == "2")
     {
@@ -69,5 +68,5 @@ void LoadSave::saveSettings()
     // by the model's write test.
     AtomicTextFile::write(settingsFile(), xml.toString(juce::XmlElement::TextFormat()));
 
-    SettingsHelper::updateSettingsInAllInstances();
+    host.settingsWereSaved();
 }

@@ -1,6 +1,8 @@
 #include "persistence/LoadSave.h"
 
+#include "core/ModelContext.h"
 #include "core/PageModel.h"
+#include "persistence/LoadSaveHost.h"
 #include "persistence/PatchTagWords.h"
 #include "persistence/PresetTagAnalysis.h"
 
@@ -30,7 +32,7 @@ juce::StringArray LoadSave::generateTags(const juce::File& file, const juce::Str
 {
     if (tagScratchPage == nullptr)
     {
-        tagScratchPage = std::make_unique<PageModel>(pluginModel, PageModel::scratchPageIndex);
+        tagScratchPage = std::make_unique<PageModel>(&host.getModelContext(), PageModel::scratchPageIndex);
         // Quiet for good: messages that its transformer posts while a preset loads arrive later
         // on the message thread, and must not reach the host as changes of the project.
         tagScratchPage->quiet = true;

@@ -4,9 +4,9 @@
 // the two threads ends the program with a report; in every build the output must be exactly the
 // output of the same playing without the edits, as long as the edits leave the played data alone.
 
+#include "app/PluginModel.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
-#include "core/PluginModel.h"
 #include "core/StepData.h"
 #include "engine/SeededRandomSource.h"
 #include "persistence/LoadSave.h"

@@ -1,5 +1,5 @@
 #include "core/PageModel.h"
-#include "core/PluginModel.h"
+#include "app/PluginModel.h"
 
 #include "support/ManualClock.h"
 #include "support/MessagePump.h"

@@ -1,5 +1,5 @@
 #include "core/PatternModel.h"
-#include "core/PluginModel.h"
+#include "app/PluginModel.h"
 
 #include "support/ManualClock.h"
 #include "support/MessagePump.h"

@@ -1,5 +1,4 @@
 #include "core/Tools.h"
-#include "core/BinaryResources.h"
 
 #include <gtest/gtest.h>
 
@@ -41,34 +40,4 @@ TEST(Tools, baseDirectoryLiesUnderTheUsersDocuments)
     EXPECT_TRUE(shared.isAChildOf(juce::File::getSpecialLocation(juce::File::userHomeDirectory)));
     EXPECT_FALSE(shared.exists());
     EXPECT_EQ(Tools::getBaseDirectory("a/b", false).getParentDirectory().getFileName(), "a");
-}
-
-TEST(Tools, drawableFromSvgNeedsXml)
-{
-    EXPECT_EQ(Tools::createDrawableFromSVG(nullptr), nullptr);
-    EXPECT_EQ(Tools::createDrawableFromSVG("not xml at all"), nullptr);
-    EXPECT_EQ(Tools::createDrawableFromSVG(""), nullptr);
-    EXPECT_NE(Tools::createDrawableFromSVG("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\">"
-                                           "<rect width=\"5\" height=\"5\"/></svg>"),
-              nullptr);
-}
-
-TEST(BinaryResources, namesAreComparedExactly)
-{
-    int size = -1;
-    const char* svg = BinaryData::getNamedResource("powerIcon_svg", size);
-    ASSERT_NE(svg, nullptr);
-    EXPECT_GT(size, 0);
-    EXPECT_EQ(svg[size], 0) << "every resource is followed by a zero byte";
-    EXPECT_NE(Tools::createDrawableFromSVG(svg), nullptr);
-
-    for (const char* name : {"PowerIcon_svg", "powericon_svg", "powerIcon_svg ", "", "Larkmoor_png"})
-    {
-        size = -1;
-        EXPECT_EQ(BinaryData::getNamedResource(name, size), nullptr) << name;
-        EXPECT_EQ(size, 0) << name;
-    }
-    size = -1;
-    EXPECT_EQ(BinaryData::getNamedResource(nullptr, size), nullptr);
-    EXPECT_EQ(size, 0);
 }

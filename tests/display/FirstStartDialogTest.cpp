@@ -1,8 +1,8 @@
 // The real first-start window on a (virtual) display: its size, the place of its buttons, and the
 // result of each way to close it.
 
-#include "core/FirstStartDialog.h"
-#include "core/FirstStartDialogContent.h"
+#include "app/FirstStartDialog.h"
+#include "app/FirstStartDialogContent.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "core/AlertWindowInfo.h"
-#include "core/UserDialogs.h"
+#include "app/AlertWindowInfo.h"
+#include "app/UserDialogs.h"
 
 #include "support/MessagePump.h"
 

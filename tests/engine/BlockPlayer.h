@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/PluginModel.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
-#include "core/PluginModel.h"
 #include "engine/MidiFileRecorder.h"
 #include "engine/PreviewNoteSink.h"
 

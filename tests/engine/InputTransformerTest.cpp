@@ -1,4 +1,4 @@
-#include "engine/InputTransformer.h"
+#include "core/InputTransformer.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "engine/PatternTransformer.h"
+#include "core/PatternTransformer.h"
 
+#include "core/InputTransformer.h"
 #include "core/PatternModel.h"
 #include "core/StepData.h"
-#include "engine/InputTransformer.h"
 
 #include <gtest/gtest.h>
 

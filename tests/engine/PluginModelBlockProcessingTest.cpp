@@ -3,9 +3,9 @@
 // hand-off, the watchdog, and requests from other threads.
 
 #include "BlockPlayer.h"
+#include "app/PluginModel.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
-#include "core/PluginModel.h"
 #include "engine/MidiFileRecorder.h"
 #include "engine/Sequencer.h"
 #include "support/ManualClock.h"

@@ -1,4 +1,4 @@
-#include "core/PluginModel.h"
+#include "app/PluginModel.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // of a hand-derived render, events between ticks, and repeatability across renders.
 
 #include "BlockPlayer.h"
+#include "app/PluginModel.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
-#include "core/PluginModel.h"
 #include "engine/MidiFileRecorder.h"
 #include "engine/RandomSource.h"
 #include "engine/SeededRandomSource.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ScriptedRandomSource.h"
+#include "app/PluginModel.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
-#include "core/PluginModel.h"
 #include "engine/Sequencer.h"
 
 #include <gtest/gtest.h>

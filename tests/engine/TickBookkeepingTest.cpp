@@ -1,5 +1,5 @@
 #include "engine/TickBookkeeping.h"
-#include "core/PluginModel.h"
+#include "app/PluginModel.h"
 
 #include <gtest/gtest.h>
 

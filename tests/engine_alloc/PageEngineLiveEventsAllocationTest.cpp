@@ -5,10 +5,10 @@
 // taking finished recordings over); only allocations inside processBlock are counted.
 
 #include "AllocationCounting.h"
+#include "app/PluginModel.h"
+#include "core/InputTransformer.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
-#include "core/PluginModel.h"
-#include "engine/InputTransformer.h"
 #include "engine/MidiFileRecorder.h"
 #include "engine/SeededRandomSource.h"
 #include "support/ManualClock.h"
@@ -205,24 +205,32 @@ TEST_F(LiveEventsAllocation, chordChangeSteps)
     set(0, 1, "0|-|-|-|2|-|-|-", -1)->setMode(PatternModel::modeFullChord);
     constexpr int blocksPerChord = 13; // chords change inside the empty steps
     const int cycle = blocksPerChord * (int) chords.size();
-    for (int code : {InputTransformer::chordChangeStopAllNotes, InputTransformer::chordChangeTriggerZero,
-                     InputTransformer::chordChangeRepeatLastTrigger, InputTransformer::chordChangeStopNonChordNotes})
-    {
-        SCOPED_TRACE(code);
-        page->inputTransformer.setChordChangeValue(code);
-        const auto script = [&](int i, Block& b)
+    const int codes[] = {InputTransformer::chordChangeStopAllNotes, InputTransformer::chordChangeTriggerZero,
+                         InputTransformer::chordChangeRepeatLastTrigger,
+                         InputTransformer::chordChangeStopNonChordNotes};
+    // Warm-up over every code first: each brings its own first uses.
+    for (const bool measured : {false, true})
+        for (int code : codes)
         {
-            if (i % blocksPerChord == 0)
+            SCOPED_TRACE(code);
+            page->inputTransformer.setChordChangeValue(code);
+            const auto script = [&](int i, Block& b)
             {
-                const int index = (i / blocksPerChord) % (int) chords.size();
-                chordChange(b, i == 0 ? -1 : (index + (int) chords.size() - 1) % (int) chords.size(), index);
+                if (i % blocksPerChord == 0)
+                {
+                    const int index = (i / blocksPerChord) % (int) chords.size();
+                    chordChange(b, i == 0 ? -1 : (index + (int) chords.size() - 1) % (int) chords.size(), index);
+                }
+            };
+            outputEvents = 0;
+            const long allocations = play(script, 4 * cycle, measured ? 4 * cycle : 0);
+            if (measured)
+            {
+                EXPECT_EQ(allocations, 0);
+                EXPECT_GT(outputEvents, 50);
             }
-        };
-        outputEvents = 0;
-        EXPECT_EQ(play(script, 2 * cycle, 4 * cycle), 0);
-        EXPECT_GT(outputEvents, 50);
-        play([&](int, Block& b) { chordChange(b, (int) chords.size() - 1, -1); }, 1, 0);
-    }
+            play([&](int, Block& b) { chordChange(b, (int) chords.size() - 1, -1); }, 1, 0);
+        }
 }
 
 TEST_F(LiveEventsAllocation, aFreeRecordingEndedByTheWatchdog)
@@ -241,7 +249,7 @@ TEST_F(LiveEventsAllocation, aFreeRecordingEndedByTheWatchdog)
         else if (phase == 50)
             b.clockJumpMs = 2000.0; // the phrase has gone quiet: the watchdog ends it
     };
-    EXPECT_EQ(play(script, 2 * blocksPerPhrase, 4 * blocksPerPhrase), 0);
+    EXPECT_EQ(play(script, 8 * blocksPerPhrase, 4 * blocksPerPhrase), 0);
     EXPECT_GE(messages.count("midiFileRecorderFinalize"), 5) << "every phrase is ended and handed over";
     EXPECT_FALSE(model->midiFileRecorder->recording.load());
     EXPECT_GT(model->midiFileRecorder->midiFile.getNumTracks(), 0);

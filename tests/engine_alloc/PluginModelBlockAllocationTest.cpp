@@ -3,9 +3,9 @@
 // PluginModel::processBlock are counted; the message loop runs between blocks, as in a host.
 
 #include "AllocationCounting.h"
+#include "app/PluginModel.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
-#include "core/PluginModel.h"
 #include "engine/MidiFileRecorder.h"
 #include "engine/SeededRandomSource.h"
 #include "support/MessagePump.h"

@@ -4,9 +4,9 @@
 // only allocations made by the test's own thread inside a counting window are counted.
 
 #include "AllocationCounting.h"
+#include "app/PluginModel.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
-#include "core/PluginModel.h"
 #include "engine/SeededRandomSource.h"
 #include "engine/Sequencer.h"
 

@@ -1,6 +1,6 @@
+#include "app/PluginModel.h"
 #include "core/BuildFlavour.h"
 #include "core/PageModel.h"
-#include "core/PluginModel.h"
 #include "persistence/LoadSave.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
+#include "app/PluginModel.h"
 #include "core/BuildFlavour.h"
-#include "core/PluginModel.h"
 #include "persistence/LoadSave.h"
 
 #include <gtest/gtest.h>

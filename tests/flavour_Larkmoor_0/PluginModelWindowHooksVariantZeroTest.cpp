@@ -1,9 +1,9 @@
 // Product variant "0" (the flavour with the main screen) brings its preset database up to date
 // when its window first opens.
 
-#include "core/PluginModel.h"
+#include "app/PluginModel.h"
+#include "app/ScanTask.h"
 #include "persistence/LoadSave.h"
-#include "persistence/ScanTask.h"
 #include "support/FakeUserDialogs.h"
 #include "support/MessagePump.h"
 

@@ -1,8 +1,8 @@
 // Product variant "0" installs the factory content only in the progress window, from an archive
 // named without the product name.
 
-#include "core/VersionManager.h"
-#include "core/WorkerTask.h"
+#include "app/VersionManager.h"
+#include "app/WorkerTask.h"
 #include "support/FakeUserDialogs.h"
 
 #include <gtest/gtest.h>

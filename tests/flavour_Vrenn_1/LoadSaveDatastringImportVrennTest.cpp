@@ -1,6 +1,7 @@
+#include "app/DatastringImportFlow.h"
+#include "app/PluginModel.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
-#include "core/PluginModel.h"
 #include "persistence/LoadSave.h"
 
 #include "support/FakeUserDialogs.h"
@@ -24,12 +25,12 @@ TEST(LoadSaveDatastringImportVrenn, onlyTheTypeContainersAreTaken)
     const auto& targetPattern = *model.getPatternModelForId(target.patternIDs[0]);
     for (const char* typeId : {"mvp1", "ztp1"})
     {
-        LoadSave::handleOdxString(&target, LoadSave::convertStringToDatastring(text, typeId), true);
+        DatastringImportFlow::handleOdxString(&target, LoadSave::convertStringToDatastring(text, typeId), true);
         EXPECT_EQ(targetPattern.getPatternString(), "0|-|-|-") << typeId;
     }
     EXPECT_EQ(dialogs.notices.size(), 2u);
 
-    LoadSave::handleOdxString(&target, LoadSave::convertStringToDatastring(text, "theType"), true);
+    DatastringImportFlow::handleOdxString(&target, LoadSave::convertStringToDatastring(text, "theType"), true);
     EXPECT_EQ(targetPattern.getPatternString(), "0|3|5");
     EXPECT_EQ(dialogs.notices.size(), 2u);
 }

@@ -1,6 +1,7 @@
+#include "app/DatastringImportFlow.h"
+#include "app/PluginModel.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
-#include "core/PluginModel.h"
 #include "persistence/LoadSave.h"
 
 #include "support/FakeFileDialogs.h"
@@ -130,7 +131,7 @@ TEST_F(LoadSaveDatastringImportTest, oneContainerPastedWithGroupBlanksAndLineBre
     const auto text = brokenOverLines(pageContainer(*model.getPage(0)), 40);
     ASSERT_TRUE(text.contains(" ") && text.contains("\n"));
 
-    EXPECT_EQ(LoadSave::handleOdxString(&target, text, true), "");
+    EXPECT_EQ(DatastringImportFlow::handleOdxString(&target, text, true), "");
 
     EXPECT_EQ(target.patternTriggerType, PageModel::triggerChordsSequence);
     EXPECT_EQ(target.arpType, 1);
@@ -171,14 +172,14 @@ TEST_F(LoadSaveDatastringImportTest, textWithoutAnAcceptedValidContainerGivesNoD
     {
         SCOPED_TRACE(c.what);
         dialogs.notices.clear();
-        LoadSave::handleOdxString(&target, c.text, true);
+        DatastringImportFlow::handleOdxString(&target, c.text, true);
         ASSERT_EQ(dialogs.notices.size(), 1u);
         EXPECT_EQ(dialogs.notices[0].title, "No Data");
         EXPECT_EQ(dialogs.notices[0].message, "Sorry, no compatible data was found.");
         EXPECT_EQ(dialogs.notices[0].buttons, juce::StringArray("OK"));
 
         dialogs.notices.clear();
-        LoadSave::handleOdxString(&target, c.text, false);
+        DatastringImportFlow::handleOdxString(&target, c.text, false);
         EXPECT_TRUE(dialogs.notices.empty()) << "no alerts when they are off";
     }
     EXPECT_EQ(model.loadSave->getXmlForPageModel(&target, 2, true)->toString(), before);
@@ -188,14 +189,14 @@ TEST_F(LoadSaveDatastringImportTest, textWithoutAnAcceptedValidContainerGivesNoD
 TEST_F(LoadSaveDatastringImportTest, aRefusedPageLoadShowsTheReasonAndAPayloadThatIsNoXmlShowsNothing)
 {
     auto& target = *model.getPage(0);
-    LoadSave::handleOdxString(&target, container("<pattern versionCode=\"1.0\"/>"), true);
+    DatastringImportFlow::handleOdxString(&target, container("<pattern versionCode=\"1.0\"/>"), true);
     ASSERT_EQ(dialogs.notices.size(), 1u);
     EXPECT_EQ(dialogs.notices[0].title, "Error");
     EXPECT_EQ(dialogs.notices[0].message, "Couldn't load the data. Reason:\nFile format not compatible.");
 
     dialogs.notices.clear();
-    LoadSave::handleOdxString(&target, container("<pattern versionCode=\"1.0\"/>"), false);
-    LoadSave::handleOdxString(&target, container("just words, no XML"), true);
+    DatastringImportFlow::handleOdxString(&target, container("<pattern versionCode=\"1.0\"/>"), false);
+    DatastringImportFlow::handleOdxString(&target, container("just words, no XML"), true);
     EXPECT_TRUE(dialogs.notices.empty());
 }
 
@@ -205,11 +206,11 @@ TEST_F(LoadSaveDatastringImportTest, theSystemClipboardIsPastedIntoThePage)
     clipboard.text = "Tags: x\n\n" + pageContainer(*model.getPage(0));
 
     auto& target = *model.getPage(4);
-    LoadSave::pasteSystemClipboardIntoPage(&target);
+    DatastringImportFlow::pasteSystemClipboardIntoPage(&target);
     EXPECT_EQ(patternAt(target, 0).getPatternString(), "0|1|2|-|3");
 
     clipboard.text = "";
-    LoadSave::pasteSystemClipboardIntoPage(&target);
+    DatastringImportFlow::pasteSystemClipboardIntoPage(&target);
     ASSERT_EQ(dialogs.notices.size(), 1u);
     EXPECT_EQ(dialogs.notices[0].title, "No Data");
 }
@@ -223,7 +224,7 @@ TEST_F(LoadSaveDatastringImportTest, severalContainersWithFileLinesAreSavedAfter
                       "\nFile: Chords\n" + container(payload("chords"), "mvp1") + "\n";
     testing_support::MessageRecorder pageMessages(*model.getCurrentPage());
 
-    LoadSave::handleOdxString(model.getPage(5), text, true);
+    DatastringImportFlow::handleOdxString(model.getPage(5), text, true);
 
     ASSERT_EQ(dialogs.questions.size(), 1u);
     EXPECT_EQ(dialogs.questions[0].title, savingTitle);
@@ -245,7 +246,7 @@ TEST_F(LoadSaveDatastringImportTest, decliningTheQuestionWritesNothing)
 {
     dialogs.answers = {1};
     const auto before = allFilesUnderHome();
-    LoadSave::handleOdxString(
+    DatastringImportFlow::handleOdxString(
         model.getPage(0), "File: a.pge\n" + container(payload("a")) + "File: b.pge\n" + container(payload("b")), true);
     EXPECT_EQ(dialogs.questions.size(), 1u);
     EXPECT_TRUE(dialogs.notices.empty());
@@ -254,10 +255,10 @@ TEST_F(LoadSaveDatastringImportTest, decliningTheQuestionWritesNothing)
 
 TEST_F(LoadSaveDatastringImportTest, containersWithoutFileLinesGetRandomHexNames)
 {
-    LoadSave::handleOdxString(model.getPage(0),
-                              container(payload("1"), "mvp1") + container(payload("2"), "ztp1") + "\n" +
-                                  container(payload("3"), "mvp1"),
-                              true);
+    DatastringImportFlow::handleOdxString(model.getPage(0),
+                                          container(payload("1"), "mvp1") + container(payload("2"), "ztp1") + "\n" +
+                                              container(payload("3"), "mvp1"),
+                                          true);
 
     const auto files = LoadSave::presetsDirectory().findChildFiles(juce::File::findFiles, false, "*");
     ASSERT_EQ(files.size(), 3);
@@ -272,11 +273,11 @@ TEST_F(LoadSaveDatastringImportTest, containersWithoutFileLinesGetRandomHexNames
 
 TEST_F(LoadSaveDatastringImportTest, folderHeadersPlaceTheFollowingContainers)
 {
-    LoadSave::handleOdxString(model.getPage(0),
-                              "Folder: Sub/Deeper\nFile: a.pge\n" + container(payload("a")) + "File: b.pge\n" +
-                                  container(payload("b")) + "File: c.pge  \r\n" + container(payload("c")) +
-                                  "Folder:\nFile: top.pge\n" + container(payload("top")),
-                              true);
+    DatastringImportFlow::handleOdxString(
+        model.getPage(0),
+        "Folder: Sub/Deeper\nFile: a.pge\n" + container(payload("a")) + "File: b.pge\n" + container(payload("b")) +
+            "File: c.pge  \r\n" + container(payload("c")) + "Folder:\nFile: top.pge\n" + container(payload("top")),
+        true);
 
     for (const char* name : {"a.pge", "b.pge", "c.pge"})
         EXPECT_TRUE(preset("Sub/Deeper").getChildFile(name).existsAsFile()) << name;
@@ -317,15 +318,15 @@ TEST_F(LoadSaveDatastringImportTest, targetsOutsideThePresetsFolderAreDropped)
         const auto before = allFilesUnderHome();
 
         // Two escaping containers: neither counts, so there is nothing to save.
-        LoadSave::handleOdxString(model.getPage(0),
-                                  c.folder + c.name + container(payload("1")) + c.name + container(payload("2")), true);
+        DatastringImportFlow::handleOdxString(
+            model.getPage(0), c.folder + c.name + container(payload("1")) + c.name + container(payload("2")), true);
         EXPECT_TRUE(dialogs.questions.empty());
         ASSERT_EQ(dialogs.notices.size(), 1u);
         EXPECT_EQ(dialogs.notices[0].title, "No Data");
         EXPECT_EQ(allFilesUnderHome(), before);
 
         // Beside two good ones, only the good ones are written.
-        LoadSave::handleOdxString(
+        DatastringImportFlow::handleOdxString(
             model.getPage(0),
             "File: good1.pge\n" + container(payload("g1")) + "File: good2.pge\n" + container(payload("g2")) + c.folder +
                 (c.name.isEmpty() ? juce::String("File: bad.pge\n") : c.name) + container(payload("bad")),
@@ -371,7 +372,7 @@ TEST_F(LoadSaveDatastringImportTest, existingFilesAreTreatedAsTheOverwriteAnswer
         fileDialogs.modalRequests.clear();
         dialogs.answers = {0, c.answer};
 
-        LoadSave::handleOdxString(model.getPage(0), text, true);
+        DatastringImportFlow::handleOdxString(model.getPage(0), text, true);
 
         ASSERT_EQ(dialogs.questions.size(), 2u) << "the overwrite question is asked once";
         EXPECT_EQ(dialogs.questions[1].title, overwriteTitle);
@@ -394,7 +395,7 @@ TEST_F(LoadSaveDatastringImportTest, askingForEachFileOpensAChooserAndKeepsTheOr
     dialogs.answers = {0, 2};
     fileDialogs.modalAnswers = {juce::URL(preset("renamed.txt")), juce::URL("https://example.com/two.pge")};
 
-    LoadSave::handleOdxString(
+    DatastringImportFlow::handleOdxString(
         model.getPage(0), "File: one.pge\n" + container(payload("one")) + "File: two.pge\n" + container(payload("two")),
         true);
 
@@ -421,9 +422,9 @@ TEST_F(LoadSaveDatastringImportTest, aSaveThatWritesNothingShowsNoSuccessAndName
     dialogs.answers = {0, 1};
     testing_support::MessageRecorder pageMessages(*model.getCurrentPage());
 
-    LoadSave::handleOdxString(model.getPage(0),
-                              "File: one.pge\n" + container(payload("1")) + "File: two.pge\n" + container(payload("2")),
-                              true);
+    DatastringImportFlow::handleOdxString(
+        model.getPage(0), "File: one.pge\n" + container(payload("1")) + "File: two.pge\n" + container(payload("2")),
+        true);
     EXPECT_TRUE(dialogs.notices.empty()) << "everything kept by choice: nothing to confirm";
 
     // A body that passes its check but does not inflate, and a target whose folder cannot exist.
@@ -437,7 +438,7 @@ TEST_F(LoadSaveDatastringImportTest, aSaveThatWritesNothingShowsNoSuccessAndName
     records.add({preset("broken.pge").getFullPathName(), broken, "mvp1", FilenameAndDatastring::validityValid});
     records.add({preset("blocked/inner.pge").getFullPathName(), container(payload("x")).removeCharacters(" "), "mvp1",
                  FilenameAndDatastring::validityUnknown});
-    EXPECT_EQ(LoadSave::saveDatastringsAsFiles(records, &model), 0);
+    EXPECT_EQ(DatastringImportFlow::saveDatastringsAsFiles(records, &model), 0);
 
     ASSERT_EQ(dialogs.notices.size(), 1u);
     EXPECT_EQ(dialogs.notices[0].title, "Error");
@@ -453,9 +454,72 @@ TEST_F(LoadSaveDatastringImportTest, recordsFromOtherCallersAreHeldToThePresetsF
     juce::Array<FilenameAndDatastring> records;
     records.add({outside.getFullPathName(), container(payload("x")).removeCharacters(" "), "", 0});
     records.add({preset("inside.pge").getFullPathName(), container(payload("y")).removeCharacters(" "), "", 0});
-    EXPECT_EQ(LoadSave::saveDatastringsAsFiles(records, nullptr), 1);
+    EXPECT_EQ(DatastringImportFlow::saveDatastringsAsFiles(records, nullptr), 1);
     EXPECT_FALSE(outside.exists());
     EXPECT_TRUE(preset("inside.pge").existsAsFile());
     EXPECT_EQ(noticesTitled("Error"), 1);
     EXPECT_EQ(noticesTitled("Success!"), 0) << "without a model there is no preset list to point to";
+}
+
+TEST_F(LoadSaveDatastringImportTest, piecesAndHeadersAreFoundAmongCharactersBeyondAscii)
+{
+    const auto first = container(payload("1"));
+    const auto second = container(payload("2"));
+    const auto text = juce::String::fromUTF8("Pr\xc3\xa9"
+                                             "face \xe2\x98\x83\n"
+                                             "FOLDER: P\xc3\xa4"
+                                             "ck/\n"
+                                             "file: \xc3\x91"
+                                             "ame \xe2\x98\x83.pge\n") +
+                      brokenOverLines(first, 21) +
+                      juce::String::fromUTF8("t\xc3\xab"
+                                             "xt \xf0\x9f\x8e\xb9\n") +
+                      "File: zwei.pge\n" + second + juce::String::fromUTF8("\xe2\x98\x83 trailing");
+
+    const auto found = LoadSave::findDatastringsInText(text);
+    ASSERT_EQ(found.size(), 2);
+    EXPECT_EQ(found[0].filename, preset(juce::String::fromUTF8("P\xc3\xa4"
+                                                               "ck/\xc3\x91"
+                                                               "ame \xe2\x98\x83.pge"))
+                                     .getFullPathName());
+    EXPECT_EQ(found[0].datastring, first.removeCharacters(" "));
+    EXPECT_EQ(found[1].filename, preset(juce::String::fromUTF8("P\xc3\xa4"
+                                                               "ck/zwei.pge"))
+                                     .getFullPathName());
+    EXPECT_EQ(found[1].datastring, second.removeCharacters(" "));
+}
+
+TEST_F(LoadSaveDatastringImportTest, theTagDatabaseIsNeverReplacedByAnImport)
+{
+    const auto database = preset("fileData.xml");
+    ASSERT_TRUE(database.replaceWithText("<files/>"));
+    const auto hostile = container("<files><file fileName=\"x.pge\" hashData=\"\" tags=\"\"/></files>");
+
+    // Named by a piece, in any letter case: the piece is dropped.
+    for (const auto* header :
+         {"File: fileData.xml\n", "File: FILEDATA.XML\n", "Folder: Pack/../\nFile: fileData.xml\n"})
+    {
+        SCOPED_TRACE(header);
+        dialogs.notices.clear();
+        DatastringImportFlow::handleOdxString(model.getPage(0),
+                                              juce::String(header) + hostile + "File: b.pge\n" + hostile, true);
+        EXPECT_EQ(rawBytes(database), "<files/>");
+    }
+    // A package's file of that name is no database.
+    const auto found = LoadSave::findDatastringsInText("Folder: Pack/\nFile: fileData.xml\n" + hostile);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].filename, preset("Pack/fileData.xml").getFullPathName());
+
+    // Named by a record of another caller, or chosen in the overwrite chooser: not written.
+    juce::Array<FilenameAndDatastring> records;
+    records.add({database.getFullPathName(), hostile.removeCharacters(" "), "", 0});
+    EXPECT_EQ(DatastringImportFlow::saveDatastringsAsFiles(records, nullptr), 0);
+    ASSERT_TRUE(preset("one.xml").replaceWithText("old one"));
+    dialogs.answers = {0, 2};
+    fileDialogs.modalAnswers = {juce::URL(database)};
+    records.clearQuick();
+    records.add({preset("one.xml").getFullPathName(), hostile.removeCharacters(" "), "", 0});
+    EXPECT_EQ(DatastringImportFlow::saveDatastringsAsFiles(records, nullptr), 0);
+    EXPECT_EQ(rawBytes(database), "<files/>");
+    EXPECT_EQ(rawBytes(preset("one.xml")), "old one");
 }

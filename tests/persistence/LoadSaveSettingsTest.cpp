@@ -1,4 +1,4 @@
-#include "core/PluginModel.h"
+#include "app/PluginModel.h"
 #include "persistence/LoadSave.h"
 
 #include "support/MessagePump.h"

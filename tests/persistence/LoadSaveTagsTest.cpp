@@ -1,6 +1,6 @@
 #include "persistence/LoadSave.h"
 
-#include "core/PluginModel.h"
+#include "app/PluginModel.h"
 #include "persistence/TagBrowserDataModel.h"
 #include "support/ManualClock.h"
 #include "support/MessagePump.h"

@@ -1,6 +1,6 @@
 #include "persistence/PresetTagAnalysis.h"
 
-#include "core/PluginModel.h"
+#include "app/PluginModel.h"
 #include "support/ManualClock.h"
 
 #include <gtest/gtest.h>

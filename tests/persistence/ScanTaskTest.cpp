@@ -1,4 +1,4 @@
-#include "persistence/ScanTask.h"
+#include "app/ScanTask.h"
 
 #include "persistence/TagBrowserDataModel.h"
 #include "support/FakeTagGenerator.h"

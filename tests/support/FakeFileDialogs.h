@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/FileDialogs.h"
+#include "app/FileDialogs.h"
 
 #include <deque>
 #include <memory>

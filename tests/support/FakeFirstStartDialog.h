@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/FirstStartDialog.h"
-#include "core/FirstStartDialogContent.h"
+#include "app/FirstStartDialog.h"
+#include "app/FirstStartDialogContent.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/TextClipboard.h"
+#include "app/TextClipboard.h"
 
 namespace testing_support
 {

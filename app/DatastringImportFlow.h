@@ -1,0 +1,42 @@
+#pragma once
+
+#include "persistence/FilenameAndDatastring.h"
+
+#include <juce_core/juce_core.h>
+
+class PageModel;
+class PluginModel;
+
+/** The import of container text (".odx" files, the system clipboard, generator pages) with its
+    questions and notices: one container is loaded into a page, several are offered for saving
+    as preset files. Finding and checking the containers is LoadSave's work; this class adds the
+    dialogs (through UserDialogs and FileDialogs) and the plug-in model's notices.
+*/
+class DatastringImportFlow
+{
+public:
+    /** Imports `text`: finds its containers (each optionally preceded by "Folder:" and "File:"
+        headers naming a place under the presets folder) and keeps the valid ones of an accepted
+        type id. One is loaded into `page` (not null) without its page-wide settings and channels;
+        several are offered for saving (saveDatastringsAsFiles). With `showAlerts` a text without
+        such containers gives "No Data", a refused page load "Error". Headers that would place a
+        file outside the presets folder drop their container. Always returns "". Thread of the
+        caller (questions and notices appear on the message thread). */
+    static juce::String handleOdxString(PageModel* page, const juce::String& text, bool showAlerts);
+
+    /** Asks "Saving files" and, on "Yes", writes each record's payload to its file (which must lie
+        inside the presets folder and must not be the tag database), asking once how to treat
+        existing files. Files that could not
+        be written are named in a notice; when anything was written and `model` is given, the
+        model's current page announces "thePresetListHasChanged" and "Success!" is shown. Returns
+        the number of files written. Thread of the caller (questions and notices appear on the
+        message thread). */
+    static int saveDatastringsAsFiles(const juce::Array<FilenameAndDatastring>& records, PluginModel* model);
+
+    /** Imports the system clipboard's text into `page` with alerts on (handleOdxString). Message
+        thread. */
+    static void pasteSystemClipboardIntoPage(PageModel* page);
+
+private:
+    DatastringImportFlow() = delete;
+};

@@ -1,0 +1,86 @@
+#include "app/FileDialogs.h"
+
+#include <atomic>
+
+namespace
+{
+    int chooserFlags(const FileDialogs::Request& request)
+    {
+        int flags = juce::FileBrowserComponent::canSelectFiles;
+        flags |= request.mode == FileDialogs::Mode::save ? juce::FileBrowserComponent::saveMode
+                                                         : juce::FileBrowserComponent::openMode;
+        if (request.warnAboutOverwriting)
+            flags |= juce::FileBrowserComponent::warnAboutOverwriting;
+        return flags;
+    }
+
+    std::unique_ptr<juce::FileChooser> makeChooser(const FileDialogs::Request& request)
+    {
+        return std::make_unique<juce::FileChooser>(request.title, request.startingPoint, request.filePatterns,
+                                                   request.useNativeDialog, false, request.associatedComponent);
+    }
+
+    /** Owns the chooser: JUCE closes the dialog, without calling back, when it is deleted. */
+    class JuceOpenDialog final : public FileDialogs::OpenDialog
+    {
+    public:
+        explicit JuceOpenDialog(std::unique_ptr<juce::FileChooser> chooserToOwn) : chooser(std::move(chooserToOwn)) {}
+
+        std::unique_ptr<juce::FileChooser> chooser;
+    };
+
+    class JuceFileDialogs final : public FileDialogs
+    {
+    public:
+        std::unique_ptr<OpenDialog> launchAsync(const Request& request, ResultCallback callback) override
+        {
+            JUCE_ASSERT_MESSAGE_THREAD
+            auto dialog = std::make_unique<JuceOpenDialog>(makeChooser(request));
+            dialog->chooser->launchAsync(chooserFlags(request), [callback](const juce::FileChooser& chooser)
+                                         { callback(chooser.getURLResult()); });
+            return dialog;
+        }
+
+        juce::URL chooseModal(const Request& request) override
+        {
+            ModalChoice choice{request, {}};
+            auto* manager = juce::MessageManager::getInstance();
+            if (manager->isThisTheMessageThread())
+                runModalChoice(&choice);
+            else
+                manager->callFunctionOnMessageThread(&runModalChoice, &choice);
+            return choice.result;
+        }
+
+    private:
+        struct ModalChoice
+        {
+            const Request& request;
+            juce::URL result;
+        };
+
+        static void* runModalChoice(void* data)
+        {
+            auto& choice = *static_cast<ModalChoice*>(data);
+            auto chooser = makeChooser(choice.request);
+            if (chooser->showDialog(chooserFlags(choice.request), nullptr))
+                choice.result = chooser->getURLResult();
+            return nullptr;
+        }
+    };
+
+    std::atomic<FileDialogs*> installedDialogs{nullptr};
+}
+
+FileDialogs& FileDialogs::get()
+{
+    if (auto* dialogs = installedDialogs.load())
+        return *dialogs;
+    static JuceFileDialogs juceDialogs;
+    return juceDialogs;
+}
+
+void FileDialogs::setForTesting(FileDialogs* dialogs)
+{
+    installedDialogs.store(dialogs);
+}

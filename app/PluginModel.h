@@ -1,0 +1,530 @@
+#pragma once
+
+#include "app/FileDialogs.h"
+#include "app/MidiConverterServices.h"
+#include "app/PreviewSynthServices.h"
+#include "app/SettingsVariables.h"
+#include "app/SubProjectServices.h"
+#include "app/ThemedLookAndFeel.h"
+#include "app/VersionManager.h"
+#include "core/InputTransformer.h"
+#include "core/ModelContext.h"
+#include "core/PageModel.h"
+#include "core/PatternModel.h"
+#include "core/PatternRegistry.h"
+#include "engine/ChannelNotePair.h"
+#include "engine/FixedHashMap.h"
+#include "engine/InputNote.h"
+#include "engine/MidiMessageOwner.h"
+#include "engine/PageEngine.h"
+#include "generator/GeneratorHost.h"
+#include "generator/GeneratorServices.h"
+#include "persistence/LoadSave.h"
+#include "persistence/TagBrowserDataModel.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+/** The model of one plug-in instance and the composition root of everything that is not user
+    interface: it builds and owns the pages, the registry of their patterns and the sub-models,
+    keeps the current page number and the internal change number that tells the host that the
+    project changed.
+
+    It broadcasts short messages ("pageChange", "internalChangeNumberChange", ...) that are
+    delivered asynchronously on the message thread, listens to instance-wide messages and runs
+    the page engine's watchdog timer.
+
+    Built and destroyed on the message thread. The registry is grown from any thread that builds
+    pages and read by the page engine on its own thread without waiting.
+*/
+struct ChordChangeInfo;
+class MidiFileRecorder;
+class PreviewNoteSink;
+class RandomSource;
+class Sequencer;
+
+class PluginModel : public ModelContext,
+                    public juce::ActionBroadcaster,
+                    public juce::ActionListener,
+                    public juce::Timer,
+                    public EnginePages
+{
+public:
+    //==============================================================================================
+    // Limits and fixed values
+
+    /** The pages the user edits and the page engine plays: numbers 0 to numberOfPages - 1. */
+    static constexpr int numberOfPages = PageModel::numberOfPlayedPages;
+    /** After construction no change is reported to the host until this many milliseconds have
+        passed, so that loading a project does not mark it as modified. */
+    static constexpr double hostNoticeQuietPeriodMs = 10500.0;
+    /** The internal change number cycles through 0 to internalChangeNumberCycle - 1. */
+    static constexpr int internalChangeNumberCycle = 998;
+    /** What the first pattern of page 0 plays in a new instance. */
+    static constexpr const char* firstPagePatternString = "0|-|1|-|2|-";
+
+    //==============================================================================================
+    // Construction and teardown
+
+    /** Builds the whole model (pages, their patterns and the sub-models), first of all the
+        preview synthesizer with `makePreviewSynth` (none without it). Message thread. */
+    explicit PluginModel(const PreviewSynthServices::Factory& makePreviewSynth = {});
+    /** Tears the model down: pages, patterns, then the sub-models. Message thread. */
+    ~PluginModel() override;
+
+    //==============================================================================================
+    // Pattern registry: see ModelContext (getPatternModelForId, createNewPatternModelAndAddItToTheMap).
+
+    /** The registered pattern with that id, or null when there is none. Any thread, real-time
+        safe (never waits, never allocates). */
+    PatternModel* getPatternModelForId(int id) const noexcept override
+    {
+        return ModelContext::getPatternModelForId(id);
+    }
+
+    /** The chord-change code of the instance-wide input transformer. Engine thread. */
+    int getInstanceChordChangeValue() const noexcept override { return inputTransformer.getChordChangeValue(); }
+
+    //==============================================================================================
+    // Pages and page switching
+
+    /** The page with that number (0 to 11), or null for any other number. Any thread. */
+    PageModel* getPage(int pageNumber) const noexcept override { return pages[pageNumber]; }
+
+    /** The page shown and played. Any thread. */
+    PageModel* getCurrentPage() const noexcept { return pages[currentPageNumber.load()]; }
+
+    /** Switches the current page. A request for another page first notifies the host (even if
+        the switch is then refused); with `force` false the current page is not switched again;
+        while `pageChangeAllowed` is false nothing switches. A switch hard-stops the running
+        sequencers and sends "pageChange". A number outside 0 to 11 is ignored. Any thread (the
+        message is posted to the message thread). */
+    void setCurrentPageNumber(int pageNumber, bool force);
+
+    //==============================================================================================
+    // Change notices to the host
+
+    /** Advances the internal change number (cycling 0 to 997) and sends
+        "internalChangeNumberChange"; nothing while the current page is quiet or during the quiet
+        period after construction. Any thread. */
+    void informHostAboutChanges() override;
+
+    /** Sets the internal change number from the host side; sends "internalChangeNumberChange"
+        when it changed. Any thread. */
+    void setInternalChangeNumber(int number);
+
+    //==============================================================================================
+    // Instance messages
+
+    /** Sent by the preset browser when a preset is double-clicked: show the page view. */
+    static constexpr const char* tagBrowserDoubleclickMessage = "tagBrowserDoubleclick";
+    /** Sent after the preset selected in the browser ("newPresetSelected") was loaded. */
+    static constexpr const char* scrollSequencerPageToTopMessage = "scrollSequencerPageToTop";
+
+    /** Receives the messages shared between instances ("updateSettingsInAllInstances": re-apply
+        the theme, re-read the settings file, repaint the editor) and those of the preset browser
+        ("newPresetSelected": load the selected preset into the current page;
+        "tagBrowserDoubleclick": show the page view). Other texts are ignored. Message thread. */
+    void actionListenerCallback(const juce::String& message) override;
+
+    //==============================================================================================
+    // Settings variables (read once by the constructor, only read afterwards)
+
+    /** Fills the four variable maps from the product's variables text (with the built-in lines
+        in the generator flavour). Called once, by the constructor. Message thread. */
+    void loadVariables();
+
+    /** The `intVariables` entry of `key`; 0 when there is none. Any thread after construction. */
+    int getIntVariable(const juce::String& key) const;
+
+    /** The `doubleVariables` entry of `key`; 0.0 when there is none. Any thread after
+        construction. */
+    double getDoubleVariable(const juce::String& key) const;
+
+    /** The `colourVariables` entry of `key`; opaque black when there is none. Any thread after
+        construction. */
+    juce::Colour getColourVariable(const juce::String& key) const;
+
+    /** Every variable's value text, plus the run-time keys other parts keep here
+        ("lastMidiImportFolder", "lastMidiExportFolder", "lastMidiPatternImportFolder",
+        "copyStringInputTransformer"; written on the message thread). */
+    SettingsVariables::StringMap stringSettings{SettingsVariables::mapSlots};
+    /** Variables typed "int ". */
+    SettingsVariables::IntMap intVariables{SettingsVariables::mapSlots};
+    /** Variables typed "double ". */
+    SettingsVariables::DoubleMap doubleVariables{SettingsVariables::mapSlots};
+    /** Variables typed "colour ". */
+    SettingsVariables::ColourMap colourVariables{SettingsVariables::mapSlots};
+
+    //==============================================================================================
+    // Sub-models
+
+    /** The factory-content installer over the product folder; this model listens to it. Built
+        in the constructor, which also installs due content in every variant but "0". */
+    std::unique_ptr<VersionManager> versionManager;
+
+    /** The preset tag database over the presets folder, with `loadSave` as its tag generator.
+        Built right after the factory-content installer; reads "fileData.xml" when built. */
+    std::unique_ptr<TagBrowserDataModel> tagBrowserDataModel;
+
+    //==============================================================================================
+    // Window hooks: the main screen's screens, the opening of the plug-in window, the first-start
+    // dialog and the MIDI converter view. Message thread only.
+
+    /** The first-start picture in the data folder. */
+    static constexpr const char* firstStartPictureFileName = "boardingInstructions.png";
+    /** The example chord progression's name when "demoFileName" is missing or empty. */
+    static constexpr const char* missingExampleFileName = "fileNotFound";
+
+    /** Switches the main screen to screen 0 (page view), 1 (preset browser) or 2 (settings) and
+        sends "mainScreenPageChange"; the first switch to the preset browser first scans the
+        preset database in a progress window. Nothing happens for the screen already shown.
+        Message thread. */
+    void setMainScreenPage(int screen);
+
+    /** Called by each new editor. Only the first call in the life of the model works: it installs
+        due factory content in a progress window and, in variant "0", starts the preset database
+        (read, scan or both). Message thread. */
+    void theUiOpens();
+
+    /** Called at every layout of the editor's full-size container: lets the generator scroll to
+        its patch, shows the sub-project's instructions the first time and, once, the first-start
+        dialog when the editor asked for it. Message thread. */
+    void theUiOpensAndIsVisibleNow();
+
+    /** Shows the first-start picture with "OK" and, when the example chord progression exists,
+        "Start with example chords", which loads it into the generator. Nothing without the
+        picture. Message thread. */
+    void showFirstStartDialog();
+
+    /** The example chord progression offered by the first-start dialog: product folder / "data" /
+        "chord progressions" / the variable "demoFileName" (or "fileNotFound"). Message thread. */
+    juce::File getExampleChordProgressionFile() const;
+
+    /** Hands `pattern` to the MIDI converter and makes the editor's converter view visible.
+        Nothing happens without an editor with a converter view, without a converter or without a
+        pattern: the converter must not change a pattern out of the user's sight. Message thread. */
+    void showMidiConverterComponent(PatternModel* pattern);
+
+    /** Which screen the main screen shows: 0 page view, 1 preset browser, 2 settings. */
+    int mainScreenPage = 0;
+    /** Set by the first `theUiOpens`. */
+    bool uiOpened = false;
+    /** Set by the first `theUiOpensAndIsVisibleNow`. */
+    bool uiVisible = false;
+    /** Set by the editor on the product's first start; the first-start dialog clears it. */
+    bool boardingInstructionsPending = false;
+    // `editor` (declared with the file flows) is the open editor window; dialogs are centred on it.
+    /** The open editor's look and feel, set by the editor while it exists. */
+    ThemedLookAndFeel* lookAndFeel = nullptr;
+
+    /** The sub-project (variant "1"). Seam: null until the sub-project framework exists. */
+    std::unique_ptr<SubProjectServices> subProject;
+    /** What the generator model sees of this model; built before it (variant "2", else null). */
+    std::unique_ptr<GeneratorHost> generatorHost;
+    /** The generator model (variant "2", else null): a `GeneratorModel`, reached with
+        `GeneratorModel::of`. */
+    std::unique_ptr<GeneratorServices> generatorModel;
+    /** The MIDI converter model (every flavour). Seam: null until the converter exists. */
+    std::unique_ptr<MidiConverterServices> midiConverterModel;
+
+    //==============================================================================================
+    // Settings folder checks and flavour
+
+    /** Written into the settings folder by the constructor to find out whether it is usable. */
+    static constexpr const char* writeTestFileName = "testWrite";
+    /** A file of this name in the settings folder switches developer mode on. */
+    static constexpr const char* devModeFileName = "devMode.txt";
+    /** Where a user whose settings folder is not writable finds help (a placeholder address). */
+    static constexpr const char* supportWebAddress = "https://www.example.com/larkmoor/support";
+
+    /** Developer mode: the settings folder held "devMode.txt" (a file) at construction. */
+    bool devMode = false;
+    /** The constructor could not write its test file into the settings folder. */
+    bool settingsFolderNotWritable = false;
+    /** What the views show when the settings folder is not writable; "" otherwise. */
+    juce::String settingsErrorText;
+
+    /** The object a product flavour adds to the model. */
+    enum class FlavourObject
+    {
+        none,
+        subProjectVrenn,
+        subProjectZantiphon,
+        generatorModel
+    };
+
+    /** Which flavour object the product of that name and variant builds: variant "1" the
+        sub-project the name picks (none for other names), variant "2" the generator model,
+        other variants none. Any thread. */
+    static FlavourObject flavourObjectFor(const juce::String& productName, const juce::String& productVariant);
+
+    //==============================================================================================
+    // Page engine
+    //
+    // The page engine (engine/PageEngine.h) plays these pages; the operations and members below
+    // hand over to it. It runs on one thread at a time: the host's audio thread live, a render
+    // worker offline (the "engine thread"). The operations marked "any thread" are handed to the
+    // engine thread when another thread runs the engine.
+
+    /** Notices the engine thread leaves for the message thread (page switches by note, host
+        notices from other threads) are posted within this many milliseconds, and the watchdog
+        looks this often for a free recording to end. */
+    static constexpr int noticeIntervalMs = 10;
+
+    /** Processes one block (PageEngine::processBlock). `patchPluginModel` is the plug-in model of
+        the patch being rendered offline (the generator passes its patch's model; null live): it
+        selects its current page again at tick 0. The chord-change list is accepted for the
+        generator's call and not read. Engine thread. */
+    const juce::MidiBuffer& processBlock(int numSamples, juce::MidiBuffer& input, juce::AudioBuffer<float>* audio,
+                                         PluginModel* patchPluginModel = nullptr,
+                                         const juce::Array<ChordChangeInfo>* chordChanges = nullptr);
+
+    /** PageEngine::calculateTickAdder. Engine thread (the audio processor calls it before every
+        block after filling `hostPosition`). */
+    void calculateTickAdder(bool followHost);
+
+    /** PageEngine::hostStopsPlaying. Engine thread (also called by the generator after an
+        offline render). */
+    void hostStopsPlaying();
+
+    /** Runs every `noticeIntervalMs`: posts the notices the engine thread left and lets the
+        engine end a free recording that has gone quiet (nothing held, no input for more than
+        1500 ms). Message thread. */
+    void timerCallback() override;
+
+    /** Records a newly held input note (the sequencer argument is not used). Engine thread. */
+    void addInputNoteIfNeeded(int note, Sequencer* sequencer, juce::uint8 velocity);
+
+    /** Takes a sequencer of the engine's pool into the running list. Engine thread. */
+    void addSequencer(Sequencer* sequencer);
+
+    /** Forgets the sounding (channel, note), if it is listed. Engine thread. */
+    void removeNoteFromPlayingNotes(int channel, int note);
+
+    /** PageEngine::hardStopAllSequencersAndReuseInputNotesToStartNewSequencers. Any thread. */
+    void hardStopAllSequencersAndReuseInputNotesToStartNewSequencers();
+
+    /** PageEngine::removeAllInputNotesFromRunningSequencers. Any thread. */
+    void removeAllInputNotesFromRunningSequencers(bool clearHeldNotes) override;
+
+    /** PageEngine::restartInputNotes. Any thread. */
+    void restartInputNotes() override;
+
+    /** PageEngine::restartInputNotesOfPage: a change of that page lets the notes that play it
+        follow. Any thread. */
+    void restartInputNotesOfPage(int pageNumber) override;
+
+    /** PageEngine::resetTickClock. Any thread. */
+    void resetTickClock() override;
+
+    /** PageEngine::cleanUpPreviousNotesInTransformers. Engine thread. */
+    void cleanUpPreviousNotesInTransformers();
+
+    //==============================================================================================
+    // What the page engine sees of this model (EnginePages)
+
+    /** The current page number. Any thread. */
+    int getCurrentPageNumber() const noexcept override { return currentPageNumber.load(); }
+    /** The instance-wide input chord transformer. */
+    InputTransformer& getInstanceInputTransformer() noexcept override { return inputTransformer; }
+    /** A page-switch note: `setCurrentPageNumber(pageNumber, true)`, whose messages are posted
+        by the timer when the engine runs on another thread than the message thread. Engine
+        thread; real-time safe. */
+    void pageSwitchNoteReceived(int pageNumber) noexcept override;
+    //==============================================================================================
+    // Instance-wide input chord transformer (built first of all members)
+
+    /** Its text form is kept in the settings file. */
+    InputTransformer inputTransformer;
+
+    //==============================================================================================
+    // Persistence service (built in step 9 of the construction, after the settings variables)
+
+    /** What the persistence service sees of this model; built right before it. */
+    std::unique_ptr<LoadSaveHost> loadSaveHost;
+    /** Page and pattern XML, the host state, the settings file; its folder tree is static. */
+    std::unique_ptr<LoadSave> loadSave;
+
+    //==============================================================================================
+    // Pages, current page and host notice state
+
+    /** The clipboard page, built before the 12 pages, so its patterns hold ids 0 to 29. */
+    std::unique_ptr<PageModel> clipboardPage;
+    /** Pages 0 to 11; page n holds the pattern ids 30 * (n + 1) to 30 * (n + 1) + 29. */
+    juce::OwnedArray<PageModel> pages;
+    /** The page shown and played, 0 to 11. */
+    std::atomic<int> currentPageNumber{0};
+    /** While false, `setCurrentPageNumber` switches nothing (the pattern editor of a
+        sub-project holds the page). */
+    std::atomic<bool> pageChangeAllowed{true};
+    /** Advanced on every user-visible change, 0 to 997; mirrored to the host. */
+    std::atomic<int> internalChangeNumber{0};
+    /** Milliseconds on `Clock::nowMs()` at construction; starts the host notice quiet period. */
+    double constructionTime = 0.0;
+    /** Becomes true, once and for good, with the first change notice after the quiet period. */
+    std::atomic<bool> hostNoticesEnabled{false};
+
+    //==============================================================================================
+    // Page engine and its state (members of the engine, named here as the model's)
+
+    /** Plays the pages; reads this model only as EnginePages. */
+    PageEngine pageEngine{*this};
+
+    /** Running sequencers, in creation order; they belong to the engine's pool. */
+    juce::Array<Sequencer*>& sequencers = pageEngine.sequencers;
+    /** Input notes held down, keyed by note number (input channel ignored). */
+    FixedHashMap<int, InputNote>& heldInputNotes = pageEngine.heldInputNotes;
+    /** True when some held note has no sequencer. Any thread. */
+    std::atomic<bool>& inputNotesWaiting = pageEngine.inputNotesWaiting;
+    /** Notes sounding at the output: the note-on that started each (channel, note) and its owner. */
+    FixedHashMap<ChannelNotePair, MidiMessageOwner, ChannelNotePair::Hash>& playingNotes = pageEngine.playingNotes;
+    /** Note-ons held back by one tick, with their velocity. */
+    FixedHashMap<ChannelNotePair, int, ChannelNotePair::Hash>& deferredNoteOns = pageEngine.deferredNoteOns;
+    /** The host's transport for the current block; every field zero until the host fills it. */
+    juce::AudioPlayHead::CurrentPositionInfo& hostPosition = pageEngine.hostPosition;
+    /** Ticks per quarter note. */
+    int& ticksPerQuarter = pageEngine.ticksPerQuarter;
+    /** Samples per second. */
+    double& sampleRate = pageEngine.sampleRate;
+    /** Beats per minute in use. */
+    double& tempo = pageEngine.tempo;
+    /** sampleRate x 60 / tempo / ticksPerQuarter. */
+    double& samplesPerTick = pageEngine.samplesPerTick;
+    /** tempo / (60 x sampleRate). */
+    double& quartersPerSample = pageEngine.quartersPerSample;
+    /** Number of the current tick; -1 = no tick yet. */
+    juce::int64& tickCounter = pageEngine.tickCounter;
+    /** Host position in quarters that counts as tick 0; negative = not fixed yet. */
+    double& startPosition = pageEngine.startPosition;
+    /** Samples processed before the current block since the last tick-clock reset. */
+    juce::uint64& blockStartSample = pageEngine.blockStartSample;
+    /** Sample position (same origin) of the next tick of the free-running sample clock. */
+    double& nextTickSample = pageEngine.nextTickSample;
+    /** Ticks since the last input note-on; -1 = none since the last reset. */
+    juce::int64& ticksSinceNoteOn = pageEngine.ticksSinceNoteOn;
+    /** Host jumps back (loops) in the current playback. */
+    int& jumpBackCount = pageEngine.jumpBackCount;
+    /** The current playback started at a position that is not a whole beat. */
+    bool& startedOffBeat = pageEngine.startedOffBeat;
+    /** A playback (host playing, or an offline render) is under way. */
+    bool& playbackStarted = pageEngine.playbackStarted;
+    /** Time of the last input note event, milliseconds on `Clock::nowMs()`. */
+    double& lastInputTime = pageEngine.lastInputTime;
+    /** Set by the generator for the duration of an offline render. Any thread. */
+    std::atomic<bool>& offlineRender = pageEngine.offlineRender;
+    /** Set by another thread to abandon a running offline render; cleared when a block starts. */
+    std::atomic<bool>& abortRender = pageEngine.abortRender;
+    /** Where new sequencers take their random numbers from; null lets each seed a generator of
+        its own. Set it (tests, repeatable renders) while no sequencer runs; not owned. */
+    RandomSource*& engineRandomSource = pageEngine.engineRandomSource;
+    /** Records the generated notes as a MIDI file. */
+    std::unique_ptr<MidiFileRecorder>& midiFileRecorder = pageEngine.midiFileRecorder;
+    /** Where live notes are sounded; the preview synthesizer plugs in here. Null: not sounded.
+        Not owned; set it while no block runs. */
+    PreviewNoteSink*& previewNoteSink = pageEngine.previewNoteSink;
+    /** The generator's tempo in beats per minute while a generator model exists (variant "2");
+        0 lets the host's tempo rule. The generator model keeps it up to date. */
+    std::atomic<double>& generatorTempo = pageEngine.generatorTempo;
+    /** Set first thing in teardown; sequencers then leave the pages' steps alone. */
+    std::atomic<bool>& shuttingDown = pageEngine.shuttingDown;
+    //==============================================================================================
+    // Page and pattern file and clipboard flows (in-memory clipboard slots, file dialogs)
+
+    /** Largest ".odx" file (in bytes) that the page load imports. */
+    static constexpr juce::int64 maxOdxFileBytes = 8 * 1024 * 1024;
+    /** The reason shown for a larger one. */
+    static constexpr const char* fileTooLargeMessage = "The file is too large.";
+
+    /** Copies `page` as page XML text, preset name included, with `pageIndex` as its index (-1:
+        the current page number) into `pageBackupClipboard` when `toBackupSlot` is set, otherwise
+        into `pageClipboard`, which then sends "pastePageIsPossibleNow". Message thread. */
+    void copyPage(PageModel* page, int pageIndex, bool toBackupSlot);
+
+    /** Loads the slot's page text into `page` with all page settings and channels and notifies
+        the host; an empty slot or text that does not parse does nothing. Message thread. */
+    void pasteToPage(PageModel* page, bool fromBackupSlot);
+
+    /** Opens "Choose a file to open..." on the presets folder for "*.pge; *.odx"; a chosen page
+        file is loaded (loadPageFromFilename), a container file ("odx" at the end in any case) is
+        imported with alerts (DatastringImportFlow::handleOdxString). The index is not used. Returns at once;
+        the rest runs when the dialog closes. Message thread. */
+    void loadPage(PageModel* page, int unusedIndex);
+
+    /** Loads the page file at `fullPath` into `page` without its page-wide settings, notifies the
+        host, and shows "Attention" with the reason when the file was refused. A missing or
+        unparsable file does nothing. Returns true when the page was loaded. Message thread. */
+    bool loadPageFromFilename(PageModel* page, const juce::String& fullPath);
+
+    /** Takes `page` as page XML now (no preset name; `pageIndex` -1: the current page number) and
+        opens "Save as..." at the last presets folder. The chosen name gets ".pge" unless it ends
+        in it (any case) and only legal file-name characters; a location that is not a local file
+        is a cancel. After a successful write the folder is remembered (a folder below the presets
+        folder, else the presets folder), the current page announces "thePresetListHasChanged" and
+        `page` takes the file's preset name; a failed write shows "Error" and changes nothing.
+        Message thread. */
+    void savePage(PageModel* page, int pageIndex);
+
+    /** Copies `pattern` as pattern XML text into `patternClipboard` and sends
+        "pastePatternIsPossibleNow". Message thread. */
+    void copyPattern(PatternModel* pattern);
+
+    /** Loads the length and steps of `patternClipboard` into `pattern` (with its channel); an
+        empty slot or text that does not parse does nothing. Message thread. */
+    void pasteToPattern(PatternModel* pattern);
+
+    /** Takes `pattern` as pattern XML now and opens "Save as..." on the patterns folder; the text
+        is written to exactly the chosen local file; a failed write shows "Error". Message
+        thread. */
+    void savePattern(PatternModel* pattern);
+
+    /** Opens "Choose a file to open..." on the patterns folder for "*.ptn" and loads the chosen
+        file's length and steps into `pattern`; a refused file shows "Attention" with the reason, a
+        missing or unparsable one does nothing. Message thread. */
+    void loadPattern(PatternModel* pattern);
+
+    /** Page XML document text of the user's page copy; empty at first. */
+    juce::String pageClipboard;
+    /** Page XML document text of a second page slot (a backup of the current page). */
+    juce::String pageBackupClipboard;
+    /** Pattern XML document text of the user's pattern copy. */
+    juce::String patternClipboard;
+    /** The file dialog that is open; replacing it closes the previous one. */
+    std::unique_ptr<FileDialogs::OpenDialog> activeFileChooser;
+    /** The open editor window, set by the editor while it exists; questions appear inside it. */
+    juce::Component* editor = nullptr;
+
+    /** The preview synthesizer, built first of the sub-models by the constructor's factory (null
+        without one) and deleted last; the page engine sounds through it (`previewNoteSink`) and
+        the page-engine state records its sound (`LoadSave::previewSound`). */
+    std::unique_ptr<PreviewSynthServices> previewSynth;
+
+private:
+    /** Writes the test file into the settings folder; on failure sets
+        `settingsFolderNotWritable` and `settingsErrorText`. */
+    void testSettingsFolder();
+
+    /** Re-reads what another instance (or this one) saved in the settings file. */
+    void reloadSharedSettings();
+
+    /** The rest of the page load and save flows, run when their dialog closes. */
+    void loadChosenPageFile(PageModel* page, const juce::URL& chosen);
+    void saveChosenPageFile(PageModel* page, const juce::String& text, const juce::URL& chosen);
+    /** Brings the preset tag database up to date after a page save (builds of variant "0"). */
+    void rescanPresetDatabaseAfterSave();
+
+    /** Sends "pageChange" now on the message thread; from another thread it is left for the
+        timer. */
+    void postPageChange();
+    /** True on the message thread. */
+    static bool isMessageThread() noexcept;
+    /** Page switches and host notices left by other threads for the timer to post. */
+    std::atomic<int> pendingPageChanges{0};
+    std::atomic<int> pendingHostNotices{0};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PluginModel)
+};

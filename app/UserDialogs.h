@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/ProgressTask.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+/** The system's windows that are not views: notices, questions that must be answered before
+    work goes on, and jobs behind a modal progress window. The real implementation opens JUCE
+    alert and progress windows; tests install a synchronous fake, so every flow runs headless.
+*/
+class UserDialogs
+{
+public:
+    enum class Icon
+    {
+        none,
+        info,
+        warning,
+        question
+    };
+
+    virtual ~UserDialogs() = default;
+
+    /** A notice with one button; returns at once (the window stays until dismissed).
+        Message thread.
+    */
+    virtual void showNotice(Icon icon, const juce::String& title, const juce::String& message,
+                            const juce::String& buttonText = "OK", juce::Component* associatedComponent = nullptr) = 0;
+
+    /** Asks a question and waits for the answer. Returns the index of the chosen button in
+        `buttons`, or -1 when the window was dismissed without one. A question of two or three
+        buttons appears inside `associatedComponent` when given, counts dismissing as its last
+        button, and may be asked from any thread (the caller waits while the message thread shows
+        it); other questions: message thread.
+    */
+    virtual int askQuestion(Icon icon, const juce::String& title, const juce::String& message,
+                            const juce::StringArray& buttons, juce::Component* associatedComponent = nullptr) = 0;
+
+    /** Runs `job` on a background thread behind a modal progress window titled `title` and
+        returns when it has finished. Returns false when the user cancelled. Message thread.
+    */
+    virtual bool runWithProgress(const juce::String& title, bool canCancel,
+                                 const std::function<void(ProgressTask&)>& job) = 0;
+
+    /** The dialogs in use: the JUCE windows unless a test has installed its own. */
+    static UserDialogs& get();
+
+    /** Installs `dialogs` (not owned) in place of the JUCE windows; nullptr restores them.
+        Test set-up only.
+    */
+    static void setForTesting(UserDialogs* dialogs);
+};
