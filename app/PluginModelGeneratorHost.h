@@ -12,9 +12,16 @@ public:
     explicit PluginModelGeneratorHost(PluginModel& owningModel) : model(owningModel) {}
 
     juce::String getStringVariable(const juce::String& key) const override;
+    int getIntVariable(const juce::String& key) const override;
+    bool isDeveloperMode() const override;
+    juce::String getEmbeddedGeneratorScript() const override;
     void setGeneratorTempo(double beatsPerMinute) override;
     void recalculateEngineTiming() override;
     void showNotice(NoticeIcon icon, const juce::String& title, const juce::String& message) override;
+    ModelContext& getModelContext() override;
+    LoadSave& getLoadSave() override;
+    void setCurrentPageNumber(int pageNumber, bool force) override;
+    PageModel* getCurrentPage() override;
 
 private:
     PluginModel& model;

@@ -11,6 +11,7 @@ GeneratorModel::GeneratorModel(PluginModel* owner, GeneratorHost& generatorHost)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     chordProgressionModel.addActionListener(this);
+    pageScriptScratchPage = std::make_unique<PageScriptScratchPage>(&host.getModelContext(), &host.getLoadSave());
     resetToDefaults();
 
     chordProgressionModel.generatorModel = this;

@@ -5,6 +5,7 @@
 #include "generator/GeneratorHost.h"
 #include "generator/GeneratorPlayerSeam.h"
 #include "generator/GeneratorServices.h"
+#include "generator/PageScriptScratchPage.h"
 #include "generator/PatchModel.h"
 #include "generator/PreviewSynthSeam.h"
 
@@ -69,6 +70,31 @@ public:
 
     /** The settings variable with the rules that give patches their preview sounds. */
     static constexpr const char* automaticSoundsVariable = "automaticSoundsFromNames";
+
+    // Patch library and tags.
+    static constexpr const char* filterPatchesMessage = "gmFilterPatches";
+    static constexpr const char* selectTagMessage = "gmSelectTag";
+    static constexpr const char* clearSelectedTagsMessage = "gmClearSelectedTags";
+    /** Developer setting: a folder of page files (relative to the maker's folder) that replaces
+        the script. */
+    static constexpr const char* pageFileFolderVariable = "loadPatchesInOdxDirectory";
+    /** Developer setting: 1 ignores the script's tags-for-name table, adds the tags found in the
+        pages and writes the table file. */
+    static constexpr const char* generateTagsVariable = "generateTagsAndWriteThemToFile";
+    static constexpr const char* automaticTagsVariable = "automaticTagsFromNames";
+    static constexpr const char* tagClustersVariable = "tagClusters";
+    /** The cluster of every tag that no configured cluster lists. */
+    static constexpr const char* generalClusterName = "General";
+    /** The tags-for-name table file in the data folder. */
+    static constexpr const char* tagsForNameFileName = "tagsForName.txt";
+    /** The developer's test patch, kept only in developer mode. */
+    static constexpr const char* testPatchName = "aaaa_test";
+    /** Largest number of patches one script section may spawn; a larger count is cut to this. */
+    static constexpr int maxSpawnCount = 1000;
+    /** Largest "NumberOfBeats" of a library patch; a larger value is cut to this. */
+    static constexpr int maxNumberOfBeats = 1024;
+    /** Number of colours of the tag palette. */
+    static constexpr int tagPaletteSize = 10;
 
     //==============================================================================================
     // Construction
@@ -172,17 +198,61 @@ public:
     // Library, filter and rendering (filled by the library reader, the tag filter and the
     // renderer)
 
-    /** Builds the patch library. */
+    /** Builds the patch library: from the developer's page-file folder when developer mode is on
+        and "loadPatchesInOdxDirectory" names a relative folder (without "..") holding "*.pge"
+        files, else from the host's embedded generator script (empty without it). Replaces any library
+        read before. Message thread, before any render. */
     void loadFullListOfPatches();
-    /** Builds the tag tables of the library. */
+    /** Builds the library from the generator script `scriptText`, replacing any library, pattern
+        collections and tags-for-name table read before; the library ends sorted by name.
+        Message thread, while no render runs. */
+    void loadPatchesFromScript(const juce::String& scriptText);
+    /** Builds the library from the "*.pge" files in `folder` and its sub-folders, one patch per
+        file, in the order found. False (library untouched) when the folder holds none. Message
+        thread, while no render runs. */
+    bool loadPatchesFromPageFileFolder(const juce::File& folder);
+
+    /** Completes the tags: tags from the name rules, each tag's colours and cluster, the sorted
+        list of all tags; writes the tags-for-name file when "generateTagsAndWriteThemToFile" is 1.
+        Message thread, once after the library was read. */
     void prepareTags();
-    /** Marks the patches that pass the search text and selected tags as available. */
+    /** Writes "tagsForName.txt" in the data folder: every patch's name and tags (sorted ignoring
+        case) in the form the generator script reads back. True when written. Message thread. */
+    bool writeTagsForNameFile() const;
+
+    /** Marks the patches that pass the search text and selected tags as available, rebuilds
+        `availableTags` and sends "gmFilterPatches". Message thread. */
     void filterPatches();
-    /** The cluster a tag belongs to (empty: none). */
+    /** Selects (true) or deselects (false) a tag; a deselection removes it ignoring case. Filters
+        and sends "gmSelectTag" after a change; nothing otherwise. Message thread. */
+    void selectTag(const juce::String& tag, bool select);
+    /** Clears the tag selection, filters and sends "gmClearSelectedTags"; nothing without a
+        selection. Message thread. */
+    void clearSelectedTags();
+    /** The first cluster (in table order) that lists `tag` as one of its tags (empty: none). */
     juce::String getTagClusterKeyForTag(const juce::String& tag) const;
+    /** True when the cluster named `clusterName` (ignoring case) lists `tag` as one of its
+        tags. */
+    bool isTagPartOfCluster(const juce::String& tag, const juce::String& clusterName) const;
+    /** True when the cluster text "a, b, c, " lists `tag` as a whole tag (exact, case-sensitive):
+        "House" is not a member of a cluster that lists "Deep House". Any thread. */
+    static bool clusterTextListsTag(const juce::String& clusterText, const juce::String& tag);
+    /** A tag's background colour (aquamarine for an unknown tag) and text colour (white), as ARGB
+        values. */
+    juce::uint32 getTagColour(const juce::String& tag) const;
+    juce::uint32 getTagTextColour(const juce::String& tag) const;
+    /** The framework's named colours aquamarine and white, for tags without colours. */
+    static constexpr juce::uint32 unknownTagColour = 0xff7fffd4;
+    static constexpr juce::uint32 unknownTagTextColour = 0xffffffff;
+    /** The patches that pass the filter, in library order; not owned. Message thread. */
+    juce::Array<PatchModel*> getAvailablePatchModels() const;
     /** Renders the patches that need it (threaded, in a progress window, all of them, into an
         export folder). */
     void generatePatchesOutput(bool threaded, bool invisible, bool regenerateAll, const juce::String& exportFolder);
+    /** The library name for a patch named `name`: the name itself the first time, then the name,
+        a blank and its use count with at least three digits ("Groove 002"). Counts every use in
+        `nameUseCounts`. Message thread (while the library is read). */
+    juce::String generateUniqueNameForPatchModel(const juce::String& name);
 
     //==============================================================================================
     // Members
@@ -241,6 +311,11 @@ public:
     std::map<juce::String, int> nameUseCounts;
     /** Tags of each patch name from the generator script. */
     std::map<juce::String, juce::StringArray> tagsForName;
+    /** What the library reader refused or cut (unsafe definitions, folders, counts), filled in
+        developer mode only and also written to the log. */
+    juce::StringArray libraryMessages;
+    /** The one page that every patch's page scripts run on; built with the model. */
+    std::unique_ptr<PageScriptScratchPage> pageScriptScratchPage;
 
 private:
     /** Back to the defaults, without messages. */
@@ -251,6 +326,10 @@ private:
     void invalidatePatches();
     /** Hands the tempo to the plug-in model's engine (an atomic; safe while a render runs). */
     void publishTempo();
+    /** Adds `message` to `libraryMessages` and the log in developer mode. */
+    void addLibraryMessage(const juce::String& message);
+    /** Deletes the library and forgets the active patch and the names used. */
+    void clearLibrary();
     /** Reads the "general" child of a state. Returns the stored page index. */
     int readGeneralSettings(const juce::XmlElement& general);
 

@@ -1,19 +1,31 @@
 #pragma once
 
+#include "generator/PatchPageModel.h"
+#include "generator/PositionStringPair.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <map>
+#include <memory>
 
+class GeneratorHost;
 class GeneratorModel;
+class PageModel;
+class PageScriptScratchPage;
 class PluginModel;
 
 /** One patch of the generator's library: a named, tagged generator preset, the flags that the
     patch list and the renderer use, and the MIDI file rendered for it.
 
-    This is the part of the patch that the generator model works with (name, sound name, flags,
-    rendered file); the script reader and the page records are added by the patch script
-    interpreter. Messages ("pmNewName", "pmAvailabilityChanged", "pmShowingChanged",
+    A patch is made from a patch script: the lines before the first "Page " line hold the patch
+    keys ("Name", "Tags", "Additional tags", "NumberOfBeats", "Type"), and every page section
+    becomes a page record (PatchPageModel) whose page action script is run when the patch's pages
+    are prepared for rendering. A script without page sections carries one page itself
+    ("simple:" with a text container) or names a page preset file ("FromFile:").
+
+    Messages ("pmNewScript", "pmNewName", "pmAvailabilityChanged", "pmShowingChanged",
     "pmGeneratedDataChanged", "pmNewMidiFile") are sent only while the owning generator model's
     messages are on, and are delivered asynchronously on the message thread.
 */
@@ -23,7 +35,66 @@ public:
     /** An empty patch: all three flags true, tags editable. `generatorModel` may be null (a patch
         outside any library then always sends its messages). Any thread. */
     PatchModel(PluginModel* pluginModel, GeneratorModel* generatorModel);
+    /** Deletes the drag-export files that still exist. */
     ~PatchModel() override;
+
+    //==============================================================================================
+    // Patch script
+
+    /** Patch keys read from the script into `scriptValues`. */
+    static constexpr const char* nameKey = "Name";
+    static constexpr const char* tagsKey = "Tags";
+    static constexpr const char* additionalTagsKey = "Additional tags";
+    static constexpr const char* numberOfBeatsKey = "NumberOfBeats";
+    static constexpr const char* typeKey = "Type";
+
+    /** Reads a patch script: the patch keys, the unique name (without "pmNewName"), the tags and
+        one page record per page section; "pmNewScript". The script already stored changes
+        nothing. Message thread (the library is read before any render). */
+    void setModelFromScript(const juce::String& newScript);
+
+    /** Adds the comma-separated tags of `text` (trimmed; a tag already present is skipped) while
+        the tags are editable. Message thread. */
+    void addTags(const juce::String& text);
+
+    /** Adds one trimmed tag unless present, while the tags are editable. Message thread. */
+    void addTag(const juce::String& tag);
+
+    /** Makes the tags exactly the trimmed texts of `newTags` and sets `tagsAreEditable` to
+        `editable`; nothing once the tags are frozen. Message thread. */
+    void replaceTags(const juce::StringArray& newTags, bool editable);
+
+    /** Adds the tag words of each prepared page (monophonic, chords, syncopated, ...) while the
+        tags are editable. Loads the pages into the plug-in model's pages like preparePages.
+        Message thread. */
+    void addTagsFromPagesAlgorithmically();
+
+    /** The integer value of "NumberOfBeats"; 1 without that key. */
+    int getNumberOfBeats() const;
+
+    /** Loads the patch into the plug-in model's pages for rendering: page record j into page j
+        (the first 12 records; the model has no more pages), running the page scripts that need
+        it; a "simple:" or "FromFile:" script into page 0. Ends on page 0. Nothing for a patch
+        outside any generator model. Render thread or message thread. */
+    void preparePages();
+
+    /** Position 0 and the velocity (or input) requirement of the patch's only page; "fixed 100"
+        (or "chords") with no page or several. The arguments are not used. Call after
+        preparePages. */
+    juce::Array<PositionStringPair> getVelocityRequirements(int, int) const;
+    juce::Array<PositionStringPair> getInputRequirements(int, int) const;
+
+    /** Writes `midiFile` as a standard MIDI file of type 1 to `file` through a checked temporary
+        file, so a failed write leaves an earlier file whole. True on success. Any thread but the
+        audio thread. */
+    bool writeMidiFileToFile(const juce::File& file) const;
+
+    /** The working page of the page scripts: the generator model's; null for a patch outside
+        any generator model, whose pages are then never prepared. Thread of the caller. */
+    PageScriptScratchPage* getScratchPage() const;
+
+    /** Patch pages beyond this many are ignored: the plug-in model has 12 pages. */
+    static constexpr int maxPreparedPages = 12;
 
     /** Stores the name; nothing when equal; "pmNewName". Message thread. */
     void setName(const juce::String& newName);
@@ -52,6 +123,10 @@ public:
     juce::StringArray tags;
     /** The preview sound the patch is heard with (a SoundFont name); empty: none chosen. */
     juce::String soundName;
+    /** The five patch keys and their values as read from the script. */
+    std::map<juce::String, juce::String> scriptValues;
+    /** One record per page section, in script order. */
+    juce::OwnedArray<PatchPageModel> pages;
 
     /** The patch passes the current search text and tag filter. */
     std::atomic<bool> isCurrentlyAvailable{true};
@@ -65,6 +140,11 @@ public:
     /** Written by the renderer. */
     int loopLengthInTicks = 0;
     int ticksPerQuarterNote = 0;
+    /** Files written when the patch's MIDI was dragged out of the window; deleted with the
+        patch. */
+    juce::Array<juce::File> dragFiles;
+    /** The file of the latest successful drag export. */
+    juce::File lastDragFile;
 
     PluginModel* pluginModel = nullptr;
     GeneratorModel* generatorModel = nullptr;
@@ -72,6 +152,15 @@ public:
 private:
     /** Sends `message` unless the owning generator model has its messages switched off. */
     void sendMessage(const juce::String& message);
+    /** Cuts the page sections out of the script's lines into `pages`. */
+    void cutPages(const juce::StringArray& lines);
+    /** Runs (when needed) and loads page record `index` into the plug-in model's page of that
+        number and returns that page; null beyond the model's pages. */
+    PageModel* loadPageRecord(int index);
+    /** Loads a script without page sections into page 0. */
+    void loadPageFromScriptItself(GeneratorHost& host);
+    /** The plug-in instance through the generator model; null without one. */
+    GeneratorHost* getHost() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PatchModel)
 };

@@ -251,8 +251,9 @@ TEST_F(GeneratorModelTest, restoringSendsItsMessagesInOrderAndNothingOfTheLoadIt
     const std::vector<Case> cases{
         {0, "gmSetModelFromXml", 0},
         {1, "gmSetMidiFileForDawPlay gmPageIndex gmSetModelFromXml", 1},
-        // Page 2 is reached through the chord progression model's acceptance message.
-        {2, "gmSetModelFromXml gmSetMidiFileForDawPlay gmPageIndex", 2},
+        // Page 2 is reached through the chord progression model's acceptance message, which
+        // filters the patches first.
+        {2, "gmSetModelFromXml gmFilterPatches gmSetMidiFileForDawPlay gmPageIndex", 2},
     };
     for (const auto& c : cases)
     {

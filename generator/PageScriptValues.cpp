@@ -1,0 +1,80 @@
+#include "generator/PageScriptValues.h"
+
+#include "core/StringTools.h"
+
+#include <climits>
+#include <cmath>
+
+int PageScriptValues::readInteger(const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    while (juce::CharacterFunctions::isWhitespace(*p))
+        ++p;
+
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+    {
+        negative = *p == '-';
+        ++p;
+    }
+
+    juce::int64 magnitude = 0;
+    constexpr juce::int64 limit = (juce::int64) INT_MAX + 1;
+    while (juce::CharacterFunctions::isDigit(*p))
+    {
+        magnitude = std::min(limit, magnitude * 10 + (*p - '0'));
+        ++p;
+    }
+
+    const auto value = negative ? -magnitude : magnitude;
+    return (int) juce::jlimit((juce::int64) INT_MIN, (juce::int64) INT_MAX, value);
+}
+
+double PageScriptValues::readNumber(const juce::String& text)
+{
+    const double value = text.trimStart().getDoubleValue();
+    if (!std::isfinite(value))
+        return 0.0;
+    return juce::jlimit(-maxNumberMagnitude, maxNumberMagnitude, value);
+}
+
+juce::StringArray PageScriptValues::splitItems(const juce::String& value)
+{
+    return StringTools::getStringArrayFromString(value, ",");
+}
+
+int PageScriptValues::wrappingAbs(int value) noexcept
+{
+    if (value >= 0 || value == INT_MIN)
+        return value;
+    return -value;
+}
+
+int PageScriptValues::pickIndex(int draw, int size) noexcept
+{
+    if (size <= 0)
+        return -1;
+    const int magnitude = wrappingAbs(draw);
+    if (magnitude < 0)
+        return -1;
+    return magnitude % size;
+}
+
+juce::int64 PageScriptValues::drawBelow(juce::Random& random, juce::int64 bound) noexcept
+{
+    const auto draw = (juce::uint64)(juce::uint32) random.nextInt();
+    if (bound <= 0)
+        return 0;
+    // Bounds above the 32-bit range cannot come from the scripts' integers; keep them exact.
+    const auto limited = (juce::uint64) std::min(bound, (juce::int64) UINT_MAX);
+    return (juce::int64)((draw * limited) >> 32);
+}
+
+int PageScriptValues::seedFromText(const juce::String& text, juce::Random& random)
+{
+    random.setSeed(wrappingAbs(text.hashCode()));
+    // The remainder keeps the sign of |x|, which is negative only for the most negative draw.
+    const int seed = wrappingAbs(random.nextInt()) % seedModulus;
+    random.setSeed(seed);
+    return seed;
+}

@@ -1,0 +1,44 @@
+#include "generator/PatchPageModel.h"
+
+#include "generator/GeneratorModel.h"
+#include "generator/PageScriptInterpreter.h"
+#include "generator/PageScriptScratchPage.h"
+#include "generator/PatchModel.h"
+
+PatchPageModel::PatchPageModel(PatchModel* patch, int index, const juce::String& script)
+    : pageIndex(index), originalScript(script), patchModel(patch), pluginModel(patch->pluginModel),
+      generatorModel(patch->generatorModel)
+{
+}
+
+void PatchPageModel::generateOdxStringEtcFromOriginalScript()
+{
+    if (isGenerated.load())
+        return;
+
+    PageScriptEnvironment environment;
+    environment.patchName = patchModel->name;
+    environment.pageIndex = pageIndex;
+    if (generatorModel != nullptr)
+    {
+        environment.chordHash = generatorModel->hashCodeForChordsAndScale;
+        const auto* collections = &generatorModel->patternCollections;
+        environment.patternCollection = [collections](const juce::String& name)
+        {
+            const auto found = collections->find(name);
+            return found != collections->end() ? found->second : juce::StringArray();
+        };
+    }
+
+    auto* scratchPage = patchModel->getScratchPage();
+    if (scratchPage == nullptr)
+        return;
+    auto lease = scratchPage->lease();
+    const auto result = PageScriptInterpreter::run(originalScript, lease.page(), lease.loadSave(), environment);
+
+    odxString = result.odxString;
+    pitch = result.pitch;
+    velocityRequirement = result.velocityRequirement;
+    inputRequirement = result.inputRequirement;
+    isGenerated = result.repeatable;
+}

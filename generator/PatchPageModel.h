@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+
+class GeneratorModel;
+class PageScriptScratchPage;
+class PatchModel;
+class PluginModel;
+
+/** One page section of a patch script and what its last script run produced: the page as a text
+    container, the octaves to add to the page, and the page's velocity and input requirements.
+
+    The run itself happens on the generator's one scratch page (PageScriptScratchPage), so a
+    record keeps only the container text, never a page of its own.
+
+    Owned by its patch; used on the thread that prepares the patch's pages (the render thread or
+    the message thread), one thread at a time.
+*/
+class PatchPageModel
+{
+public:
+    /** A record for the page section `script` at position `pageIndex` among the patch's pages. */
+    PatchPageModel(PatchModel* patch, int pageIndex, const juce::String& script);
+
+    /** Runs the page script once and stores its result; nothing when the last run need not be
+        repeated (`isGenerated`). Seeded by the patch name, the page index and, for pages that
+        depend on the chords, the generator's chord hash. Render thread or message thread. */
+    void generateOdxStringEtcFromOriginalScript();
+
+    /** The page as a text container of type id "mvp1"; empty until the first run. */
+    juce::String odxString;
+    /** Octaves that preparing the patch adds to the page's octave shift. */
+    int pitch = 0;
+    /** Read by the patch's requirement operations. */
+    juce::String velocityRequirement{"fixed 100"};
+    juce::String inputRequirement{"chords"};
+    /** True when the last run need not be repeated (the page does not depend on the chords). */
+    std::atomic<bool> isGenerated{false};
+
+    /** Position of the page among the patch's pages, from 0. */
+    const int pageIndex;
+    /** The page section's text, lines separated by line breaks. */
+    const juce::String originalScript;
+    PatchModel* const patchModel;
+    PluginModel* const pluginModel;
+    GeneratorModel* const generatorModel;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PatchPageModel)
+};

@@ -1,0 +1,80 @@
+#include "persistence/AtomicBinaryFile.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace
+{
+    juce::File home()
+    {
+        return juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    }
+
+    juce::MemoryBlock bytesOf(const juce::File& file)
+    {
+        juce::MemoryBlock block;
+        file.loadFileAsData(block);
+        return block;
+    }
+
+    juce::MemoryBlock someBytes(size_t size)
+    {
+        juce::MemoryBlock block(size);
+        for (size_t i = 0; i < size; ++i)
+            block[i] = (char) (i * 7 % 256);
+        return block;
+    }
+}
+
+TEST(AtomicBinaryFile, writesTheBytesExactlyAndReplacesTheOldFileWhole)
+{
+    const auto file = home().getChildFile("new/folder/a.mid");
+    const auto first = someBytes(300);
+    ASSERT_TRUE(AtomicBinaryFile::write(file, first));
+    EXPECT_EQ(bytesOf(file), first);
+
+    // A second name for the old file: a write into the old file would show through it.
+    const auto secondName = home().getChildFile("second name");
+    ASSERT_EQ(::link(file.getFullPathName().toRawUTF8(), secondName.getFullPathName().toRawUTF8()), 0);
+    const auto second = someBytes(10);
+    ASSERT_TRUE(AtomicBinaryFile::write(file, second));
+    EXPECT_EQ(bytesOf(file), second);
+    EXPECT_EQ(bytesOf(secondName), first);
+
+    ASSERT_TRUE(AtomicBinaryFile::write(file, nullptr, 0));
+    EXPECT_EQ(file.getSize(), 0);
+    EXPECT_EQ(file.getParentDirectory().findChildFiles(juce::File::findFilesAndDirectories, false, "*").size(), 1)
+        << "no temporary file stays behind";
+}
+
+TEST(AtomicBinaryFile, aWriteThatCannotHappenOrStopsShortKeepsTheOldFile)
+{
+    const auto blocker = home().getChildFile("blocker");
+    ASSERT_TRUE(blocker.replaceWithText("a file where a folder is needed"));
+    EXPECT_FALSE(AtomicBinaryFile::write(blocker.getChildFile("a.mid"), someBytes(4)));
+    EXPECT_FALSE(AtomicBinaryFile::write(home(), someBytes(4)));
+    EXPECT_FALSE(AtomicBinaryFile::write(juce::File(), someBytes(4)));
+
+    const auto file = home().getChildFile("a.mid");
+    const auto old = someBytes(16);
+    ASSERT_TRUE(AtomicBinaryFile::write(file, old));
+
+    // Every write beyond a few bytes fails, as on a full disk; the stream itself does not say so.
+    rlimit original{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = original;
+    tiny.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    const bool written = AtomicBinaryFile::write(file, someBytes(100000));
+    setrlimit(RLIMIT_FSIZE, &original);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(bytesOf(file), old);
+    EXPECT_EQ(home().findChildFiles(juce::File::findFiles, false, "*a.mid*").size(), 1)
+        << "no temporary file stays behind";
+}
