@@ -35,6 +35,15 @@ TEST(AtomicTextFile, writesUtf8WithWindowsLineEndsAndMakesTheFolders)
         << "no temporary file stays behind";
 }
 
+TEST(AtomicTextFile, anEmptyTextEmptiesAnEarlierFile)
+{
+    const auto file = home().getChildFile("testWrite");
+    ASSERT_TRUE(file.replaceWithText("left from before"));
+    ASSERT_TRUE(AtomicTextFile::write(file, {}));
+    EXPECT_TRUE(file.existsAsFile());
+    EXPECT_EQ(file.getSize(), 0);
+}
+
 TEST(AtomicTextFile, replacesTheOldFileWholeInsteadOfWritingIntoIt)
 {
     const auto file = home().getChildFile("preset.pge");
