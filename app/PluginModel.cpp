@@ -1,5 +1,6 @@
 #include "app/PluginModel.h"
 
+#include "app/PluginModelGeneratorHost.h"
 #include "app/PluginModelLoadSaveHost.h"
 
 #include "app/SettingsHelper.h"
@@ -7,6 +8,7 @@
 #include "core/Clock.h"
 #include "engine/MidiFileRecorder.h"
 #include "engine/Sequencer.h"
+#include "generator/GeneratorModel.h"
 #include "persistence/AtomicTextFile.h"
 #include "persistence/LoadSave.h"
 
@@ -107,13 +109,20 @@ PluginModel::PluginModel(const PreviewSynthServices::Factory& makePreviewSynth)
             // current (not forced), each time followed by the same two updates.
             break;
         case FlavourObject::generatorModel:
-            // WAITS FOR the generator (GeneratorModel).
+        {
+            // It sounds what it plays through this model's preview synthesizer; its host-synced
+            // player is attached by the audio processor, which owns the clock that drives it.
+            generatorHost = std::make_unique<PluginModelGeneratorHost>(*this);
+            auto generator = std::make_unique<GeneratorModel>(this, *generatorHost);
+            generator->setPreviewSynth(previewSynth.get());
+            generatorModel = std::move(generator);
             break;
+        }
         case FlavourObject::none: break;
     }
 
     // The page engine's timing without host transport: sample rate 44100 and tempo 120, or the
-    // generator's tempo (`generatorTempo`) once a generator model exists.
+    // generator's tempo (`generatorTempo`, published by the generator model) in variant "2".
     updateTiming();
 }
 
@@ -148,6 +157,12 @@ PluginModel::~PluginModel()
     previewSynth.reset();
     // The remaining members (variables, clipboards, input transformer) go by themselves, then the
     // bases.
+}
+
+// Declared with the generator model, which cannot see this class.
+GeneratorModel* GeneratorModel::of(const PluginModel& owner)
+{
+    return dynamic_cast<GeneratorModel*>(owner.generatorModel.get());
 }
 
 PluginModel::FlavourObject PluginModel::flavourObjectFor(const juce::String& productName,

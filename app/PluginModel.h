@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/FileDialogs.h"
-#include "app/GeneratorServices.h"
 #include "app/MidiConverterServices.h"
 #include "app/PreviewSynthServices.h"
 #include "app/SettingsVariables.h"
@@ -18,6 +17,8 @@
 #include "engine/InputNote.h"
 #include "engine/MidiMessageOwner.h"
 #include "engine/TickBookkeeping.h"
+#include "generator/GeneratorHost.h"
+#include "generator/GeneratorServices.h"
 #include "persistence/LoadSave.h"
 #include "persistence/TagBrowserDataModel.h"
 
@@ -212,7 +213,10 @@ public:
 
     /** The sub-project (variant "1"). Seam: null until the sub-project framework exists. */
     std::unique_ptr<SubProjectServices> subProject;
-    /** The generator model (variant "2"). Seam: null until the generator exists. */
+    /** What the generator model sees of this model; built before it (variant "2", else null). */
+    std::unique_ptr<GeneratorHost> generatorHost;
+    /** The generator model (variant "2", else null): a `GeneratorModel`, reached with
+        `GeneratorModel::of`. */
     std::unique_ptr<GeneratorServices> generatorModel;
     /** The MIDI converter model (every flavour). Seam: null until the converter exists. */
     std::unique_ptr<MidiConverterServices> midiConverterModel;

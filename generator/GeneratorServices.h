@@ -4,9 +4,9 @@
 
 /** What the plug-in model's window hooks need of the generator model (variant "2").
 
-    Seam: the generator (GeneratorModel with its chord progression model) implements it and is
-    owned by the plug-in model as `generatorModel`; until the generator exists that member stays
-    null and the hooks skip it.
+    The generator model (generator/GeneratorModel.h) implements it and is owned by the plug-in
+    model as `generatorModel` in variant "2"; in the other variants that member stays null and the
+    hooks skip it.
 */
 class GeneratorServices
 {

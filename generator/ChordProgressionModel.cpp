@@ -1,0 +1,222 @@
+#include "generator/ChordProgressionModel.h"
+
+#include "core/MidiTools.h"
+#include "core/ScaleModel.h"
+#include "core/StringTools.h"
+#include "generator/ChordProgressionFiles.h"
+#include "generator/GeneratorModel.h"
+#include "generator/MidiDataModel.h"
+#include "persistence/LoadSave.h"
+
+//==================================================================================================
+// Construction and state
+
+ChordProgressionModel::ChordProgressionModel(PluginModel* owner) : pluginModel(owner) {}
+
+ChordProgressionModel::~ChordProgressionModel() = default;
+
+void ChordProgressionModel::sendMessage(const juce::String& message)
+{
+    if (generatorModel == nullptr || generatorModel->messagesEnabled.load())
+        sendActionMessage(message);
+}
+
+bool ChordProgressionModel::isAcceptedTimeSignature(int numeratorToCheck, int denominatorToCheck)
+{
+    return numeratorToCheck >= 1 && numeratorToCheck <= maxNumerator && denominatorToCheck >= 1 &&
+           denominatorToCheck <= maxDenominator && juce::isPowerOfTwo(denominatorToCheck);
+}
+
+int ChordProgressionModel::getBarLengthInTicks() const
+{
+    // 384 x numerator / denominator, in the form the files were always measured with.
+    const int safeNumerator = isAcceptedTimeSignature(numerator, denominator) ? numerator : 4;
+    const int safeDenominator = isAcceptedTimeSignature(numerator, denominator) ? denominator : 4;
+    const double quarterRatio = 4.0 / safeDenominator;
+    return (int) (safeDenominator * safeNumerator * 24 * quarterRatio * quarterRatio);
+}
+
+double ChordProgressionModel::getTempo() const
+{
+    return generatorModel != nullptr ? generatorModel->bpm : GeneratorModel::defaultBpm;
+}
+
+void ChordProgressionModel::clearProgressions()
+{
+    midiFile.clear();
+    midiFileSequence.clear();
+    originalMidiFile.clear();
+    originalMidiFileSequence.clear();
+    midiFile.setTicksPerQuarterNote(ticksPerQuarter);
+    originalMidiFile.setTicksPerQuarterNote(ticksPerQuarter);
+    numerator = 4;
+    denominator = 4;
+}
+
+void ChordProgressionModel::rebuildFilesFromSequences()
+{
+    midiFileSequence.updateMatchedPairs();
+    originalMidiFileSequence.updateMatchedPairs();
+    midiFile.clear();
+    midiFile.setTicksPerQuarterNote(ticksPerQuarter);
+    midiFile.addTrack(midiFileSequence);
+    originalMidiFile.clear();
+    originalMidiFile.setTicksPerQuarterNote(ticksPerQuarter);
+    originalMidiFile.addTrack(originalMidiFileSequence);
+}
+
+void ChordProgressionModel::init()
+{
+    clearProgressions();
+    sendMessage(initMessage);
+}
+
+std::unique_ptr<juce::XmlElement> ChordProgressionModel::getXmlFromModel() const
+{
+    auto element = std::make_unique<juce::XmlElement>(xmlTag);
+    auto textOf = [this](const juce::MidiMessageSequence& sequence)
+    {
+        MidiDataModel data; // its scale stays at the reset root and scale
+        data.bpm = getTempo();
+        data.numerator = numerator;
+        data.denominator = denominator;
+        data.ticksPerQuarter = ticksPerQuarter;
+        data.sequence = sequence;
+        return data.getString();
+    };
+    element->setAttribute(xmlTransformedAttribute, textOf(midiFileSequence));
+    element->setAttribute(xmlOriginalAttribute, textOf(originalMidiFileSequence));
+    return element;
+}
+
+void ChordProgressionModel::setModelFromXml(const juce::XmlElement* element)
+{
+    if (element == nullptr || !element->getTagName().equalsIgnoreCase(xmlTag))
+        return;
+
+    clearProgressions();
+
+    // The time signature travels in the texts; the transformed progression's counts, else the
+    // original's, when it is one the model accepts.
+    bool timeSignatureFound = false;
+    auto read = [&](const char* attribute, juce::MidiMessageSequence& target)
+    {
+        if (!element->hasAttribute(attribute))
+            return;
+        MidiDataModel data;
+        data.setFromString(element->getStringAttribute(attribute));
+        target = data.sequence;
+        if (!timeSignatureFound && isAcceptedTimeSignature(data.numerator, data.denominator))
+        {
+            numerator = data.numerator;
+            denominator = data.denominator;
+            timeSignatureFound = true;
+        }
+    };
+    read(xmlTransformedAttribute, midiFileSequence);
+    read(xmlOriginalAttribute, originalMidiFileSequence);
+
+    rebuildFilesFromSequences();
+    sendMessage(setModelFromXmlMessage);
+}
+
+//==================================================================================================
+// Loading texts
+
+void ChordProgressionModel::loadChordProgressionFromDataString(const juce::String& text, bool accept)
+{
+    if (text.isEmpty())
+        return;
+    const auto parts = StringTools::getStringArrayFromString(LoadSave::textFromOutside(text), partSeparator);
+    if (parts.size() < 2 || parts[0].trim().isEmpty() || parts[1].trim().isEmpty())
+        return;
+
+    adjustmentNotices.clear();
+    clearProgressions();
+
+    MidiDataModel original;
+    original.setFromString(parts[0]);
+    originalMidiFileSequence = original.sequence;
+    if (generatorModel != nullptr)
+        generatorModel->scaleModel = original.scale;
+    // The file's own time signature, when it is one the model accepts; else 4/4.
+    if (isAcceptedTimeSignature(original.numerator, original.denominator))
+    {
+        numerator = original.numerator;
+        denominator = original.denominator;
+    }
+
+    MidiDataModel transformed;
+    transformed.setFromString(parts[1]);
+    midiFileSequence = transformed.sequence;
+
+    rebuildFilesFromSequences();
+
+    if (accept)
+    {
+        if (generatorModel != nullptr)
+            generatorModel->setHashCodeForChordsAndScale(
+                ChordProgressionFiles::getChordHash(getChordProgressionDataString()));
+        sendMessage(acceptedMessage);
+        return;
+    }
+    playTransformedProgression();
+    sendMessage(updateMessage);
+    sendMessage(availableMessage);
+}
+
+void ChordProgressionModel::transformedChordProgressionIsOK()
+{
+    sendMessage(acceptedMessage);
+}
+
+void ChordProgressionModel::playTransformedProgression()
+{
+    if (generatorModel != nullptr)
+        generatorModel->setMidiFileForDawPlay(midiFile, -1, {});
+}
+
+//==================================================================================================
+// Texts and files
+
+juce::String ChordProgressionModel::getChordProgressionDataString() const
+{
+    auto textOf = [this](const juce::MidiMessageSequence& sequence)
+    {
+        MidiDataModel data;
+        data.bpm = getTempo();
+        data.numerator = numerator;
+        data.denominator = denominator;
+        data.ticksPerQuarter = ticksPerQuarter;
+        data.sequence = sequence;
+        if (generatorModel != nullptr)
+            data.scale = generatorModel->scaleModel;
+        return data.getString().trim();
+    };
+    return textOf(originalMidiFileSequence) + partSeparator + textOf(midiFileSequence);
+}
+
+juce::StringArray ChordProgressionModel::getListOfLastChordProgressions()
+{
+    return ChordProgressionFiles::listAndPruneRecentFolder(LoadSave::lastChordProgressionsDirectoryShared());
+}
+
+bool ChordProgressionModel::fileInRecentChordProgressions(const juce::Time& now)
+{
+    const auto& folder = LoadSave::lastChordProgressionsDirectoryShared();
+    if (!folder.isDirectory())
+        return false;
+
+    const auto text = getChordProgressionDataString();
+    const auto names = getListOfLastChordProgressions();
+    // A newest file that cannot be read counts as different, so the progression is filed again.
+    if (!names.isEmpty() && folder.getChildFile(names[names.size() - 1]).loadFileAsString().trim() == text)
+        return true;
+
+    int chords = 0, separatedBassChords = 0, averageBass = 0;
+    MidiTools::getChordProgressionStatistics(midiFileSequence, chords, separatedBassChords, averageBass);
+    const auto scaleName = generatorModel != nullptr ? generatorModel->scaleModel.getScaleNameIncludingRoot()
+                                                     : ScaleModel().getScaleNameIncludingRoot();
+    return ChordProgressionFiles::writeFile(
+        folder.getChildFile(ChordProgressionFiles::getRecentFileName(now, scaleName, chords)), text);
+}

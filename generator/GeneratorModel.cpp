@@ -1,0 +1,284 @@
+#include "generator/GeneratorModel.h"
+
+#include <cmath>
+#include <vector>
+
+//==================================================================================================
+// Construction
+
+GeneratorModel::GeneratorModel(PluginModel* owner, GeneratorHost& generatorHost)
+    : chordProgressionModel(owner), pluginModel(owner), host(generatorHost)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    chordProgressionModel.addActionListener(this);
+    resetToDefaults();
+
+    chordProgressionModel.generatorModel = this;
+    chordProgressionModel.init(); // its "cpmInit" arrives later and is ignored
+
+    loadFullListOfPatches();
+    prepareTags();
+    setSoundNamesFromPatchNames();
+
+    publishTempo();
+    host.recalculateEngineTiming();
+}
+
+GeneratorModel::~GeneratorModel()
+{
+    chordProgressionModel.removeActionListener(this);
+    activePatchModel = nullptr;
+    patchModels.clear(true);
+    allTags.clear();
+    availableTags.clear();
+    selectedTags.clear();
+    selectedTagsPerCluster.clear();
+    tagClusters.clear();
+    tagColours.clear();
+    tagTextColours.clear();
+    nameUseCounts.clear();
+    tagsForName.clear();
+    searchString.clear();
+    dawSyncedMidiFilePlayer.reset();
+    patternCollections.clear();
+}
+
+void GeneratorModel::setDawSyncedMidiFilePlayer(std::unique_ptr<GeneratorPlayerSeam> player)
+{
+    dawSyncedMidiFilePlayer = std::move(player);
+}
+
+void GeneratorModel::setPreviewSynth(PreviewSynthSeam* synth)
+{
+    previewSynth = synth;
+}
+
+void GeneratorModel::resetToDefaults()
+{
+    currentPageIndex = pageChoose;
+    bpm = defaultBpm;
+    swing = defaultSwing;
+    swingType = defaultSwingType;
+    octaveShift = 0;
+    hashCodeForChordsAndScale = 0;
+    scaleModel.init();
+    searchString.clear();
+    selectedTags.clear();
+    selectedTagsPerCluster.clear();
+    activePatchModel = nullptr;
+}
+
+void GeneratorModel::sendMessage(const juce::String& message)
+{
+    if (messagesEnabled.load())
+        sendActionMessage(message);
+}
+
+void GeneratorModel::publishTempo()
+{
+    // The engine reads it when its timing is next recomputed (every render asks for that first).
+    host.setGeneratorTempo(bpm);
+}
+
+//==================================================================================================
+// Settings and page
+
+void GeneratorModel::cleanUpPlayback()
+{
+    if (dawSyncedMidiFilePlayer != nullptr)
+        dawSyncedMidiFilePlayer->setMidiFileForDawPlay(juce::MidiFile(), -1);
+}
+
+void GeneratorModel::invalidatePatches()
+{
+    PatchModel* active = activePatchModel.load();
+    for (auto* patch : patchModels)
+    {
+        patch->setIsDataGenerated(false, false);
+        if (patch != active)
+            patch->setIsShowing(false);
+    }
+}
+
+void GeneratorModel::setSwing(double newSwing)
+{
+    if (!std::isfinite(newSwing))
+        return;
+    newSwing = juce::jlimit(0.0, 1.0, newSwing);
+    if (newSwing == swing)
+        return;
+    swing = newSwing;
+    cleanUpPlayback();
+    invalidatePatches();
+    sendMessage(swingChangeMessage);
+}
+
+void GeneratorModel::setSwingType(int newSwingType)
+{
+    if (newSwingType != defaultSwingType && newSwingType != eighthSwingType)
+        return;
+    if (newSwingType == swingType)
+        return;
+    cleanUpPlayback();
+    swingType = newSwingType;
+    invalidatePatches();
+    sendMessage(swingTypeChangeMessage);
+}
+
+void GeneratorModel::setOctaveShift(int newOctaveShift)
+{
+    newOctaveShift = juce::jlimit(-maxOctaveShift, maxOctaveShift, newOctaveShift);
+    if (newOctaveShift == octaveShift)
+        return;
+    cleanUpPlayback();
+    octaveShift = newOctaveShift;
+    invalidatePatches();
+    sendMessage(octShiftChangeMessage);
+}
+
+void GeneratorModel::setHashCodeForChordsAndScale(int newHash)
+{
+    if (newHash == hashCodeForChordsAndScale)
+        return;
+    hashCodeForChordsAndScale = newHash; // playback goes on
+    invalidatePatches();
+    sendMessage(hashChangeMessage);
+}
+
+void GeneratorModel::setSearchString(const juce::String& newSearchString)
+{
+    if (newSearchString == searchString)
+        return;
+    searchString = newSearchString;
+    filterPatches();
+    sendMessage(searchStringMessage);
+}
+
+void GeneratorModel::setCurrentPageIndex(int index)
+{
+    if (!juce::isPositiveAndBelow(index, numberOfPages) || index == currentPageIndex)
+        return;
+
+    cleanUpPlayback();
+    currentPageIndex = index;
+
+    if (index == pagePatches)
+    {
+        if (auto* active = activePatchModel.load())
+            setMidiFileForDawPlay(active->midiFile, getChordProgressionLoopLength(), active->soundName);
+    }
+    else if (index == pageReview)
+    {
+        setMidiFileForDawPlay(chordProgressionModel.midiFile, -1, {});
+    }
+    sendMessage(pageIndexMessage);
+}
+
+void GeneratorModel::signalThatUiOpens()
+{
+    sendMessage(scrollToCurrentPatchMessage);
+}
+
+void GeneratorModel::loadChordProgressionFromDataString(const juce::String& text, bool accept)
+{
+    chordProgressionModel.loadChordProgressionFromDataString(text, accept);
+}
+
+void GeneratorModel::actionListenerCallback(const juce::String& message)
+{
+    if (message == ChordProgressionModel::availableMessage)
+    {
+        setCurrentPageIndex(pageReview);
+    }
+    else if (message == ChordProgressionModel::acceptedMessage)
+    {
+        filterPatches();
+        invalidatePatches();
+        setCurrentPageIndex(pagePatches);
+    }
+}
+
+//==================================================================================================
+// Playback and the active patch
+
+void GeneratorModel::setActivePatchModel(PatchModel* patch)
+{
+    if (patch == nullptr || patch == activePatchModel.load())
+        return;
+    activePatchModel = patch;
+    setMidiFileForDawPlay(patch->midiFile, getChordProgressionLoopLength(), patch->soundName);
+    sendMessage(activePatchChangedMessage);
+}
+
+void GeneratorModel::setMidiFileForDawPlay(const juce::MidiFile& file, int loopLength, const juce::String& soundName)
+{
+    if (previewSynth != nullptr)
+    {
+        previewSynth->setSoundName(soundName);
+        if (previewSynth->getMode() == PreviewSynthSeam::modeSoundFont)
+            previewSynth->setUsingSoundFontSound();
+    }
+    if (dawSyncedMidiFilePlayer != nullptr)
+        dawSyncedMidiFilePlayer->setMidiFileForDawPlay(file, loopLength);
+    sendMessage(setMidiFileForDawPlayMessage);
+}
+
+int GeneratorModel::getChordProgressionLoopLength() const
+{
+    double latest = 0.0;
+    const auto& file = chordProgressionModel.midiFile;
+    for (int i = 0; i < file.getNumTracks(); ++i)
+        if (const auto* track = file.getTrack(i); track != nullptr && track->getNumEvents() > 0)
+            latest = juce::jmax(latest, track->getEndTime());
+    return (int) latest;
+}
+
+void GeneratorModel::setSoundNamesFromPatchNames()
+{
+    const auto text = host.getStringVariable(automaticSoundsVariable);
+    if (text.isEmpty())
+        return;
+
+    struct Rule
+    {
+        juce::String expression;
+        juce::StringArray words;
+    };
+    std::vector<Rule> rules;
+    std::map<juce::String, juce::String> soundForExpression; // a later rule's sound wins
+
+    for (auto token : juce::StringArray::fromTokens(text, ";", ""))
+    {
+        token = token.removeCharacters("\n");
+        const int equals = token.indexOfChar('=');
+        if (equals < 0)
+            continue;
+        Rule rule;
+        rule.expression = token.substring(0, equals).trim();
+        for (const auto& word : juce::StringArray::fromTokens(rule.expression, "+", ""))
+            if (word.trim().isNotEmpty())
+                rule.words.add(word.trim());
+        soundForExpression[rule.expression] = token.substring(equals + 1).trim();
+        rules.push_back(rule);
+    }
+
+    for (auto* patch : patchModels)
+    {
+        for (const auto& rule : rules)
+        {
+            bool matches = true;
+            for (const auto& word : rule.words)
+                matches = matches && patch->name.containsIgnoreCase(word);
+            if (matches)
+            {
+                patch->soundName = soundForExpression[rule.expression];
+                break;
+            }
+        }
+    }
+}
+
+float GeneratorModel::getOutputGainValue() const
+{
+    return previewSynth != nullptr ? previewSynth->getOutputGain() : outputGainWithoutSynth;
+}

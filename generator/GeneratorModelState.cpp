@@ -1,0 +1,144 @@
+// The generator model's state in the host project: the "Generator" element.
+
+#include "core/StringTools.h"
+#include "generator/GeneratorModel.h"
+#include "persistence/LoadSave.h"
+
+#include <cmath>
+
+//==================================================================================================
+// State
+
+std::unique_ptr<juce::XmlElement> GeneratorModel::getXmlFromModel() const
+{
+    auto element = std::make_unique<juce::XmlElement>(xmlTag);
+    auto* general = element->createNewChildElement(xmlGeneralTag);
+    general->setAttribute("currentPageIndex", currentPageIndex);
+    general->setAttribute("bpm", bpm);
+    general->setAttribute("swing", swing);
+    general->setAttribute("swingType", swingType);
+    general->setAttribute("hashCodeForChordsAndScale", hashCodeForChordsAndScale);
+    general->setAttribute("octaveShift", octaveShift);
+    general->setAttribute("scaleRootNote", scaleModel.getRootNote());
+    general->setAttribute("scaleNumber", scaleModel.getScaleNumber());
+    general->setAttribute("scaleNoteJumpArray", scaleModel.getScaleNoteJumpArrayAsString());
+    general->setAttribute("searchString", searchString);
+    general->setAttribute("selectedTags", selectedTags.joinIntoString("|"));
+    const auto* active = activePatchModel.load();
+    general->setAttribute("activePatchModelName", active != nullptr ? active->name : juce::String());
+    general->setAttribute("outputGain", (double) getOutputGainValue());
+    element->addChildElement(chordProgressionModel.getXmlFromModel().release());
+    return element;
+}
+
+void GeneratorModel::setModelFromXml(const juce::XmlElement* element)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (element == nullptr || !element->getTagName().equalsIgnoreCase(xmlTag))
+        return;
+
+    messagesEnabled = false;
+    // Whatever played before belongs to the state being replaced.
+    cleanUpPlayback();
+    resetToDefaults();
+
+    int storedPage = pageChoose;
+    for (const auto* child : element->getChildIterator())
+    {
+        if (child->getTagName().equalsIgnoreCase(xmlGeneralTag))
+            storedPage = readGeneralSettings(*child);
+        else if (child->getTagName().equalsIgnoreCase(ChordProgressionModel::xmlTag))
+            chordProgressionModel.setModelFromXml(child);
+    }
+    publishTempo();
+
+    if (auto* active = activePatchModel.load())
+    {
+        active->setIsDataGenerated(false, false);
+        active->setIsShowing(true);
+    }
+    generatePatchesOutput(false, true, false, {});
+
+    messagesEnabled = true;
+    if (storedPage == pagePatches)
+        chordProgressionModel.transformedChordProgressionIsOK();
+    else
+        setCurrentPageIndex(storedPage);
+    sendMessage(setModelFromXmlMessage);
+}
+
+int GeneratorModel::readGeneralSettings(const juce::XmlElement& general)
+{
+    // Host projects are outside input: every value is brought into its range before it can reach
+    // an index, a division or the audio.
+    int value = 0;
+    int storedPage = pageChoose;
+    if (LoadSave::readIntAttribute(general, "currentPageIndex", value) &&
+        juce::isPositiveAndBelow(value, numberOfPages))
+        storedPage = value;
+
+    if (general.hasAttribute("bpm"))
+    {
+        const double stored = general.getDoubleAttribute("bpm");
+        bpm = std::isfinite(stored) && stored >= minBpm && stored <= maxBpm ? stored : defaultBpm;
+    }
+    if (general.hasAttribute("swing"))
+    {
+        const double stored = general.getDoubleAttribute("swing");
+        swing = std::isfinite(stored) ? juce::jlimit(0.0, 1.0, stored) : defaultSwing;
+    }
+    if (LoadSave::readIntAttribute(general, "swingType", value))
+        swingType = value == eighthSwingType ? eighthSwingType : defaultSwingType;
+    if (LoadSave::readIntAttribute(general, "octaveShift", value))
+        octaveShift = juce::jlimit(-maxOctaveShift, maxOctaveShift, value);
+    if (LoadSave::readIntAttribute(general, "hashCodeForChordsAndScale", value))
+        hashCodeForChordsAndScale = value;
+
+    // The scale ignores a root outside 0 to 11 and a number outside its table.
+    if (LoadSave::readIntAttribute(general, "scaleRootNote", value))
+        scaleModel.setRootNote(value);
+    if (LoadSave::readIntAttribute(general, "scaleNumber", value))
+        scaleModel.setScaleNumber(value);
+    if (general.hasAttribute("scaleNoteJumpArray"))
+    {
+        const auto jumps = general.getStringAttribute("scaleNoteJumpArray").trim();
+        if (jumps.isNotEmpty())
+            scaleModel.setScaleNoteJumpArrayFromString(jumps);
+    }
+
+    if (general.hasAttribute("searchString"))
+        searchString = general.getStringAttribute("searchString");
+
+    if (general.hasAttribute("selectedTags"))
+    {
+        bool added = false;
+        for (const auto& tag : StringTools::getStringArrayFromString(general.getStringAttribute("selectedTags"), "|"))
+        {
+            if (tag.isEmpty() || selectedTags.contains(tag))
+                continue;
+            selectedTags.add(tag);
+            selectedTagsPerCluster[getTagClusterKeyForTag(tag)].add(tag);
+            added = true;
+        }
+        if (added)
+            filterPatches();
+    }
+
+    if (const auto name = general.getStringAttribute("activePatchModelName"); name.isNotEmpty())
+        for (auto* patch : patchModels)
+            if (patch->name == name)
+            {
+                activePatchModel = patch;
+                break;
+            }
+
+    if (general.hasAttribute("outputGain"))
+    {
+        const double stored = general.getDoubleAttribute("outputGain");
+        const float gain = std::isfinite(stored) ? (float) juce::jlimit(0.0, 1.0, stored) : defaultOutputGain;
+        outputGainWithoutSynth = gain;
+        if (previewSynth != nullptr)
+            previewSynth->setOutputGain(gain);
+    }
+    return storedPage;
+}

@@ -1,0 +1,137 @@
+#include "generator/MidiDataModel.h"
+
+#include "core/KeyValueStringPair.h"
+
+#include <cmath>
+#include <iomanip>
+#include <limits>
+#include <locale>
+#include <sstream>
+
+namespace
+{
+    /** The leading decimal integer of `text` (blanks, an optional sign, digits), saturated to
+        the int range; 0 when the text starts with none. */
+    int leadingInt(const juce::String& text)
+    {
+        auto p = text.getCharPointer();
+        while (p.isWhitespace())
+            ++p;
+        bool negative = false;
+        if (*p == '-' || *p == '+')
+            negative = p.getAndAdvance() == '-';
+
+        constexpr auto limit = (juce::int64) std::numeric_limits<int>::max() + 1;
+        juce::int64 value = 0;
+        while (p.isDigit())
+            value = juce::jmin(limit, value * 10 + (p.getAndAdvance() - '0'));
+        return (int) (negative ? -value : juce::jmin(value, limit - 1));
+    }
+
+    /** Tempo in general notation with at most six significant digits ("120", "92.5"), with a
+        decimal point whatever locale the host process has chosen. */
+    juce::String formatTempo(double bpm)
+    {
+        std::ostringstream out;
+        out.imbue(std::locale::classic());
+        out << std::setprecision(6) << bpm;
+        return out.str();
+    }
+}
+
+juce::String MidiDataModel::getString() const
+{
+    juce::String events;
+    for (const auto* event : sequence)
+    {
+        const auto& message = event->message;
+        const auto tick = (juce::int64) event->message.getTimeStamp();
+        if (message.isNoteOn())
+            events << "N" << message.getNoteNumber() << "," << (int) message.getVelocity() << ":" << tick << "|";
+        else if (message.isNoteOff())
+            events << "n" << message.getNoteNumber() << ":" << tick << "|";
+    }
+
+    juce::String text;
+    text << "bpm:" << formatTempo(bpm) << ";mt:" << numerator << ";mb:" << denominator << ";tpq:" << ticksPerQuarter
+         << ";sRoot:" << scale.getRootNote() << ";sScale:" << scale.getScaleNumber() << ";data:" << events << ";";
+    return text;
+}
+
+void MidiDataModel::setFromString(const juce::String& text)
+{
+    bpm = 0.0;
+    numerator = defaultNumerator;
+    denominator = defaultDenominator;
+    ticksPerQuarter = defaultTicksPerQuarter;
+    sequence.clear();
+    scale.init();
+
+    for (auto piece : juce::StringArray::fromTokens(text, ";", ""))
+    {
+        piece = piece.removeCharacters("\n");
+        const int colon = piece.indexOfChar(':');
+        if (colon < 0)
+            continue;
+        const auto key = piece.substring(0, colon).trim();
+        const auto value = piece.substring(colon + 1).trim();
+
+        if (key == "bpm")
+        {
+            // A tempo the text cannot give as a number ("1e999") reads like no number.
+            const double read = value.getDoubleValue();
+            bpm = std::isfinite(read) ? read : 0.0;
+        }
+        else if (key == "mt")
+            numerator = leadingInt(value);
+        else if (key == "mb")
+            denominator = leadingInt(value);
+        else if (key == "tpq")
+            ticksPerQuarter = leadingInt(value);
+        else if (key == "sRoot")
+            scale.setRootNote(leadingInt(value));
+        else if (key == "sScale")
+            scale.setScaleNumber(leadingInt(value));
+        else if (key == "data")
+            readEvents(value);
+    }
+}
+
+void MidiDataModel::readEvents(const juce::String& list)
+{
+    int count = 0;
+    for (auto entry : juce::StringArray::fromTokens(list, "|", ""))
+    {
+        entry = entry.trim();
+        const bool noteOn = entry.startsWithChar('N');
+        if (!noteOn && !entry.startsWithChar('n'))
+            continue;
+        const int colon = entry.indexOfChar(':');
+        if (colon < 0)
+            continue;
+        if (count >= maxEvents)
+            break;
+
+        const auto head = entry.substring(0, colon).trim();
+        // Time stamps from outside are kept within the progression's limits, so that a render
+        // over them stays bounded; bringing them into range keeps note-ons and note-offs paired.
+        const int tick = juce::jlimit(0, maxTick, leadingInt(entry.substring(colon + 1).trim()));
+
+        juce::MidiMessage message;
+        if (noteOn)
+        {
+            const auto noteAndVelocity = KeyValueStringPair::fromString(head.substring(1), ',');
+            const int note = leadingInt(noteAndVelocity.key) & 127;
+            const int velocity = juce::jmin(127, (int) (juce::uint8) leadingInt(noteAndVelocity.value));
+            message = juce::MidiMessage::noteOn(1, note, (juce::uint8) velocity);
+        }
+        else
+        {
+            message = juce::MidiMessage::noteOff(1, leadingInt(head.substring(1)) & 127, (juce::uint8) 0);
+        }
+        message.setTimeStamp(tick);
+        // Added after every event that is not later, so equal ticks keep the text's order.
+        sequence.addEvent(message);
+        ++count;
+    }
+}

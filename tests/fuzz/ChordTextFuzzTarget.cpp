@@ -1,0 +1,122 @@
+// Fuzz target: the chord progression texts (".cps" files, the generator's host state) and the
+// generator's state element. The first byte chooses the reader:
+//   0-84    the progression line alone: reading, writing and reading again gives the same text;
+//   85-169  a ".cps" text loaded into the chord progression model, accepted or not (bit 0);
+//   170-255 a "Generator" state element.
+// After any load the models hold values within their bounds.
+
+#include "app/PluginModel.h"
+#include "app/UserDialogs.h"
+#include "generator/ChordProgressionModel.h"
+#include "generator/GeneratorModel.h"
+#include "generator/MidiDataModel.h"
+#include "persistence/LoadSave.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+    void check(bool condition)
+    {
+        if (!condition)
+            std::abort();
+    }
+
+    /** Alerts are counted, never shown: there is no display. */
+    struct SilentDialogs : UserDialogs
+    {
+        void showNotice(Icon, const juce::String&, const juce::String&, const juce::String&, juce::Component*) override
+        {
+        }
+        int askQuestion(Icon, const juce::String&, const juce::String&, const juce::StringArray&,
+                        juce::Component*) override
+        {
+            return -1;
+        }
+        bool runWithProgress(const juce::String&, bool, const std::function<void(ProgressTask&)>&) override
+        {
+            return false;
+        }
+    };
+
+    GeneratorModel& generator()
+    {
+        static SilentDialogs dialogs;
+        static PluginModel instance;
+        UserDialogs::setForTesting(&dialogs);
+        return *GeneratorModel::of(instance);
+    }
+
+    void checkSequence(const juce::MidiMessageSequence& sequence)
+    {
+        check(sequence.getNumEvents() <= 2 * MidiDataModel::maxEvents);
+        for (const auto* event : sequence)
+        {
+            const double time = event->message.getTimeStamp();
+            check(time >= 0.0 && time <= MidiDataModel::maxTick);
+        }
+    }
+
+    void checkModels(GeneratorModel& g)
+    {
+        const auto& chords = g.chordProgressionModel;
+        check(ChordProgressionModel::isAcceptedTimeSignature(chords.numerator, chords.denominator));
+        check(chords.getBarLengthInTicks() > 0);
+        check(chords.midiFile.getNumTracks() <= 1 && chords.originalMidiFile.getNumTracks() <= 1);
+        checkSequence(chords.midiFileSequence);
+        checkSequence(chords.originalMidiFileSequence);
+        check(std::isfinite(g.bpm) && g.bpm >= GeneratorModel::minBpm && g.bpm <= GeneratorModel::maxBpm);
+        check(std::isfinite(g.swing) && g.swing >= 0.0 && g.swing <= 1.0);
+        check(g.swingType == 8 || g.swingType == 16);
+        check(std::abs(g.octaveShift) <= GeneratorModel::maxOctaveShift);
+        check(juce::isPositiveAndBelow(g.currentPageIndex, GeneratorModel::numberOfPages));
+        check(juce::isPositiveAndBelow(g.scaleModel.getRootNote(), 12));
+        check(juce::isPositiveAndBelow(g.scaleModel.getScaleNumber(), ScaleModel::numberOfScales));
+        const float gain = g.getOutputGainValue();
+        check(std::isfinite(gain) && gain >= 0.0f && gain <= 1.0f);
+    }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const int mode = data[0];
+    const auto text = LoadSave::textFromOutside(juce::String::createStringFromData(data + 1, (int) size - 1));
+
+    if (mode < 85)
+    {
+        MidiDataModel first;
+        first.setFromString(text);
+        checkSequence(first.sequence);
+        check(std::isfinite(first.bpm));
+        const auto written = first.getString();
+        MidiDataModel second;
+        second.setFromString(written);
+        check(second.getString() == written);
+        return 0;
+    }
+
+    auto& g = generator();
+    if (mode < 170)
+    {
+        g.chordProgressionModel.loadChordProgressionFromDataString(text, (mode & 1) != 0);
+        checkModels(g);
+        // What the model writes, it reads back to the same text.
+        const auto written = g.chordProgressionModel.getChordProgressionDataString();
+        g.chordProgressionModel.loadChordProgressionFromDataString(written, true);
+        check(g.chordProgressionModel.getChordProgressionDataString() == written);
+        return 0;
+    }
+
+    juce::String error;
+    if (auto xml = LoadSave::parseXmlDocument(text, error))
+        g.setModelFromXml(xml.get());
+    checkModels(g);
+    const auto state = g.getXmlFromModel();
+    g.setModelFromXml(state.get());
+    check(g.getXmlFromModel()->isEquivalentTo(state.get(), false));
+    return 0;
+}

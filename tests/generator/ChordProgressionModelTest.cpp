@@ -1,0 +1,530 @@
+#include "generator/ChordProgressionModel.h"
+#include "app/VersionManager.h"
+#include "generator/ChordProgressionFiles.h"
+#include "generator/MidiDataModel.h"
+#include "persistence/LoadSave.h"
+#include "support/FakeUserDialogs.h"
+#include "support/MessagePump.h"
+#include "tests/generator/GeneratorFakes.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace testing_support;
+
+namespace
+{
+    struct Note
+    {
+        int note;
+        double start, end;
+    };
+
+    juce::MidiMessageSequence sequenceOf(const std::vector<Note>& notes, int channel = 1)
+    {
+        juce::MidiMessageSequence sequence;
+        for (const auto& n : notes)
+        {
+            sequence.addEvent(juce::MidiMessage::noteOn(channel, n.note, (juce::uint8) 90).withTimeStamp(n.start));
+            if (n.end >= 0) // a negative end leaves the note without its note-off
+                sequence.addEvent(juce::MidiMessage::noteOff(channel, n.note, (juce::uint8) 0).withTimeStamp(n.end));
+        }
+        sequence.updateMatchedPairs();
+        return sequence;
+    }
+
+    /** "start-stop:n1,n2" per chord (notes sharing a start), in time order, chords joined by " ";
+        every note-on must have velocity 100 on channel 1. */
+    juce::String chordsOf(const juce::MidiMessageSequence& sequence);
+
+    juce::StringArray chordListOf(const juce::MidiMessageSequence& sequence)
+    {
+        juce::StringArray result;
+        juce::String current;
+        double currentStart = -1.0;
+        for (int i = 0; i < sequence.getNumEvents(); ++i)
+        {
+            const auto* event = sequence.getEventPointer(i);
+            if (!event->message.isNoteOn())
+                continue;
+            const auto* off = event->noteOffObject;
+            const auto stop = off != nullptr ? juce::String(off->message.getTimeStamp()) : juce::String("none");
+            if (event->message.getVelocity() != 100 || event->message.getChannel() != 1)
+                return {"unexpected velocity or channel"};
+            if (event->message.getTimeStamp() != currentStart)
+            {
+                if (current.isNotEmpty())
+                    result.add(current);
+                currentStart = event->message.getTimeStamp();
+                current = juce::String(currentStart) + "-" + stop + ":" + juce::String(event->message.getNoteNumber());
+            }
+            else
+            {
+                current << "," << event->message.getNoteNumber();
+            }
+        }
+        if (current.isNotEmpty())
+            result.add(current);
+        return result;
+    }
+
+    juce::String chordsOf(const juce::MidiMessageSequence& sequence)
+    {
+        return chordListOf(sequence).joinIntoString(" ");
+    }
+
+    juce::String joined(const juce::StringArray& texts)
+    {
+        return texts.joinIntoString(" ");
+    }
+
+    /** Writes a standard MIDI file with the given tracks into the temporary folder. */
+    juce::File writeMidiFile(const juce::String& name, const std::vector<juce::MidiMessageSequence>& tracks,
+                             int ticksPerQuarter = 96)
+    {
+        juce::MidiFile file;
+        file.setTicksPerQuarterNote(ticksPerQuarter);
+        for (const auto& track : tracks)
+            file.addTrack(track);
+        const auto target = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile(name);
+        target.deleteFile();
+        juce::FileOutputStream out(target);
+        file.writeTo(out);
+        return target;
+    }
+
+    juce::MidiMessageSequence timeSignature(int numerator, int denominator)
+    {
+        juce::MidiMessageSequence track;
+        track.addEvent(juce::MidiMessage::timeSignatureMetaEvent(numerator, denominator));
+        track.addEvent(juce::MidiMessage::tempoMetaEvent(500000));
+        return track;
+    }
+
+    /** A progression text with the given time signature and chords ("N..." entries). */
+    juce::String progressionText(int numerator, int denominator, const juce::String& data, int root = 9, int scale = 1)
+    {
+        return "bpm:120;mt:" + juce::String(numerator) + ";mb:" + juce::String(denominator) +
+               ";tpq:96;sRoot:" + juce::String(root) + ";sScale:" + juce::String(scale) + ";data:" + data + ";";
+    }
+
+    const juce::String threeFourChords = "N57,100:0|N60,100:0|N64,100:0|n57:288|n60:288|n64:288|N55,100:288|"
+                                         "N59,100:288|N62,100:288|n55:576|n59:576|n62:576|";
+
+    struct ChordProgressionModelTest : ::testing::Test
+    {
+        ChordProgressionModel& model() { return fixture.generator->chordProgressionModel; }
+
+        FakeUserDialogs dialogs;
+        GeneratorFixture fixture;
+    };
+}
+
+//==================================================================================================
+// Clean-up
+
+TEST_F(ChordProgressionModelTest, cleanUpMakesBlockChordsOnTheEighthGrid)
+{
+    struct Case
+    {
+        const char* what;
+        int numerator, denominator;
+        std::vector<Note> notes;
+        juce::String chords;
+    };
+    const std::vector<Case> cases{
+        {"an onset at 23 snaps to the chord at 0", 4, 4, {{48, 0, 384}, {60, 23, 384}}, "0-384:48,60"},
+        {"an onset at 24 snaps to 48", 4, 4, {{48, 0, 24}, {60, 24, 384}}, "0-48:48 48-384:60"},
+        {"an onset at 71 snaps to 48", 4, 4, {{48, 0, 71}, {60, 71, 384}}, "0-48:48 48-384:60"},
+        {"an onset at 72 snaps to 96", 4, 4, {{48, 0, 72}, {60, 72, 384}}, "0-96:48 96-384:60"},
+        {"a chord to 1536 lasts to 1536", 4, 4, {{60, 0, 1536}}, "0-1536:60"},
+        {"a chord to 1620 still ends at 1536", 4, 4, {{60, 0, 1620}}, "0-1536:60"},
+        {"a chord to 1632 lasts to 1920", 4, 4, {{60, 0, 1632}}, "0-1920:60"},
+        {"notes ending on the next grid point leave the next chord",
+         4,
+         4,
+         {{60, 0, 384}, {64, 0, 384}, {62, 384, 768}, {65, 384, 768}},
+         "0-384:60,64 384-768:62,65"},
+        {"a held bass belongs to every chord it sounds under",
+         4,
+         4,
+         {{36, 0, 1152}, {60, 0, 384}, {64, 384, 768}, {67, 768, 1152}},
+         "0-384:36,60 384-768:36,64 768-1152:36,67"},
+        {"a repeated chord becomes one",
+         4,
+         4,
+         {{60, 0, 384}, {64, 0, 384}, {60, 384, 768}, {64, 384, 768}, {62, 768, 1152}},
+         "0-768:60,64 768-1152:62"},
+        {"a progression starting at 100 starts at 0; the end stays where its bar ended",
+         4,
+         4,
+         {{60, 100, 484}, {62, 484, 868}},
+         "0-384:60 384-1056:62"},
+        {"a start at 144 moves the later chords by 96 only",
+         4,
+         4,
+         {{60, 144, 528}, {62, 528, 912}},
+         "0-432:60 432-1056:62"},
+        {"3/4 bars are 288 ticks: 576 stays two bars", 3, 4, {{60, 0, 576}}, "0-576:60"},
+        {"3/4: a last event at 680 ends the third bar", 3, 4, {{60, 0, 680}}, "0-864:60"},
+        {"6/8 bars are 288 ticks", 6, 8, {{60, 0, 400}}, "0-576:60"},
+        {"a last chord snapped past the last event and its bar has no length",
+         4,
+         4,
+         {{60, 0, 384}, {62, 410, -1}},
+         "0-432:60"},
+        {"a last chord past its bar's end lasts to the last event",
+         4,
+         4,
+         {{60, 0, 384}, {62, 410, 470}},
+         "0-432:60 432-470:62"},
+    };
+    for (const auto& c : cases)
+    {
+        model().numerator = c.numerator;
+        model().denominator = c.denominator;
+        EXPECT_EQ(chordsOf(model().sanitizeChordProgression(sequenceOf(c.notes))), c.chords) << c.what;
+    }
+
+    juce::MidiMessageSequence withoutNotes;
+    withoutNotes.addEvent(juce::MidiMessage::controllerEvent(1, 7, 1).withTimeStamp(50));
+    withoutNotes.addEvent(juce::MidiMessage::controllerEvent(1, 7, 2).withTimeStamp(10));
+    const auto unchanged = model().sanitizeChordProgression(withoutNotes);
+    ASSERT_EQ(unchanged.getNumEvents(), 2);
+    EXPECT_EQ(unchanged.getEventTime(0), 10.0) << "sorted, otherwise unchanged";
+}
+
+//==================================================================================================
+// MIDI import
+
+TEST_F(ChordProgressionModelTest, importRescalesTicksTakesTheFirstTrackWithNotesAndPlaysTheResult)
+{
+    // 480 ticks per quarter; a tempo map in the first track, the chords in the second.
+    juce::MidiMessageSequence tempoMap;
+    tempoMap.addEvent(juce::MidiMessage::tempoMetaEvent(400000));
+    const auto chords =
+        sequenceOf({{45, 0, 960}, {60, 0, 960}, {64, 0, 960}, {43, 960, 3840}, {59, 960, 3840}, {62, 960, 3840}}, 3);
+    const auto file = writeMidiFile("import.mid", {tempoMap, chords, sequenceOf({{30, 0, 10}})}, 480);
+
+    MessageRecorder messages(model());
+    model().loadChordProgressionFromMidiFile(file.getFullPathName());
+
+    EXPECT_TRUE(dialogs.notices.empty());
+    EXPECT_EQ(chordsOf(model().originalMidiFileSequence), "0-192:45,60,64 192-768:43,59,62");
+    ASSERT_EQ(model().originalMidiFile.getNumTracks(), 1);
+    EXPECT_EQ(model().originalMidiFile.getTimeFormat(), 96);
+    ASSERT_EQ(model().midiFile.getNumTracks(), 1);
+    EXPECT_EQ(model().midiFile.getTrack(0)->getNumEvents(), model().midiFileSequence.getNumEvents());
+    EXPECT_EQ(fixture.player->summary().joinIntoString(","), "play 12 loop -1");
+    EXPECT_EQ(fixture.generator->scaleModel.getScaleNameIncludingRoot(),
+              model().getSuggestedScaleNamesForChordProgression(nullptr)[0]);
+
+    pumpPendingMessages();
+    EXPECT_EQ(joined(messages.messages), "cpmChordProgressionUpdate cpmChordProgressionAvailable");
+    EXPECT_EQ(fixture.generator->currentPageIndex, GeneratorModel::pageReview);
+}
+
+TEST_F(ChordProgressionModelTest, importTakesTheFileTimeSignatureWhenItIsSound)
+{
+    // One chord whose last note-off lies at 300: its bar ends the progression.
+    struct Case
+    {
+        int numerator, denominator;
+        int expectedNumerator, expectedDenominator;
+        juce::String chords;
+    };
+    const std::vector<Case> cases{
+        {3, 4, 3, 4, "0-288:48,60"},   {6, 8, 6, 8, "0-288:48,60"},     {7, 8, 7, 8, "0-336:48,60"},
+        {5, 4, 5, 4, "0-480:48,60"},   {64, 64, 64, 64, "0-384:48,60"}, {65, 4, 4, 4, "0-384:48,60"},
+        {3, 128, 4, 4, "0-384:48,60"}, {0, 4, 4, 4, "0-384:48,60"},
+    };
+    for (const auto& c : cases)
+    {
+        const auto file = writeMidiFile(
+            "signature.mid", {timeSignature(c.numerator, c.denominator), sequenceOf({{48, 0, 300}, {60, 0, 300}})});
+        model().loadChordProgressionFromMidiFile(file.getFullPathName());
+        EXPECT_EQ(model().numerator, c.expectedNumerator) << c.numerator << "/" << c.denominator;
+        EXPECT_EQ(model().denominator, c.expectedDenominator) << c.numerator << "/" << c.denominator;
+        EXPECT_EQ(chordsOf(model().originalMidiFileSequence), c.chords) << c.numerator << "/" << c.denominator;
+    }
+
+    // A zero numerator in the raw bytes (the framework's writer cannot make one) falls back too.
+    const auto malformed = juce::File(LARKMOOR_TEST_DATA_DIR).getChildFile("malformedTimeSignature.mid");
+    ASSERT_TRUE(malformed.existsAsFile());
+    model().loadChordProgressionFromMidiFile(malformed.getFullPathName());
+    EXPECT_TRUE(ChordProgressionModel::isAcceptedTimeSignature(model().numerator, model().denominator));
+}
+
+TEST_F(ChordProgressionModelTest, refusedFilesShowTheirAlertAndChangeNothing)
+{
+    model().loadChordProgressionFromDataString(
+        progressionText(3, 4, threeFourChords) + "^" + progressionText(3, 4, threeFourChords), true);
+    pumpPendingMessages();
+    const auto originalBefore = chordsOf(model().originalMidiFileSequence);
+    const auto transformedBefore = chordsOf(model().midiFileSequence);
+    ASSERT_EQ(originalBefore, "0-288:57,60,64 288-576:55,59,62");
+
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory);
+    auto rawFile = [&](const juce::String& name, const juce::MemoryBlock& bytes)
+    {
+        const auto file = folder.getChildFile(name);
+        file.replaceWithData(bytes.getData(), bytes.getSize());
+        return file;
+    };
+    juce::MidiFile smpte;
+    smpte.setSmpteTimeFormat(25, 40);
+    smpte.addTrack(sequenceOf({{60, 0, 100}}));
+    const auto smpteFile = folder.getChildFile("smpte.mid");
+    {
+        juce::FileOutputStream out(smpteFile);
+        smpte.writeTo(out);
+    }
+    juce::MidiMessageSequence onlyMeta;
+    onlyMeta.addEvent(juce::MidiMessage::tempoMetaEvent(500000));
+    juce::MemoryBlock huge;
+    huge.setSize((size_t) ChordProgressionModel::maxMidiFileBytes + 1, true);
+    const char header[] = "MThd\0\0\0\6\0\1\0\0\0\x60"; // type 1, no tracks
+
+    struct Case
+    {
+        const char* what;
+        juce::File file;
+        juce::String alert;
+    };
+    const std::vector<Case> cases{
+        {"not a MIDI file", rawFile("text.mid", juce::MemoryBlock("hello", 5)),
+         ChordProgressionModel::couldNotLoadMessage},
+        {"frames instead of ticks", smpteFile, ChordProgressionModel::timeFormatMessage},
+        {"no tracks", rawFile("empty.mid", juce::MemoryBlock(header, 14)), ChordProgressionModel::noTracksMessage},
+        {"no notes", writeMidiFile("meta.mid", {onlyMeta}), ChordProgressionModel::noNotesMessage},
+        {"no note-on above velocity 0",
+         writeMidiFile("quiet.mid", {[]
+                                     {
+                                         juce::MidiMessageSequence s;
+                                         s.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 0));
+                                         return s;
+                                     }()}),
+         ChordProgressionModel::noNotesMessage},
+        {"too large", rawFile("huge.mid", huge), ChordProgressionModel::couldNotLoadMessage},
+        {"time stamps beyond the limit",
+         writeMidiFile("long.mid",
+                       {sequenceOf({{60, 0, 96}, {62, 96, ChordProgressionModel::maxProgressionTicks + 1.0}})}),
+         ChordProgressionModel::couldNotLoadMessage},
+    };
+
+    MessageRecorder messages(model());
+    for (const auto& c : cases)
+    {
+        dialogs.notices.clear();
+        fixture.player->handed.clear();
+        model().loadChordProgressionFromMidiFile(c.file.getFullPathName());
+        ASSERT_EQ(dialogs.notices.size(), 1u) << c.what;
+        EXPECT_EQ(dialogs.notices[0].title, "Error") << c.what;
+        EXPECT_EQ(dialogs.notices[0].message, c.alert) << c.what;
+        EXPECT_EQ(dialogs.notices[0].icon, UserDialogs::Icon::warning) << c.what;
+        EXPECT_EQ(chordsOf(model().originalMidiFileSequence), originalBefore) << c.what;
+        EXPECT_EQ(chordsOf(model().midiFileSequence), transformedBefore) << c.what;
+        EXPECT_EQ(model().numerator, 3) << c.what;
+        EXPECT_TRUE(fixture.player->handed.empty()) << c.what;
+    }
+
+    // Paths that name no file are ignored without a word.
+    dialogs.notices.clear();
+    for (auto path : {juce::String(), folder.getFullPathName(), folder.getChildFile("missing.mid").getFullPathName(),
+                      juce::String("relative/file.mid")})
+        model().loadChordProgressionFromMidiFile(path);
+    EXPECT_TRUE(dialogs.notices.empty());
+
+    pumpPendingMessages();
+    EXPECT_TRUE(messages.messages.isEmpty());
+}
+
+TEST_F(ChordProgressionModelTest, aProgressionWithoutFittingScaleWarnsAndKeepsTheScale)
+{
+    std::vector<Note> cluster;
+    for (int note = 60; note < 72; ++note)
+        cluster.push_back({note, 0, 384});
+    fixture.generator->scaleModel.setFromScaleString("D Dorian");
+    model().loadChordProgressionFromMidiFile(writeMidiFile("cluster.mid", {sequenceOf(cluster)}).getFullPathName());
+
+    ASSERT_EQ(dialogs.notices.size(), 1u);
+    EXPECT_EQ(dialogs.notices[0].title, "Warning");
+    EXPECT_EQ(dialogs.notices[0].message, ChordProgressionModel::noScaleMessage);
+    EXPECT_EQ(dialogs.notices[0].icon, UserDialogs::Icon::none);
+    EXPECT_EQ(fixture.generator->scaleModel.getScaleNameIncludingRoot(), "D Dorian");
+    EXPECT_EQ(model().originalMidiFileSequence.getNumEvents(), 24) << "the import itself succeeded";
+}
+
+//==================================================================================================
+// Chord progression texts and the state
+
+TEST_F(ChordProgressionModelTest, loadingATextForReviewPlaysItAndAsksForReview)
+{
+    const auto text = progressionText(4, 4, "N57,100:0|n57:384|") + "^" + progressionText(4, 4, "N45,100:0|n45:384|");
+    MessageRecorder messages(model());
+    model().loadChordProgressionFromDataString(text, false);
+
+    EXPECT_EQ(chordsOf(model().originalMidiFileSequence), "0-384:57");
+    EXPECT_EQ(chordsOf(model().midiFileSequence), "0-384:45");
+    EXPECT_EQ(fixture.generator->scaleModel.getScaleNameIncludingRoot(), "A Minor") << "the scale comes from the text";
+    EXPECT_EQ(joined(fixture.player->summary()), "play 2 loop -1");
+    EXPECT_EQ(fixture.generator->hashCodeForChordsAndScale, 0);
+
+    pumpPendingMessages();
+    EXPECT_EQ(joined(messages.messages), "cpmChordProgressionUpdate cpmChordProgressionAvailable");
+    EXPECT_EQ(fixture.generator->currentPageIndex, GeneratorModel::pageReview);
+}
+
+TEST_F(ChordProgressionModelTest, acceptingATextSetsTheChordHashAndPlaysNothing)
+{
+    const auto text = progressionText(4, 4, "N57,100:0|n57:384|") + "^" + progressionText(4, 4, "N45,100:0|n45:384|");
+    MessageRecorder messages(model());
+    model().loadChordProgressionFromDataString("  " + text + "  ", true);
+
+    EXPECT_EQ(model().getChordProgressionDataString(), text);
+    EXPECT_EQ(fixture.generator->hashCodeForChordsAndScale, ChordProgressionFiles::getChordHash(text));
+    EXPECT_NE(fixture.generator->hashCodeForChordsAndScale, 0);
+
+    pumpPendingMessages();
+    EXPECT_EQ(joined(messages.messages), "cpmTransformedChordProgressionIsOK");
+    EXPECT_EQ(fixture.generator->currentPageIndex, GeneratorModel::pagePatches);
+    EXPECT_EQ(joined(fixture.player->summary()), "stop") << "only the page switch stops playback";
+}
+
+TEST_F(ChordProgressionModelTest, textsWithoutTwoPartsAreIgnored)
+{
+    const auto one = progressionText(4, 4, "N57,100:0|n57:384|");
+    MessageRecorder messages(model());
+    for (auto text : {juce::String(), one, one + "^", one + "^   ", "^" + one})
+        model().loadChordProgressionFromDataString(text, false);
+    EXPECT_EQ(model().originalMidiFileSequence.getNumEvents(), 0);
+    EXPECT_TRUE(fixture.player->handed.empty());
+    pumpPendingMessages();
+    EXPECT_TRUE(messages.messages.isEmpty());
+
+    // A third part is ignored.
+    model().loadChordProgressionFromDataString(one + "^" + one + "^garbage", true);
+    EXPECT_EQ(model().originalMidiFileSequence.getNumEvents(), 2);
+}
+
+TEST_F(ChordProgressionModelTest, aThreeFourProgressionKeepsItsBarsAndHashThroughFilesAndState)
+{
+    const auto text = progressionText(3, 4, threeFourChords) + "^" + progressionText(3, 4, threeFourChords);
+    model().loadChordProgressionFromDataString(text, true);
+    ASSERT_EQ(model().numerator, 3);
+    ASSERT_EQ(model().getBarLengthInTicks(), 288);
+    const int hash = fixture.generator->hashCodeForChordsAndScale;
+    EXPECT_EQ(model().getChordProgressionDataString(), text);
+
+    // Into a fresh instance through the host state.
+    const auto state = fixture.generator->getXmlFromModel();
+    GeneratorFixture restored;
+    restored.generator->setModelFromXml(state.get());
+    auto& other = restored.generator->chordProgressionModel;
+    EXPECT_EQ(other.numerator, 3);
+    EXPECT_EQ(other.denominator, 4);
+    EXPECT_EQ(chordsOf(other.midiFileSequence), chordsOf(model().midiFileSequence));
+    EXPECT_EQ(chordsOf(other.originalMidiFileSequence), chordsOf(model().originalMidiFileSequence));
+    EXPECT_EQ(ChordProgressionFiles::getChordHash(other.getChordProgressionDataString()), hash);
+
+    // Time signatures the model cannot use fall back to 4/4.
+    for (auto [numerator, denominator] : {std::pair{0, 4}, {3, 0}, {3, 6}, {100, 4}, {-3, 4}})
+    {
+        model().loadChordProgressionFromDataString(progressionText(numerator, denominator, threeFourChords) + "^" +
+                                                       progressionText(numerator, denominator, threeFourChords),
+                                                   false);
+        EXPECT_EQ(model().numerator, 4) << numerator << "/" << denominator;
+        EXPECT_EQ(model().denominator, 4) << numerator << "/" << denominator;
+    }
+}
+
+TEST_F(ChordProgressionModelTest, stateElementRoundTripAndForeignElements)
+{
+    model().loadChordProgressionFromDataString(
+        progressionText(4, 4, "N57,100:0|n57:384|") + "^" + progressionText(4, 4, "N45,90:0|n45:384|"), false);
+    const auto element = model().getXmlFromModel();
+    ASSERT_EQ(element->getTagName(), "chordProgression");
+    EXPECT_EQ(element->getStringAttribute("midiFile"),
+              "bpm:120;mt:4;mb:4;tpq:96;sRoot:0;sScale:2;data:N45,90:0|n45:384|;");
+    EXPECT_EQ(element->getStringAttribute("originalMidiFile"),
+              "bpm:120;mt:4;mb:4;tpq:96;sRoot:0;sScale:2;data:N57,100:0|n57:384|;");
+
+    fixture.player->handed.clear();
+    MessageRecorder messages(model());
+    juce::XmlElement foreign("somethingElse");
+    foreign.setAttribute("midiFile", "data:N60,100:0|;");
+    model().setModelFromXml(&foreign);
+    model().setModelFromXml(nullptr);
+    EXPECT_EQ(model().midiFileSequence.getNumEvents(), 2);
+
+    juce::XmlElement upper("CHORDPROGRESSION");
+    upper.setAttribute("midiFile", "data:N60,100:0|n60:96|;");
+    model().setModelFromXml(&upper);
+    EXPECT_EQ(chordsOf(model().midiFileSequence), "0-96:60");
+    EXPECT_EQ(model().originalMidiFileSequence.getNumEvents(), 0);
+    EXPECT_TRUE(fixture.player->handed.empty()) << "a restored progression is not played";
+    pumpPendingMessages();
+    EXPECT_EQ(joined(messages.messages), "cpmSetModelFromXml");
+}
+
+//==================================================================================================
+// Scale detection on the factory progressions
+
+TEST_F(ChordProgressionModelTest, factoryProgressionsGetTheScaleTheirNamesSay)
+{
+    ASSERT_TRUE(VersionManager(VersionManager::getDefaultProductFolder()).copyFiles(nullptr).wasOk());
+    const auto files = VersionManager::getDefaultProductFolder()
+                           .getChildFile("data")
+                           .getChildFile("chord progressions")
+                           .findChildFiles(juce::File::findFiles, false, "*.cps");
+    ASSERT_EQ(files.size(), 25);
+
+    for (const auto& file : files)
+    {
+        const auto parts = juce::StringArray::fromTokens(file.loadFileAsString(), "^", "");
+        ASSERT_EQ(parts.size(), 2) << file.getFileName();
+        MidiDataModel original;
+        original.setFromString(parts[0]);
+        original.sequence.updateMatchedPairs();
+        const auto declared = original.scale.getScaleNameIncludingRoot();
+        const auto scaleName = declared.fromFirstOccurrenceOf(" ", false, false);
+        EXPECT_TRUE(file.getFileName().contains(" " + scaleName + " ")) << file.getFileName() << ": " << declared;
+
+        const auto suggested = model().getSuggestedScaleNamesForChordProgression(&original.sequence);
+        ASSERT_FALSE(suggested.isEmpty()) << file.getFileName();
+        EXPECT_EQ(suggested[0], declared) << file.getFileName();
+    }
+}
+
+//==================================================================================================
+// Filing accepted progressions
+
+TEST_F(ChordProgressionModelTest, anAcceptedProgressionIsFiledOnceUnderItsDateScaleAndChordCount)
+{
+    const auto& folder = LoadSave::lastChordProgressionsDirectoryShared();
+    ASSERT_TRUE(folder.isDirectory());
+    const auto text = progressionText(3, 4, threeFourChords) + "^" + progressionText(3, 4, threeFourChords);
+    model().loadChordProgressionFromDataString(text, true);
+    const juce::Time first(2021, 4, 23, 14, 5, 0, 0, true);
+
+    ASSERT_TRUE(model().fileInRecentChordProgressions(first));
+    const auto filed = folder.getChildFile("2021-05-23 14##05 A Minor (2 chords).cps");
+    ASSERT_TRUE(filed.existsAsFile());
+    EXPECT_EQ(filed.loadFileAsString(), text);
+
+    // The same progression a minute later: the newest file already holds it.
+    EXPECT_TRUE(model().fileInRecentChordProgressions(first + juce::RelativeTime::minutes(1)));
+    EXPECT_EQ(ChordProgressionModel::getListOfLastChordProgressions().size(), 1);
+
+    // A single chord, another progression.
+    model().loadChordProgressionFromDataString(
+        progressionText(4, 4, "N57,100:0|n57:384|") + "^" + progressionText(4, 4, "N45,100:0|n45:384|"), true);
+    EXPECT_TRUE(model().fileInRecentChordProgressions(first + juce::RelativeTime::minutes(2)));
+    EXPECT_EQ(
+        ChordProgressionModel::getListOfLastChordProgressions(),
+        juce::StringArray({"2021-05-23 14##05 A Minor (2 chords).cps", "2021-05-23 14##07 A Minor (1 chord).cps"}));
+
+    folder.deleteRecursively();
+    EXPECT_FALSE(model().fileInRecentChordProgressions(first)) << "no shared folder: nothing is filed";
+}
