@@ -9,6 +9,7 @@
 #include "engine/MidiFileRecorder.h"
 #include "engine/Sequencer.h"
 #include "generator/GeneratorModel.h"
+#include "persistence/AtomicTextFile.h"
 #include "persistence/LoadSave.h"
 
 //==================================================================================================
@@ -211,7 +212,9 @@ void PluginModel::testSettingsFolder()
 
     // Always written, so that a stale test file from an earlier start proves nothing. A folder
     // of that name is never replaced: it belongs to the user.
-    const bool written = !testFile.isDirectory() && testFile.replaceWithText({}, false, false, "\r\n");
+    // Through the checked writer: the framework's own replacement asserts when its temporary file
+    // could not be written, which is just what this test expects to happen now and then.
+    const bool written = !testFile.isDirectory() && AtomicTextFile::write(testFile, {});
     if (written && testFile.existsAsFile())
         return;
 

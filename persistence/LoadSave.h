@@ -27,7 +27,7 @@ class PatternModel;
     Failures are returned as false or empty results and leave their reason in
     `lastErrorMessage`; nothing here shows a window.
 */
-class LoadSave : public TagGenerator
+class LoadSave final : public TagGenerator
 {
 public:
     /** Tag of the root element of the page-engine state. */
