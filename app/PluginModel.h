@@ -527,6 +527,9 @@ public:
     std::unique_ptr<FileDialogs::OpenDialog> activeFileChooser;
     /** The open editor window, set by the editor while it exists; questions appear inside it. */
     juce::Component* editor = nullptr;
+    /** The open editor's full-window container, which holds every screen; set by the editor while
+        it exists, null otherwise. */
+    juce::Component* fullScreenComponent = nullptr;
 
     //==============================================================================================
     // Page engine: recorder, preview and block-processing state

@@ -211,9 +211,12 @@ void PentaroAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffe
     buffer.clear();
 }
 
+PentaroAudioProcessor::EditorFactory PentaroAudioProcessor::editorFactory = nullptr;
+
 juce::AudioProcessorEditor* PentaroAudioProcessor::createEditor()
 {
-    // Stand-in window until the product's editor shell is part of the build.
+    if (editorFactory != nullptr)
+        return editorFactory(*this);
     return new juce::GenericAudioProcessorEditor(*this);
 }
 
