@@ -129,8 +129,7 @@ void PentaroAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock
         return;
     }
 
-    pluginModel.sampleRate =
-        std::isfinite(sampleRate) && sampleRate > 0.0 ? sampleRate : PluginModel::defaultSampleRate;
+    pluginModel.sampleRate = std::isfinite(sampleRate) && sampleRate > 0.0 ? sampleRate : PageEngine::defaultSampleRate;
     if (pluginModel.previewNoteSink != nullptr)
         pluginModel.previewNoteSink->prepareToPlay(samplesPerBlock, sampleRate);
     pluginModel.resetTickClock();

@@ -3,7 +3,8 @@
 # the plug-in in both audio paths: the product and its page-engine variant "0", both loaded
 # through the framework's hosting classes), then once more built with AddressSanitizer and
 # UndefinedBehaviourSanitizer without the plug-in binaries, whose format tools load them into
-# programs built without the sanitizers (LARKMOOR_SKIP_SANITIZERS=1 skips the second pass).
+# programs built without the sanitizers, then the concurrency tests built with ThreadSanitizer,
+# where any report fails the run (LARKMOOR_SKIP_SANITIZERS=1 skips the sanitizer passes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -20,4 +21,11 @@ if [ "${LARKMOOR_SKIP_SANITIZERS:-0}" != 1 ]; then
   cmake --build "$build-asan" -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir "$build-asan" -j "$jobs" --output-on-failure
+fi
+
+if [ "${LARKMOOR_SKIP_SANITIZERS:-0}" != 1 ]; then
+  cmake -S . -B "$build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARKMOOR_TSAN=ON -DLARKMOOR_BUILD_PLUGIN=OFF
+  cmake --build "$build-tsan" -j "$jobs" --target larkmoor_tests_concurrency
+  TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" \
+    ctest --test-dir "$build-tsan" -j 1 --output-on-failure
 fi

@@ -289,7 +289,9 @@ TEST_F(GeneratorModelTest, restoringSendsItsMessagesInOrderAndNothingOfTheLoadIt
         EXPECT_EQ(joined(local.generator->selectedTags), "warm dark") << c.page;
         EXPECT_EQ(local.generator->activePatchModel.load(), patch) << c.page;
         EXPECT_TRUE(patch->isShowing.load()) << c.page;
-        EXPECT_FALSE(patch->isDataGenerated.load()) << "the active patch is rendered again";
+        // The selected tags filter the untagged patch out, so the restore does not render it.
+        EXPECT_FALSE(patch->isCurrentlyAvailable.load()) << c.page;
+        EXPECT_FALSE(patch->isDataGenerated.load()) << c.page;
     }
 }
 
