@@ -1,5 +1,6 @@
 #include "app/PluginModel.h"
 
+#include "app/MidiConverterModel.h"
 #include "app/PluginModelGeneratorHost.h"
 #include "app/PluginModelLoadSaveHost.h"
 
@@ -91,7 +92,7 @@ PluginModel::PluginModel(const PreviewSynthServices::Factory& makePreviewSynth)
     // Settings-folder write test.
     testSettingsFolder();
 
-    // WAITS FOR the MIDI converter model (MidiConverterModel), built in every flavour.
+    midiConverterModel = std::make_unique<MidiConverterModel>(this);
 
     //---------------------------------------------------------------------------------------------
     // Flavour objects.

@@ -229,7 +229,8 @@ public:
     /** The generator model (variant "2", else null): a `GeneratorModel`, reached with
         `GeneratorModel::of`. */
     std::unique_ptr<GeneratorServices> generatorModel;
-    /** The MIDI converter model (every flavour). Seam: null until the converter exists. */
+    /** The MIDI converter model (every flavour): a `MidiConverterModel`, built by the constructor.
+        Tests may put a fake in its place. */
     std::unique_ptr<MidiConverterServices> midiConverterModel;
 
     //==============================================================================================

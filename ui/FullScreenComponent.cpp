@@ -2,6 +2,7 @@
 
 #include "app/PluginModel.h"
 #include "core/BuildFlavour.h"
+#include "editing/MidiConverterComponent.h"
 
 FullScreenComponent::FullScreenComponent(PluginModel& model) : pluginModel(&model)
 {
@@ -24,8 +25,7 @@ FullScreenComponent::FullScreenComponent(PluginModel& model) : pluginModel(&mode
     }
     addChildComponent(*generatorView);
 
-    midiConverterComponent = std::make_unique<PlaceholderScreen>(
-        converterFlavour ? "midiConverter (placeholder)" : "midiConverterOverlay (placeholder)");
+    midiConverterComponent = std::make_unique<MidiConverterComponent>(pluginModel, converterFlavour ? 0 : 1);
     midiConverterComponent->setVisible(converterFlavour);
     addChildComponent(*midiConverterComponent);
 }
@@ -33,6 +33,9 @@ FullScreenComponent::FullScreenComponent(PluginModel& model) : pluginModel(&mode
 FullScreenComponent::~FullScreenComponent()
 {
     generatorView.reset();
+    // A converter left open puts its pattern back, as its "Cancel" would.
+    if (midiConverterComponent != nullptr && midiConverterComponent->isVisible())
+        midiConverterComponent->doCancel();
     midiConverterComponent.reset();
 }
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class MidiConverterComponent;
 class PluginModel;
 
 /** The editor's full-window container: it holds every screen of every product flavour, each
@@ -43,7 +44,7 @@ public:
     /** The full-window pattern editor; hidden until a control opens it. */
     PlaceholderScreen patternPage{"patternPage (placeholder)"};
     /** The MIDI converter: the main view in variant "3", else an overlay hidden until opened. */
-    std::unique_ptr<juce::Component> midiConverterComponent;
+    std::unique_ptr<MidiConverterComponent> midiConverterComponent;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FullScreenComponent)

@@ -7,6 +7,7 @@
 #include "app/SettingsHelper.h"
 #include "core/BuildFlavour.h"
 #include "core/Tools.h"
+#include "editing/MidiConverterComponent.h"
 #include "host/PentaroAudioProcessor.h"
 #include "persistence/LoadSave.h"
 #include "support/FakeUserDialogs.h"
@@ -61,8 +62,9 @@ TEST_F(EditorShell, generatorFlavourShowsOnlyTheGeneratorViewAtItsSize)
     ASSERT_NE(screens.midiConverterComponent, nullptr);
     EXPECT_TRUE(screens.generatorView->isVisible());
     EXPECT_EQ(screens.generatorView->getBounds(), screens.getLocalBounds());
-    for (auto* hidden : {static_cast<juce::Component*>(&screens.mainScreen),
-                         static_cast<juce::Component*>(&screens.patternPage), screens.midiConverterComponent.get()})
+    for (auto* hidden :
+         {static_cast<juce::Component*>(&screens.mainScreen), static_cast<juce::Component*>(&screens.patternPage),
+          static_cast<juce::Component*>(screens.midiConverterComponent.get())})
     {
         EXPECT_FALSE(hidden->isVisible()) << hidden->getName();
         EXPECT_EQ(hidden->getParentComponent(), &screens);
@@ -75,7 +77,7 @@ TEST_F(EditorShell, generatorFlavourShowsOnlyTheGeneratorViewAtItsSize)
     EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), &editor->getPluginLookAndFeel());
     EXPECT_EQ(&screens.getLookAndFeel(), &editor->getPluginLookAndFeel());
 
-    // The converter opens over the other screens and lets clicks through while it is a placeholder.
+    // The converter opens over the other screens.
     editor->showMidiConverterView();
     EXPECT_TRUE(screens.midiConverterComponent->isVisible());
 
