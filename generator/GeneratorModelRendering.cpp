@@ -318,7 +318,8 @@ bool GeneratorModel::generateMidiDataForPatch(PatchModel* patch, juce::MidiFile 
     render.totalTicks = timing.totalTicks;
     render.input = PatchRenderInput::engineInput(sequence, timing.samplesPerTick);
     render.chordChanges = chordChanges;
-    render.randomSeed = ((juce::int64) patch->name.hashCode() << 32) ^ (juce::uint32) settings.chordHash;
+    render.randomSeed =
+        (juce::int64)(((juce::uint64)(juce::uint32) patch->name.hashCode() << 32) ^ (juce::uint32) settings.chordHash);
 
     const auto rendered = host.renderOffline(render);
     if (!rendered || abortRequested.load() || settings.generation != settingsGeneration.load())

@@ -263,6 +263,8 @@ TEST(EditorShellOfTheProcessor, theInstancesProcessorOpensTheProductsWindowOnIts
     EXPECT_EQ(processor.pluginModel.fullScreenComponent, &window->getFullScreenComponent());
     EXPECT_EQ(window->getWidth(), 900);
 
+    // As the plug-in wrappers do: the processor hears of the window's end before it goes.
+    processor.editorBeingDeleted(editor.get());
     editor.reset();
     EXPECT_EQ(processor.pluginModel.editor, nullptr);
     EXPECT_EQ(processor.getActiveEditor(), nullptr);
