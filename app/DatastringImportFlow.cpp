@@ -155,7 +155,8 @@ int DatastringImportFlow::saveDatastringsAsFiles(const juce::Array<FilenameAndDa
         // Records may come from callers other than the import: their targets are held to the same
         // rule.
         if (!juce::File::isAbsolutePath(record.filename) ||
-            !PathGuard::liesInside(juce::File(record.filename), LoadSave::presetsDirectory()))
+            !PathGuard::liesInside(juce::File(record.filename), LoadSave::presetsDirectory()) ||
+            LoadSave::isTagDatabaseFile(juce::File(record.filename)))
         {
             notWritten.add(displayName(record.filename));
             continue;
@@ -194,6 +195,11 @@ int DatastringImportFlow::saveDatastringsAsFiles(const juce::Array<FilenameAndDa
                 target = chooseReplacement(target, associatedComponent);
                 if (target == juce::File())
                     continue;
+                if (LoadSave::isTagDatabaseFile(target))
+                {
+                    notWritten.add(displayName(target.getFullPathName()));
+                    continue;
+                }
             }
         }
 

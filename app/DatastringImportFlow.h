@@ -25,7 +25,8 @@ public:
     static juce::String handleOdxString(PageModel* page, const juce::String& text, bool showAlerts);
 
     /** Asks "Saving files" and, on "Yes", writes each record's payload to its file (which must lie
-        inside the presets folder), asking once how to treat existing files. Files that could not
+        inside the presets folder and must not be the tag database), asking once how to treat
+        existing files. Files that could not
         be written are named in a notice; when anything was written and `model` is given, the
         model's current page announces "thePresetListHasChanged" and "Success!" is shown. Returns
         the number of files written. Thread of the caller (questions and notices appear on the

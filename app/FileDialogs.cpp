@@ -6,6 +6,8 @@ namespace
 {
     int chooserFlags(const FileDialogs::Request& request)
     {
+        if (request.mode == FileDialogs::Mode::chooseFolder)
+            return juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
         int flags = juce::FileBrowserComponent::canSelectFiles;
         flags |= request.mode == FileDialogs::Mode::save ? juce::FileBrowserComponent::saveMode
                                                          : juce::FileBrowserComponent::openMode;

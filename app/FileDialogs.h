@@ -15,10 +15,12 @@ public:
     enum class Mode
     {
         open,
-        save
+        save,
+        /** Open mode that picks a folder instead of a file. */
+        chooseFolder
     };
 
-    /** What a dialog shows. Files only; folders are never chosen. */
+    /** What a dialog shows: a file to open or save, or a folder (`Mode::chooseFolder`). */
     struct Request
     {
         juce::String title;

@@ -14,14 +14,16 @@
 //==================================================================================================
 // Construction and teardown
 
-PluginModel::PluginModel()
+PluginModel::PluginModel(const PreviewSynthServices::Factory& makePreviewSynth)
 {
     // Built so far: the bases (timer not running), the instance-wide input transformer and the
     // members with their defaults.
 
-    // WAITS FOR the preview synth (SynthAudioSource, host interface): `previewSynth` is built
-    // before the defaults, looking for its SoundFonts; in the generator flavour it is then
-    // switched to SoundFont sound when it found any, else to sine-wave sound.
+    // The preview synthesizer, looking for its SoundFonts while it is built; its sound is chosen
+    // once the factory content (with the "Grand Piano" SoundFont) is installed.
+    if (makePreviewSynth)
+        previewSynth = makePreviewSynth();
+    previewNoteSink = previewSynth.get();
 
     //---------------------------------------------------------------------------------------------
     // Settings shared with the other instances of the process, then the settings variables.
@@ -40,6 +42,7 @@ PluginModel::PluginModel()
 
     loadSaveHost = std::make_unique<PluginModelLoadSaveHost>(*this);
     loadSave = std::make_unique<LoadSave>(*loadSaveHost);
+    loadSave->previewSound = previewSynth.get();
     LoadSave::createFolderTree(); // failures show up in the write test below
     loadSave->loadSettings();
     devMode = LoadSave::settingsDirectory().getChildFile(devModeFileName).existsAsFile();
@@ -52,6 +55,17 @@ PluginModel::PluginModel()
     versionManager = std::make_unique<VersionManager>(LoadSave::baseDirectory());
     versionManager->addActionListener(this);
     versionManager->installDuringConstructionIfDue();
+
+    // The generator flavour sounds its patches from the start: SoundFont sound when there is any
+    // SoundFont (searched again when the synthesizer found none, so a first start that just
+    // installed the factory SoundFont uses it), else sine-wave sound.
+    if (previewSynth != nullptr && BuildFlavour::productVariant() == "2")
+    {
+        if (previewSynth->getAvailableSoundFontNames().isEmpty())
+            previewSynth->setUsingSineWaveSound();
+        else
+            previewSynth->setUsingSoundFontSound();
+    }
 
     //---------------------------------------------------------------------------------------------
     // Preset tag database over the presets folder, tagged by `loadSave`; reads "fileData.xml".
@@ -133,8 +147,11 @@ PluginModel::~PluginModel()
     clipboardPage.reset();
 
     SettingsHelper::deregisterInstance(this);
-    // The remaining members (variables, clipboards, preview synth, input transformer) go by
-    // themselves, then the bases.
+
+    previewNoteSink = nullptr;
+    previewSynth.reset();
+    // The remaining members (variables, clipboards, input transformer) go by themselves, then the
+    // bases.
 }
 
 GeneratorModel* PluginModel::getGeneratorModel() const noexcept

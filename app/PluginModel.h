@@ -2,6 +2,7 @@
 
 #include "app/FileDialogs.h"
 #include "app/MidiConverterServices.h"
+#include "app/PreviewSynthServices.h"
 #include "app/SettingsVariables.h"
 #include "app/SubProjectServices.h"
 #include "app/ThemedLookAndFeel.h"
@@ -66,8 +67,9 @@ public:
     //==============================================================================================
     // Construction and teardown
 
-    /** Builds the whole model (pages, their patterns and the sub-models). Message thread. */
-    PluginModel();
+    /** Builds the whole model (pages, their patterns and the sub-models), first of all the
+        preview synthesizer with `makePreviewSynth` (none without it). Message thread. */
+    explicit PluginModel(const PreviewSynthServices::Factory& makePreviewSynth = {});
     /** Tears the model down: pages, patterns, then the sub-models. Message thread. */
     ~PluginModel() override;
 
@@ -535,10 +537,14 @@ public:
         pages, deleted after the patterns.
     */
     std::unique_ptr<MidiFileRecorder> midiFileRecorder;
-    /** Where live notes are sounded; the preview synthesizer plugs in here. Null: not sounded.
-        Not owned; set it while no block runs.
+    /** Where live notes are sounded: the preview synthesizer, or a test's sink. Null: not
+        sounded. Not owned; set it while no block runs.
     */
     PreviewNoteSink* previewNoteSink = nullptr;
+    /** The preview synthesizer, built first of the sub-models by the constructor's factory (null
+        without one) and deleted last; the page engine sounds through it (`previewNoteSink`) and
+        the page-engine state records its sound (`LoadSave::previewSound`). */
+    std::unique_ptr<PreviewSynthServices> previewSynth;
     /** The generator's tempo in beats per minute while a generator model exists (variant "2");
         0 lets the host's tempo rule. The generator model keeps it up to date.
     */

@@ -1,10 +1,14 @@
 #include "app/PluginModelGeneratorHost.h"
 
 #include "app/BinaryResources.h"
+#include "app/FileDialogs.h"
 #include "app/PluginModel.h"
 #include "app/UserDialogs.h"
 #include "core/BuildFlavour.h"
+#include "engine/MidiFileRecorder.h"
+#include "engine/SeededRandomSource.h"
 
+#include <limits>
 #include <string>
 
 juce::String PluginModelGeneratorHost::getStringVariable(const juce::String& key) const
@@ -82,4 +86,92 @@ void PluginModelGeneratorHost::setCurrentPageNumber(int pageNumber, bool force)
 PageModel* PluginModelGeneratorHost::getCurrentPage()
 {
     return model.getCurrentPage();
+}
+
+double PluginModelGeneratorHost::getSampleRate() const
+{
+    return model.sampleRate;
+}
+
+PageModel* PluginModelGeneratorHost::getPage(int index)
+{
+    return juce::isPositiveAndBelow(index, model.pages.size()) ? model.pages[index] : nullptr;
+}
+
+void PluginModelGeneratorHost::setInstanceTransformer(const juce::String& text)
+{
+    model.inputTransformer.setValuesFromString(text);
+}
+
+std::optional<juce::MidiFile> PluginModelGeneratorHost::renderOffline(const OfflineRender& render)
+{
+    // The engine takes its block length as an int; a longer render is refused rather than cut.
+    if (render.numSamples < 0 || render.numSamples > std::numeric_limits<int>::max())
+        return std::nullopt;
+
+    auto& recorder = *model.midiFileRecorder;
+    recorder.trackName = render.recorderName;
+
+    // Sequencers take their random numbers from a source seeded for this render. It lives as long
+    // as this object: a sequencer left running by a render keeps its reference.
+    renderRandom = SeededRandomSource(render.randomSeed);
+    auto* const previousRandom = model.engineRandomSource;
+    model.engineRandomSource = &renderRandom;
+
+    model.offlineRender = true;
+    model.resetTickClock();
+    juce::MidiBuffer input(render.input);
+    model.processBlock((int) render.numSamples, input, nullptr, &model, &render.chordChanges);
+
+    // An abandoned run drops its recording; nothing of it may reach a patch.
+    const bool completed = recorder.recording.load();
+    if (completed)
+    {
+        const double lastTick = (double) render.totalTicks;
+        recorder.sequence.addEvent(juce::MidiMessage(0xe0, 0x02, 0x40), lastTick - 2.0);
+        recorder.sequence.addEvent(juce::MidiMessage(0xe0, 0x00, 0x40), lastTick - 1.0);
+    }
+    model.hostStopsPlaying();
+    model.offlineRender = false;
+    model.engineRandomSource = previousRandom;
+
+    if (!completed)
+        return std::nullopt;
+    return recorder.midiFile;
+}
+
+void PluginModelGeneratorHost::abortOfflineRender()
+{
+    model.abortRender = true;
+}
+
+bool PluginModelGeneratorHost::runWithProgress(const juce::String& title, bool canCancel,
+                                               const std::function<void(ProgressTask&)>& job)
+{
+    return UserDialogs::get().runWithProgress(title, canCancel, job);
+}
+
+juce::String PluginModelGeneratorHost::chooseFolder(const juce::String& title, const juce::String& startFolder)
+{
+    FileDialogs::Request request;
+    request.title = title;
+    request.filePatterns = "*.*";
+    request.mode = FileDialogs::Mode::chooseFolder;
+    if (juce::File::isAbsolutePath(startFolder) && juce::File(startFolder).exists())
+        request.startingPoint = juce::File(startFolder);
+    const auto chosen = FileDialogs::get().chooseModal(request);
+    if (chosen.isEmpty() || !chosen.isLocalFile())
+        return {};
+    return chosen.getLocalFile().getFullPathName();
+}
+
+juce::String PluginModelGeneratorHost::getFolderSetting(const juce::String& key) const
+{
+    return model.stringSettings.contains(key) ? model.stringSettings[key] : juce::String();
+}
+
+void PluginModelGeneratorHost::setFolderSetting(const juce::String& key, const juce::String& folder)
+{
+    model.stringSettings.set(key, folder);
+    model.loadSave->saveSettings();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SeededRandomSource.h"
 #include "generator/GeneratorHost.h"
 
 class PluginModel;
@@ -22,7 +23,19 @@ public:
     LoadSave& getLoadSave() override;
     void setCurrentPageNumber(int pageNumber, bool force) override;
     PageModel* getCurrentPage() override;
+    double getSampleRate() const override;
+    PageModel* getPage(int index) override;
+    void setInstanceTransformer(const juce::String& text) override;
+    std::optional<juce::MidiFile> renderOffline(const OfflineRender& render) override;
+    void abortOfflineRender() override;
+    bool runWithProgress(const juce::String& title, bool canCancel,
+                         const std::function<void(ProgressTask&)>& job) override;
+    juce::String chooseFolder(const juce::String& title, const juce::String& startFolder) override;
+    juce::String getFolderSetting(const juce::String& key) const override;
+    void setFolderSetting(const juce::String& key, const juce::String& folder) override;
 
 private:
     PluginModel& model;
+    /** Reseeded for every offline render. */
+    SeededRandomSource renderRandom{0};
 };

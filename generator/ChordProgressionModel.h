@@ -4,6 +4,7 @@
 #include <juce_events/juce_events.h>
 
 #include <memory>
+#include <optional>
 
 class GeneratorModel;
 class PluginModel;
@@ -58,6 +59,11 @@ public:
     static constexpr const char* initMessage = "cpmInit";
     static constexpr const char* setModelFromXmlMessage = "cpmSetModelFromXml";
     static constexpr const char* updateMessage = "cpmChordProgressionUpdate";
+    /** Notices of the transformation. */
+    static constexpr const char* dedicatedBassNotice = "Added dedicated bass notes.";
+    static constexpr const char* someBassNotice = "Added bass notes to some chords.";
+    /** The instance transformer of the bass render: add a bass, keep it near the tonic. */
+    static constexpr const char* bassRenderTransformer = "0,0,20,0,0,0,0_";
     static constexpr const char* availableMessage = "cpmChordProgressionAvailable";
     static constexpr const char* acceptedMessage = "cpmTransformedChordProgressionIsOK";
     static constexpr const char* updatePartialMessage = "cpmChordProgressionUpdatePartial";
@@ -184,6 +190,9 @@ public:
 private:
     /** Sends `message` unless the generator model has its messages switched off. */
     void sendMessage(const juce::String& message);
+    /** The bass render of the transformation over `chords`: the first track of the built-in bass
+        page's render, or nothing when no render could run. */
+    std::optional<juce::MidiMessageSequence> renderDedicatedBass(const juce::MidiMessageSequence& chords);
     /** Hands a copy of the transformed file to the host-synced player (whole file, no sound). */
     void playTransformedProgression();
     /** Empties both files and sequences, both time formats 96, 4/4. */

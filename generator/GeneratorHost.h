@@ -1,6 +1,13 @@
 #pragma once
 
+#include "core/ProgressTask.h"
+#include "generator/ChordChangeInfo.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
+
+#include <functional>
+#include <optional>
 
 class LoadSave;
 class ModelContext;
@@ -65,4 +72,60 @@ public:
 
     /** The current page, or null. Any thread. */
     virtual PageModel* getCurrentPage() = 0;
+
+    //==============================================================================================
+    // Offline rendering through the page engine. Every call below is made by the one thread that
+    // renders (the generator serialises its renders), unless stated otherwise.
+
+    /** One offline run of the page engine over a whole patch. */
+    struct OfflineRender
+    {
+        /** Name of the recording (the track name of an empty file). */
+        juce::String recorderName;
+        /** Samples to process: whole samples per tick times the ticks. */
+        juce::int64 numSamples = 0;
+        /** Length of the render in ticks; the closing pitch-bend events sit at its last two ticks. */
+        juce::int64 totalTicks = 0;
+        /** The input chords at their sample positions, MIDI channel 1. */
+        juce::MidiBuffer input;
+        /** The chord changes, last chord first. */
+        juce::Array<ChordChangeInfo> chordChanges;
+        /** Seed of the engine's random choices, so that the same patch over the same chords
+            always renders the same notes. */
+        juce::int64 randomSeed = 0;
+    };
+
+    /** The engine's sample rate. */
+    virtual double getSampleRate() const = 0;
+
+    /** Page `index` (0 to 11) of the instance, or null. */
+    virtual PageModel* getPage(int index) = 0;
+
+    /** Sets the instance-wide input chord transformer from its text form (empty: no actions). */
+    virtual void setInstanceTransformer(const juce::String& text) = 0;
+
+    /** Resets the engine's clock, runs it once offline over `render`, closes the recording with
+        the two pitch-bend events and ends the playback. Returns the finished recording, or
+        nothing when the run was abandoned through `abortOfflineRender`.
+    */
+    virtual std::optional<juce::MidiFile> renderOffline(const OfflineRender& render) = 0;
+
+    /** Asks a running offline render to stop at its next tick. Any thread, never waits. */
+    virtual void abortOfflineRender() = 0;
+
+    /** Runs `job` behind a modal progress window titled `title` (a cancel button when
+        `canCancel`) and returns when it has ended; false when it was cancelled. Message thread.
+    */
+    virtual bool runWithProgress(const juce::String& title, bool canCancel,
+                                 const std::function<void(ProgressTask&)>& job) = 0;
+
+    /** Asks the user for a folder with the system's dialog, starting at `startFolder` (empty: the
+        default place), and waits; the chosen path, or empty when cancelled. Message thread. */
+    virtual juce::String chooseFolder(const juce::String& title, const juce::String& startFolder) = 0;
+
+    /** A folder setting of the user's settings file ("lastMidiExportFolder"); empty when unset. */
+    virtual juce::String getFolderSetting(const juce::String& key) const = 0;
+
+    /** Stores a folder setting and saves the settings file. Message thread. */
+    virtual void setFolderSetting(const juce::String& key, const juce::String& folder) = 0;
 };

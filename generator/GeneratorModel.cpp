@@ -27,6 +27,13 @@ GeneratorModel::GeneratorModel(PluginModel* owner, GeneratorHost& generatorHost)
 
 GeneratorModel::~GeneratorModel()
 {
+    // No render may outlive the patches: stop the timer, then the worker (it stops within one
+    // tick of the engine), before anything is deleted.
+    taskTimer.stopTimer();
+    backgroundRequestPending = false;
+    stopRendering();
+    taskTimer.stopTimer();
+    backgroundRequestPending = false;
     chordProgressionModel.removeActionListener(this);
     activePatchModel = nullptr;
     patchModels.clear(true);
@@ -92,6 +99,7 @@ void GeneratorModel::cleanUpPlayback()
 
 void GeneratorModel::invalidatePatches()
 {
+    ++settingsGeneration;
     PatchModel* active = activePatchModel.load();
     for (auto* patch : patchModels)
     {
@@ -166,7 +174,7 @@ void GeneratorModel::setCurrentPageIndex(int index)
     if (index == pagePatches)
     {
         if (auto* active = activePatchModel.load())
-            setMidiFileForDawPlay(active->midiFile, getChordProgressionLoopLength(), active->soundName);
+            setMidiFileForDawPlay(active->getMidiFile(), getChordProgressionLoopLength(), active->soundName);
     }
     else if (index == pageReview)
     {
@@ -207,7 +215,7 @@ void GeneratorModel::setActivePatchModel(PatchModel* patch)
     if (patch == nullptr || patch == activePatchModel.load())
         return;
     activePatchModel = patch;
-    setMidiFileForDawPlay(patch->midiFile, getChordProgressionLoopLength(), patch->soundName);
+    setMidiFileForDawPlay(patch->getMidiFile(), getChordProgressionLoopLength(), patch->soundName);
     sendMessage(activePatchChangedMessage);
 }
 

@@ -5,15 +5,21 @@
 #include "generator/GeneratorHost.h"
 #include "generator/GeneratorPlayerSeam.h"
 #include "generator/GeneratorServices.h"
+#include "generator/GeneratorTaskInvisible.h"
+#include "generator/GeneratorTaskTimer.h"
 #include "generator/PageScriptScratchPage.h"
 #include "generator/PatchModel.h"
 #include "generator/PreviewSynthSeam.h"
+#include "generator/RenderSettings.h"
 
 #include <juce_events/juce_events.h>
 
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
 
 class PluginModel;
 
@@ -244,13 +250,84 @@ public:
     static constexpr juce::uint32 unknownTagTextColour = 0xffffffff;
     /** The patches that pass the filter, in library order; not owned. Message thread. */
     juce::Array<PatchModel*> getAvailablePatchModels() const;
-    /** Renders the patches that need it (threaded, in a progress window, all of them, into an
-        export folder). */
+    /** Asks for the patches that are available, showing and not rendered (every available patch
+        with `regenerateAll`) to be rendered:
+        - threaded, not invisible, with an export folder: a modal pass behind a progress window
+          that renders every available patch and writes each into the folder (a background pass
+          is stopped first);
+        - threaded otherwise: a background pass on "GeneratorTaskInvisible", started once no
+          request came for 240 ms; a request during a pass is served when the pass ends;
+        - not threaded: a pass at once on this thread (a background pass is stopped first).
+        Message thread. */
     void generatePatchesOutput(bool threaded, bool invisible, bool regenerateAll, const juce::String& exportFolder);
     /** The library name for a patch named `name`: the name itself the first time, then the name,
         a blank and its use count with at least three digits ("Groove 002"). Counts every use in
         `nameUseCounts`. Message thread (while the library is read). */
     juce::String generateUniqueNameForPatchModel(const juce::String& name);
+
+    //==============================================================================================
+    // Rendering and export
+
+    /** Title of the export's progress window, after the product name. */
+    static constexpr const char* progressTitleSuffix = ": Generating new content...";
+    static constexpr const char* exportChooserTitle = "Select MIDI export directory...";
+    static constexpr const char* lastExportFolderSetting = "lastMidiExportFolder";
+    /** Exported file names are cut to this many characters before " (2)" and ".mid". */
+    static constexpr int maxExportNameLength = 100;
+
+    /** What one render pass did. */
+    struct PassResult
+    {
+        int rendered = 0;
+        /** Export: files written and files that could not be written. */
+        bool exporting = false;
+        bool exportFolderMissing = false;
+        int written = 0;
+        int failed = 0;
+        juce::String exportFolder;
+        /** The pass was stopped (abort or exit) before its end; nothing is activated. */
+        bool aborted = false;
+        PatchModel* firstRendered = nullptr;
+        bool activeRendered = false;
+    };
+
+    /** A copy of everything a pass renders with, taken now. Message thread. */
+    RenderSettings takeRenderSettings() const;
+
+    /** Renders one patch over `file` (its length and time format) and the chords of `sequence`
+        through the page engine and stores the result in the patch (MIDI file, loop length, time
+        format, chord changes; then marks it rendered). Nothing is stored when the file's time
+        format is not in ticks, the render was abandoned, or the generator's settings changed
+        since `settings` was taken. Returns whether the result was stored. The thread that holds
+        `renderLock`. */
+    bool generateMidiDataForPatch(PatchModel* patch, juce::MidiFile file, juce::MidiMessageSequence sequence,
+                                  const RenderSettings& settings);
+
+    /** One render pass over the library in library order (see generatePatchesOutput), with
+        `window` for progress and cancel (may be null), writing each rendered patch into
+        `exportFolder` when that names an existing folder. Takes `renderLock` for its whole
+        length. Any thread but the audio thread. */
+    PassResult generatePatchesOutputTask(bool regenerateAll, ProgressTask* window, const juce::String& exportFolder,
+                                         const RenderSettings& settings);
+
+    /** Renders every available patch into `folder` behind a progress window; an empty folder
+        asks the user for one first (remembered as "lastMidiExportFolder"). Message thread. */
+    void exportAllPatchesToDirectory(const juce::String& folder);
+
+    /** Stops a running background pass (abort, wait for the worker); a pass cut short this way
+        is asked for again. Message thread; returns once no render runs. */
+    void stopRendering();
+
+    /** The debounce timer's work; returns whether the timer must keep running. Message thread. */
+    bool serviceBackgroundRendering();
+
+    /** The file name of an exported patch: a legal file name made from the patch name, at most
+        `maxExportNameLength` characters, " (2)", " (3)" ... when `usedNames` (lower case) already
+        holds it, and ".mid". Adds the result to `usedNames`. */
+    static juce::String exportFileNameFor(const juce::String& patchName, std::set<juce::String>& usedNames);
+
+    /** Stored by the worker when its pass ends; taken by the message thread. */
+    void storeBackgroundResult(const PassResult& result);
 
     //==============================================================================================
     // Members
@@ -283,7 +360,7 @@ public:
     /** Root and scale given to every page. */
     ScaleModel scaleModel;
     /** Hash of the chord progression text with its scale; seeds the chord-dependent choices. */
-    int hashCodeForChordsAndScale = 0;
+    std::atomic<int> hashCodeForChordsAndScale{0};
     /** The owning plug-in model (what the generator uses of it goes through `host`). */
     PluginModel* pluginModel = nullptr;
     /** The plug-in instance as the generator sees it. */
@@ -314,6 +391,14 @@ public:
     juce::StringArray libraryMessages;
     /** The one page that every patch's page scripts run on; built with the model. */
     std::unique_ptr<PageScriptScratchPage> pageScriptScratchPage;
+    /** Advanced on the message thread by every change that makes rendered patches stale; a
+        render of an older generation is not kept. */
+    std::atomic<juce::uint32> settingsGeneration{0};
+    /** Asks a running pass to stop after the current tick. Any thread. */
+    std::atomic<bool> abortRequested{false};
+    /** One render at a time through the page engine: every pass, and every render of the chord
+        progression model, holds it. Never taken by the audio thread. */
+    std::mutex renderLock;
 
 private:
     /** Back to the defaults, without messages. */
@@ -333,6 +418,29 @@ private:
 
     /** The output level restored while no synthesizer is attached. */
     float outputGainWithoutSynth = defaultOutputGain;
+
+    /** True when some patch is available, showing and not rendered. */
+    bool anyPatchNeedsRendering() const;
+    /** After a pass: the first rendered patch becomes active when none is, or the active
+        patch's new MIDI is played; an export reports what it could not write. Message thread. */
+    void finishPass(const PassResult& result);
+    /** Writes a patch's pages' render settings (quietly) before it is rendered. */
+    void applyRenderSettingsToPages(const RenderSettings& settings);
+    /** A pass should stop: abort asked for, or the thread asked to exit. */
+    bool passShouldStop() const;
+
+    // Background requests, message thread only.
+    bool backgroundRequestPending = false;
+    bool pendingRegenerateAll = false;
+    juce::String pendingExportFolder;
+    double lastRequestMs = 0.0;
+
+    std::mutex backgroundResultLock;
+    std::optional<PassResult> backgroundResult;
+
+    /** Declared last: stopped by the destructor before anything else goes. */
+    GeneratorTaskInvisible invisibleTask{*this};
+    GeneratorTaskTimer taskTimer{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GeneratorModel)
 };

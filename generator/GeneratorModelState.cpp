@@ -17,7 +17,7 @@ std::unique_ptr<juce::XmlElement> GeneratorModel::getXmlFromModel() const
     general->setAttribute("bpm", bpm);
     general->setAttribute("swing", swing);
     general->setAttribute("swingType", swingType);
-    general->setAttribute("hashCodeForChordsAndScale", hashCodeForChordsAndScale);
+    general->setAttribute("hashCodeForChordsAndScale", hashCodeForChordsAndScale.load());
     general->setAttribute("octaveShift", octaveShift);
     general->setAttribute("scaleRootNote", scaleModel.getRootNote());
     general->setAttribute("scaleNumber", scaleModel.getScaleNumber());
@@ -38,6 +38,7 @@ void GeneratorModel::setModelFromXml(const juce::XmlElement* element)
         return;
 
     messagesEnabled = false;
+    ++settingsGeneration; // renders of the state being replaced are stale
     // Whatever played before belongs to the state being replaced.
     cleanUpPlayback();
     resetToDefaults();

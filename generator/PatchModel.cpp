@@ -56,8 +56,30 @@ void PatchModel::setIsDataGenerated(bool generated, bool silently)
 
 void PatchModel::setMidiFile(const juce::MidiFile& file)
 {
-    midiFile = file;
+    {
+        const std::lock_guard<std::mutex> lock(renderResultLock);
+        midiFile = file;
+    }
     sendMessage("pmNewMidiFile");
+}
+
+void PatchModel::setRenderResult(const juce::MidiFile& file, int loopLength, int ticksPerQuarter,
+                                 const juce::Array<ChordChangeInfo>& chordChanges)
+{
+    {
+        const std::lock_guard<std::mutex> lock(renderResultLock);
+        midiFile = file;
+        loopLengthInTicks = loopLength;
+        ticksPerQuarterNote = ticksPerQuarter;
+        chordChangeInfos = chordChanges;
+    }
+    sendMessage("pmNewMidiFile");
+}
+
+juce::MidiFile PatchModel::getMidiFile() const
+{
+    const std::lock_guard<std::mutex> lock(renderResultLock);
+    return midiFile;
 }
 
 //==================================================================================================
@@ -252,7 +274,7 @@ juce::Array<PositionStringPair> PatchModel::getInputRequirements(int, int) const
 bool PatchModel::writeMidiFileToFile(const juce::File& file) const
 {
     juce::MemoryOutputStream bytes;
-    if (!midiFile.writeTo(bytes, 1))
+    if (!getMidiFile().writeTo(bytes, 1))
         return false;
     return AtomicBinaryFile::write(file, bytes.getData(), bytes.getDataSize());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generator/ChordChangeInfo.h"
 #include "generator/PatchPageModel.h"
 #include "generator/PositionStringPair.h"
 
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 
 class GeneratorHost;
 class GeneratorModel;
@@ -113,6 +115,14 @@ public:
     /** Replaces `midiFile` by a copy of `file`; "pmNewMidiFile", always. Thread of the render. */
     void setMidiFile(const juce::MidiFile& file);
 
+    /** Stores a finished render: the MIDI file (as setMidiFile, "pmNewMidiFile"), the loop
+        length, the time format and the chord change list, together. Thread of the render. */
+    void setRenderResult(const juce::MidiFile& file, int loopLength, int ticksPerQuarter,
+                         const juce::Array<ChordChangeInfo>& chordChanges);
+
+    /** A copy of the last rendered MIDI file. Any thread (a render may be storing a new one). */
+    juce::MidiFile getMidiFile() const;
+
     /** While true the tag operations change the tags. */
     bool tagsAreEditable = true;
     /** The patch script last given. */
@@ -135,11 +145,17 @@ public:
     /** The patch's tile is on screen. */
     std::atomic<bool> isShowing{true};
 
-    /** The last rendered MIDI of the patch, 96 ticks per quarter note. */
+    /** The last rendered MIDI of the patch, 96 ticks per quarter note. Written under
+        `renderResultLock` while other threads may read it (getMidiFile). */
     juce::MidiFile midiFile;
-    /** Written by the renderer. */
+    /** Written by the renderer, under `renderResultLock`. */
     int loopLengthInTicks = 0;
     int ticksPerQuarterNote = 0;
+    /** The chords of the last render, last chord first. */
+    juce::Array<ChordChangeInfo> chordChangeInfos;
+    /** Guards the render results above between the render thread and their readers; never
+        taken by the audio thread. */
+    mutable std::mutex renderResultLock;
     /** Files written when the patch's MIDI was dragged out of the window; deleted with the
         patch. */
     juce::Array<juce::File> dragFiles;

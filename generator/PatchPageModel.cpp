@@ -21,7 +21,7 @@ void PatchPageModel::generateOdxStringEtcFromOriginalScript()
     environment.pageIndex = pageIndex;
     if (generatorModel != nullptr)
     {
-        environment.chordHash = generatorModel->hashCodeForChordsAndScale;
+        environment.chordHash = generatorModel->hashCodeForChordsAndScale.load();
         const auto* collections = &generatorModel->patternCollections;
         environment.patternCollection = [collections](const juce::String& name)
         {

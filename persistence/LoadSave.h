@@ -84,11 +84,24 @@ public:
     static constexpr size_t maxXmlDocumentBytes = 16 * 1024 * 1024;
 
     /** Parses text from outside (files, containers) as an XML document. Refuses, with a reason
-        in `error`, text beyond maxXmlDocumentBytes, a document that is cut off, and what the
-        system's files never hold but would make the framework's parser expand entities without
-        limit, read other files or loop: a document type declaration, and processing
-        instructions other than the leading XML declaration. Any thread. */
+        in `error`, text beyond maxXmlDocumentBytes, a document that is cut off, and, with
+        notCompatibleMessage before the framework's parser sees them, shapes that the parser
+        cannot survive and markup the system's files never hold (XmlDocumentCheck): elements
+        nested deeper than XmlDocumentCheck::maxNestingDepth, references other than the
+        predefined entities and complete character references, a document type declaration, and
+        processing instructions other than the leading XML declaration. Any thread. */
     static std::unique_ptr<juce::XmlElement> parseXmlDocument(const juce::String& text, juce::String& error);
+
+    /** Largest state chunk (in UTF-8 bytes of its text) that parseStateChunk reads: twelve full
+        pages. */
+    static constexpr size_t maxStateChunkBytes = numberOfStatePages * maxXmlDocumentBytes;
+
+    /** Reads a state chunk that the host hands back, in the framework's binary XML form (as
+        juce::AudioProcessor::copyXmlToBinary writes it), with the same checks as
+        parseXmlDocument. Null for data of another form, cut short or unreadable; the caller then
+        ignores the state. Use it in place of juce::AudioProcessor::getXmlFromBinary, whose parser
+        a hostile chunk could crash. Any thread. */
+    static std::unique_ptr<juce::XmlElement> parseStateChunk(const void* data, size_t sizeInBytes);
 
     /** Text read from outside (files, clipboard, containers) in the framework's canonical
         UTF-8. The framework's own reading accepts over-long byte sequences that its string
@@ -268,9 +281,14 @@ public:
 
     /** The valid containers of an import text, in order, each with the full path of the file it
         would be saved as (always inside the presets folder: pieces whose folder and name would
-        leave it are dropped), its type id still empty. Empty for text longer than
+        leave it, or name the tag database "fileData.xml" there, are dropped), its type id still
+        empty. Takes time linear in the text's length. Empty for text longer than
         maxImportTextLength. Any thread (reads the disk to resolve links). */
     static juce::Array<FilenameAndDatastring> findDatastringsInText(const juce::String& text);
+
+    /** True when `file` is the tag database "fileData.xml" of the presets folder (letter case
+        ignored, for file systems that ignore it); imports must never replace it. Any thread. */
+    static bool isTagDatabaseFile(const juce::File& file);
 
     //==============================================================================
     // Tags of presets and of generator pages
@@ -309,6 +327,10 @@ private:
     mutable std::mutex snapshotLock;
 
     juce::XmlElement buildStateFromModels() const;
+
+    /** parseXmlDocument of text already in canonical UTF-8, with its own size limit. */
+    static std::unique_ptr<juce::XmlElement> parseXmlText(const juce::String& text, size_t maxBytes,
+                                                          juce::String& error);
 
     struct SplitDatastring
     {

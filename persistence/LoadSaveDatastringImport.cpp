@@ -2,6 +2,11 @@
 
 #include "core/BuildFlavour.h"
 #include "persistence/PathGuard.h"
+#include "persistence/TagBrowserDataModel.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
 
 namespace
 {
@@ -43,7 +48,8 @@ namespace
         return name;
     }
 
-    /** The file a piece names, or none when its folder and name would leave the presets folder. */
+    /** The file a piece names, or none when its folder and name would leave the presets folder
+        or name the tag database. */
     juce::File targetFor(const juce::String& folder, const juce::String& name)
     {
         const auto relative = folder + name;
@@ -51,9 +57,14 @@ namespace
         if (!PathGuard::isPlainRelativePath(relative))
             return {};
         const auto target = presets.getChildFile(relative);
-        return PathGuard::liesInside(target, presets) ? target : juce::File();
+        return PathGuard::liesInside(target, presets) && !LoadSave::isTagDatabaseFile(target) ? target : juce::File();
     }
+}
 
+bool LoadSave::isTagDatabaseFile(const juce::File& file)
+{
+    return file.getFullPathName().equalsIgnoreCase(
+        presetsDirectory().getChildFile(TagBrowserDataModel::databaseFileName).getFullPathName());
 }
 
 juce::StringArray LoadSave::getAcceptedTypeIds()
@@ -71,14 +82,20 @@ juce::Array<FilenameAndDatastring> LoadSave::findDatastringsInText(const juce::S
     if (importText.length() > maxImportTextLength)
         return found;
 
-    const auto text = importText.replace("\n", ";");
+    // One pass over the canonical UTF-8 bytes: the markers and the line feed are ASCII, which
+    // never occurs inside the bytes of another character, so byte positions find what a search by
+    // characters finds, and each piece is copied out once.
+    auto text = textFromOutside(importText).toStdString();
+    std::replace(text.begin(), text.end(), '\n', ';');
+    const std::string_view all(text);
+    const std::string_view pieceEndMarker(endMarker);
 
     juce::String folder;
-    for (int start = 0; start < text.length();)
+    for (size_t start = 0; start < all.size();)
     {
-        const int end = text.indexOf(start, endMarker);
-        const int pieceEnd = end < 0 ? text.length() : end + (int) juce::String(endMarker).length();
-        const auto piece = text.substring(start, pieceEnd);
+        const auto end = all.find(pieceEndMarker, start);
+        const auto pieceEnd = end == std::string_view::npos ? all.size() : end + pieceEndMarker.size();
+        const auto piece = juce::String::fromUTF8(all.data() + start, (int) (pieceEnd - start));
         start = pieceEnd;
 
         if (const int header = piece.indexOfIgnoreCase(folderHeader); header >= 0)

@@ -7,6 +7,7 @@
 #include "core/StepData.h"
 #include "core/Tools.h"
 #include "persistence/LoadSaveHost.h"
+#include "persistence/XmlDocumentCheck.h"
 
 #include <cmath>
 #include <limits>
@@ -373,16 +374,14 @@ juce::String LoadSave::textFromOutside(const juce::String& text)
 
 std::unique_ptr<juce::XmlElement> LoadSave::parseXmlDocument(const juce::String& textFromFile, juce::String& error)
 {
-    const auto text = textFromOutside(textFromFile);
+    return parseXmlText(textFromOutside(textFromFile), maxXmlDocumentBytes, error);
+}
 
-    // Only the declaration at the start may be a processing instruction: the framework's parser
-    // never returns from one that stands before text inside an element.
-    auto body = text.trimStart();
-    if (body.startsWith("<?xml"))
-        body = body.fromFirstOccurrenceOf("?>", false, false);
-
-    if (text.getNumBytesAsUTF8() > maxXmlDocumentBytes || text.containsIgnoreCase("<!DOCTYPE") ||
-        text.containsIgnoreCase("<!ENTITY") || body.contains("<?"))
+std::unique_ptr<juce::XmlElement> LoadSave::parseXmlText(const juce::String& text, size_t maxBytes, juce::String& error)
+{
+    // Refused before the parser sees them: shapes it cannot survive (deep nesting, a text that
+    // ends inside a reference) and markup the system never writes.
+    if (text.getNumBytesAsUTF8() > maxBytes || XmlDocumentCheck::check(text) != XmlDocumentCheck::Result::readable)
     {
         error = notCompatibleMessage;
         return nullptr;
@@ -397,6 +396,26 @@ std::unique_ptr<juce::XmlElement> LoadSave::parseXmlDocument(const juce::String&
     error =
         document.getLastParseError().isNotEmpty() ? document.getLastParseError() : juce::String(notCompatibleMessage);
     return nullptr;
+}
+
+std::unique_ptr<juce::XmlElement> LoadSave::parseStateChunk(const void* data, size_t sizeInBytes)
+{
+    // The framework's binary XML: a magic number, the text length and the UTF-8 text, which the
+    // host may hand back cut short or altered.
+    constexpr juce::uint32 binaryXmlMagic = 0x21324356;
+    constexpr size_t headerBytes = 8;
+    if (data == nullptr || sizeInBytes <= headerBytes || juce::ByteOrder::littleEndianInt(data) != binaryXmlMagic)
+        return nullptr;
+
+    const auto* bytes = static_cast<const char*>(data);
+    const auto storedLength = (size_t) juce::ByteOrder::littleEndianInt(bytes + 4);
+    const auto length = juce::jmin(storedLength, sizeInBytes - headerBytes);
+    if (length == 0 || length > maxStateChunkBytes)
+        return nullptr;
+
+    juce::String error;
+    return parseXmlText(textFromOutside(juce::String::fromUTF8(bytes + headerBytes, (int) length)), maxStateChunkBytes,
+                        error);
 }
 
 bool LoadSave::setPageModelFromFile(PageModel* page, const juce::File& file, bool withPageSettings, bool withChannels)

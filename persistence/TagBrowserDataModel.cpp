@@ -1,6 +1,7 @@
 #include "persistence/TagBrowserDataModel.h"
 
 #include "core/ProgressTask.h"
+#include "persistence/AtomicTextFile.h"
 #include "persistence/LoadSave.h"
 
 namespace
@@ -83,12 +84,19 @@ bool TagBrowserDataModel::initFilesFromDatabase()
     // Read as text first: the text is checked as UTF-8 (else taken as 8-bit), which the
     // framework's direct file parser skips, and stray bytes in names would then corrupt memory.
     const auto file = baseDirectory.getChildFile(databaseFileName);
-    if (!file.existsAsFile() || file.getSize() > (juce::int64) LoadSave::maxXmlDocumentBytes)
+    if (!file.existsAsFile())
         return false;
     juce::String error;
-    const auto xml = LoadSave::parseXmlDocument(file.loadFileAsString(), error);
+    const auto xml = file.getSize() > (juce::int64) LoadSave::maxXmlDocumentBytes
+                         ? nullptr
+                         : LoadSave::parseXmlDocument(file.loadFileAsString(), error);
     if (xml == nullptr || !xml->getTagName().equalsIgnoreCase("files"))
+    {
+        // Damaged (a write cut short by an older version, a hostile import): the next scan
+        // replaces it, even when no preset changed.
+        databaseFileOutdated.store(true);
         return false;
+    }
 
     const auto previous = getDatabase();
     auto next = std::make_shared<Database>();
@@ -248,11 +256,8 @@ bool TagBrowserDataModel::writeDatabaseFile(const Database& database) const
     format.lineWrapLength = databaseLineWrapLength;
     const auto text = root.toString(format);
 
-    // Written beside the old file and moved over it, so a failed write keeps the old database.
-    const auto target = baseDirectory.getChildFile(databaseFileName);
-    juce::TemporaryFile temporary(target);
-    return temporary.getFile().replaceWithText(text, false, false, "\r\n") &&
-           temporary.overwriteTargetFileWithTemporary();
+    // A failed or short write keeps the old database.
+    return AtomicTextFile::write(baseDirectory.getChildFile(databaseFileName), text);
 }
 
 //==============================================================================

@@ -75,7 +75,8 @@ public:
     /** Replaces the files with those of "fileData.xml". Categories stay until the next scan.
         Returns false and keeps everything when the file is missing, larger than
         LoadSave::maxXmlDocumentBytes or malformed, its root is not "files" (any letter case), or
-        a scan is running. "file" elements lacking "fileName",
+        a scan is running; a file that exists but cannot be read so is rewritten by the next
+        scan. "file" elements lacking "fileName",
         "hashData" or "tags", and those whose file name is absolute or climbs out of the folder
         with "..", are skipped. Any thread.
     */
@@ -161,7 +162,8 @@ private:
     /** Set while a scan or a read of the database file runs. */
     std::atomic<bool> scanning{false};
 
-    /** A write of "fileData.xml" failed; the next scan writes again even when nothing changed. */
+    /** "fileData.xml" does not hold the database: a write failed, or the file was found
+        unreadable. The next scan writes it even when nothing changed. */
     std::atomic<bool> databaseFileOutdated{false};
 
     juce::String searchText;

@@ -2,7 +2,8 @@
 //   0: the container text itself (mostly stopped by the markers and the check),
 //   1: a body, wrapped in markers with a matching check, so Base64 and zlib are reached,
 //   2: raw bytes taken as the zlib stream, encoded and wrapped, so the inflater sees anything.
-// Whatever opens must be within the size limit and must pack and open again to the same text.
+// Whatever opens must be within the size limit and must pack and open again to the same text;
+// it then goes to the XML reader, as an imported page does.
 
 #include "persistence/LoadSave.h"
 
@@ -50,6 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (text.getNumBytesAsUTF8() > 3 * LoadSave::maxPayloadBytes) // Windows-1252 bytes may widen
         std::abort();
+    juce::String error;
+    (void) LoadSave::parseXmlDocument(text, error);
 
     const auto again = LoadSave::convertStringToDatastring(text, "fz");
     if (again.isNotEmpty() && LoadSave::convertDatastringToString(again.removeCharacters(" ")) != text)

@@ -1,9 +1,11 @@
 // Fuzz target: finding the containers of imported text (".odx" files, pasted text) with their
 // "Folder:" and "File:" headers. Whatever is found must be a valid container whose file lies
-// inside the presets folder, whatever the headers say.
+// inside the presets folder and is not the tag database, whatever the headers say; its payload
+// goes to the XML reader, as a single imported container does.
 
 #include "persistence/LoadSave.h"
 #include "persistence/PathGuard.h"
+#include "persistence/TagBrowserDataModel.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         if (!LoadSave::isValidDatastring(record.datastring) || record.datastring.containsAnyOf(" ;\n"))
             std::abort();
+        if (record.filename.equalsIgnoreCase(
+                LoadSave::presetsDirectory().getChildFile(TagBrowserDataModel::databaseFileName).getFullPathName()))
+            std::abort();
+
+        juce::String error;
+        (void) LoadSave::parseXmlDocument(LoadSave::convertDatastringToString(record.datastring), error);
     }
     return 0;
 }

@@ -3,17 +3,21 @@
 //   bit 0 withPageSettings, bit 1 withChannels / withChannel, bit 2 pattern reader, bit 3 stepsOnly.
 // The rest is the document. After any load the model must hold values within its bounds, and a
 // page written, read back and written again must give the same element (step options may come
-// back in another order: a step writes them in the order of its hash slots).
+// back in another order: a step writes them in the order of its hash slots). A document the
+// reader accepts is never nested deeper than the check before the parser allows.
 
 #include "app/PluginModel.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
 #include "persistence/LoadSave.h"
+#include "persistence/XmlDocumentCheck.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -43,6 +47,23 @@ namespace
         }
         for (auto* child : xml.getChildIterator())
             sortStepOptions(*child);
+    }
+
+    /** Levels of elements (the root is 1), text elements not counted, without recursion. */
+    int depthOf(const juce::XmlElement& root)
+    {
+        int deepest = 0;
+        std::vector<std::pair<const juce::XmlElement*, int>> pending{{&root, 1}};
+        while (!pending.empty())
+        {
+            const auto [element, depth] = pending.back();
+            pending.pop_back();
+            deepest = std::max(deepest, depth);
+            for (const auto* child : element->getChildIterator())
+                if (!child->isTextElement())
+                    pending.emplace_back(child, depth + 1);
+        }
+        return deepest;
     }
 
     void checkBounds(PluginModel& m, PageModel& page)
@@ -97,6 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         juce::String::createStringFromData(document.getData(), (int) document.getSize()), reason);
     if (xml == nullptr)
         return 0;
+    // One level more than the check counts: an element without children of the deepest level.
+    check(depthOf(*xml) <= XmlDocumentCheck::maxNestingDepth + 1);
 
     if (patternReader)
         loadSave.setPatternModelFromXml(m.getPatternModelForId(page.patternIDs[0]), *xml, stepsOnly, withChannels);

@@ -216,7 +216,8 @@ TEST_F(ChordProgressionModelTest, importRescalesTicksTakesTheFirstTrackWithNotes
     EXPECT_EQ(model().originalMidiFile.getTimeFormat(), 96);
     ASSERT_EQ(model().midiFile.getNumTracks(), 1);
     EXPECT_EQ(model().midiFile.getTrack(0)->getNumEvents(), model().midiFileSequence.getNumEvents());
-    EXPECT_EQ(fixture.player->summary().joinIntoString(","), "play 12 loop -1");
+    EXPECT_EQ(fixture.player->summary().joinIntoString(","),
+              "play " + juce::String(model().midiFileSequence.getNumEvents()) + " loop -1");
     EXPECT_EQ(fixture.generator->scaleModel.getScaleNameIncludingRoot(),
               model().getSuggestedScaleNamesForChordProgression(nullptr)[0]);
 

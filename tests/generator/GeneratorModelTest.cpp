@@ -258,6 +258,7 @@ TEST_F(GeneratorModelTest, restoringSendsItsMessagesInOrderAndNothingOfTheLoadIt
     {
         GeneratorFixture local;
         auto* patch = local.addPatch("Pad");
+        patch->addTags("warm, dark"); // passes the restored tag filter
         local.generator->setModelFromXml(stateWith(
                                              [&](juce::XmlElement& general)
                                              {
@@ -283,12 +284,16 @@ TEST_F(GeneratorModelTest, restoringSendsItsMessagesInOrderAndNothingOfTheLoadIt
         pumpPendingMessages();
         EXPECT_EQ(local.generator->currentPageIndex, c.pageAfterDelivery) << c.page;
         EXPECT_EQ(joined(messages.messages), c.messagesAfterDelivery) << c.page;
-        EXPECT_EQ(joined(patchMessages.messages), "") << c.page;
+        // The load itself sends nothing of the patch; accepting the progression (page 2) makes
+        // the patch it rendered stale again.
+        EXPECT_EQ(joined(patchMessages.messages), c.page == 2 ? "pmGeneratedDataChanged" : "") << c.page;
         EXPECT_FALSE(chordMessages.messages.contains("cpmSetModelFromXml")) << c.page;
         EXPECT_EQ(joined(local.generator->selectedTags), "warm dark") << c.page;
         EXPECT_EQ(local.generator->activePatchModel.load(), patch) << c.page;
         EXPECT_TRUE(patch->isShowing.load()) << c.page;
-        EXPECT_FALSE(patch->isDataGenerated.load()) << "the active patch is rendered again";
+        // The restore rendered the active patch before the host plays.
+        EXPECT_EQ(patch->isDataGenerated.load(), c.page != 2) << c.page;
+        EXPECT_GT(patch->getMidiFile().getNumTracks(), 0) << c.page;
     }
 }
 

@@ -460,3 +460,66 @@ TEST_F(LoadSaveDatastringImportTest, recordsFromOtherCallersAreHeldToThePresetsF
     EXPECT_EQ(noticesTitled("Error"), 1);
     EXPECT_EQ(noticesTitled("Success!"), 0) << "without a model there is no preset list to point to";
 }
+
+TEST_F(LoadSaveDatastringImportTest, piecesAndHeadersAreFoundAmongCharactersBeyondAscii)
+{
+    const auto first = container(payload("1"));
+    const auto second = container(payload("2"));
+    const auto text = juce::String::fromUTF8("Pr\xc3\xa9"
+                                             "face \xe2\x98\x83\n"
+                                             "FOLDER: P\xc3\xa4"
+                                             "ck/\n"
+                                             "file: \xc3\x91"
+                                             "ame \xe2\x98\x83.pge\n") +
+                      brokenOverLines(first, 21) +
+                      juce::String::fromUTF8("t\xc3\xab"
+                                             "xt \xf0\x9f\x8e\xb9\n") +
+                      "File: zwei.pge\n" + second + juce::String::fromUTF8("\xe2\x98\x83 trailing");
+
+    const auto found = LoadSave::findDatastringsInText(text);
+    ASSERT_EQ(found.size(), 2);
+    EXPECT_EQ(found[0].filename, preset(juce::String::fromUTF8("P\xc3\xa4"
+                                                               "ck/\xc3\x91"
+                                                               "ame \xe2\x98\x83.pge"))
+                                     .getFullPathName());
+    EXPECT_EQ(found[0].datastring, first.removeCharacters(" "));
+    EXPECT_EQ(found[1].filename, preset(juce::String::fromUTF8("P\xc3\xa4"
+                                                               "ck/zwei.pge"))
+                                     .getFullPathName());
+    EXPECT_EQ(found[1].datastring, second.removeCharacters(" "));
+}
+
+TEST_F(LoadSaveDatastringImportTest, theTagDatabaseIsNeverReplacedByAnImport)
+{
+    const auto database = preset("fileData.xml");
+    ASSERT_TRUE(database.replaceWithText("<files/>"));
+    const auto hostile = container("<files><file fileName=\"x.pge\" hashData=\"\" tags=\"\"/></files>");
+
+    // Named by a piece, in any letter case: the piece is dropped.
+    for (const auto* header :
+         {"File: fileData.xml\n", "File: FILEDATA.XML\n", "Folder: Pack/../\nFile: fileData.xml\n"})
+    {
+        SCOPED_TRACE(header);
+        dialogs.notices.clear();
+        DatastringImportFlow::handleOdxString(model.getPage(0),
+                                              juce::String(header) + hostile + "File: b.pge\n" + hostile, true);
+        EXPECT_EQ(rawBytes(database), "<files/>");
+    }
+    // A package's file of that name is no database.
+    const auto found = LoadSave::findDatastringsInText("Folder: Pack/\nFile: fileData.xml\n" + hostile);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].filename, preset("Pack/fileData.xml").getFullPathName());
+
+    // Named by a record of another caller, or chosen in the overwrite chooser: not written.
+    juce::Array<FilenameAndDatastring> records;
+    records.add({database.getFullPathName(), hostile.removeCharacters(" "), "", 0});
+    EXPECT_EQ(DatastringImportFlow::saveDatastringsAsFiles(records, nullptr), 0);
+    ASSERT_TRUE(preset("one.xml").replaceWithText("old one"));
+    dialogs.answers = {0, 2};
+    fileDialogs.modalAnswers = {juce::URL(database)};
+    records.clearQuick();
+    records.add({preset("one.xml").getFullPathName(), hostile.removeCharacters(" "), "", 0});
+    EXPECT_EQ(DatastringImportFlow::saveDatastringsAsFiles(records, nullptr), 0);
+    EXPECT_EQ(rawBytes(database), "<files/>");
+    EXPECT_EQ(rawBytes(preset("one.xml")), "old one");
+}

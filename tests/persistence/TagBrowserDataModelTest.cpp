@@ -1,6 +1,7 @@
 #include "persistence/TagBrowserDataModel.h"
 
 #include "app/PluginModel.h"
+#include "persistence/LoadSave.h"
 #include "support/ManualClock.h"
 
 #include "support/FakeTagGenerator.h"
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <thread>
 
 using testing_support::FakeTagGenerator;
@@ -15,6 +18,13 @@ using testing_support::MessageRecorder;
 
 namespace
 {
+    juce::String rawBytes(const juce::File& file)
+    {
+        juce::MemoryBlock block;
+        file.loadFileAsData(block);
+        return block.toString();
+    }
+
     /** 5 Mar 2021 14:07:09 local time, a whole second. */
     const juce::Time presetTime(2021, 2, 5, 14, 7, 9, 0, true);
     const juce::String presetTimeText = "5 Mar 2021 14:07:09";
@@ -317,6 +327,83 @@ TEST_F(TagBrowserDataModelTest, failedWriteIsRetriedByTheNextScan)
     ASSERT_NE(xml, nullptr);
     EXPECT_EQ(xml->getNumChildElements(), 1);
     EXPECT_EQ(generator.calls.load(), 1);
+}
+
+TEST_F(TagBrowserDataModelTest, aWriteCutShortByAFileSizeLimitKeepsTheOldDatabase)
+{
+    addPreset("a.pge");
+    auto database = makeDatabase();
+    scan(*database);
+    const auto good = rawBytes(databaseFile());
+    ASSERT_TRUE(good.contains("a.pge"));
+
+    // The next database is larger than the limit allows, as on a full disk.
+    addPreset("b.pge");
+    generator.tagsByFileName["b.pge"] = {"Style:" + juce::String::repeatedString("long tag ", 50)};
+    rlimit original{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = original;
+    limited.rlim_cur = (rlim_t) good.getNumBytesAsUTF8();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const auto messages = scan(*database);
+    setrlimit(RLIMIT_FSIZE, &original);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(messages, juce::StringArray("tagDataChange")) << "the new state is published all the same";
+    EXPECT_EQ(sortedKeys(*database->getDatabase()), juce::StringArray({"a.pge", "b.pge"}));
+    EXPECT_EQ(rawBytes(databaseFile()), good) << "the old database is whole";
+    EXPECT_EQ(base.findChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*").size(), 3);
+    EXPECT_EQ(base.findChildFiles(juce::File::findFiles, false, ".*").size(), 0) << "no temporary file stays";
+
+    // With room again, the next scan writes what the failed one could not.
+    EXPECT_TRUE(scan(*database).isEmpty());
+    const auto reopened = makeDatabase();
+    EXPECT_EQ(sortedKeys(*reopened->getDatabase()), juce::StringArray({"a.pge", "b.pge"}));
+}
+
+TEST_F(TagBrowserDataModelTest, aDamagedDatabaseIsRewrittenByTheNextScan)
+{
+    addPreset("a.pge");
+    scan(*makeDatabase());
+    const auto good = rawBytes(databaseFile());
+    ASSERT_TRUE(databaseFile().deleteFile());
+    ASSERT_TRUE(base.getChildFile("a.pge").deleteFile());
+
+    const struct
+    {
+        const char* name;
+        juce::String contents;
+    } damaged[] = {
+        {"cut short", good.substring(0, good.length() / 2)},
+        {"not XML", "\x01\x02 binary"},
+        {"nested far too deep", "<files>" + juce::String::repeatedString("<a>", 100000) +
+                                    juce::String::repeatedString("</a>", 100000) + "</files>"},
+        {"ends inside a reference", "<files><file fileName=\"&#x"},
+    };
+    for (const auto& c : damaged)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(databaseFile().replaceWithText(c.contents));
+        auto database = makeDatabase();
+        EXPECT_EQ(database->getDatabase()->files.size(), 0);
+
+        // No preset changed, and still the file is replaced by a readable, empty database.
+        EXPECT_TRUE(scan(*database).isEmpty());
+        juce::String error;
+        const auto xml = LoadSave::parseXmlDocument(databaseFile().loadFileAsString(), error);
+        ASSERT_NE(xml, nullptr) << error;
+        EXPECT_EQ(xml->getTagName(), "files");
+        EXPECT_EQ(xml->getNumChildElements(), 0);
+        EXPECT_TRUE(makeDatabase()->initFilesFromDatabase());
+    }
+
+    // With presets, the scan tags them all again and writes them.
+    ASSERT_TRUE(databaseFile().replaceWithText(good.substring(0, good.length() / 2)));
+    addPreset("a.pge");
+    auto database = makeDatabase();
+    EXPECT_EQ(scan(*database), juce::StringArray("tagDataChange"));
+    EXPECT_EQ(sortedKeys(*makeDatabase()->getDatabase()), juce::StringArray("a.pge"));
 }
 
 TEST_F(TagBrowserDataModelTest, readersSeeNoHalfDoneScanAndASecondScanWhileOneRunsDoesNothing)

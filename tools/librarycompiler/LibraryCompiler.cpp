@@ -33,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace
@@ -141,6 +142,19 @@ namespace
         void showNotice(NoticeIcon, const juce::String&, const juce::String&) override {}
         LoadSave& getLoadSave() override { return loadSave; }
         PageModel* getCurrentPage() override { return getPage(currentPage); }
+        // The compiler renders nothing: the engine side of the host stays idle.
+        double getSampleRate() const override { return 44100.0; }
+        PageModel* getPage(int index) override { return std::as_const(*this).getPage(index); }
+        void setInstanceTransformer(const juce::String&) override {}
+        std::optional<juce::MidiFile> renderOffline(const OfflineRender&) override { return std::nullopt; }
+        void abortOfflineRender() override {}
+        bool runWithProgress(const juce::String&, bool, const std::function<void(ProgressTask&)>&) override
+        {
+            return false;
+        }
+        juce::String chooseFolder(const juce::String&, const juce::String&) override { return {}; }
+        juce::String getFolderSetting(const juce::String&) const override { return {}; }
+        void setFolderSetting(const juce::String&, const juce::String&) override {}
 
         int generateTags = 0;
 

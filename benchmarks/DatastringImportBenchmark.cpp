@@ -1,0 +1,91 @@
+// Finding the containers of an import text (an ".odx" file or pasted text) of 64 K, 512 K and
+// 4 M characters: the time must grow in proportion to the length. Two shapes: an export of many
+// page presets, each with its "Folder:" and "File:" headers and broken over lines, and text cut
+// into as many pieces as possible (an end marker every few characters), where a search that
+// starts again from the beginning of the text for every piece costs the most.
+
+#include "app/PluginModel.h"
+#include "core/PageModel.h"
+#include "core/PatternModel.h"
+#include "persistence/LoadSave.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+    constexpr int lineWidth = 64;
+
+    /** A page container as an export holds it: a page with four patterns of sixteen steps. */
+    juce::String pageContainer()
+    {
+        PluginModel model;
+        auto& page = *model.getPage(0);
+        for (int p = 0; p < 4; ++p)
+        {
+            auto* pattern = model.getPatternModelForId(page.patternIDs[p]);
+            pattern->setActive(1, true);
+            pattern->setFromPatternString("0|-|1|2|-|3V(90)|-|0S(2)|1|-|2|-|3|#|0|-");
+        }
+        return LoadSave::convertStringToDatastring(model.loadSave->getXmlForPageModel(&page, 0, false)->toString(),
+                                                   "mvp1");
+    }
+
+    /** Presets with headers, containers broken over lines, up to `length` characters. */
+    juce::String exportText(int length)
+    {
+        const auto container = pageContainer();
+        juce::MemoryOutputStream out;
+        for (int i = 0; out.getDataSize() < (size_t) length; ++i)
+        {
+            out << "Folder: Pack " << (i % 10) << "/\nFile: Preset " << i << ".pge\n";
+            for (int k = 0; k < container.length(); k += lineWidth)
+                out << container.substring(k, k + lineWidth) << "\n";
+        }
+        return out.toString().substring(0, length);
+    }
+
+    /** Short pieces without containers: an end marker every eight characters. */
+    juce::String manyPiecesText(int length)
+    {
+        juce::MemoryOutputStream out;
+        while (out.getDataSize() < (size_t) length)
+            out << "abcodxe\n";
+        return out.toString().substring(0, length);
+    }
+
+    void runImport(benchmark::State& state, const juce::String& text, bool expectContainers)
+    {
+        LoadSave::createFolderTree();
+        for (auto _ : state)
+        {
+            const auto found = LoadSave::findDatastringsInText(text);
+            benchmark::DoNotOptimize(found.size());
+            if (expectContainers == found.isEmpty())
+                state.SkipWithError("unexpected number of containers");
+        }
+        state.SetComplexityN(text.length());
+        state.SetBytesProcessed((int64_t) state.iterations() * (int64_t) text.getNumBytesAsUTF8());
+    }
+}
+
+static void importOfAnExportWithManyPresets(benchmark::State& state)
+{
+    runImport(state, exportText((int) state.range(0)), true);
+}
+BENCHMARK(importOfAnExportWithManyPresets)
+    ->Arg(64 * 1024)
+    ->Arg(512 * 1024)
+    ->Arg(4 * 1024 * 1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+static void importOfTextCutIntoManyPieces(benchmark::State& state)
+{
+    runImport(state, manyPiecesText((int) state.range(0)), false);
+}
+BENCHMARK(importOfTextCutIntoManyPieces)
+    ->Arg(64 * 1024)
+    ->Arg(512 * 1024)
+    ->Arg(4 * 1024 * 1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);

@@ -1,0 +1,145 @@
+// Render passes: the debounced background worker, requests during a pass, the export into a
+// folder, and the generator torn down or changed while its worker renders.
+
+#include "RenderFixture.h"
+#include "support/FakeUserDialogs.h"
+#include "support/ManualClock.h"
+#include "support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace
+{
+    int generatedCount(GeneratorModel& generator)
+    {
+        int count = 0;
+        for (auto* patch : generator.patchModels)
+            count += patch->isDataGenerated.load() ? 1 : 0;
+        return count;
+    }
+
+    /** Runs the message loop until no pass runs or is waiting. */
+    bool pumpUntilIdle(GeneratorModel& generator, RenderFixture& fixture)
+    {
+        return pumpMessagesUntil(
+            [&]
+            {
+                return !generator.isGenerating.load() && generatedCount(generator) == generator.patchModels.size() &&
+                       fixture.player->handed.size() > 0;
+            },
+            10000);
+    }
+}
+
+TEST(RenderPassTest, backgroundRequestsAreDebouncedOnTheClock)
+{
+    ManualClock clock;
+    RenderFixture fixture;
+    fixture.addLibrary();
+    auto& generator = *fixture.generator;
+
+    generator.generatePatchesOutput(true, true, false, {});
+    clock.advance(100.0);
+    EXPECT_TRUE(generator.serviceBackgroundRendering());
+    generator.generatePatchesOutput(true, true, false, {}); // a second request 100 ms later
+    clock.advance(200.0);
+    EXPECT_TRUE(generator.serviceBackgroundRendering());
+    EXPECT_FALSE(generator.isGenerating.load()) << "240 ms after the last request have not passed";
+    EXPECT_EQ(generatedCount(generator), 0);
+
+    clock.advance(40.0);
+    EXPECT_TRUE(generator.serviceBackgroundRendering());
+    EXPECT_TRUE(generator.isGenerating.load() || generatedCount(generator) > 0) << "the pass started";
+
+    // The timer finishes the pass: every showing patch rendered, the first one active and playing.
+    ASSERT_TRUE(pumpUntilIdle(generator, fixture));
+    EXPECT_EQ(generator.activePatchModel.load(), generator.patchModels[0]);
+    EXPECT_EQ(fixture.player->handed.back().loopLength, 1536);
+    EXPECT_FALSE(generator.serviceBackgroundRendering()) << "nothing left to do";
+}
+
+TEST(RenderPassTest, aRequestDuringAPassIsServedWhenItEnds)
+{
+    ManualClock clock;
+    RenderFixture fixture;
+    fixture.addLibrary();
+    auto& generator = *fixture.generator;
+    auto* late = generator.patchModels[2];
+    late->setIsShowing(false);
+
+    generator.generatePatchesOutput(true, true, false, {});
+    clock.advance(300.0);
+    generator.serviceBackgroundRendering(); // starts the pass without the hidden patch
+
+    late->setIsShowing(true);
+    generator.generatePatchesOutput(true, true, false, {});
+    clock.advance(300.0);
+    ASSERT_TRUE(pumpUntilIdle(generator, fixture));
+    EXPECT_TRUE(late->isDataGenerated.load());
+}
+
+TEST(RenderPassTest, exportWritesOneLegalUniqueFilePerAvailablePatch)
+{
+    FakeUserDialogs dialogs;
+    RenderFixture fixture;
+    auto& generator = *fixture.generator;
+    const PageSetup page{{"0|1|2|1"}};
+    for (const auto* name : {"Lead", "a/b", "a b", "A B", "..", "x:y*?<>|\"", "../../escape"})
+        fixture.addRenderPatch(name, page);
+    fixture.addRenderPatch("Hidden", page)->setIsCurrentlyAvailable(false);
+    for (auto* patch : generator.patchModels)
+        patch->setIsDataGenerated(true, true); // rendered before: an export renders them again
+
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("export");
+    ASSERT_TRUE(folder.createDirectory());
+    generator.exportAllPatchesToDirectory(folder.getFullPathName());
+
+    ASSERT_EQ(dialogs.progressTitles.size(), 1);
+    EXPECT_EQ(dialogs.progressTitles[0], "Larkmoor: Generating new content...");
+    EXPECT_TRUE(dialogs.notices.empty());
+    const auto files = folder.findChildFiles(juce::File::findFiles, true, "*");
+    EXPECT_EQ(files.size(), 7);
+    juce::StringArray names;
+    for (const auto& file : files)
+    {
+        EXPECT_EQ(file.getParentDirectory(), folder) << file.getFullPathName();
+        EXPECT_EQ(juce::File::createLegalFileName(file.getFileName()), file.getFileName());
+        juce::MidiFile midi;
+        juce::FileInputStream stream(file);
+        EXPECT_TRUE(midi.readFrom(stream)) << file.getFileName();
+        names.add(file.getFileName());
+    }
+    // Names that become equal ("a/b", "a b" and "A B" on a file system that ignores case) are
+    // numbered within the export; names of nothing but dots get a name of their own.
+    for (const auto* expected : {"Lead.mid", "a b.mid", "a b (2).mid", "A B (3).mid", "Patch.mid"})
+        EXPECT_TRUE(names.contains(expected)) << expected << " in " << names.joinIntoString("|");
+    for (const auto& name : names)
+        EXPECT_FALSE(name.containsAnyOf("/\\:*?<>|\"")) << name;
+    EXPECT_EQ(generatedCount(generator), 7);
+}
+
+TEST(RenderPassTest, anExportThatCannotWriteSaysSo)
+{
+    FakeUserDialogs dialogs;
+    RenderFixture fixture;
+    auto& generator = *fixture.generator;
+    fixture.addRenderPatch("Lead", {{"0|1|2|1"}});
+    fixture.addRenderPatch("Bass", {{"0|-|0|-"}});
+
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("blocked");
+    ASSERT_TRUE(folder.getChildFile("Bass.mid").createDirectory()); // a folder where a file should go
+    generator.exportAllPatchesToDirectory(folder.getFullPathName());
+    ASSERT_EQ(dialogs.notices.size(), 1u);
+    EXPECT_TRUE(dialogs.notices[0].message.contains("1 of 2")) << dialogs.notices[0].message;
+    EXPECT_TRUE(dialogs.notices[0].message.contains(folder.getFullPathName()));
+    EXPECT_TRUE(folder.getChildFile("Lead.mid").existsAsFile());
+
+    dialogs.notices.clear();
+    const auto vanished = folder.getSiblingFile("vanished");
+    generator.exportAllPatchesToDirectory(vanished.getFullPathName());
+    ASSERT_EQ(dialogs.notices.size(), 1u);
+    EXPECT_TRUE(dialogs.notices[0].message.contains(vanished.getFullPathName()));
+    EXPECT_FALSE(vanished.exists());
+}

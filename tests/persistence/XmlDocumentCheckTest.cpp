@@ -1,0 +1,170 @@
+#include "persistence/XmlDocumentCheck.h"
+
+#include "app/PluginModel.h"
+#include "core/PageModel.h"
+#include "core/PatternModel.h"
+#include "persistence/LoadSave.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace
+{
+    using Result = XmlDocumentCheck::Result;
+    constexpr int maxDepth = XmlDocumentCheck::maxNestingDepth;
+
+    juce::String repeated(const juce::String& text, int times)
+    {
+        juce::MemoryOutputStream out;
+        for (int i = 0; i < times; ++i)
+            out << text;
+        return out.toString();
+    }
+
+    /** Levels of nested elements (the root is 1) as the parser built them, without recursion.
+        With `tag`, only elements of that name count, so that siblings and text inside the
+        innermost level do not. */
+    int depthOf(const juce::XmlElement& root, const juce::String& tag = {})
+    {
+        const auto counts = [&tag](const juce::XmlElement& e)
+        { return !e.isTextElement() && (tag.isEmpty() || e.hasTagName(tag)) ? 1 : 0; };
+        int deepest = 0;
+        std::vector<std::pair<const juce::XmlElement*, int>> pending{{&root, counts(root)}};
+        while (!pending.empty())
+        {
+            const auto [element, depth] = pending.back();
+            pending.pop_back();
+            deepest = juce::jmax(deepest, depth);
+            for (const auto* child : element->getChildIterator())
+                pending.emplace_back(child, depth + counts(*child));
+        }
+        return deepest;
+    }
+
+    /** Ways to write `levels` nested elements; each is a complete document the parser reads as
+        exactly that many levels. Each hides its closing markers or adds siblings where a
+        careless count would go wrong. */
+    struct NestingShape
+    {
+        const char* name;
+        std::function<juce::String(int levels)> document;
+    };
+
+    const NestingShape nestingShapes[] = {
+        {"plain", [](int n) { return repeated("<a>", n) + repeated("</a>", n); }},
+        {"closing markers inside attribute values",
+         [](int n) { return repeated("<a x=\"/>\" y='</a>' z=\"a>b\">", n) + repeated("</a>", n); }},
+        {"closing markers inside comments and CDATA",
+         [](int n) { return repeated("<a><!-- </a> --><![CDATA[</a><a/>]]>", n) + repeated("</a>", n); }},
+        {"opening markers inside comments and CDATA do not count",
+         [](int n) { return repeated("<a><!-- <b> --><![CDATA[<b><b>]]>", n) + repeated("</a>", n); }},
+        {"self-closing siblings and text between levels",
+         [](int n) { return repeated("<a>text<s/><s v=\"1\"/>&lt;/a&gt;", n) + repeated("</a>", n); }},
+        {"references in values and text",
+         [](int n) { return repeated("<a v=\"&amp;&#x41;&#65;&LT;\">&quot;&apos;&gt;", n) + repeated("</a>", n); }},
+        {"white space after the opening bracket", [](int n) { return repeated("< a >", n) + repeated("</a>", n); }},
+        {"declaration and comment before the root",
+         [](int n)
+         {
+             return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- <a><a> -->" + repeated("<a>", n) +
+                    repeated("</a junk>", n);
+         }},
+    };
+}
+
+TEST(XmlDocumentCheck, countsNestingExactlyAsTheParserDescends)
+{
+    for (const auto& shape : nestingShapes)
+    {
+        const auto deepest = shape.document(maxDepth);
+        EXPECT_EQ(XmlDocumentCheck::check(deepest), Result::readable) << shape.name;
+        const auto xml = juce::parseXML(deepest);
+        ASSERT_NE(xml, nullptr) << shape.name;
+        EXPECT_EQ(depthOf(*xml, "a"), maxDepth) << shape.name;
+
+        EXPECT_EQ(XmlDocumentCheck::check(shape.document(maxDepth + 1)), Result::nestedTooDeep) << shape.name;
+        // Deep enough to overflow the parser's stack: refused, quickly and without recursion.
+        EXPECT_EQ(XmlDocumentCheck::check(shape.document(200000)), Result::nestedTooDeep) << shape.name;
+    }
+}
+
+TEST(XmlDocumentCheck, readsTheSystemsOwnDocuments)
+{
+    PluginModel model;
+    auto& page = *model.getPage(0);
+    page.setTags("Style:\"Rock & Roll\",Mood:<dark>");
+    for (auto* pattern : page.getPatternModels())
+    {
+        pattern->setActive(1, true);
+        pattern->setLength(PatternModel::maxLength);
+        pattern->setFromPatternString("0|1V(80)|-|#|2S(3)|0B");
+    }
+    const auto pageText = model.loadSave->getXmlForPageModel(&page, 0, true)->toString();
+    EXPECT_EQ(XmlDocumentCheck::check(pageText), Result::readable);
+
+    const auto state = model.loadSave->getXml().toString();
+    EXPECT_EQ(XmlDocumentCheck::check(state), Result::readable);
+    juce::String error;
+    const auto parsed = LoadSave::parseXmlDocument(state, error);
+    ASSERT_NE(parsed, nullptr) << error;
+    EXPECT_EQ(depthOf(*parsed), 5) << "state, page, pattern, steps, step";
+
+    // Control characters in values are written as decimal references.
+    juce::XmlElement withControls("page");
+    withControls.setAttribute("tags", juce::String::fromUTF8("a\x01\tb\x1f"));
+    EXPECT_EQ(XmlDocumentCheck::check(withControls.toString()), Result::readable);
+}
+
+TEST(XmlDocumentCheck, refusesReferencesTheParserMisreads)
+{
+    const struct
+    {
+        const char* name;
+        const char* text;
+        Result expected;
+    } cases[] = {
+        // Text that ends inside a hexadecimal reference: the parser steps past the end.
+        {"hex marker at the end of a value", "<a v=\"&#x", Result::badReference},
+        {"hex digits at the end of a value", "<a v=\"&#x1F", Result::badReference},
+        {"upper-case hex marker at the end of text", "<a>&#X", Result::badReference},
+        {"hex digits at the end of text", "<a>&#x4", Result::badReference},
+        {"decimal reference at the end", "<a>&#12", Result::badReference},
+        {"number sign at the end", "<a v='&#", Result::badReference},
+        {"ampersand at the end", "<a>&", Result::badReference},
+        {"named entity without semicolon at the end", "<a>&amp", Result::badReference},
+        // Complete but not what the system writes.
+        {"unknown entity", "<a>&nbsp;</a>", Result::badReference},
+        {"entity name that holds markup", "<a>&<b><b><b>;</a>", Result::badReference},
+        {"no digits", "<a v=\"&#x;\"/>", Result::badReference},
+        {"character zero", "<a v=\"&#0;\"/>", Result::badReference},
+        {"beyond Unicode", "<a v=\"&#x110000;\"/>", Result::badReference},
+        {"nine hex digits", "<a v=\"&#x000000041;\"/>", Result::badReference},
+        {"thirteen decimal digits", "<a v=\"&#0000000000065;\"/>", Result::badReference},
+        {"letters in a decimal reference", "<a v=\"&#1a;\"/>", Result::badReference},
+        {"stray ampersand in text", "<a>rock & roll</a>", Result::badReference},
+        // Accepted forms.
+        {"largest character", "<a v=\"&#x10FFFF;\"/>", Result::readable},
+        {"eight hex digits", "<a v=\"&#x00000041;\"/>", Result::readable},
+        {"twelve decimal digits", "<a>&#000000000065;</a>", Result::readable},
+        {"named entities in any letter case", "<a v=\"&AMP;&Lt;&gT;&quot;&APOS;\">&amp;</a>", Result::readable},
+        // Where the parser reads no references, an ampersand is left to it.
+        {"ampersand in a comment", "<a><!-- & --></a>", Result::readable},
+        {"ampersand in CDATA", "<a><![CDATA[&#x]]></a>", Result::readable},
+        {"ampersand after the root element", "<a/>&#x", Result::readable},
+        // Markup that the system never writes.
+        {"document type", "<!DOCTYPE a><a/>", Result::unsupportedMarkup},
+        {"entity declaration", "<a><!ENTITY x \"y\"></a>", Result::unsupportedMarkup},
+        {"processing instruction before text", "<a><?pi?>text</a>", Result::unsupportedMarkup},
+        {"leading declaration", "<?xml version=\"1.0\"?><a/>", Result::readable},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(XmlDocumentCheck::check(juce::String::fromUTF8(c.text)), c.expected) << c.name;
+
+    // A NUL byte ends the text for the parser, so the reference before it is the last thing.
+    const char cutByNul[] = "<a v=\"&#x\0\"/>";
+    EXPECT_EQ(XmlDocumentCheck::check(juce::String::fromUTF8(cutByNul, (int) sizeof(cutByNul) - 1)),
+              Result::badReference);
+}
