@@ -108,11 +108,15 @@ PluginModel::PluginModel(const PreviewSynthServices::Factory& makePreviewSynth)
             // current (not forced), each time followed by the same two updates.
             break;
         case FlavourObject::generatorModel:
-            // Its player and preview synthesizer are attached by the host interface, which owns
-            // the clock that drives them.
+        {
+            // It sounds what it plays through this model's preview synthesizer; its host-synced
+            // player is attached by the audio processor, which owns the clock that drives it.
             generatorHost = std::make_unique<PluginModelGeneratorHost>(*this);
-            generatorModel = std::make_unique<GeneratorModel>(this, *generatorHost);
+            auto generator = std::make_unique<GeneratorModel>(this, *generatorHost);
+            generator->setPreviewSynth(previewSynth.get());
+            generatorModel = std::move(generator);
             break;
+        }
         case FlavourObject::none: break;
     }
 
@@ -154,9 +158,10 @@ PluginModel::~PluginModel()
     // bases.
 }
 
-GeneratorModel* PluginModel::getGeneratorModel() const noexcept
+// Declared with the generator model, which cannot see this class.
+GeneratorModel* GeneratorModel::of(const PluginModel& owner)
 {
-    return dynamic_cast<GeneratorModel*>(generatorModel.get());
+    return dynamic_cast<GeneratorModel*>(owner.generatorModel.get());
 }
 
 PluginModel::FlavourObject PluginModel::flavourObjectFor(const juce::String& productName,

@@ -42,7 +42,6 @@
     pages and read by the page engine on its own thread without waiting.
 */
 struct ChordChangeInfo;
-class GeneratorModel;
 class MidiFileRecorder;
 class PreviewNoteSink;
 class RandomSource;
@@ -216,11 +215,9 @@ public:
     std::unique_ptr<SubProjectServices> subProject;
     /** What the generator model sees of this model; built before it (variant "2", else null). */
     std::unique_ptr<GeneratorHost> generatorHost;
-    /** The generator model (variant "2", else null): a `GeneratorModel`, see getGeneratorModel. */
+    /** The generator model (variant "2", else null): a `GeneratorModel`, reached with
+        `GeneratorModel::of`. */
     std::unique_ptr<GeneratorServices> generatorModel;
-
-    /** The generator model of variant "2"; null in the other variants. Any thread. */
-    GeneratorModel* getGeneratorModel() const noexcept;
     /** The MIDI converter model (every flavour). Seam: null until the converter exists. */
     std::unique_ptr<MidiConverterServices> midiConverterModel;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/PreviewNoteSink.h"
+#include "generator/PreviewSynthSeam.h"
 #include "persistence/PreviewSoundState.h"
 
 #include <juce_core/juce_core.h>
@@ -10,13 +11,14 @@
 
 /** What the plug-in model needs of its preview synthesizer: the page engine sounds its live notes
     through it (`PreviewNoteSink`), the page-engine state records its sound (`PreviewSoundState`),
-    and the model chooses its first sound.
+    the generator model chooses the sound of what it plays and keeps the output level in its state
+    (`PreviewSynthSeam`), and the model chooses its first sound.
 
     Seam: the preview synthesizer (`SynthAudioSource`, host interface) implements it; the audio
     processor gives the plug-in model a factory for it, which the model calls first thing in its
     construction. Without one the model has no preview synthesizer and nothing is sounded.
 */
-class PreviewSynthServices : public PreviewNoteSink, public PreviewSoundState
+class PreviewSynthServices : public PreviewNoteSink, public PreviewSoundState, public PreviewSynthSeam
 {
 public:
     /** Makes the plug-in model's preview synthesizer. Message thread. */

@@ -66,7 +66,7 @@ namespace
 static void BM_BuildPatchLibraryFromShippedSizeScript(benchmark::State& state)
 {
     PluginModel model;
-    auto& generator = *model.getGeneratorModel();
+    auto& generator = *GeneratorModel::of(model);
     const auto script = shippedSizeScript(model);
 
     for (auto _ : state)

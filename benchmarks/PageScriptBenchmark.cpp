@@ -53,7 +53,7 @@ namespace
 static void BM_ChordDependentPageRenders(benchmark::State& state)
 {
     PluginModel model;
-    auto& generator = *model.getGeneratorModel();
+    auto& generator = *GeneratorModel::of(model);
     PatchModel patch(&model, &generator);
     patch.setModelFromScript(chordDependentPatch(model));
 
@@ -88,7 +88,7 @@ BENCHMARK(BM_ChordDependentPageRenders)->Unit(benchmark::kMillisecond)->Iteratio
 static void BM_ChordDependentScriptRuns(benchmark::State& state)
 {
     PluginModel model;
-    auto& generator = *model.getGeneratorModel();
+    auto& generator = *GeneratorModel::of(model);
     PatchModel patch(&model, &generator);
     patch.setModelFromScript(chordDependentPatch(model));
     auto& record = *patch.pages[0];

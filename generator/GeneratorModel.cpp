@@ -289,5 +289,5 @@ void GeneratorModel::setSoundNamesFromPatchNames()
 
 float GeneratorModel::getOutputGainValue() const
 {
-    return previewSynth != nullptr ? previewSynth->getOutputGainValue() : outputGainWithoutSynth;
+    return previewSynth != nullptr ? previewSynth->getOutputGain() : outputGainWithoutSynth;
 }

@@ -113,6 +113,10 @@ public:
         thread. */
     ~GeneratorModel() override;
 
+    /** The generator model of `owner` (variant "2"), or null when it has none. Defined with the
+        plug-in model (app/), so only code above the generator can call it. Any thread. */
+    static GeneratorModel* of(const PluginModel& owner);
+
     //==============================================================================================
     // Collaborators from other layers
 
@@ -147,8 +151,9 @@ public:
 
     /** Render settings. Each does nothing when the value is unchanged; otherwise stores it, marks
         every patch as not rendered and hides all but the active one, and sends its message;
-        swing, swing type and octave shift first stop host-synced playback. Values are brought
-        into range (swing 0 to 1, swing type 8 or 16, octave shift -10 to 10). */
+        swing, swing type and octave shift first stop host-synced playback. Swing is brought into
+        0 to 1 and the octave shift into -10 to 10; a swing that is no number and a swing type
+        other than 8 or 16 are ignored. */
     void setSwing(double newSwing);
     void setSwingType(int newSwingType);
     void setOctaveShift(int newOctaveShift);

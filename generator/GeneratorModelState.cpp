@@ -139,7 +139,7 @@ int GeneratorModel::readGeneralSettings(const juce::XmlElement& general)
         const float gain = std::isfinite(stored) ? (float) juce::jlimit(0.0, 1.0, stored) : defaultOutputGain;
         outputGainWithoutSynth = gain;
         if (previewSynth != nullptr)
-            previewSynth->setOutputGainValue(gain);
+            previewSynth->setOutputGain(gain);
     }
     return storedPage;
 }

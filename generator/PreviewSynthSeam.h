@@ -4,8 +4,8 @@
 
 /** What the generator model sets and reads of the preview synthesizer: the sound a played file is
     heard with and the output level stored with the plug-in state. The preview synthesizer
-    implements it; the one who builds the synthesizer attaches it to the generator model
-    (`GeneratorModel::setPreviewSynth`). Message thread.
+    implements it (through the plug-in model's `PreviewSynthServices`); the plug-in model attaches
+    its synthesizer to the generator model (`GeneratorModel::setPreviewSynth`). Message thread.
 */
 class PreviewSynthSeam
 {
@@ -20,7 +20,7 @@ public:
     virtual ~PreviewSynthSeam() = default;
 
     /** The current mode: `modeOff`, `modeSine` or `modeSoundFont`. */
-    virtual int getMode() const = 0;
+    virtual int getMode() const noexcept = 0;
 
     /** Stores the name of the SoundFont to use; switches nothing by itself. */
     virtual void setSoundName(const juce::String& soundName) = 0;
@@ -30,8 +30,8 @@ public:
     virtual void setUsingSoundFontSound() = 0;
 
     /** The level of the output gain stage, 0 to 1. */
-    virtual float getOutputGainValue() const = 0;
+    virtual float getOutputGain() const noexcept = 0;
 
-    /** Stores the output level and sets the gain stage to it at once. */
-    virtual void setOutputGainValue(float gain) = 0;
+    /** Sets the output level (0 to 1). */
+    virtual void setOutputGain(float gain) = 0;
 };

@@ -80,14 +80,14 @@ public:
     void switchSoundOff();
 
     /** The sound name used by the next `setUsingSoundFontSound`. */
-    void setSoundName(const juce::String& name);
+    void setSoundName(const juce::String& name) override;
 
     /** The SoundFont names found when the synthesizer was built; when there were none, a fresh
         search (not stored). */
     juce::StringArray getAvailableSoundFontNames() const override;
 
     /** 0 off, 2 sine, 3 SoundFont. Any thread. */
-    int getMode() const noexcept { return mode.load(); }
+    int getMode() const noexcept override { return mode.load(); }
     /** True while nothing is rendered (before the first sound choice, and with the sound off).
         Any thread. */
     bool isNotReady() const noexcept { return notReady.load(); }
@@ -96,9 +96,9 @@ public:
 
     /** The output level (0 to 1, clamped; a value that is not finite is ignored). Takes effect at
         the next block. Any thread. */
-    void setOutputGain(float gain);
+    void setOutputGain(float gain) override;
     /** The output level. Any thread. */
-    float getOutputGain() const noexcept { return outputGainValue.load(); }
+    float getOutputGain() const noexcept override { return outputGainValue.load(); }
 
     /** The SoundFont source (its inspection functions serve tests and benchmarks). */
     SoundfontAudioSource& getSoundfontSource() noexcept { return soundfontSource; }

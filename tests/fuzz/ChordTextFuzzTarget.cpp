@@ -46,7 +46,7 @@ namespace
         static SilentDialogs dialogs;
         static PluginModel instance;
         UserDialogs::setForTesting(&dialogs);
-        return *instance.getGeneratorModel();
+        return *GeneratorModel::of(instance);
     }
 
     void checkSequence(const juce::MidiMessageSequence& sequence)

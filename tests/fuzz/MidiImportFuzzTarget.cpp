@@ -47,7 +47,7 @@ namespace
     {
         static PluginModel instance;
         UserDialogs::setForTesting(&dialogs());
-        return *instance.getGeneratorModel();
+        return *GeneratorModel::of(instance);
     }
 
     juce::String describe(const juce::MidiMessageSequence& sequence)

@@ -43,15 +43,15 @@ namespace testing_support
     class RecordingSynth : public PreviewSynthSeam
     {
     public:
-        int getMode() const override { return mode; }
+        int getMode() const noexcept override { return mode; }
         void setSoundName(const juce::String& name) override { soundName = name; }
         void setUsingSoundFontSound() override
         {
             mode = modeSoundFont;
             loadedSounds.add(soundName);
         }
-        float getOutputGainValue() const override { return gain; }
-        void setOutputGainValue(float newGain) override { gain = newGain; }
+        float getOutputGain() const noexcept override { return gain; }
+        void setOutputGain(float newGain) override { gain = newGain; }
 
         int mode = modeSoundFont;
         juce::String soundName = "Grand Piano";
@@ -65,7 +65,7 @@ namespace testing_support
     {
         GeneratorFixture()
         {
-            generator = pluginModel.getGeneratorModel();
+            generator = GeneratorModel::of(pluginModel);
             auto recording = std::make_unique<RecordingPlayer>();
             player = recording.get();
             generator->setDawSyncedMidiFilePlayer(std::move(recording));

@@ -3,6 +3,7 @@
 #include "support/FakeFirstStartDialog.h"
 #include "support/FakeUserDialogs.h"
 #include "support/MessagePump.h"
+#include "support/RealPreviewSynth.h"
 #include "tests/generator/GeneratorFakes.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ namespace
 
 TEST_F(GeneratorModelTest, variantTwoBuildsOneGeneratorThatDrivesTheEngineTempo)
 {
-    ASSERT_NE(fixture.pluginModel.getGeneratorModel(), nullptr);
+    ASSERT_NE(GeneratorModel::of(fixture.pluginModel), nullptr);
     EXPECT_EQ(generator().pluginModel, &fixture.pluginModel);
     EXPECT_EQ(&generator().host, fixture.pluginModel.generatorHost.get());
     EXPECT_EQ(generator().chordProgressionModel.generatorModel, &generator());
@@ -443,4 +444,25 @@ TEST_F(GeneratorModelTest, theFirstStartExampleLoadsTheFactoryChordsForReview)
               fixture.pluginModel.getExampleChordProgressionFile().loadFileAsString().trim());
     ASSERT_FALSE(fixture.player->handed.empty());
     EXPECT_EQ(fixture.player->handed.back().loopLength, -1);
+}
+
+TEST(GeneratorWithThePreviewSynthesizer, playsWithTheSoundOfThePatchAndKeepsTheLevelInItsState)
+{
+    PluginModel model(realPreviewSynth());
+    auto& synth = previewSynthOf(model);
+    auto* generator = GeneratorModel::of(model);
+    ASSERT_NE(generator, nullptr);
+    ASSERT_EQ(generator->previewSynth, &synth);
+    ASSERT_EQ(synth.getMode(), PreviewSynthSeam::modeSoundFont) << "the factory content brings a SoundFont";
+
+    // A sound without a SoundFont falls back to the installed "Grand Piano".
+    generator->setMidiFileForDawPlay(juce::MidiFile(), 384, "No Such Sound");
+    EXPECT_EQ(synth.getMode(), PreviewSynthSeam::modeSoundFont);
+    EXPECT_EQ(synth.getSoundName(), "Grand Piano");
+
+    auto state = generator->getXmlFromModel();
+    state->getChildByName("general")->setAttribute("outputGain", 0.4);
+    generator->setModelFromXml(state.get());
+    EXPECT_FLOAT_EQ(synth.getOutputGain(), 0.4f);
+    EXPECT_NEAR(generator->getXmlFromModel()->getChildByName("general")->getDoubleAttribute("outputGain"), 0.4, 1e-6);
 }

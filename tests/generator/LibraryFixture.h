@@ -9,7 +9,7 @@ namespace testing_support
     /** A plug-in model of the generator flavour whose generator model reads the scripts given. */
     struct LibraryFixture : PageScriptFixture
     {
-        GeneratorModel& generator = *model.getGeneratorModel();
+        GeneratorModel& generator = *GeneratorModel::of(model);
 
         void load(const juce::String& script) { generator.loadPatchesFromScript(script); }
 

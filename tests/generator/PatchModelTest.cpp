@@ -16,7 +16,7 @@ namespace
         built on the fixture's source page. */
     struct PatchFixture : PageScriptFixture
     {
-        GeneratorModel& generator = *model.getGeneratorModel();
+        GeneratorModel& generator = *GeneratorModel::of(model);
 
         std::unique_ptr<PatchModel> makePatch(const juce::String& script)
         {
