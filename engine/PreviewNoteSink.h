@@ -20,4 +20,24 @@ public:
         buffer. Audio thread; must be real-time safe.
     */
     virtual void getNextAudioBlock(juce::AudioBuffer<float>& buffer, int startSample, int numSamples) = 0;
+
+    /** Renders samples startSample .. startSample + numSamples - 1 of the buffer with the notes of
+        this block given at their own sample positions (relative to startSample), together with
+        whatever other threads queued. The fallback here queues the notes as if they came from
+        another thread, which places them by arrival time instead; the preview synthesizer renders
+        them at their positions. Audio thread; must be real-time safe.
+    */
+    virtual void renderNextBlock(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& blockNotes, int startSample,
+                                 int numSamples)
+    {
+        for (const auto metadata : blockNotes)
+            addMessageToQueue(metadata.getMessage());
+        getNextAudioBlock(buffer, startSample, numSamples);
+    }
+
+    /** Prepares rendering at this block size and sample rate. Called while no block runs. */
+    virtual void prepareToPlay(int /*samplesPerBlockExpected*/, double /*sampleRate*/) {}
+
+    /** Silences and releases what rendering holds. Called while no block runs. */
+    virtual void releaseResources() {}
 };

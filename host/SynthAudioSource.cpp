@@ -192,6 +192,17 @@ void SynthAudioSource::getNextAudioBlock(juce::AudioBuffer<float>& buffer, int s
     renderMessages(buffer, startSample, numSamples, blockMessages);
 }
 
+void SynthAudioSource::renderNextBlock(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& blockNotes,
+                                       int startSample, int numSamples)
+{
+    if (numSamples <= 0)
+        return;
+    blockMessages.clear();
+    messageCollector.removeNextBlockOfMessages(blockMessages, numSamples);
+    blockMessages.addEvents(blockNotes, 0, numSamples, 0);
+    renderMessages(buffer, startSample, numSamples, blockMessages);
+}
+
 void SynthAudioSource::renderMessages(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
                                       const juce::MidiBuffer& messages)
 {

@@ -139,6 +139,11 @@ public:
 
     /** The same for a buffer region (the page engine's call). Audio thread. */
     void getNextAudioBlock(juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override;
+    /** The same with the notes of this block at their own sample positions (the clock-tick
+        manager's call; queued messages would land where the collector places them by arrival).
+        Audio thread; real-time safe while the block's notes fit the reserved storage. */
+    void renderNextBlock(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& blockNotes, int startSample,
+                         int numSamples) override;
 
     /** Renders `messages` (sample positions counted from `startSample`) into the region the way
         `getNextAudioBlock` renders the queued ones: cleared, silent while not ready, then the

@@ -1,0 +1,284 @@
+#include "host/PentaroAudioProcessor.h"
+
+#include "core/BuildFlavour.h"
+#include "core/Clock.h"
+#include "engine/PreviewNoteSink.h"
+#include "generator/GeneratorModel.h"
+#include "generator/PreviewSynthSeam.h"
+#include "host/DawSyncedMidiFilePlayer.h"
+#include "host/SynthAudioSource.h"
+#include "persistence/LoadSave.h"
+
+#include <cmath>
+
+namespace
+{
+    /** The label of the framework's file chooser, in the product's spelling. */
+    constexpr const char* translationTable = "language: English\n"
+                                             "\"file:\" = \"File:\"\n";
+
+    juce::AudioPlayHead::CurrentPositionInfo toCurrentPositionInfo(const juce::AudioPlayHead::PositionInfo& info)
+    {
+        juce::AudioPlayHead::CurrentPositionInfo result;
+        result.bpm = info.getBpm().orFallback(ClockTickManager::defaultBpm);
+        if (const auto signature = info.getTimeSignature())
+        {
+            result.timeSigNumerator = signature->numerator;
+            result.timeSigDenominator = signature->denominator;
+        }
+        result.timeInSamples = info.getTimeInSamples().orFallback(0);
+        result.timeInSeconds = info.getTimeInSeconds().orFallback(0.0);
+        result.editOriginTime = info.getEditOriginTime().orFallback(0.0);
+        result.ppqPosition = info.getPpqPosition().orFallback(0.0);
+        result.ppqPositionOfLastBarStart = info.getPpqPositionOfLastBarStart().orFallback(0.0);
+        if (const auto frameRate = info.getFrameRate())
+            result.frameRate = *frameRate;
+        result.isPlaying = info.getIsPlaying();
+        result.isRecording = info.getIsRecording();
+        if (const auto loop = info.getLoopPoints())
+        {
+            result.ppqLoopStart = loop->ppqStart;
+            result.ppqLoopEnd = loop->ppqEnd;
+        }
+        result.isLooping = info.getIsLooping();
+        // Host values are outside input: the engine divides by the tempo.
+        if (!std::isfinite(result.bpm) || result.bpm <= 0.0)
+            result.bpm = ClockTickManager::defaultBpm;
+        if (!std::isfinite(result.ppqPosition))
+            result.ppqPosition = 0.0;
+        return result;
+    }
+
+    juce::AudioPlayHead::CurrentPositionInfo defaultPosition()
+    {
+        juce::AudioPlayHead::CurrentPositionInfo result;
+        result.bpm = ClockTickManager::defaultBpm;
+        result.timeSigNumerator = ClockTickManager::defaultTimeSigNumerator;
+        result.timeSigDenominator = ClockTickManager::defaultTimeSigDenominator;
+        return result;
+    }
+
+    /** Flush-to-zero and denormals-are-zero for the scope; the previous mode comes back after. */
+    using DenormalsOff = juce::ScopedNoDenormals;
+}
+
+PentaroAudioProcessor::PentaroAudioProcessor()
+    : AudioProcessor(BusesProperties().withOutput(outputBusName, juce::AudioChannelSet::stereo(), true)),
+      pluginModel([] { return std::make_unique<SynthAudioSource>(); }), positionFollower(wrapperType == wrapperType_LV2)
+{
+    usePageEngine = BuildFlavour::productVariant() != generatorVariant;
+
+    if (usePageEngine)
+    {
+        auto parameter =
+            std::make_unique<juce::AudioParameterInt>(juce::ParameterID{internalChangeParameterId, 1},
+                                                      internalChangeParameterName, 0, internalChangeParameterMax, 0);
+        internalChangeParameter = parameter.get();
+        addParameter(parameter.release());
+        internalChangeParameter->addListener(this);
+    }
+
+    // Every instance installs a fresh table; the framework owns it.
+    juce::LocalisedStrings::setCurrentMappings(new juce::LocalisedStrings(translationTable, false));
+
+    if (!usePageEngine)
+    {
+        clockTickManager =
+            std::make_unique<ClockTickManager>(pluginModel.previewNoteSink, juce::PluginHostType().isReaper());
+        // The generator model takes no clock ticks itself; its player does, and the model owns it.
+        if (auto* generator = GeneratorModel::of(pluginModel))
+        {
+            auto player = std::make_unique<DawSyncedMidiFilePlayer>();
+            midiFilePlayer = player.get();
+            clockTickManager->addClockTickSubscriber(midiFilePlayer);
+            generator->setDawSyncedMidiFilePlayer(std::move(player));
+            // The generator chooses the preview sound of the patch it plays, once the preview
+            // synthesizer offers that seam.
+            if (auto* sound = dynamic_cast<PreviewSynthSeam*>(pluginModel.previewSynth.get()))
+                generator->setPreviewSynth(sound);
+        }
+    }
+
+    pluginModel.addActionListener(this);
+}
+
+PentaroAudioProcessor::~PentaroAudioProcessor()
+{
+    if (internalChangeParameter != nullptr)
+        internalChangeParameter->removeListener(this);
+    clockTickManager.reset();
+    pluginModel.removeActionListener(this);
+}
+
+const juce::String PentaroAudioProcessor::getName() const
+{
+    return BuildFlavour::productName();
+}
+
+void PentaroAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
+{
+    positionFollower.reset();
+    previousBlockLength = 0;
+
+    if (clockTickManager != nullptr)
+    {
+        clockTickManager->setSampleRate(sampleRate);
+        if (auto* synth = clockTickManager->getSynth())
+            synth->prepareToPlay(samplesPerBlock, sampleRate);
+        clockTickManager->resetClock();
+        return;
+    }
+
+    pluginModel.sampleRate =
+        std::isfinite(sampleRate) && sampleRate > 0.0 ? sampleRate : PluginModel::defaultSampleRate;
+    if (pluginModel.previewNoteSink != nullptr)
+        pluginModel.previewNoteSink->prepareToPlay(samplesPerBlock, sampleRate);
+    pluginModel.resetTickClock();
+}
+
+void PentaroAudioProcessor::releaseResources()
+{
+    if (clockTickManager != nullptr)
+    {
+        if (auto* synth = clockTickManager->getSynth())
+            synth->releaseResources();
+        return;
+    }
+    if (pluginModel.previewNoteSink != nullptr)
+        pluginModel.previewNoteSink->releaseResources();
+}
+
+void PentaroAudioProcessor::updateCurrentTimeInfoFromHost()
+{
+    juce::Optional<juce::AudioPlayHead::PositionInfo> reported;
+    if (auto* head = getPlayHead())
+        reported = head->getPosition();
+    const double sampleRate = clockTickManager != nullptr ? clockTickManager->getSampleRate() : pluginModel.sampleRate;
+    const auto position = positionFollower.next(reported, previousBlockLength, sampleRate);
+
+    if (usePageEngine)
+    {
+        if (position.hasValue())
+        {
+            pluginModel.hostPosition = toCurrentPositionInfo(*position);
+            pluginModel.calculateTickAdder(true);
+        }
+        else
+        {
+            pluginModel.hostPosition = defaultPosition();
+            pluginModel.calculateTickAdder(false);
+        }
+    }
+
+    if (clockTickManager != nullptr)
+        clockTickManager->updateFromHost(position);
+}
+
+const juce::MidiBuffer& PentaroAudioProcessor::runFlavourStep(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int numSamples = buffer.getNumSamples();
+    previousBlockLength = numSamples;
+    if (usePageEngine || clockTickManager == nullptr)
+        return pluginModel.processBlock(numSamples, midi, &buffer);
+    return clockTickManager->processBlock(numSamples, midi, buffer);
+}
+
+void PentaroAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    updateCurrentTimeInfoFromHost();
+    const DenormalsOff denormalsOff;
+
+    for (int channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
+        buffer.clear(channel, 0, buffer.getNumSamples());
+
+    const auto& output = runFlavourStep(buffer, midi);
+    midi.clear();
+    midi.addEvents(output, 0, -1, 0);
+    soundingNotes.follow(midi);
+    bypassed = false;
+}
+
+void PentaroAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    updateCurrentTimeInfoFromHost();
+    runFlavourStep(buffer, midi);
+
+    // The clock ran, but the host hears nothing: only the first bypassed block ends what sounded.
+    midi.clear();
+    if (!bypassed)
+        soundingNotes.endAll(midi, 0);
+    bypassed = true;
+    buffer.clear();
+}
+
+juce::AudioProcessorEditor* PentaroAudioProcessor::createEditor()
+{
+    // Stand-in window until the product's editor shell is part of the build.
+    return new juce::GenericAudioProcessorEditor(*this);
+}
+
+void PentaroAudioProcessor::getStateInformation(juce::MemoryBlock& destination)
+{
+    if (usePageEngine)
+    {
+        if (pluginModel.loadSave != nullptr)
+            copyXmlToBinary(pluginModel.loadSave->getXml(), destination);
+        return;
+    }
+    if (auto* generator = GeneratorModel::of(pluginModel))
+        if (const auto xml = generator->getXmlFromModel())
+            copyXmlToBinary(*xml, destination);
+}
+
+void PentaroAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+    const auto xml = getXmlFromBinary(data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    if (usePageEngine)
+    {
+        if (pluginModel.loadSave != nullptr)
+            pluginModel.loadSave->setStateFromXml(*xml);
+        return;
+    }
+    // The generator model reads its own element and ignores any other.
+    if (auto* generator = GeneratorModel::of(pluginModel))
+        generator->setModelFromXml(xml.get());
+}
+
+bool PentaroAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+void PentaroAudioProcessor::parameterValueChanged(int, float)
+{
+    if (internalChangeParameter != nullptr)
+        pluginModel.setInternalChangeNumber(internalChangeParameter->get());
+}
+
+void PentaroAudioProcessor::actionListenerCallback(const juce::String&)
+{
+    if (auto* page = pluginModel.getCurrentPage(); page != nullptr && page->quiet.load())
+        return;
+
+    if (!pluginModel.hostNoticesEnabled.load())
+    {
+        if (Clock::nowMs() - pluginModel.constructionTime > PluginModel::hostNoticeQuietPeriodMs)
+            pluginModel.hostNoticesEnabled = true;
+        else
+            return;
+    }
+
+    if (!usePageEngine || internalChangeParameter == nullptr)
+        return;
+
+    const int number = pluginModel.internalChangeNumber.load();
+    if (number == internalChangeParameter->get())
+        return;
+    internalChangeParameter->setValueNotifyingHost(
+        internalChangeParameter->getNormalisableRange().convertTo0to1((float) number));
+}

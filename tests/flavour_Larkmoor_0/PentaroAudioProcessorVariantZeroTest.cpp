@@ -1,0 +1,164 @@
+#include "core/PageModel.h"
+#include "host/PentaroAudioProcessor.h"
+#include "persistence/LoadSave.h"
+#include "support/ManualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+    juce::MemoryBlock stateOf(PentaroAudioProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation(block);
+        return block;
+    }
+
+    juce::MemoryBlock chunkFor(const juce::String& xmlText)
+    {
+        juce::MemoryBlock block;
+        const auto xml = juce::parseXML(xmlText);
+        EXPECT_NE(xml, nullptr);
+        juce::AudioProcessor::copyXmlToBinary(*xml, block);
+        return block;
+    }
+
+    /** Counts the parameter changes the host would be told about. */
+    struct HostListener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged(juce::AudioProcessor*, int, float value) override
+        {
+            ++changes;
+            lastValue = value;
+        }
+        void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+        int changes = 0;
+        float lastValue = -1.0f;
+    };
+}
+
+TEST(PentaroAudioProcessorVariantZero, PageEngineFlavourHasTheInternalChangeParameter)
+{
+    PentaroAudioProcessor processor;
+    EXPECT_TRUE(processor.usePageEngine);
+    EXPECT_EQ(processor.clockTickManager, nullptr);
+    ASSERT_EQ(processor.getParameters().size(), 1);
+    auto* parameter = processor.internalChangeParameter;
+    ASSERT_NE(parameter, nullptr);
+    EXPECT_EQ(parameter, processor.getParameters()[0]);
+    EXPECT_EQ(parameter->getParameterID(), "mInternalChangeParameter");
+    EXPECT_EQ(parameter->getName(64), "InternalChange");
+    EXPECT_EQ(parameter->getRange().getStart(), 0);
+    EXPECT_EQ(parameter->getRange().getEnd(), 1000);
+    EXPECT_EQ(parameter->get(), 0);
+    EXPECT_EQ(processor.getNumPrograms(), 1);
+    EXPECT_EQ(processor.getName(), "Larkmoor");
+}
+
+TEST(PentaroAudioProcessorVariantZero, InternalChangeNumberTravelsBetweenModelAndHost)
+{
+    testing_support::ManualClock clock;
+    PentaroAudioProcessor processor;
+    HostListener host;
+    processor.addListener(&host);
+    auto* parameter = processor.internalChangeParameter;
+
+    processor.pluginModel.setInternalChangeNumber(5);
+    processor.actionListenerCallback("internalChangeNumberChange");
+    EXPECT_EQ(parameter->get(), 0) << "quiet for 10.5 s after construction";
+    EXPECT_EQ(host.changes, 0);
+
+    clock.advance(PluginModel::hostNoticeQuietPeriodMs + 1.0);
+    processor.actionListenerCallback("internalChangeNumberChange");
+    EXPECT_EQ(parameter->get(), 5);
+    EXPECT_EQ(host.changes, 1);
+    EXPECT_FLOAT_EQ(host.lastValue, 5.0f / 1000.0f);
+
+    processor.actionListenerCallback("anyOtherMessage");
+    EXPECT_EQ(host.changes, 1) << "an unchanged number tells the host nothing";
+
+    // The host sets the parameter (undo, automation): the model follows, nothing echoes back.
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(37.0f));
+    EXPECT_EQ(processor.pluginModel.internalChangeNumber.load(), 37);
+    const int changesAfterHost = host.changes;
+    processor.actionListenerCallback("internalChangeNumberChange");
+    EXPECT_EQ(host.changes, changesAfterHost);
+
+    processor.pluginModel.getCurrentPage()->quiet = true;
+    processor.pluginModel.setInternalChangeNumber(40);
+    processor.actionListenerCallback("internalChangeNumberChange");
+    EXPECT_EQ(parameter->get(), 37) << "a quiet page gives no notice";
+    processor.removeListener(&host);
+}
+
+TEST(PentaroAudioProcessorVariantZero, StateChunkIsBinaryXmlAndRoundTrips)
+{
+    PentaroAudioProcessor saved;
+    saved.pluginModel.getPage(3)->setSwing(0.66);
+    saved.pluginModel.setCurrentPageNumber(2, false);
+    saved.pluginModel.setInternalChangeNumber(17);
+    const auto chunk = stateOf(saved);
+
+    // The framework's binary XML: magic number, little-endian length, text, terminating zero.
+    ASSERT_GT(chunk.getSize(), 9u);
+    const auto* bytes = static_cast<const juce::uint8*>(chunk.getData());
+    EXPECT_EQ(juce::ByteOrder::littleEndianInt(bytes), 0x21324356u);
+    const auto length = juce::ByteOrder::littleEndianInt(bytes + 4);
+    EXPECT_EQ(chunk.getSize(), 8u + length + 1u);
+    EXPECT_EQ(bytes[8 + length], 0);
+    const juce::String text(juce::CharPointer_UTF8(reinterpret_cast<const char*>(bytes + 8)), (size_t) length);
+    EXPECT_TRUE(text.startsWith("<?xml")) << text;
+    EXPECT_TRUE(text.contains("<Morvantic"));
+    EXPECT_FALSE(text.containsChar('\n')) << "one line";
+
+    PentaroAudioProcessor restored;
+    restored.setStateInformation(chunk.getData(), (int) chunk.getSize());
+    EXPECT_EQ(restored.pluginModel.currentPageNumber.load(), 2);
+    EXPECT_EQ(restored.pluginModel.internalChangeNumber.load(), 17);
+    EXPECT_DOUBLE_EQ(restored.pluginModel.getPage(3)->swing, 0.66);
+    EXPECT_EQ(stateOf(restored), chunk);
+}
+
+TEST(PentaroAudioProcessorVariantZero, RefusedChunksKeepTheCurrentState)
+{
+    PentaroAudioProcessor processor;
+    processor.pluginModel.getPage(1)->setSwing(0.6);
+    const auto before = stateOf(processor);
+
+    std::mt19937 random(20);
+    for (int attempt = 0; attempt < 50; ++attempt)
+    {
+        juce::uint8 bytes[10];
+        for (auto& b : bytes)
+            b = (juce::uint8) random();
+        processor.setStateInformation(bytes, (int) sizeof(bytes));
+    }
+    const auto foreign = chunkFor("<Generator bpm=\"90\"><general currentPageNumber=\"4\"/></Generator>");
+    processor.setStateInformation(foreign.getData(), (int) foreign.getSize());
+    processor.setStateInformation(before.getData(), 7); // cut short
+    EXPECT_EQ(stateOf(processor), before);
+}
+
+TEST(PentaroAudioProcessorVariantZero, PagesOutsideTheRangeAreSkippedTheOthersLoad)
+{
+    PentaroAudioProcessor source;
+    auto pageXml = [&source](int pageIndex, const char* index)
+    {
+        auto page =
+            source.pluginModel.loadSave->getXmlForPageModel(source.pluginModel.getPage(pageIndex), pageIndex, true);
+        page->setAttribute("index", index);
+        return page->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    };
+    source.pluginModel.getPage(0)->setSwing(0.7);
+
+    PentaroAudioProcessor processor;
+    const auto before = processor.pluginModel.getPage(5)->swing;
+    const auto chunk = chunkFor("<MORVANTIC><general currentPageNumber=\"99\"/>" + pageXml(0, "12") + pageXml(0, "-1") +
+                                pageXml(0, "5") + "<page/></MORVANTIC>");
+    processor.setStateInformation(chunk.getData(), (int) chunk.getSize());
+    EXPECT_DOUBLE_EQ(processor.pluginModel.getPage(5)->swing, 0.7) << "index 5 loads (root tag in any case)";
+    EXPECT_NE(before, 0.7);
+    EXPECT_EQ(processor.pluginModel.currentPageNumber.load(), 0) << "a page number outside 0-11 is ignored";
+}

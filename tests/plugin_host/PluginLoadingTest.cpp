@@ -1,0 +1,212 @@
+// Loads the built plug-ins through the framework's hosting classes, the way a host does: scan,
+// instantiate, check identity, buses, programs and parameters, render over a fake transport with
+// MIDI in and out, round-trip the state, and unload and load again in the same process.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    struct BuiltPlugin
+    {
+        juce::String product;
+        juce::String variant;
+        juce::String format;
+        juce::String path;
+    };
+
+    std::vector<BuiltPlugin> builtPlugins()
+    {
+        const char* formats[] = {"VST3", "LV2", "VST"};
+        std::vector<BuiltPlugin> result;
+        for (const auto& entry : juce::StringArray::fromTokens(LARKMOOR_PLUGINS, ",", ""))
+        {
+            const auto fields = juce::StringArray::fromTokens(entry, "|", "");
+            for (int f = 0; f < 3 && f + 2 < fields.size(); ++f)
+                if (fields[f + 2].isNotEmpty())
+                    result.push_back({fields[0], fields[1], formats[f], fields[f + 2]});
+        }
+        return result;
+    }
+
+    std::unique_ptr<juce::AudioPluginFormat> makeFormat(const juce::String& name)
+    {
+        if (name == "VST3")
+            return std::make_unique<juce::VST3PluginFormat>();
+        if (name == "LV2")
+            return std::make_unique<juce::LV2PluginFormat>();
+        return std::make_unique<juce::VSTPluginFormat>();
+    }
+
+    /** A host transport: plays from quarter 0 at 120 bpm, one block after the other. */
+    class FakePlayHead : public juce::AudioPlayHead
+    {
+    public:
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm(bpm);
+            info.setTimeSignature(TimeSignature{4, 4});
+            info.setIsPlaying(true);
+            info.setPpqPosition((double) samples * bpm / (60.0 * sampleRate));
+            info.setTimeInSamples(samples);
+            info.setTimeInSeconds((double) samples / sampleRate);
+            return info;
+        }
+        void advance(int numSamples) { samples += numSamples; }
+
+        double sampleRate = 44100.0;
+        double bpm = 120.0;
+        juce::int64 samples = 0;
+    };
+
+    constexpr double sampleRate = 44100.0;
+    constexpr int blockSize = 512;
+
+    struct Loaded
+    {
+        std::unique_ptr<juce::AudioPluginFormat> format;
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+    };
+
+    Loaded load(const BuiltPlugin& plugin)
+    {
+        Loaded loaded;
+        loaded.format = makeFormat(plugin.format);
+        juce::OwnedArray<juce::PluginDescription> found;
+        auto identifiers = juce::StringArray(plugin.path);
+        if (plugin.format == "LV2") // LV2 plug-ins are named by URI, found in their bundle's folder
+            identifiers = loaded.format->searchPathsForPlugins(
+                juce::FileSearchPath(juce::File(plugin.path).getParentDirectory().getFullPathName()), false, false);
+        for (const auto& identifier : identifiers)
+            loaded.format->findAllTypesForFile(found, identifier);
+        EXPECT_EQ(found.size(), 1) << plugin.path;
+        if (found.isEmpty())
+            return loaded;
+        juce::String error;
+        loaded.instance = loaded.format->createInstanceFromDescription(*found[0], sampleRate, blockSize, error);
+        EXPECT_NE(loaded.instance, nullptr) << error;
+        return loaded;
+    }
+
+    struct RenderResult
+    {
+        int noteOns = 0;
+        int noteOffs = 0;
+        int controllers = 0;
+        bool finite = true;
+    };
+
+    /** Plays `blocks` blocks: a held note 60 from the first sample and a controller in every
+        block; counts what comes out. */
+    RenderResult render(juce::AudioPluginInstance& instance, int blocks)
+    {
+        FakePlayHead transport;
+        instance.setPlayHead(&transport);
+        instance.prepareToPlay(sampleRate, blockSize);
+
+        RenderResult result;
+        juce::AudioBuffer<float> audio(juce::jmax(2, instance.getTotalNumOutputChannels()), blockSize);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < blocks; ++block)
+        {
+            audio.clear();
+            midi.clear();
+            if (block == 0)
+                midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100), 0);
+            midi.addEvent(juce::MidiMessage::controllerEvent(1, 1, block % 128), 10);
+            instance.processBlock(audio, midi);
+            for (const auto metadata : midi)
+            {
+                const auto message = metadata.getMessage();
+                result.noteOns += message.isNoteOn() ? 1 : 0;
+                result.noteOffs += message.isNoteOff() ? 1 : 0;
+                result.controllers += message.isController() ? 1 : 0;
+            }
+            for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+                for (int i = 0; i < blockSize; ++i)
+                    result.finite = result.finite && std::isfinite(audio.getSample(channel, i));
+            transport.advance(blockSize);
+        }
+        instance.releaseResources();
+        instance.setPlayHead(nullptr);
+        return result;
+    }
+
+    juce::StringArray parameterNames(juce::AudioPluginInstance& instance)
+    {
+        juce::StringArray names;
+        for (auto* parameter : instance.getParameters())
+            names.add(parameter->getName(64));
+        return names;
+    }
+}
+
+class PluginLoading : public ::testing::TestWithParam<BuiltPlugin>
+{
+};
+
+TEST_P(PluginLoading, LoadsRendersKeepsItsStateAndLoadsAgain)
+{
+    const auto& plugin = GetParam();
+    const bool generator = plugin.variant == "2";
+
+    for (int round = 0; round < 2; ++round) // the second round loads the unloaded plug-in again
+    {
+        SCOPED_TRACE(round == 0 ? "first load" : "after unloading");
+        auto loaded = load(plugin);
+        ASSERT_NE(loaded.instance, nullptr);
+        auto& instance = *loaded.instance;
+
+        EXPECT_EQ(instance.getName(), plugin.product);
+        EXPECT_TRUE(instance.acceptsMidi());
+        EXPECT_TRUE(instance.producesMidi());
+        EXPECT_EQ(instance.getTotalNumInputChannels(), 0);
+        EXPECT_EQ(instance.getTotalNumOutputChannels(), 2);
+        EXPECT_LE(instance.getNumPrograms(), 1);
+
+        auto names = parameterNames(instance);
+        names.removeString("Bypass"); // the VST3 wrapper's own
+        if (generator)
+            EXPECT_TRUE(names.isEmpty()) << names.joinIntoString(", ").toStdString();
+        else
+            EXPECT_EQ(names, juce::StringArray("InternalChange"));
+
+        const auto result = render(instance, 200);
+        EXPECT_TRUE(result.finite);
+        // VST3 carries controllers only as host parameters, which the product does not expose.
+        if (plugin.format != "VST3")
+            EXPECT_EQ(result.controllers, 200) << "controllers pass through to the MIDI output";
+        if (generator)
+        {
+            // No patch is active, so nothing plays; a note played into it is not passed on.
+            EXPECT_EQ(result.noteOns, 0);
+        }
+        else
+        {
+            // The first page's pattern plays the held note as a sequence of notes.
+            EXPECT_GT(result.noteOns, 3);
+            EXPECT_GT(result.noteOffs, 2);
+        }
+
+        juce::MemoryBlock state;
+        instance.getStateInformation(state);
+        EXPECT_GT(state.getSize(), 16u);
+        auto second = load(plugin);
+        ASSERT_NE(second.instance, nullptr);
+        second.instance->setStateInformation(state.getData(), (int) state.getSize());
+        juce::MemoryBlock restored;
+        second.instance->getStateInformation(restored);
+        EXPECT_EQ(restored, state) << "the state comes back as it was saved";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Built, PluginLoading, ::testing::ValuesIn(builtPlugins()),
+    [](const ::testing::TestParamInfo<BuiltPlugin>& info)
+    { return (info.param.product + "_" + info.param.variant + "_" + info.param.format).toStdString(); });
