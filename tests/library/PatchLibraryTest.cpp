@@ -113,7 +113,7 @@ namespace
     struct PatchLibraryTest : ::testing::Test
     {
         PluginModel model;
-        GeneratorModel& generator = *model.getGeneratorModel();
+        GeneratorModel& generator = *GeneratorModel::of(model);
         juce::String script = shippedScript();
 
         void loadProgression(const juce::File& file)
