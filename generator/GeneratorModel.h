@@ -225,6 +225,9 @@ public:
     /** Writes "tagsForName.txt" in the data folder: every patch's name and tags (sorted ignoring
         case) in the form the generator script reads back. True when written. Message thread. */
     bool writeTagsForNameFile() const;
+    /** The text of the tags-for-name file: the block the generator script reads back at its
+        top. Message thread. */
+    juce::String getTagsForNameText() const;
 
     /** Marks the patches that pass the search text and selected tags as available, rebuilds
         `availableTags` and sends "gmFilterPatches". Message thread. */

@@ -118,6 +118,11 @@ void GeneratorModel::prepareTags()
 
 bool GeneratorModel::writeTagsForNameFile() const
 {
+    return AtomicTextFile::write(LoadSave::dataDirectory().getChildFile(tagsForNameFileName), getTagsForNameText());
+}
+
+juce::String GeneratorModel::getTagsForNameText() const
+{
     juce::String text;
     text << tagsForNameStart << "\n";
     for (const auto* patch : patchModels)
@@ -127,7 +132,7 @@ bool GeneratorModel::writeTagsForNameFile() const
         text << tagsForNamePrefix << patch->name << " = " << sorted.joinIntoString(tagSeparator) << "\n";
     }
     text << tagsForNameEnd << "\n\n";
-    return AtomicTextFile::write(LoadSave::dataDirectory().getChildFile(tagsForNameFileName), text);
+    return text;
 }
 
 bool GeneratorModel::clusterTextListsTag(const juce::String& clusterText, const juce::String& tag)

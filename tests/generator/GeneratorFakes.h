@@ -59,7 +59,8 @@ namespace testing_support
         float gain = 1.0f;
     };
 
-    /** A plug-in model of the generator flavour with a recording player and synthesizer. */
+    /** A plug-in model of the generator flavour with a recording player and synthesizer, and an
+        empty patch library. */
     struct GeneratorFixture
     {
         GeneratorFixture()
@@ -69,6 +70,8 @@ namespace testing_support
             player = recording.get();
             generator->setDawSyncedMidiFilePlayer(std::move(recording));
             generator->setPreviewSynth(&synth);
+            // The tests build their own small libraries instead of the shipped one.
+            generator->loadPatchesFromScript({});
         }
 
         ~GeneratorFixture() { generator->setPreviewSynth(nullptr); }

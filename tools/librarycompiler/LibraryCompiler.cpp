@@ -1,0 +1,346 @@
+// Compiles the readable patch library sources into the embedded generator script.
+//
+//   larkmoor_librarycompiler <output script> <settings text> <source.txt>...
+//
+// A source file is a generator script in which pages are written as readable page definitions
+// instead of page containers:
+//
+//   Page definition: walkingBass
+//   Arp type: 1                       (optional page settings, see readPageSetting)
+//   Pattern: 0|-|1|-|2|-|1|-          (each "Pattern:" line fills the next pattern and makes it
+//   Pattern: 0|-|-|-|0|-|-|-           active; pattern strings in the step notation)
+//   End of page definition
+//
+// and a patch section uses one with the line "Use page: walkingBass". The compiler builds each
+// page with the page model, writes it with the page XML and datastring code (type id "ztp1") and
+// puts the container in place of every "Use page:" line. Source comment lines are dropped.
+//
+// It then reads the compiled script into a generator model the way the developer's tag writer
+// does (page tags and name rules added, the script's own tags-for-name lines ignored) and puts
+// that "Tags for name" block at the top, so the shipped library carries frozen tags. The output
+// depends only on the sources and the settings text, and is written only when it changed.
+
+#include "core/InputTransformer.h"
+#include "core/ModelContext.h"
+#include "core/PageModel.h"
+#include "core/PatternModel.h"
+#include "generator/GeneratorHost.h"
+#include "generator/GeneratorModel.h"
+#include "persistence/LoadSave.h"
+#include "persistence/LoadSaveHost.h"
+
+#include <iostream>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace
+{
+    struct Failure : std::runtime_error
+    {
+        using std::runtime_error::runtime_error;
+    };
+
+    constexpr int numberOfPages = 12;
+    constexpr const char* pageDefinitionPrefix = "Page definition:";
+    constexpr const char* pageDefinitionEnd = "End of page definition";
+    constexpr const char* usePagePrefix = "Use page:";
+    constexpr const char* containerTypeId = "ztp1";
+
+    /** The registry the compiler's pages live in; nothing plays, so the notices do nothing. */
+    class CompilerContext : public ModelContext
+    {
+    public:
+        void informHostAboutChanges() override {}
+        void restartInputNotes() override {}
+        void removeAllInputNotesFromRunningSequencers(bool) override {}
+        void resetTickClock() override {}
+        int getInstanceChordChangeValue() const noexcept override { return 0; }
+    };
+
+    /** Settings variables of the settings text: "key = value" lines, "key += value" lines joined
+        to the earlier value by a line feed, "int " values read as integers. */
+    class Settings
+    {
+    public:
+        explicit Settings(const juce::String& text)
+        {
+            juce::StringArray lines;
+            lines.addLines(text);
+            for (auto line : lines)
+            {
+                line = line.upToFirstOccurrenceOf("//", false, false).trim();
+                const auto equals = line.indexOf("=");
+                if (equals <= 0)
+                    continue;
+                const bool append = line[equals - 1] == '+';
+                const auto key = line.substring(0, append ? equals - 1 : equals).trim();
+                const auto value = line.substring(equals + 1).trim();
+                if (append && values.count(key) > 0)
+                    values[key] += "\n" + value;
+                else
+                    values[key] = value;
+            }
+        }
+
+        juce::String get(const juce::String& key) const
+        {
+            const auto found = values.find(key);
+            return found != values.end() ? found->second : juce::String();
+        }
+
+    private:
+        std::map<juce::String, juce::String> values;
+    };
+
+    /** Twelve quiet pages and the settings, as the generator and the page XML code see an
+        instance. */
+    class CompilerInstance : public LoadSaveHost, public GeneratorHost
+    {
+    public:
+        explicit CompilerInstance(const Settings& settingsToUse) : settings(settingsToUse)
+        {
+            for (int i = 0; i < numberOfPages; ++i)
+            {
+                pages.push_back(std::make_unique<PageModel>(&context, i));
+                pages.back()->quiet = true;
+            }
+        }
+
+        // LoadSaveHost
+        ModelContext& getModelContext() noexcept override { return context; }
+        PageModel* getPage(int pageNumber) const noexcept override
+        {
+            return pageNumber >= 0 && pageNumber < numberOfPages ? pages[(size_t) pageNumber].get() : nullptr;
+        }
+        int getCurrentPageNumber() const noexcept override { return currentPage; }
+        void setCurrentPageNumber(int pageNumber, bool) override
+        {
+            if (pageNumber >= 0 && pageNumber < numberOfPages)
+                currentPage = pageNumber;
+        }
+        int getInternalChangeNumber() const noexcept override { return 0; }
+        void setInternalChangeNumber(int) override {}
+        void repaintEverything() override {}
+        InputTransformer& getInstanceInputTransformer() noexcept override { return transformer; }
+        juce::String getStringSetting(const juce::String&) const override { return {}; }
+        void setStringSetting(const juce::String&, const juce::String&) override {}
+        void settingsWereSaved() override {}
+
+        // GeneratorHost
+        juce::String getStringVariable(const juce::String& key) const override { return settings.get(key); }
+        int getIntVariable(const juce::String& key) const override
+        {
+            return key == GeneratorModel::generateTagsVariable ? generateTags : 0;
+        }
+        bool isDeveloperMode() const override { return true; }
+        juce::String getEmbeddedGeneratorScript() const override { return {}; }
+        void setGeneratorTempo(double) override {}
+        void recalculateEngineTiming() override {}
+        void showNotice(NoticeIcon, const juce::String&, const juce::String&) override {}
+        LoadSave& getLoadSave() override { return loadSave; }
+        PageModel* getCurrentPage() override { return getPage(currentPage); }
+        // The compiler renders nothing: the engine side of the host stays idle.
+        double getSampleRate() const override { return 44100.0; }
+        PageModel* getPage(int index) override { return std::as_const(*this).getPage(index); }
+        void setInstanceTransformer(const juce::String&) override {}
+        std::optional<juce::MidiFile> renderOffline(const OfflineRender&) override { return std::nullopt; }
+        void abortOfflineRender() override {}
+        bool runWithProgress(const juce::String&, bool, const std::function<void(ProgressTask&)>&) override
+        {
+            return false;
+        }
+        juce::String chooseFolder(const juce::String&, const juce::String&) override { return {}; }
+        juce::String getFolderSetting(const juce::String&) const override { return {}; }
+        void setFolderSetting(const juce::String&, const juce::String&) override {}
+
+        int generateTags = 0;
+
+    private:
+        const Settings& settings;
+        CompilerContext context;
+        InputTransformer transformer;
+        std::vector<std::unique_ptr<PageModel>> pages;
+        int currentPage = 0;
+
+    public:
+        LoadSave loadSave{*this};
+    };
+
+    juce::String where(const juce::File& file, int lineNumber)
+    {
+        return file.getFileName() + ":" + juce::String(lineNumber + 1) + ": ";
+    }
+
+    /** Reads one page setting line into the page; false when the line is no page setting. */
+    bool readPageSetting(PageModel& page, const juce::String& line, int& nextPattern)
+    {
+        const auto value = line.fromFirstOccurrenceOf(":", false, false).trim();
+        if (line.startsWith("Pattern:"))
+        {
+            const auto patterns = page.getPatternModels();
+            if (nextPattern >= patterns.size())
+                throw Failure("too many patterns");
+            auto* pattern = patterns[nextPattern++];
+            pattern->setFromPatternString(value);
+            pattern->setActive(1, true);
+            return true;
+        }
+        if (line.startsWith("Arp type:"))
+            page.setArpType(value.getIntValue());
+        else if (line.startsWith("Trigger type:"))
+            page.setPatternTriggerType(value.getIntValue());
+        else if (line.startsWith("Octave shift:"))
+            page.setOctaveShift(value.getIntValue());
+        else if (line.startsWith("Preset name:"))
+            page.setPresetName(value);
+        else
+            return false;
+        return true;
+    }
+
+    struct Source
+    {
+        std::map<juce::String, juce::String> containers;
+        juce::StringArray scriptLines;
+    };
+
+    /** Splits the sources into page definitions (compiled to containers) and script lines. */
+    void readSource(const juce::File& file, CompilerInstance& instance, Source& source)
+    {
+        juce::StringArray lines;
+        lines.addLines(file.loadFileAsString());
+        std::unique_ptr<PageModel> page;
+        juce::String pageName;
+        int nextPattern = 0;
+        int definitionLine = 0;
+
+        for (int i = 0; i < lines.size(); ++i)
+        {
+            const auto line = lines[i].trim();
+            for (auto c : lines[i])
+                if (c > 126 || (c < 32 && c != '\t'))
+                    throw Failure((where(file, i) + "only printable ASCII belongs in the library").toStdString());
+
+            if (page != nullptr)
+            {
+                if (line.isEmpty() || line.startsWith("//"))
+                    continue;
+                if (line == pageDefinitionEnd)
+                {
+                    if (nextPattern == 0)
+                        throw Failure(
+                            (where(file, definitionLine) + "page " + pageName + " has no pattern").toStdString());
+                    const auto xml = instance.loadSave.getXmlForPageModel(page.get(), 0, true);
+                    source.containers[pageName] = LoadSave::convertStringToDatastring(xml->toString(), containerTypeId);
+                    page.reset();
+                    continue;
+                }
+                try
+                {
+                    if (!readPageSetting(*page, line, nextPattern))
+                        throw Failure("not a page setting");
+                }
+                catch (const Failure& failure)
+                {
+                    throw Failure((where(file, i) + failure.what() + ": " + line).toStdString());
+                }
+                continue;
+            }
+
+            if (line.startsWith(pageDefinitionPrefix))
+            {
+                pageName = line.fromFirstOccurrenceOf(":", false, false).trim();
+                if (pageName.isEmpty() || source.containers.count(pageName) > 0)
+                    throw Failure((where(file, i) + "page definition without a new name").toStdString());
+                page = std::make_unique<PageModel>(&instance.getModelContext(), PageModel::scratchPageIndex);
+                page->quiet = true;
+                nextPattern = 0;
+                definitionLine = i;
+                continue;
+            }
+            if (line.isEmpty() || line.startsWith("//"))
+                continue;
+            if (line.startsWith(usePagePrefix))
+            {
+                const auto name = line.fromFirstOccurrenceOf(":", false, false).trim();
+                const auto found = source.containers.find(name);
+                if (found == source.containers.end())
+                    throw Failure(
+                        (where(file, i) + "no page definition named " + name + " before this line").toStdString());
+                source.scriptLines.add(found->second);
+                continue;
+            }
+            source.scriptLines.add(line);
+        }
+        if (page != nullptr)
+            throw Failure((where(file, definitionLine) + "page definition without its end").toStdString());
+    }
+
+    void compile(const juce::File& output, const juce::File& settingsFile, juce::Array<juce::File> sources)
+    {
+        const Settings settings(settingsFile.loadFileAsString());
+        CompilerInstance instance(settings);
+
+        // Sections never span files: each file ends its last section.
+        sources.sort();
+        Source source;
+        for (const auto& file : sources)
+        {
+            if (!file.existsAsFile())
+                throw Failure(("missing source " + file.getFullPathName()).toStdString());
+            readSource(file, instance, source);
+            if (source.scriptLines.size() > 0 && !source.scriptLines[source.scriptLines.size() - 1].startsWith("---"))
+                source.scriptLines.add("---");
+        }
+        const auto body = source.scriptLines.joinIntoString("\n") + "\n";
+
+        juce::String tagBlock;
+        {
+            GeneratorModel generator(nullptr, instance);
+            instance.generateTags = 1;
+            generator.loadPatchesFromScript(body);
+            // The tag pass must not write the developer's file; its text is taken below.
+            instance.generateTags = 0;
+            generator.prepareTags();
+            if (generator.patchModels.isEmpty())
+                throw Failure("the sources hold no patch");
+            tagBlock = generator.getTagsForNameText();
+        }
+
+        const auto text = tagBlock + body;
+        if (output.existsAsFile() && output.loadFileAsString() == text)
+            return;
+        output.getParentDirectory().createDirectory();
+        if (!output.replaceWithText(text, false, false, "\n"))
+            throw Failure(("cannot write " + output.getFullPathName()).toStdString());
+    }
+}
+
+int main(int argc, char* argv[])
+{
+    if (argc < 4)
+    {
+        std::cerr << "usage: larkmoor_librarycompiler <output script> <settings text> <source.txt>...\n";
+        return 2;
+    }
+    juce::MessageManager::getInstance();
+    int result = 0;
+    try
+    {
+        juce::Array<juce::File> sources;
+        for (int i = 3; i < argc; ++i)
+            sources.add(juce::File::getCurrentWorkingDirectory().getChildFile(argv[i]));
+        compile(juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]),
+                juce::File::getCurrentWorkingDirectory().getChildFile(argv[2]), sources);
+    }
+    catch (const Failure& failure)
+    {
+        std::cerr << "larkmoor_librarycompiler: " << failure.what() << "\n";
+        result = 1;
+    }
+    juce::MessageManager::deleteInstance();
+    return result;
+}
