@@ -6,9 +6,8 @@ class PatternModel;
 
 /** What the plug-in model needs of the MIDI-file-to-pattern converter model to hand it a pattern.
 
-    Seam: the converter model (MidiConverterModel, page and pattern editing interface) implements
-    it and is owned by the plug-in model as `midiConverterModel`; until it exists that member
-    stays null and the converter cannot be opened.
+    `MidiConverterModel` implements it and is owned by the plug-in model as `midiConverterModel`;
+    tests put a fake in its place.
 */
 class MidiConverterServices
 {

@@ -1,5 +1,6 @@
 #include "app/PluginModel.h"
 
+#include "app/MidiConverterModel.h"
 #include "app/PluginModelGeneratorHost.h"
 #include "app/PluginModelLoadSaveHost.h"
 
@@ -9,6 +10,7 @@
 #include "engine/MidiFileRecorder.h"
 #include "engine/Sequencer.h"
 #include "generator/GeneratorModel.h"
+#include "persistence/AtomicTextFile.h"
 #include "persistence/LoadSave.h"
 
 //==================================================================================================
@@ -31,7 +33,7 @@ PluginModel::PluginModel(const PreviewSynthServices::Factory& makePreviewSynth)
     loadVariables();
 
     constructionTime = Clock::nowMs();
-    lastInputTime = constructionTime - initialInputAgeMs;
+    lastInputTime = constructionTime - PageEngine::initialInputAgeMs;
     hostPosition.bpm = 0.0;
     hostPosition.timeSigNumerator = 0;
     hostPosition.timeSigDenominator = 0;
@@ -72,13 +74,9 @@ PluginModel::PluginModel(const PreviewSynthServices::Factory& makePreviewSynth)
     tagBrowserDataModel = std::make_unique<TagBrowserDataModel>(loadSave.get(), LoadSave::presetsDirectory());
 
     //---------------------------------------------------------------------------------------------
-    // The MIDI recorder, then the page engine's working storage, reserved once so that the block
-    // processing does not allocate while it runs; the watchdog timer runs for the model's life.
-    midiFileRecorder = std::make_unique<MidiFileRecorder>();
-    sequencers.ensureStorageAllocated(reservedSequencers);
-    tickEvents.ensureStorageAllocated(reservedTickEvents);
-    outputBuffer.ensureSize((size_t) reservedOutputBytes);
-    startTimer(watchdogIntervalMs);
+    // The page engine (with its recorder and working storage) was built with the members; its
+    // timer (notices and the watchdog) runs for the model's life.
+    startTimer(noticeIntervalMs);
 
     pages.ensureStorageAllocated(numberOfPages);
     for (int pageNumber = 0; pageNumber < numberOfPages; ++pageNumber)
@@ -94,7 +92,7 @@ PluginModel::PluginModel(const PreviewSynthServices::Factory& makePreviewSynth)
     // Settings-folder write test.
     testSettingsFolder();
 
-    // WAITS FOR the MIDI converter model (MidiConverterModel), built in every flavour.
+    midiConverterModel = std::make_unique<MidiConverterModel>(this);
 
     //---------------------------------------------------------------------------------------------
     // Flavour objects.
@@ -122,7 +120,7 @@ PluginModel::PluginModel(const PreviewSynthServices::Factory& makePreviewSynth)
 
     // The page engine's timing without host transport: sample rate 44100 and tempo 120, or the
     // generator's tempo (`generatorTempo`, published by the generator model) in variant "2".
-    updateTiming();
+    pageEngine.updateTiming();
 }
 
 PluginModel::~PluginModel()
@@ -133,8 +131,8 @@ PluginModel::~PluginModel()
     subProject.reset();
     generatorModel.reset();
     midiConverterModel.reset();
-    // Then the running sequencers, in list order.
-    sequencers.clear(true);
+    // The running sequencers stay with the engine's pool, which deletes them after the pages
+    // without touching their steps.
 
     while (!pages.isEmpty())
         pages.remove(0);
@@ -215,7 +213,9 @@ void PluginModel::testSettingsFolder()
 
     // Always written, so that a stale test file from an earlier start proves nothing. A folder
     // of that name is never replaced: it belongs to the user.
-    const bool written = !testFile.isDirectory() && testFile.replaceWithText({}, false, false, "\r\n");
+    // Through the checked writer: the framework's own replacement asserts when its temporary file
+    // could not be written, which is just what this test expects to happen now and then.
+    const bool written = !testFile.isDirectory() && AtomicTextFile::write(testFile, {});
     if (written && testFile.existsAsFile())
         return;
 
@@ -244,7 +244,28 @@ void PluginModel::setCurrentPageNumber(int pageNumber, bool force)
     hardStopAllSequencersAndReuseInputNotesToStartNewSequencers();
     currentPageNumber = pageNumber;
     // A sub-project follows the page here (variant "1").
-    sendActionMessage("pageChange");
+    postPageChange();
+}
+
+void PluginModel::pageSwitchNoteReceived(int pageNumber) noexcept
+{
+    setCurrentPageNumber(pageNumber, true);
+}
+
+bool PluginModel::isMessageThread() noexcept
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager != nullptr && messageManager->isThisTheMessageThread();
+}
+
+void PluginModel::postPageChange()
+{
+    // Posting takes the message queue's lock and allocates: the audio thread leaves it to the
+    // timer.
+    if (isMessageThread())
+        sendActionMessage("pageChange");
+    else
+        pendingPageChanges.fetch_add(1);
 }
 
 //==================================================================================================
@@ -270,7 +291,10 @@ void PluginModel::informHostAboutChanges()
         next = (juce::negativeAwareModulo(current, internalChangeNumberCycle) + 1) % internalChangeNumberCycle;
     } while (!internalChangeNumber.compare_exchange_weak(current, next));
 
-    sendActionMessage("internalChangeNumberChange");
+    if (isMessageThread())
+        sendActionMessage("internalChangeNumberChange");
+    else
+        pendingHostNotices.fetch_add(1);
 }
 
 void PluginModel::setInternalChangeNumber(int number)
@@ -303,4 +327,78 @@ void PluginModel::reloadSharedSettings()
     loadSave->loadSettings();
     if (editor != nullptr)
         editor->repaint();
+}
+
+//==================================================================================================
+// The page engine
+
+const juce::MidiBuffer& PluginModel::processBlock(int numSamples, juce::MidiBuffer& input,
+                                                  juce::AudioBuffer<float>* audio, PluginModel* patchPluginModel,
+                                                  const juce::Array<ChordChangeInfo>*)
+{
+    return pageEngine.processBlock(numSamples, input, audio, patchPluginModel);
+}
+
+void PluginModel::calculateTickAdder(bool followHost)
+{
+    pageEngine.calculateTickAdder(followHost);
+}
+
+void PluginModel::hostStopsPlaying()
+{
+    pageEngine.hostStopsPlaying();
+}
+
+void PluginModel::timerCallback()
+{
+    for (int n = pendingPageChanges.exchange(0); n > 0; --n)
+        sendActionMessage("pageChange");
+    if (pendingHostNotices.exchange(0) > 0)
+        sendActionMessage("internalChangeNumberChange");
+    pageEngine.watchdog();
+}
+
+void PluginModel::addInputNoteIfNeeded(int note, Sequencer*, juce::uint8 velocity)
+{
+    pageEngine.addInputNoteIfNeeded(note, velocity);
+}
+
+void PluginModel::addSequencer(Sequencer* sequencer)
+{
+    pageEngine.addSequencer(sequencer);
+}
+
+void PluginModel::removeNoteFromPlayingNotes(int channel, int note)
+{
+    pageEngine.removeNoteFromPlayingNotes(channel, note);
+}
+
+void PluginModel::hardStopAllSequencersAndReuseInputNotesToStartNewSequencers()
+{
+    pageEngine.hardStopAllSequencersAndReuseInputNotesToStartNewSequencers();
+}
+
+void PluginModel::removeAllInputNotesFromRunningSequencers(bool clearHeldNotes)
+{
+    pageEngine.removeAllInputNotesFromRunningSequencers(clearHeldNotes);
+}
+
+void PluginModel::restartInputNotes()
+{
+    pageEngine.restartInputNotes();
+}
+
+void PluginModel::restartInputNotesOfPage(int pageNumber)
+{
+    pageEngine.restartInputNotesOfPage(pageNumber);
+}
+
+void PluginModel::resetTickClock()
+{
+    pageEngine.resetTickClock();
+}
+
+void PluginModel::cleanUpPreviousNotesInTransformers()
+{
+    pageEngine.cleanUpPreviousNotesInTransformers();
 }

@@ -16,7 +16,7 @@
 #include "engine/FixedHashMap.h"
 #include "engine/InputNote.h"
 #include "engine/MidiMessageOwner.h"
-#include "engine/TickBookkeeping.h"
+#include "engine/PageEngine.h"
 #include "generator/GeneratorHost.h"
 #include "generator/GeneratorServices.h"
 #include "persistence/LoadSave.h"
@@ -47,7 +47,11 @@ class PreviewNoteSink;
 class RandomSource;
 class Sequencer;
 
-class PluginModel : public ModelContext, public juce::ActionBroadcaster, public juce::ActionListener, public juce::Timer
+class PluginModel : public ModelContext,
+                    public juce::ActionBroadcaster,
+                    public juce::ActionListener,
+                    public juce::Timer,
+                    public EnginePages
 {
 public:
     //==============================================================================================
@@ -75,6 +79,13 @@ public:
     //==============================================================================================
     // Pattern registry: see ModelContext (getPatternModelForId, createNewPatternModelAndAddItToTheMap).
 
+    /** The registered pattern with that id, or null when there is none. Any thread, real-time
+        safe (never waits, never allocates). */
+    PatternModel* getPatternModelForId(int id) const noexcept override
+    {
+        return ModelContext::getPatternModelForId(id);
+    }
+
     /** The chord-change code of the instance-wide input transformer. Engine thread. */
     int getInstanceChordChangeValue() const noexcept override { return inputTransformer.getChordChangeValue(); }
 
@@ -82,7 +93,7 @@ public:
     // Pages and page switching
 
     /** The page with that number (0 to 11), or null for any other number. Any thread. */
-    PageModel* getPage(int pageNumber) const noexcept { return pages[pageNumber]; }
+    PageModel* getPage(int pageNumber) const noexcept override { return pages[pageNumber]; }
 
     /** The page shown and played. Any thread. */
     PageModel* getCurrentPage() const noexcept { return pages[currentPageNumber.load()]; }
@@ -218,7 +229,8 @@ public:
     /** The generator model (variant "2", else null): a `GeneratorModel`, reached with
         `GeneratorModel::of`. */
     std::unique_ptr<GeneratorServices> generatorModel;
-    /** The MIDI converter model (every flavour). Seam: null until the converter exists. */
+    /** The MIDI converter model (every flavour): a `MidiConverterModel`, built by the constructor.
+        Tests may put a fake in its place. */
     std::unique_ptr<MidiConverterServices> midiConverterModel;
 
     //==============================================================================================
@@ -253,113 +265,78 @@ public:
     static FlavourObject flavourObjectFor(const juce::String& productName, const juce::String& productVariant);
 
     //==============================================================================================
-    // Page engine: block processing
+    // Page engine
     //
-    // The engine runs on one thread at a time: the host's audio thread live, the generator's
-    // worker thread offline (the "engine thread": the thread that last ran `processBlock`,
-    // `calculateTickAdder` or `hostStopsPlaying`). The operations marked "any thread" may be called
-    // from elsewhere while the engine runs: they are then handed to the engine thread, which
-    // carries them out at its next block or tick, so its state is only ever touched by one thread
-    // and the engine never waits. Before any engine thread exists they run at once.
+    // The page engine (engine/PageEngine.h) plays these pages; the operations and members below
+    // hand over to it. It runs on one thread at a time: the host's audio thread live, a render
+    // worker offline (the "engine thread"). The operations marked "any thread" are handed to the
+    // engine thread when another thread runs the engine.
 
-    /** Pre-reserved sizes of the engine's working storage (see the members below). */
-    static constexpr int maxHeldInputNotes = 128;
-    /** (channel, note) pairs the engine tracks: channels 0 to 17 (what a pattern may carry) x 128
-        notes. A note-on beyond that is left out rather than left without its note-off.
-    */
-    static constexpr int maxChannelNotePairs = 18 * 128;
-    static constexpr int reservedSequencers = 512;
-    static constexpr int reservedTickEvents = 4096;
-    static constexpr int reservedOutputBytes = 16384;
-    /** The watchdog looks every this many milliseconds ... */
-    static constexpr int watchdogIntervalMs = 1000;
-    /** ... and ends a free recording once no input came for longer than this. */
-    static constexpr double freePhraseGapMs = 1500.0;
-    /** Input note-ons this few ticks before a tick-clock reset start their sequencers again. */
-    static constexpr int recentNoteOnTicks = 4;
+    /** Notices the engine thread leaves for the message thread (page switches by note, host
+        notices from other threads) are posted within this many milliseconds, and the watchdog
+        looks this often for a free recording to end. */
+    static constexpr int noticeIntervalMs = 10;
 
-    /** Processes one block: page switches by notes 0 to 11, input notes 12 to 127 start and feed
-        sequencers (by the current page's trigger type), every sequencer runs once per tick, and
-        their notes go to the output, the preview synth (live) and the recorder. Live, every sample
-        position is visited and the host position (or, when the host is stopped, a sample clock)
-        gives the ticks; offline (`offlineRender` set) one position per tick is visited and the
-        input events since the previous tick are taken at that tick.
-
-        `patchPluginModel` is the plug-in model of the patch being rendered offline (the generator
-        passes its patch's model; null live): it selects its current page again at tick 0. The
-        chord-change list is accepted for the generator's call and not read.
-
-        Returns the output (valid until the next call) and empties `input`. When `abortRender` is
-        found set at a tick, the render is abandoned: the playback ends quietly (no note-offs, the
-        partial recording is dropped), `input` is left as it was and the returned buffer is a copy
-        of it. Engine thread; real-time safe once running (no allocation, no lock, no file access),
-        except where a sequencer is created or a playback or free recording starts or ends.
-    */
+    /** Processes one block (PageEngine::processBlock). `patchPluginModel` is the plug-in model of
+        the patch being rendered offline (the generator passes its patch's model; null live): it
+        selects its current page again at tick 0. The chord-change list is accepted for the
+        generator's call and not read. Engine thread. */
     const juce::MidiBuffer& processBlock(int numSamples, juce::MidiBuffer& input, juce::AudioBuffer<float>* audio,
                                          PluginModel* patchPluginModel = nullptr,
                                          const juce::Array<ChordChangeInfo>* chordChanges = nullptr);
 
-    /** Takes the timing from `hostPosition` (tempo, or 120 without one; the generator's tempo
-        when there is one) and, with `followHost` while the host plays live, fixes the start
-        position, detects a jump back of more than half a beat (which restarts the tick clock) and
-        keeps the sample clock in step with the host. Engine thread (the audio processor calls it
-        before every block after filling `hostPosition`).
-    */
+    /** PageEngine::calculateTickAdder. Engine thread (the audio processor calls it before every
+        block after filling `hostPosition`). */
     void calculateTickAdder(bool followHost);
 
-    /** Ends a playback: the input notes leave their sequencers, trigger-type-2 sequencers are
-        asked to stop, the recording is finalized and the engine is ready for the next playback or
-        free phrase. Engine thread (also called by the generator after an offline render).
-    */
+    /** PageEngine::hostStopsPlaying. Engine thread (also called by the generator after an
+        offline render). */
     void hostStopsPlaying();
 
-    /** The watchdog: ends a free recording (notes played while the host is stopped) once nothing
-        is held and no input came for more than 1500 ms. Message thread (the timer runs for the
-        model's whole life and only acts while a free recording is open).
-    */
+    /** Runs every `noticeIntervalMs`: posts the notices the engine thread left and lets the
+        engine end a free recording that has gone quiet (nothing held, no input for more than
+        1500 ms). Message thread. */
     void timerCallback() override;
 
-    /** Records a newly held input note (the sequencer argument is not used); a first note after a
-        pause while the host is stopped starts a free recording. Engine thread.
-    */
+    /** Records a newly held input note (the sequencer argument is not used). Engine thread. */
     void addInputNoteIfNeeded(int note, Sequencer* sequencer, juce::uint8 velocity);
 
-    /** Takes ownership of a new sequencer and sets the recorder's start correction. Engine
-        thread.
-    */
+    /** Takes a sequencer of the engine's pool into the running list. Engine thread. */
     void addSequencer(Sequencer* sequencer);
 
     /** Forgets the sounding (channel, note), if it is listed. Engine thread. */
     void removeNoteFromPlayingNotes(int channel, int note);
 
-    /** Stops every running sequencer at its next tick and lets the held input notes start new
-        ones on the (new) current page. Any thread.
-    */
+    /** PageEngine::hardStopAllSequencersAndReuseInputNotesToStartNewSequencers. Any thread. */
     void hardStopAllSequencersAndReuseInputNotesToStartNewSequencers();
 
-    /** Takes the held input notes away from the running sequencers (which then end at their next
-        tick unless they hold other notes); with `clearHeldNotes` the notes are also forgotten,
-        otherwise they start new sequencers at the next tick. Any thread.
-    */
+    /** PageEngine::removeAllInputNotesFromRunningSequencers. Any thread. */
     void removeAllInputNotesFromRunningSequencers(bool clearHeldNotes) override;
 
-    /** Lets running notes follow a change of pattern or page structure: the held input notes are
-        dropped from the running sequencers and forgotten, every sequencer of trigger type 2 is
-        asked to stop, and the engine looks for waiting notes at the next tick. Any thread.
-    */
+    /** PageEngine::restartInputNotes. Any thread. */
     void restartInputNotes() override;
 
-    /** Puts the tick clock back to its start state (hard-stopping the sequencers when an input
-        note came in the last 4 ticks) and asks trigger-type-2 sequencers to stop; the notes they
-        held wait for a new sequencer. Any thread.
-    */
+    /** PageEngine::restartInputNotesOfPage: a change of that page lets the notes that play it
+        follow. Any thread. */
+    void restartInputNotesOfPage(int pageNumber) override;
+
+    /** PageEngine::resetTickClock. Any thread. */
     void resetTickClock() override;
 
-    /** Makes every input chord transformer (the model's, each page's, each pattern's) forget its
-        previous chord. Engine thread.
-    */
+    /** PageEngine::cleanUpPreviousNotesInTransformers. Engine thread. */
     void cleanUpPreviousNotesInTransformers();
 
+    //==============================================================================================
+    // What the page engine sees of this model (EnginePages)
+
+    /** The current page number. Any thread. */
+    int getCurrentPageNumber() const noexcept override { return currentPageNumber.load(); }
+    /** The instance-wide input chord transformer. */
+    InputTransformer& getInstanceInputTransformer() noexcept override { return inputTransformer; }
+    /** A page-switch note: `setCurrentPageNumber(pageNumber, true)`, whose messages are posted
+        by the timer when the engine runs on another thread than the message thread. Engine
+        thread; real-time safe. */
+    void pageSwitchNoteReceived(int pageNumber) noexcept override;
     //==============================================================================================
     // Instance-wide input chord transformer (built first of all members)
 
@@ -392,75 +369,70 @@ public:
     double constructionTime = 0.0;
     /** Becomes true, once and for good, with the first change notice after the quiet period. */
     std::atomic<bool> hostNoticesEnabled{false};
-    /** Set first thing in teardown; sequencers destroyed while it is set skip their clean-up. */
-    std::atomic<bool> shuttingDown{false};
 
     //==============================================================================================
-    // Page engine state
-    //
-    // Written by the thread that runs the block processing (the audio thread live, the generator's
-    // worker thread offline); the flags marked "any thread" are also set from other threads.
+    // Page engine and its state (members of the engine, named here as the model's)
 
-    /** Slots of the engine's hash maps. */
-    static constexpr int engineMapSlots = 101;
-    /** Tick resolution of all MIDI work. */
-    static constexpr int defaultTicksPerQuarter = 96;
-    /** Timing without host information. */
-    static constexpr double defaultSampleRate = 44100.0;
-    static constexpr double defaultTempo = 120.0;
-    /** The last input note counts as long past at construction (milliseconds before it). */
-    static constexpr double initialInputAgeMs = 2000.0;
+    /** Plays the pages; reads this model only as EnginePages. */
+    PageEngine pageEngine{*this};
 
-    /** Running sequencers, in creation order; owned. */
-    juce::OwnedArray<Sequencer> sequencers;
+    /** Running sequencers, in creation order; they belong to the engine's pool. */
+    juce::Array<Sequencer*>& sequencers = pageEngine.sequencers;
     /** Input notes held down, keyed by note number (input channel ignored). */
-    FixedHashMap<int, InputNote> heldInputNotes{maxHeldInputNotes, engineMapSlots};
+    FixedHashMap<int, InputNote>& heldInputNotes = pageEngine.heldInputNotes;
     /** True when some held note has no sequencer. Any thread. */
-    std::atomic<bool> inputNotesWaiting{false};
+    std::atomic<bool>& inputNotesWaiting = pageEngine.inputNotesWaiting;
     /** Notes sounding at the output: the note-on that started each (channel, note) and its owner. */
-    FixedHashMap<ChannelNotePair, MidiMessageOwner, ChannelNotePair::Hash> playingNotes{maxChannelNotePairs,
-                                                                                        engineMapSlots};
+    FixedHashMap<ChannelNotePair, MidiMessageOwner, ChannelNotePair::Hash>& playingNotes = pageEngine.playingNotes;
     /** Note-ons held back by one tick, with their velocity. */
-    FixedHashMap<ChannelNotePair, int, ChannelNotePair::Hash> deferredNoteOns{maxChannelNotePairs, engineMapSlots};
+    FixedHashMap<ChannelNotePair, int, ChannelNotePair::Hash>& deferredNoteOns = pageEngine.deferredNoteOns;
     /** The host's transport for the current block; every field zero until the host fills it. */
-    juce::AudioPlayHead::CurrentPositionInfo hostPosition;
+    juce::AudioPlayHead::CurrentPositionInfo& hostPosition = pageEngine.hostPosition;
     /** Ticks per quarter note. */
-    int ticksPerQuarter = defaultTicksPerQuarter;
+    int& ticksPerQuarter = pageEngine.ticksPerQuarter;
     /** Samples per second. */
-    double sampleRate = defaultSampleRate;
+    double& sampleRate = pageEngine.sampleRate;
     /** Beats per minute in use. */
-    double tempo = defaultTempo;
+    double& tempo = pageEngine.tempo;
     /** sampleRate x 60 / tempo / ticksPerQuarter. */
-    double samplesPerTick = defaultSampleRate * 60.0 / defaultTempo / defaultTicksPerQuarter;
+    double& samplesPerTick = pageEngine.samplesPerTick;
     /** tempo / (60 x sampleRate). */
-    double quartersPerSample = defaultTempo / (60.0 * defaultSampleRate);
+    double& quartersPerSample = pageEngine.quartersPerSample;
     /** Number of the current tick; -1 = no tick yet. */
-    juce::int64 tickCounter = -1;
+    juce::int64& tickCounter = pageEngine.tickCounter;
     /** Host position in quarters that counts as tick 0; negative = not fixed yet. */
-    double startPosition = -1.0;
+    double& startPosition = pageEngine.startPosition;
     /** Samples processed before the current block since the last tick-clock reset. */
-    juce::uint64 blockStartSample = 0;
+    juce::uint64& blockStartSample = pageEngine.blockStartSample;
     /** Sample position (same origin) of the next tick of the free-running sample clock. */
-    double nextTickSample = 0.0;
+    double& nextTickSample = pageEngine.nextTickSample;
     /** Ticks since the last input note-on; -1 = none since the last reset. */
-    juce::int64 ticksSinceNoteOn = -1;
+    juce::int64& ticksSinceNoteOn = pageEngine.ticksSinceNoteOn;
     /** Host jumps back (loops) in the current playback. */
-    int jumpBackCount = 0;
+    int& jumpBackCount = pageEngine.jumpBackCount;
     /** The current playback started at a position that is not a whole beat. */
-    bool startedOffBeat = false;
+    bool& startedOffBeat = pageEngine.startedOffBeat;
     /** A playback (host playing, or an offline render) is under way. */
-    bool playbackStarted = false;
+    bool& playbackStarted = pageEngine.playbackStarted;
     /** Time of the last input note event, milliseconds on `Clock::nowMs()`. */
-    double lastInputTime = 0.0;
+    double& lastInputTime = pageEngine.lastInputTime;
     /** Set by the generator for the duration of an offline render. Any thread. */
-    std::atomic<bool> offlineRender{false};
+    std::atomic<bool>& offlineRender = pageEngine.offlineRender;
     /** Set by another thread to abandon a running offline render; cleared when a block starts. */
-    std::atomic<bool> abortRender{false};
+    std::atomic<bool>& abortRender = pageEngine.abortRender;
     /** Where new sequencers take their random numbers from; null lets each seed a generator of
-        its own. Set it (tests, repeatable renders) while no sequencer runs; not owned.
-    */
-    RandomSource* engineRandomSource = nullptr;
-
+        its own. Set it (tests, repeatable renders) while no sequencer runs; not owned. */
+    RandomSource*& engineRandomSource = pageEngine.engineRandomSource;
+    /** Records the generated notes as a MIDI file. */
+    std::unique_ptr<MidiFileRecorder>& midiFileRecorder = pageEngine.midiFileRecorder;
+    /** Where live notes are sounded; the preview synthesizer plugs in here. Null: not sounded.
+        Not owned; set it while no block runs. */
+    PreviewNoteSink*& previewNoteSink = pageEngine.previewNoteSink;
+    /** The generator's tempo in beats per minute while a generator model exists (variant "2");
+        0 lets the host's tempo rule. The generator model keeps it up to date. */
+    std::atomic<double>& generatorTempo = pageEngine.generatorTempo;
+    /** Set first thing in teardown; sequencers then leave the pages' steps alone. */
+    std::atomic<bool>& shuttingDown = pageEngine.shuttingDown;
     //==============================================================================================
     // Page and pattern file and clipboard flows (in-memory clipboard slots, file dialogs)
 
@@ -526,26 +498,14 @@ public:
     std::unique_ptr<FileDialogs::OpenDialog> activeFileChooser;
     /** The open editor window, set by the editor while it exists; questions appear inside it. */
     juce::Component* editor = nullptr;
+    /** The open editor's full-window container, which holds every screen; set by the editor while
+        it exists, null otherwise. */
+    juce::Component* fullScreenComponent = nullptr;
 
-    //==============================================================================================
-    // Page engine: recorder, preview and block-processing state
-
-    /** Records the generated notes as a MIDI file; built after the tag database and before the
-        pages, deleted after the patterns.
-    */
-    std::unique_ptr<MidiFileRecorder> midiFileRecorder;
-    /** Where live notes are sounded: the preview synthesizer, or a test's sink. Null: not
-        sounded. Not owned; set it while no block runs.
-    */
-    PreviewNoteSink* previewNoteSink = nullptr;
     /** The preview synthesizer, built first of the sub-models by the constructor's factory (null
         without one) and deleted last; the page engine sounds through it (`previewNoteSink`) and
         the page-engine state records its sound (`LoadSave::previewSound`). */
     std::unique_ptr<PreviewSynthServices> previewSynth;
-    /** The generator's tempo in beats per minute while a generator model exists (variant "2");
-        0 lets the host's tempo rule. The generator model keeps it up to date.
-    */
-    std::atomic<double> generatorTempo{0.0};
 
 private:
     /** Writes the test file into the settings folder; on failure sets
@@ -561,60 +521,14 @@ private:
     /** Brings the preset tag database up to date after a page save (builds of variant "0"). */
     void rescanPresetDatabaseAfterSave();
 
-    // Page engine (engine/PluginModelBlockProcessing.cpp, engine/PluginModelEngineControl.cpp)
-    enum EngineRequest
-    {
-        requestDetachInputNotes = 1 << 0,
-        requestDetachAndClearInputNotes = 1 << 1,
-        requestRestartInputNotes = 1 << 2,
-        requestHardStop = 1 << 3,
-        requestResetTickClock = 1 << 4,
-        requestWatchdog = 1 << 5
-    };
-
-    template <typename Work> void runOnEngineThread(int request, Work&& work);
-    void takeEngineThread();
-    void applyPendingEngineRequests();
-
-    void updateTiming();
-    void fixStartPosition(double hostQuarters);
-    void startPlayback(bool offline);
-    void endPlaybackQuietly();
-    void clearEngineStateQuietly();
-    bool processTick(int position, PluginModel* patchPluginModel);
-    void startFreeRunningSequencerIfNeeded(PageModel* page);
-    void startSequencersForWaitingNotes(PageModel* page);
-    void removeFinishedSequencers();
-    void forgetSequencer(Sequencer* sequencer);
-    void sendTickOutput(int position);
-    void addToOutput(const juce::uint8* bytes, int size, int position);
-    void sendToPreview(const juce::MidiMessage& message, int position);
-    void inputNoteOff(int note);
-    void updateInputNotesWaiting();
-
-    void removeAllInputNotesNow(bool clearHeldNotes);
-    void hardStopNow();
-    void restartInputNotesNow();
-    void resetTickClockNow();
-    void watchdogNow();
-
-    /** The thread that runs the engine; none until a block ran. */
-    std::atomic<std::thread::id> engineThread{};
-    /** Held while a thread other than the engine thread changes engine state before any engine
-        thread exists.
-    */
-    std::atomic_flag directEditBusy = ATOMIC_FLAG_INIT;
-    /** `EngineRequest` bits waiting for the engine thread. */
-    std::atomic<int> pendingEngineRequests{0};
-    /** A free recording is open and the watchdog should end it. */
-    std::atomic<bool> watchdogArmed{false};
-
-    /** The sequencers' events of the tick being processed. */
-    juce::Array<MidiMessageOwner> tickEvents;
-    TickBookkeeping tickBookkeeping{maxChannelNotePairs};
-    juce::MidiBuffer outputBuffer;
-    /** The latest sample position in `outputBuffer`. */
-    int latestOutputPosition = 0;
+    /** Sends "pageChange" now on the message thread; from another thread it is left for the
+        timer. */
+    void postPageChange();
+    /** True on the message thread. */
+    static bool isMessageThread() noexcept;
+    /** Page switches and host notices left by other threads for the timer to post. */
+    std::atomic<int> pendingPageChanges{0};
+    std::atomic<int> pendingHostNotices{0};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PluginModel)
 };

@@ -14,4 +14,10 @@ public:
         Called once, when the plug-in window first becomes visible. Message thread.
     */
     virtual void showBoardingInstructions() = 0;
+
+    /** The editor size the sub-project's view wants, in pixels; -1 for no preference (the editor
+        then takes its default). Message thread.
+    */
+    virtual int getPreferredEditorWidth() const { return -1; }
+    virtual int getPreferredEditorHeight() const { return -1; }
 };

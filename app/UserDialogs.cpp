@@ -36,6 +36,21 @@ namespace
         std::function<void(ProgressTask&)> job;
     };
 
+    /** A job run on the calling thread where no screen can show a progress window (a plug-in
+        format tool that opens the window without a display). It never asks to stop. */
+    class InlineProgressTask final : public ProgressTask
+    {
+    public:
+        void setProgress(double) override {}
+        void setStatusMessage(const juce::String&) override {}
+        bool shouldExit() const override { return false; }
+    };
+
+    bool aScreenIsAvailable()
+    {
+        return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+    }
+
     /** Questions of two or three buttons appear inside the associated component (the plug-in
         window) and may be asked from any thread. The last button also stands for dismissing. */
     int askThroughAlertWindowInfo(UserDialogs::Icon icon, const juce::String& title, const juce::String& message,
@@ -81,6 +96,12 @@ namespace
                              const std::function<void(ProgressTask&)>& job) override
         {
             JUCE_ASSERT_MESSAGE_THREAD
+            if (!aScreenIsAvailable())
+            {
+                InlineProgressTask task;
+                job(task);
+                return true;
+            }
             ProgressWindowJob window(title, canCancel, job);
             return window.runThread();
         }

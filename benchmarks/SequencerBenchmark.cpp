@@ -55,7 +55,7 @@ namespace
         std::vector<std::unique_ptr<Sequencer>> sequencers;
         for (const auto& chord : chords)
         {
-            sequencers.push_back(std::make_unique<Sequencer>(&busy.model, busy.page, triggerType, 0, 100));
+            sequencers.push_back(std::make_unique<Sequencer>(&busy.model.pageEngine, busy.page, triggerType, 0, 100));
             for (int note : chord)
                 sequencers.back()->addInputNote(note, 100);
         }

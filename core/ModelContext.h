@@ -37,6 +37,15 @@ public:
     /** A pattern or page structure changed under the running notes: they follow it. Any thread. */
     virtual void restartInputNotes() = 0;
 
+    /** A pattern or the structure of page `pageNumber` changed: the notes that play that page
+        follow it (the others play on). Without an engine that tells pages apart, all notes
+        follow. Any thread. */
+    virtual void restartInputNotesOfPage(int pageNumber)
+    {
+        juce::ignoreUnused(pageNumber);
+        restartInputNotes();
+    }
+
     /** Takes the held input notes away from the running sequencers; `clearHeldNotes` also forgets
         them. Any thread. */
     virtual void removeAllInputNotesFromRunningSequencers(bool clearHeldNotes) = 0;

@@ -15,6 +15,7 @@ PageModel::PageModel(ModelContext* owner, int pageIndex) : index(pageIndex), mod
         {
             pattern->setPage(this);
             patternIDs.add(pattern->id);
+            ownPatternIds[(size_t) numberOfOwnPatterns++] = pattern->id;
         }
     }
     inputTransformer.addActionListener(this);
@@ -41,7 +42,7 @@ bool PageModel::isPlayedByEngine() const noexcept
 void PageModel::restartInputNotes()
 {
     if (isPlayedByEngine())
-        model->restartInputNotes();
+        model->restartInputNotesOfPage(index);
 }
 
 void PageModel::init(bool withPageSettings, bool withChannels)

@@ -5,6 +5,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <array>
 #include <atomic>
 
 class ModelContext;
@@ -145,6 +146,15 @@ public:
     int patternTriggerType = triggerChordsRestart;
     /** Ids of the page's patterns in page order. */
     juce::Array<int> patternIDs;
+
+    /** The ids of the patterns the page built, in the order it built them. Group copies reorder
+        `patternIDs`, but the page keeps these patterns for good, so any thread may read them
+        while the message thread edits the page. */
+    int getNumberOfOwnPatterns() const noexcept { return numberOfOwnPatterns; }
+    int getOwnPatternId(int i) const noexcept
+    {
+        return ownPatternIds[(size_t) juce::jlimit(0, patternsPerPage - 1, i)];
+    }
     /** 0 "ARP_CONSTANT_DIRECTION", 1 "ARP_OCTAVE_CYCLE". */
     int arpType = 0;
     /** 0.5 = no swing; the page header offers 0.5 to 0.8. */
@@ -171,6 +181,8 @@ private:
     int switchOffLastGroup();
 
     ModelContext* const model;
+    std::array<int, patternsPerPage> ownPatternIds{};
+    int numberOfOwnPatterns = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PageModel)
 };

@@ -46,7 +46,7 @@ void PatternModel::sendUnlessQuiet(const juce::String& message)
 void PatternModel::restartInputNotes()
 {
     if (model != nullptr && !isQuiet() && page != nullptr && page->isPlayedByEngine())
-        model->restartInputNotes();
+        model->restartInputNotesOfPage(page->index);
 }
 
 void PatternModel::setFromPatternString(const juce::String& patternString)

@@ -1,5 +1,7 @@
 #include "engine/MidiFileRecorder.h"
 
+#include <thread>
+
 namespace
 {
     constexpr int noteOnStatus = 0x90;
@@ -22,6 +24,7 @@ namespace
 
 void MidiFileRecorder::Notifier::timerCallback()
 {
+    recorder.takeOverFinishedRecordings();
     if (pending.load(std::memory_order_relaxed) == 0)
         return;
     const int messages = pending.exchange(0);
@@ -36,6 +39,7 @@ void MidiFileRecorder::Notifier::timerCallback()
 MidiFileRecorder::MidiFileRecorder()
 {
     recordedEvents.reserve((size_t) maxRecordedEvents);
+    handedOver.events.reserve((size_t) maxRecordedEvents);
     midiFile.setTicksPerQuarterNote(ticksPerQuarter);
 }
 
@@ -56,6 +60,26 @@ MidiFileRecorder::~MidiFileRecorder()
 
 void MidiFileRecorder::reset()
 {
+    // The file passes to this thread: a recording handed over and not built yet is dropped, one
+    // being built is waited for (the message thread builds without waiting on anything).
+    for (;;)
+    {
+        int expected = handOverIdle;
+        if (handOverState.compare_exchange_weak(expected, handOverBuilding))
+            break;
+        if (expected == handOverPending && handOverState.compare_exchange_weak(expected, handOverBuilding))
+            break;
+        std::this_thread::yield();
+    }
+    fileResetPending = false;
+    resetRecordingState();
+    resetFile();
+    handOverState = handOverIdle;
+    notifier.post(resetMessage);
+}
+
+void MidiFileRecorder::resetRecordingState()
+{
     recording = false;
     finalized = false;
     exported = false;
@@ -65,15 +89,18 @@ void MidiFileRecorder::reset()
     lastTick = 0;
     for (auto& count : noteCounts)
         count.store(0, std::memory_order_relaxed);
-    lastFile = {};
-    midiFile.clear();
-    midiFile.setTicksPerQuarterNote(ticksPerQuarter);
-    sequence.clear();
     recordedEvents.clear();
     startCorrection = 0.0;
     noteOnCount = 0;
     noteOffCount = 0;
-    notifier.post(resetMessage);
+}
+
+void MidiFileRecorder::resetFile()
+{
+    lastFile = {};
+    midiFile.clear();
+    midiFile.setTicksPerQuarterNote(ticksPerQuarter);
+    sequence.clear();
 }
 
 void MidiFileRecorder::startRecording(bool followHostTime)
@@ -81,6 +108,90 @@ void MidiFileRecorder::startRecording(bool followHostTime)
     reset();
     followHostTimeSignature = followHostTime;
     recording = true;
+}
+
+void MidiFileRecorder::startLiveRecording(bool followHostTime)
+{
+    resetRecordingState();
+    fileResetPending = true;
+    notifier.post(resetMessage);
+    followHostTimeSignature = followHostTime;
+    recording = true;
+}
+
+void MidiFileRecorder::finishLiveRecording()
+{
+    if (!recording)
+        return;
+    recording = false;
+
+    // The slot is free, or holds a recording the message thread has not started on (this one
+    // replaces it); while it builds one, this recording is dropped.
+    int expected = handOverIdle;
+    if (!handOverState.compare_exchange_strong(expected, handOverFilling))
+    {
+        expected = handOverPending;
+        if (!handOverState.compare_exchange_strong(expected, handOverFilling))
+        {
+            recordedEvents.clear();
+            return;
+        }
+    }
+
+    // Both lists hold room for a whole recording: swapping them moves no event and allocates
+    // nothing.
+    std::swap(handedOver.events, recordedEvents);
+    recordedEvents.clear();
+    handedOver.followHostTimeSignature = followHostTimeSignature;
+    handedOver.timeSignatureNumerator = timeSignatureNumerator;
+    handedOver.timeSignatureDenominator = timeSignatureDenominator;
+    handedOver.endTick = getEndTick();
+    handedOver.closeTime = recordedTime(0.0);
+    // Building closes every note still sounding.
+    for (auto& count : noteCounts)
+        count.store(0, std::memory_order_relaxed);
+    handOverState = handOverPending;
+    notifier.post(noteChangeMessage);
+}
+
+void MidiFileRecorder::takeOverFinishedRecordings()
+{
+    // The file is claimed only when there is work, so that the engine rarely finds it claimed
+    // when it hands a recording over.
+    int expected = handOverPending;
+    const bool build = handOverState.compare_exchange_strong(expected, handOverBuilding);
+    if (!build)
+    {
+        expected = handOverIdle;
+        if (!fileResetPending.load() || !handOverState.compare_exchange_strong(expected, handOverBuilding))
+            return;
+    }
+
+    if (fileResetPending.exchange(false))
+    {
+        resetFile();
+        exported = false;
+    }
+    if (!build)
+    {
+        handOverState = handOverIdle;
+        return;
+    }
+
+    sequence.clear();
+    for (auto& event : handedOver.events)
+        sequence.addEvent(event);
+    handedOver.events.clear();
+    resortAndMatch();
+    closeOpenNotes(handedOver.closeTime, false);
+    if (handedOver.followHostTimeSignature)
+        trimToBarLine(handedOver.timeSignatureNumerator, handedOver.timeSignatureDenominator, handedOver.endTick);
+    removeShortNotesAndSnapNoteOffs();
+    buildTracks();
+    handOverState = handOverIdle;
+
+    finalized = true;
+    notifier.post(finalizeMessage);
 }
 
 void MidiFileRecorder::takeTimeSignature(int numerator, int denominator)
@@ -143,11 +254,11 @@ void MidiFileRecorder::finalize()
 
     mergeRecordedEventsIntoSequence();
     resortAndMatch();
-    closeOpenNotes();
+    closeOpenNotes(recordedTime(0.0), true);
     recording = false;
 
     if (followHostTimeSignature)
-        trimToBarLine();
+        trimToBarLine(timeSignatureNumerator, timeSignatureDenominator, getEndTick());
 
     removeShortNotesAndSnapNoteOffs();
     buildTracks();
@@ -175,11 +286,10 @@ void MidiFileRecorder::mergeRecordedEventsIntoSequence()
     recordedEvents.clear();
 }
 
-void MidiFileRecorder::closeOpenNotes()
+void MidiFileRecorder::closeOpenNotes(double end, bool countNoteOffs)
 {
-    // Every note still sounding ends at the current end of the recording (never before its own
-    // start). The events are sorted and matched, so only note-ons without a note-off are open.
-    const double end = recordedTime(0.0);
+    // Every note still sounding ends at the end of the recording (never before its own start).
+    // The events are sorted and matched, so only note-ons without a note-off are open.
     for (int i = sequence.getNumEvents(); --i >= 0;)
     {
         auto* holder = sequence.getEventPointer(i);
@@ -187,25 +297,27 @@ void MidiFileRecorder::closeOpenNotes()
         if (!isSoundingNoteOn(on) || holder->noteOffObject != nullptr)
             continue;
 
-        ++noteOffCount;
         const int noteNumber = on.getNoteNumber();
         juce::MidiMessage off(noteOffStatus | (on.getChannel() - 1), noteNumber, 0);
         sequence.addEvent(off, juce::jmax(end, on.getTimeStamp()));
-        auto& count = noteCounts[(size_t) noteNumber];
-        count.store(juce::jmax(0, count.load(std::memory_order_relaxed) - 1), std::memory_order_relaxed);
+        if (countNoteOffs)
+        {
+            // Only where the recording thread builds the file are its counters its own.
+            ++noteOffCount;
+            auto& count = noteCounts[(size_t) noteNumber];
+            count.store(juce::jmax(0, count.load(std::memory_order_relaxed) - 1), std::memory_order_relaxed);
+        }
         notifier.post(noteChangeMessage);
     }
     sequence.updateMatchedPairs();
 }
 
-void MidiFileRecorder::trimToBarLine()
+void MidiFileRecorder::trimToBarLine(int numerator, int denominator, juce::int64 end)
 {
-    const juce::int64 barTicks =
-        (juce::int64) ticksPerQuarter * timeSignatureNumerator * 4 / (juce::int64) timeSignatureDenominator;
+    const juce::int64 barTicks = (juce::int64) ticksPerQuarter * numerator * 4 / (juce::int64) denominator;
     if (barTicks < 1)
         return;
 
-    const juce::int64 end = getEndTick();
     const juce::int64 bars = end / barTicks;
     if (bars < 1 || end - bars * barTicks >= ticksPerQuarter)
         return;

@@ -91,6 +91,26 @@ public:
     */
     void finalize();
 
+    /** The form of `startRecording` for a live engine on another thread than the message thread,
+        which owns the finished file: resets only the recording (events, counters, note counts,
+        time signature), switches recording on and leaves `midiFile`, `sequence` and `lastFile`
+        to the message thread, which empties them within 1/30 s. Real-time safe.
+    */
+    void startLiveRecording(bool followHostTime);
+
+    /** The form of `finalize` for a live engine on another thread than the message thread: hands
+        the recording over without building anything; the message thread builds `midiFile` from
+        it within 1/30 s (as `finalize` does, without caller events), sets `finalized` and sends
+        "midiFileRecorderFinalize". A recording that ends while the previous one is still being
+        built is dropped. Does nothing when not recording. Real-time safe.
+    */
+    void finishLiveRecording();
+
+    /** Builds what the engine handed over and empties the file after a live start. The recorder's
+        own timer calls it; tests may call it to skip the wait. Message thread.
+    */
+    void takeOverFinishedRecordings();
+
     /** Recorded ticks since the last reset: `lastTick` + `tickOffset`. */
     juce::int64 getEndTick() const noexcept { return lastTick + tickOffset; }
 
@@ -161,16 +181,42 @@ private:
         std::atomic<int> pending{0};
     };
 
+    /** A finished live recording on its way to the message thread. */
+    struct HandedOverRecording
+    {
+        std::vector<juce::MidiMessage> events;
+        bool followHostTimeSignature = false;
+        int timeSignatureNumerator = defaultTimeSignatureNumerator;
+        int timeSignatureDenominator = defaultTimeSignatureDenominator;
+        juce::int64 endTick = 0;
+        /** Where open notes end: the recorded time of the end. */
+        double closeTime = 0.0;
+    };
+
+    enum HandOverState
+    {
+        handOverIdle,
+        handOverFilling,
+        handOverPending,
+        handOverBuilding
+    };
+
     double recordedTime(double timeStamp) const noexcept;
     void storeEvent(const juce::MidiMessage& message);
+    void resetRecordingState();
+    void resetFile();
     void mergeRecordedEventsIntoSequence();
-    void closeOpenNotes();
-    void trimToBarLine();
+    void closeOpenNotes(double end, bool countNoteOffs);
+    void trimToBarLine(int numerator, int denominator, juce::int64 endTick);
     void removeShortNotesAndSnapNoteOffs();
     void buildTracks();
     void resortAndMatch();
 
     std::vector<juce::MidiMessage> recordedEvents;
+    HandedOverRecording handedOver;
+    std::atomic<int> handOverState{handOverIdle};
+    /** A live start left the emptying of the file to the message thread. */
+    std::atomic<bool> fileResetPending{false};
     Notifier notifier{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MidiFileRecorder)

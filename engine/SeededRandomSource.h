@@ -17,6 +17,9 @@ public:
     /** The generator's next 32-bit output. Owner's thread, real-time safe. */
     juce::uint32 nextBits() noexcept override;
 
+    /** Seeds it randomly again (clock and process-wide state); no allocation. Any thread. */
+    void reseed() noexcept { random.setSeedRandomly(); }
+
 private:
     juce::Random random;
 };

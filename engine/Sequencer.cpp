@@ -1,11 +1,11 @@
 #include "engine/Sequencer.h"
 
-#include "app/PluginModel.h"
 #include "core/InputTransformer.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
 #include "core/ScaleModel.h"
 #include "core/StepData.h"
+#include "engine/PageEngine.h"
 
 #include <cmath>
 
@@ -29,6 +29,15 @@ namespace
     int channelByte(int channel) noexcept
     {
         return channel < 1 ? 0 : juce::jmin(channel - 1, highestChannelByte);
+    }
+
+    /** a + b held a little outside the MIDI note range, so that later note arithmetic cannot
+        overflow and the final limit to 0..127 still gives the same note.
+    */
+    int limitedSum(int a, int b) noexcept
+    {
+        return (int) juce::jlimit((juce::int64) lowestNote - 1024, (juce::int64) highestNote + 1024,
+                                  (juce::int64) a + (juce::int64) b);
     }
 
     bool isTripletLength(int noteLength) noexcept
@@ -57,25 +66,69 @@ namespace
     }
 }
 
-Sequencer::Sequencer(PluginModel* ownerModel, PageModel* ownPage, int pageTriggerType, juce::int64 tick,
+Sequencer::Sequencer(PageEngine* owner, PageModel* ownPage, int pageTriggerType, juce::int64 tick,
                      juce::uint8 inputVelocity)
-    : model(ownerModel), page(ownPage), triggerType(pageTriggerType), velocity(inputVelocity), startTick(tick),
-      random(ownerModel != nullptr && ownerModel->engineRandomSource != nullptr ? *ownerModel->engineRandomSource
-                                                                                : ownRandom),
-      groupStartTick(tick)
+    : engine(owner)
 {
-    jassert(model != nullptr && page != nullptr);
-    gridStepTicks = page->swingType == eighthSwingType ? eighthTicks : sixteenthTicks;
+    jassert(engine != nullptr);
     inputNotes.ensureStorageAllocated(maxInputNotes);
     transformedChord.ensureStorageAllocated(NoteArray::maxChordNotes);
     ownNoteArray.notes.ensureStorageAllocated(NoteArray::maxNotes);
+    restart(ownPage, pageTriggerType, tick, inputVelocity);
 }
 
 Sequencer::~Sequencer()
 {
-    if (!model->shuttingDown.load())
+    finish();
+}
+
+void Sequencer::restart(PageModel* ownPage, int pageTriggerType, juce::int64 tick, juce::uint8 inputVelocity)
+{
+    page = ownPage;
+    triggerType = pageTriggerType;
+    velocity = inputVelocity;
+    startTick = tick;
+    random = engine->engineRandomSource != nullptr ? engine->engineRandomSource : &ownRandom;
+    ownRandom.reseed();
+
+    inputNotes.clearQuick();
+    inputNotesChanged = false;
+    stopRequested = false;
+    noteArray = nullptr;
+    soundingNotes.clear();
+    delayedNotes.clear();
+    litSteps.clear();
+    currentGroup.clear();
+    stepIndexByPattern.clear();
+    lastNoteStepByPattern.clear();
+    lateNotes.clear();
+    pendingRandomBytes.clear();
+    transformedChord.clearQuick();
+
+    firstTick = true;
+    lateNoteTicks = 0;
+    latePatternId = 0;
+    lateVelocity = 0;
+    lateOctaveOffset = 0;
+    chordDelay = notWaiting;
+    lastChosenPatternId = noPatternChosen;
+    stopAllPending = false;
+    chooseGroup = true;
+    restartGroupClock = true;
+    groupStartTick = tick;
+    gridStepTicks = page != nullptr && page->swingType == eighthSwingType ? eighthTicks : sixteenthTicks;
+    gridBaseTick = 0;
+    gridStepIndex = -1;
+    lastGridTick = 0;
+    nextGridTick = 0;
+}
+
+void Sequencer::finish()
+{
+    if (!engine->shuttingDown.load())
         for (auto& lit : litSteps)
             changeActivityLight(*lit.step, false);
+    litSteps.clear();
 }
 
 //==================================================================================================
@@ -130,9 +183,9 @@ void Sequencer::processNewTick(juce::int64 tick, Output& output)
     {
         const bool playsChords =
             triggerType == PageModel::triggerChordsRestart || triggerType == PageModel::triggerChordsSequence;
-        if (firstTick && (!model->hostPosition.isPlaying || model->offlineRender.load()) && playsChords &&
+        if (firstTick && (!engine->hostPosition.isPlaying || engine->offlineRender.load()) && playsChords &&
             inputNotes.size() <= 1)
-            chordDelay = model->tempo > chordDelayTempoThreshold ? chordDelayTicksFast : chordDelayTicksSlow;
+            chordDelay = engine->tempo > chordDelayTempoThreshold ? chordDelayTicksFast : chordDelayTicksSlow;
 
         const juce::int64 elapsed = tick - groupStartTick;
         if (chordDelay == notWaiting)
@@ -277,7 +330,7 @@ void Sequencer::preStepVisit(GroupPattern& entry, int stepIndex, double tickOffs
     if (stepIndex >= length && pattern->repeat == repeatOnce)
         return;
 
-    if (auto* step = pattern->getStepDataForStep(stepIndex, false))
+    if (const StepData* step = pattern->getStepDataForStep(stepIndex, false))
     {
         step = chordChangeStepIfDue(pattern, entry.patternId, step);
         if (step->isNote)
@@ -397,7 +450,7 @@ int Sequencer::collectTopLevelCandidates(FixedList<int, maxPagePatterns>& candid
     candidates.clear();
     for (int id : page->patternIDs)
     {
-        const auto* pattern = model->getPatternModelForId(id);
+        const auto* pattern = engine->getPages().getPatternModelForId(id);
         if (pattern != nullptr && pattern->active == 1 && pattern->inputSource >= 0 &&
             (!onlyStartHere || pattern->startHere != 0))
             candidates.add(id);
@@ -415,7 +468,7 @@ int Sequencer::pickCandidate(const FixedList<int, maxPagePatterns>& candidates)
     juce::uint32 sumBits = 0;
     for (int id : candidates)
     {
-        const auto* pattern = model->getPatternModelForId(id);
+        const auto* pattern = engine->getPages().getPatternModelForId(id);
         const int weight = pattern != nullptr ? pattern->weight : 0;
         weights.add(weight);
         sumBits += (juce::uint32) weight;
@@ -423,7 +476,7 @@ int Sequencer::pickCandidate(const FixedList<int, maxPagePatterns>& candidates)
     const auto sum = (juce::int32) sumBits; // 32-bit sum, wrapping like the stored weights would
 
     // One draw per choice, also when the deterministic factor decides.
-    const juce::uint32 r = random.nextBits();
+    const juce::uint32 r = random->nextBits();
     const int factor = page->deterministicFactor;
     const bool deterministic = factor != randomGroupChoice && !inputNotes.isEmpty();
     const auto product = (juce::int32)((juce::uint32) factor * (juce::uint32) inputNotes.getFirst() *
@@ -454,7 +507,7 @@ void Sequencer::buildGroup(int chosenId)
     bool done = false;
     for (int id : page->patternIDs)
     {
-        auto* pattern = model->getPatternModelForId(id);
+        auto* pattern = engine->getPages().getPatternModelForId(id);
         if (pattern == nullptr)
             continue;
         if (!inRun)
@@ -512,27 +565,40 @@ void Sequencer::chooseGroupNow()
 //==================================================================================================
 // Steps, options and lights
 
-StepData* Sequencer::chordChangeStepIfDue(PatternModel* pattern, int patternId, StepData* step)
+const StepData* Sequencer::chordChangeStepIfDue(PatternModel* pattern, int patternId, const StepData* step)
 {
     if (!inputNotesChanged || page->patternTriggerType != PageModel::triggerChordsSequence || !step->isEmpty)
         return step;
-    if (pattern->inputTransformer.getChordChangeValue() == InputTransformer::chordChangeNone &&
-        page->inputTransformer.getChordChangeValue() == InputTransformer::chordChangeNone &&
-        model->inputTransformer.getChordChangeValue() == InputTransformer::chordChangeNone)
-        return step;
+    int code = pattern->inputTransformer.getChordChangeValue();
+    if (code == InputTransformer::chordChangeNone)
+        code = page->inputTransformer.getChordChangeValue();
+    if (code == InputTransformer::chordChangeNone)
+        code = engine->getPages().getInstanceInputTransformer().getChordChangeValue();
 
-    // The chord-change step starts out as the last note step played; it is refreshed only here,
-    // on a chord change, so that playing steps never copies step data.
+    // The engine's own fixed steps stand for the chord-change step, so that a chord change
+    // neither copies step data nor touches the pattern (which the message thread edits).
+    const auto& steps = engine->getChordChangeSteps();
+    switch (code)
+    {
+        case InputTransformer::chordChangeNone: return step;
+        case InputTransformer::chordChangeStopAllNotes: return &steps.stop;
+        case InputTransformer::chordChangeTriggerZero: return &steps.noteZero;
+        case InputTransformer::chordChangeStopNonChordNotes: return &steps.stopNonChordNotes;
+        default: break;
+    }
+
+    // Any other code repeats the last note step played (note zero before there was one).
     const int lastNoteStep = memoryOf(lastNoteStepByPattern, patternId, -1);
     if (lastNoteStep >= 0)
-        pattern->getStepDataForStep(lastNoteStep, true);
-    return pattern->getStepDataForSpecialChordChanges();
+        if (const auto* last = pattern->getStepDataForStep(lastNoteStep, false); last != nullptr && last->isNote)
+            return last;
+    return &steps.noteZero;
 }
 
 bool Sequencer::keepsSoundingNotes(const StepData& step)
 {
     const auto resume = StepOptions::find(step, StepOptions::resumeKey);
-    return resume.hasAtLeast(1) && random.nextInt(100) < resume[0];
+    return resume.hasAtLeast(1) && random->nextInt(100) < resume[0];
 }
 
 void Sequencer::changeActivityLight(StepData& step, bool on) noexcept
@@ -579,8 +645,8 @@ void Sequencer::switchLightOff(PatternModel* pattern)
 
 juce::uint8 Sequencer::getPseudoRandomNumber(int patternId, int stepIndex, int seed, bool atPreStep)
 {
-    return atPreStep ? pendingRandomBytes.drawAtPreStep(patternId, stepIndex, seed, random)
-                     : pendingRandomBytes.drawAtOnTime(patternId, stepIndex, seed, random);
+    return atPreStep ? pendingRandomBytes.drawAtPreStep(patternId, stepIndex, seed, *random)
+                     : pendingRandomBytes.drawAtOnTime(patternId, stepIndex, seed, *random);
 }
 
 int Sequencer::memoryOf(const PatternMemories& memories, int patternId, int missing) noexcept
@@ -637,8 +703,8 @@ void Sequencer::transformInputChord(PatternModel* pattern)
             transformer = &pattern->inputTransformer;
         else if (page->inputTransformer.hasChain())
             transformer = &page->inputTransformer;
-        else if (model->inputTransformer.hasChain())
-            transformer = &model->inputTransformer;
+        else if (auto& instance = engine->getPages().getInstanceInputTransformer(); instance.hasChain())
+            transformer = &instance;
     }
     if (transformer == nullptr)
         transformedChord.addArray(inputNotes);
@@ -677,7 +743,7 @@ void Sequencer::getNewNotesFromStepDataNote(PatternModel* pattern, int patternId
     attributes.octaveOffset = (page->octaveShift + step->octaveShift + pattern->octShift) * 12;
     attributes.velocity = step->velocity;
     if (step->hasExtraData())
-        StepOptions::applyNoteOptions(StepOptions::findNoteOptions(*step), random, attributes);
+        StepOptions::applyNoteOptions(StepOptions::findNoteOptions(*step), *random, attributes);
 
     const auto noteVelocity = noteVelocityFor(velocity, attributes.velocity);
 
@@ -709,14 +775,15 @@ void Sequencer::playNoteArrayNote(PatternModel* pattern, int patternId, const St
 {
     calculateNoteArrayIfNeeded(pattern);
     const auto& notes = noteArray->notes;
+    const auto position = (juce::int64) attributes.noteValue + noteArray->zeroIndex;
     int note =
-        notes.isEmpty() ? 0 : notes[juce::jlimit(0, notes.size() - 1, attributes.noteValue + noteArray->zeroIndex)];
-    note += attributes.octaveOffset;
+        notes.isEmpty() ? 0 : notes[(int) juce::jlimit((juce::int64) 0, (juce::int64) notes.size() - 1, position)];
+    note = limitedSum(note, attributes.octaveOffset);
 
     if (withMove)
     {
         const auto move = StepOptions::find(step, StepOptions::moveKey);
-        if (move.hasAtLeast(2) && random.nextInt(100) < move[0])
+        if (move.hasAtLeast(2) && random->nextInt(100) < move[0])
         {
             ScaleModel::State scale;
             page->scaleModel.readState(scale);
@@ -741,13 +808,17 @@ void Sequencer::playWholeChord(int patternId, const StepOptions::NoteAttributes&
     const int inversion = attributes.noteValue;
     if (inversion != 0)
     {
-        // Positive values move the lowest notes up an octave, negative ones the highest down.
-        if (inversion > 0)
-            for (int i = 0; i < inversion; ++i)
-                notes[i % count] += 12;
-        else
-            for (int i = 0; i < -inversion; ++i)
-                notes[count - 1 - (i % count)] -= 12;
+        // Positive values move the lowest notes up an octave, negative ones the highest down, one
+        // note per unit, cycling through the chord: note j moves by the number of units that
+        // reach it. Counted, not walked, so that any stored value takes one pass.
+        const juce::int64 units = std::abs((juce::int64) inversion);
+        for (int j = 0; j < count; ++j)
+        {
+            const int position = inversion > 0 ? j : count - 1 - j;
+            const juce::int64 moves = units / count + (j < units % count ? 1 : 0);
+            const juce::int64 moved = notes[position] + (inversion > 0 ? 12 : -12) * moves;
+            notes[position] = (int) juce::jlimit((juce::int64) lowestNote - 12, (juce::int64) highestNote + 12, moved);
+        }
 
         FixedList<int, NoteArray::maxChordNotes> distinct;
         for (int note : notes)
@@ -763,17 +834,19 @@ void Sequencer::playWholeChord(int patternId, const StepOptions::NoteAttributes&
     const int n = notes.size();
     const int offset = attributes.octaveOffset;
     const int strum = attributes.strum;
+    for (int& note : notes)
+        note = limitedSum(note, offset);
     if (strum == 0)
     {
         for (int note : notes)
-            createNoteOnMessage(patternId, note + offset, noteVelocity, output, tickOffset);
+            createNoteOnMessage(patternId, note, noteVelocity, output, tickOffset);
         return;
     }
 
-    createNoteOnMessage(patternId, (strum > 0 ? notes[0] : notes[n - 1]) + offset, noteVelocity, output, tickOffset);
+    createNoteOnMessage(patternId, strum > 0 ? notes[0] : notes[n - 1], noteVelocity, output, tickOffset);
 
     const double spread = std::pow(std::abs(strum) / fullStrum, strumCurve);
-    const double totalTicks = model->ticksPerQuarter * model->tempo / 60.0 * strumSecondsAtFull * spread;
+    const double totalTicks = engine->ticksPerQuarter * engine->tempo / 60.0 * strumSecondsAtFull * spread;
     const double stepTicks = totalTicks / juce::jmax(1, n - 1);
     auto delay = [patternId, noteVelocity, &output, tickOffset, this](int ticks, int note)
     {
@@ -782,10 +855,10 @@ void Sequencer::playWholeChord(int patternId, const StepOptions::NoteAttributes&
     };
     if (strum > 0)
         for (int i = 1; i < n; ++i)
-            delay((int) (i * stepTicks), notes[i] + offset);
+            delay((int) (i * stepTicks), notes[i]);
     else
         for (int i = 0; i < n - 1; ++i)
-            delay((int) ((n - 1 - i) * stepTicks), notes[i] + offset);
+            delay((int) ((n - 1 - i) * stepTicks), notes[i]);
 }
 
 //==================================================================================================
@@ -793,7 +866,7 @@ void Sequencer::playWholeChord(int patternId, const StepOptions::NoteAttributes&
 
 int Sequencer::channelOf(int patternId) const noexcept
 {
-    const auto* pattern = model->getPatternModelForId(patternId);
+    const auto* pattern = engine->getPages().getPatternModelForId(patternId);
     return pattern != nullptr ? pattern->channel : 1;
 }
 

@@ -13,13 +13,14 @@
 
 class PageModel;
 class PatternModel;
-class PluginModel;
+class PageEngine;
 class StepData;
 
-/** One running note generator of one page. The block processing creates it when input notes
-    arrive (one per note for trigger type 0, one per chord for trigger type 1, one long-lived one
-    for trigger type 2), gives it its input notes, calls `processNewTick` once per tick of the
-    model's clock (96 ticks per quarter note) and deletes it when it has finished.
+/** One running note generator of one page. The page engine starts it (from its pool) when input
+    notes arrive (one per note for trigger type 0, one per chord for trigger type 1, one long-lived
+    one for trigger type 2), gives it its input notes, calls `processNewTick` once per tick of the
+    engine's clock (96 ticks per quarter note) and puts it back into its pool when it has
+    finished.
 
     On each tick it decides which of the page's patterns play (a pattern group: a chosen top-level
     pattern and the child patterns below it), walks each pattern's steps on the page's swing grid
@@ -82,17 +83,26 @@ public:
     //==============================================================================================
     // Lifecycle
 
-    /** A sequencer for the page, started at the given model tick. `triggerType` is the page's
-        trigger type at creation; `velocity` the input velocity. Random numbers come from the
-        model's `engineRandomSource` when one is set, otherwise from a generator of its own seeded
-        randomly. Engine thread; allocates its storage.
+    /** A sequencer of the engine for the page, started at the given engine tick. `triggerType` is
+        the page's trigger type at creation; `velocity` the input velocity. Random numbers come
+        from the engine's `engineRandomSource` when one is set, otherwise from a generator of its
+        own seeded randomly. A null page builds an idle sequencer for the engine's pool. Engine
+        thread; allocates its storage.
     */
-    Sequencer(PluginModel* model, PageModel* page, int triggerType, juce::int64 startTick, juce::uint8 velocity);
+    Sequencer(PageEngine* engine, PageModel* page, int triggerType, juce::int64 startTick, juce::uint8 velocity);
 
-    /** Switches off the activity lights this sequencer switched on, unless the model is shutting
+    /** `finish`. Engine thread. */
+    ~Sequencer();
+
+    /** Makes the sequencer as new for the page, without allocating: the engine's pool hands out
+        sequencers this way. Engine thread.
+    */
+    void restart(PageModel* page, int triggerType, juce::int64 startTick, juce::uint8 velocity);
+
+    /** Switches off the activity lights this sequencer switched on, unless the engine is shutting
         down. Engine thread.
     */
-    ~Sequencer();
+    void finish();
 
     /** Adds an input note (kept ascending; duplicates are not filtered); during the late-note
         window the note also sounds at once (at the next tick). A trigger-type-2 sequencer takes
@@ -100,7 +110,7 @@ public:
     */
     void addInputNote(int note, juce::uint8 noteVelocity);
 
-    /** Processes one tick of the model's clock (normally one more than at the previous call; it
+    /** Processes one tick of the engine's clock (normally one more than at the previous call; it
         may restart at 0 after a host jump) and appends the events it produces to output.
         Engine thread; real-time safe once the output list has room.
     */
@@ -149,22 +159,23 @@ public:
     juce::uint8 getPseudoRandomNumber(int patternId, int stepIndex, int seed, bool atPreStep);
 
     //==============================================================================================
-    // State read and changed by the block processing and the models
+    // State read and changed by the block processing and the engine
 
-    PluginModel* const model;
-    PageModel* const page;
+    PageEngine* const engine;
+    /** The page it plays; set by `restart`. */
+    PageModel* page = nullptr;
     /** 0 single notes, 1 chords restarting, 2 chords in sequence. */
-    const int triggerType;
+    int triggerType = 0;
     /** The input notes, ascending. The block processing removes notes from it directly. */
     juce::Array<int> inputNotes;
     /** An input note was added since the last tick. */
     bool inputNotesChanged = false;
     /** Input velocity; a trigger-type-2 sequencer takes the velocity of every added note. */
-    juce::uint8 velocity;
+    juce::uint8 velocity = 0;
     /** Set to end a trigger-type-2 sequencer; the sequencer itself never reads it. Any thread. */
     std::atomic<bool> stopRequested{false};
-    /** The model tick given at construction. */
-    const juce::int64 startTick;
+    /** The engine tick given at the start. */
+    juce::int64 startTick = 0;
 
     /** The note array last taken (points into the process-wide cache or to own storage). */
     const NoteArray* noteArray = nullptr;
@@ -239,7 +250,7 @@ private:
     int swingOffset(double swing, int pairTicks) const noexcept;
 
     // Steps and options
-    StepData* chordChangeStepIfDue(PatternModel* pattern, int patternId, StepData* step);
+    const StepData* chordChangeStepIfDue(PatternModel* pattern, int patternId, const StepData* step);
     bool keepsSoundingNotes(const StepData& step);
     void switchLight(PatternModel* pattern, StepData* step);
     void switchLightOff(PatternModel* pattern);
@@ -259,7 +270,7 @@ private:
     void setMemory(PatternMemories& memories, int patternId, int value) noexcept;
 
     SeededRandomSource ownRandom;
-    RandomSource& random;
+    RandomSource* random = &ownRandom;
 
     FixedList<SoundingNote, maxSoundingNotes> soundingNotes;
     FixedList<DelayedNote, maxDelayedNotes> delayedNotes;
@@ -284,7 +295,7 @@ private:
     bool stopAllPending = false;
     bool chooseGroup = true;
     bool restartGroupClock = true;
-    juce::int64 groupStartTick;
+    juce::int64 groupStartTick = 0;
     int gridStepTicks = sixteenthTicks;
     juce::int64 gridBaseTick = 0;
     int gridStepIndex = -1;

@@ -5,6 +5,7 @@
 #include "core/StepData.h"
 
 #include <cstdlib>
+#include <limits>
 
 namespace
 {
@@ -13,6 +14,14 @@ namespace
     constexpr int tableSize = 5;
     constexpr int neverWinningDistance = 1000;
     constexpr int maxScaleNotes = 128;
+
+    /** a + b, held at the ends of the int range instead of wrapping. */
+    int addBounded(int a, int b) noexcept
+    {
+        const auto sum = (juce::int64) a + (juce::int64) b;
+        return (int) juce::jlimit((juce::int64) std::numeric_limits<int>::min(),
+                                  (juce::int64) std::numeric_limits<int>::max(), sum);
+    }
 
     int pitchClass(int note) noexcept
     {
@@ -111,8 +120,8 @@ StepOptions::NoteOptions StepOptions::findNoteOptions(const StepData& step) noex
 
 int StepOptions::drawSignedRange(int range, RandomSource& random) noexcept
 {
-    if (range >= 100)
-        return (random.nextBits() & 1u) == 0 ? range - 100 : 100 - range;
+    if (range >= directionDrawRange)
+        return (random.nextBits() & 1u) == 0 ? range - directionDrawRange : directionDrawRange - range;
     return range;
 }
 
@@ -135,10 +144,13 @@ void StepOptions::applyNoteOptions(const NoteOptions& options, RandomSource& ran
     { return signedRange < 0 ? random.nextInt(signedRange, 0) : random.nextInt(1, signedRange + 1); };
 
     if (applies(options.note))
-        attributes.noteValue += noteSteps(drawSignedRange(options.note[1], random));
+        attributes.noteValue = addBounded(
+            attributes.noteValue, noteSteps(drawSignedRange(boundedRange(options.note[1], maxNoteAmount), random)));
 
     if (applies(options.octave))
-        attributes.octaveOffset += 12 * noteSteps(drawSignedRange(options.octave[1], random));
+        attributes.octaveOffset =
+            addBounded(attributes.octaveOffset,
+                       12 * noteSteps(drawSignedRange(boundedRange(options.octave[1], maxOctaveAmount), random)));
 
     if (applies(options.velocity))
     {

@@ -29,6 +29,20 @@ public:
 
     /** Strum values stay within this range. */
     static constexpr int maxStrum = 10;
+    /** A range of 100 or more draws its direction first; its amount is the range minus this. */
+    static constexpr int directionDrawRange = 100;
+    /** The amounts of "n" (note-array positions) and "o" (octaves) that a step option can add,
+        whatever a file stores: option values are bounded to these where they are read, so that
+        the note arithmetic behind them never overflows.
+    */
+    static constexpr int maxNoteAmount = 1000;
+    static constexpr int maxOctaveAmount = 10;
+
+    /** The raw "n" or "o" range bounded so that its amount stays within +/- maxAmount. */
+    static int boundedRange(int range, int maxAmount) noexcept
+    {
+        return juce::jlimit(-maxAmount, directionDrawRange + maxAmount, range);
+    }
 
     /** The values of one option (percent first), or none. A view; the values are not owned. */
     struct Values

@@ -1,7 +1,7 @@
 #include "engine/TickBookkeeping.h"
 
-#include "core/ModelContext.h"
 #include "core/PatternModel.h"
+#include "engine/EnginePages.h"
 
 namespace
 {
@@ -15,9 +15,9 @@ TickBookkeeping::TickBookkeeping(int maxPairs)
 {
 }
 
-int TickBookkeeping::channelOfPattern(const ModelContext& model, int patternId) noexcept
+int TickBookkeeping::channelOfPattern(const EnginePages& pages, int patternId) noexcept
 {
-    const auto* pattern = model.getPatternModelForId(patternId);
+    const auto* pattern = pages.getPatternModelForId(patternId);
     return pattern != nullptr ? pattern->channel : 1;
 }
 
@@ -37,7 +37,7 @@ bool TickBookkeeping::isNoteOff(const juce::MidiMessage& message) noexcept
 }
 
 void TickBookkeeping::sort(const juce::Array<MidiMessageOwner>& events, PlayingNotes& playingNotes,
-                           const ModelContext& model)
+                           const EnginePages& pages)
 {
     noteOns.clear();
     noteOffs.clear();
@@ -45,8 +45,8 @@ void TickBookkeeping::sort(const juce::Array<MidiMessageOwner>& events, PlayingN
     colliding.clear();
     startedAndStopped.clear();
 
-    auto pairOf = [&model](const MidiMessageOwner& event) {
-        return ChannelNotePair{channelOfPattern(model, event.patternId), event.message.getRawData()[1] & 0x7F};
+    auto pairOf = [&pages](const MidiMessageOwner& event) {
+        return ChannelNotePair{channelOfPattern(pages, event.patternId), event.message.getRawData()[1] & 0x7F};
     };
 
     for (int i = 0; i < events.size(); ++i)

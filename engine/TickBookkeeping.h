@@ -6,7 +6,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-class ModelContext;
+class EnginePages;
 
 /** Sorts the events the sequencers produced in one tick against the notes already sounding at
     the output, keyed by (pattern channel, note):
@@ -42,7 +42,7 @@ public:
         pattern id names no pattern. A note-on that finds `playingNotes` full is left out, so it
         never sounds without a record of it. Engine thread; real-time safe.
     */
-    void sort(const juce::Array<MidiMessageOwner>& events, PlayingNotes& playingNotes, const ModelContext& model);
+    void sort(const juce::Array<MidiMessageOwner>& events, PlayingNotes& playingNotes, const EnginePages& pages);
 
     /** Pairs to switch off in this tick -> the event whose time stamp dates the note-off. */
     const EventSet& getNoteOffs() const noexcept { return noteOffs; }
@@ -54,7 +54,7 @@ public:
     const EventSet& getStartedAndStopped() const noexcept { return startedAndStopped; }
 
     /** The channel of an event of the pattern: the pattern's channel, or 1 without a pattern. */
-    static int channelOfPattern(const ModelContext& model, int patternId) noexcept;
+    static int channelOfPattern(const EnginePages& pages, int patternId) noexcept;
 
     /** True for 0x9n with a velocity above 0. */
     static bool isSoundingNoteOn(const juce::MidiMessage& message) noexcept;

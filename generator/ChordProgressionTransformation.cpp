@@ -54,8 +54,8 @@ namespace
     }
 }
 
-std::optional<juce::MidiMessageSequence> ChordProgressionModel::renderDedicatedBass(
-    const juce::MidiMessageSequence& chords)
+std::optional<juce::MidiMessageSequence>
+ChordProgressionModel::renderDedicatedBass(const juce::MidiMessageSequence& chords)
 {
     if (generatorModel == nullptr || generatorModel->pageScriptScratchPage == nullptr)
         return std::nullopt;

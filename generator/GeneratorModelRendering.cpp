@@ -246,11 +246,11 @@ void GeneratorModel::finishPass(const PassResult& result)
     JUCE_ASSERT_MESSAGE_THREAD
     if (result.exportFolderMissing || result.failed > 0)
     {
-        const auto message = result.exportFolderMissing
-                                 ? "The export folder doesn't exist any more, no MIDI file was written:\n" +
-                                       result.exportFolder
-                                 : juce::String(result.failed) + " of " + juce::String(result.failed + result.written) +
-                                       " MIDI files couldn't be written to the folder:\n" + result.exportFolder;
+        const auto message =
+            result.exportFolderMissing
+                ? "The export folder doesn't exist any more, no MIDI file was written:\n" + result.exportFolder
+                : juce::String(result.failed) + " of " + juce::String(result.failed + result.written) +
+                      " MIDI files couldn't be written to the folder:\n" + result.exportFolder;
         host.showNotice(GeneratorHost::NoticeIcon::warning, "Attention", message);
     }
     if (result.aborted)
@@ -305,9 +305,9 @@ bool GeneratorModel::generateMidiDataForPatch(PatchModel* patch, juce::MidiFile 
         if (inputRequirement == "flatScalePentatonic" && !settings.pentatonicJumps.isEmpty())
             notes = PatchRenderInput::pentatonicNotes(settings.scaleRoot, settings.pentatonicJumps);
         else
-            notes = PatchRenderInput::flatChordNotes(inputRequirement == "flatScalePentatonic" ? "flatScaleTonicHarmonic5"
-                                                                                               : inputRequirement,
-                                                     settings.scaleRoot, settings.scaleJumps, sequence);
+            notes = PatchRenderInput::flatChordNotes(
+                inputRequirement == "flatScalePentatonic" ? "flatScaleTonicHarmonic5" : inputRequirement,
+                settings.scaleRoot, settings.scaleJumps, sequence);
         sequence = PatchRenderInput::flatChordSequence(notes, timing.totalTicks);
     }
     sequence = PatchRenderInput::withVelocity(sequence, PatchRenderInput::velocityFor(velocityRequirement));
@@ -318,7 +318,8 @@ bool GeneratorModel::generateMidiDataForPatch(PatchModel* patch, juce::MidiFile 
     render.totalTicks = timing.totalTicks;
     render.input = PatchRenderInput::engineInput(sequence, timing.samplesPerTick);
     render.chordChanges = chordChanges;
-    render.randomSeed = ((juce::int64) patch->name.hashCode() << 32) ^ (juce::uint32) settings.chordHash;
+    render.randomSeed =
+        (juce::int64)(((juce::uint64)(juce::uint32) patch->name.hashCode() << 32) ^ (juce::uint32) settings.chordHash);
 
     const auto rendered = host.renderOffline(render);
     if (!rendered || abortRequested.load() || settings.generation != settingsGeneration.load())

@@ -6,9 +6,8 @@
 #include <set>
 #include <utility>
 
-PatchRenderInput::Timing PatchRenderInput::computeTiming(double sampleRate, double bpm, int numerator,
-                                                         int denominator, double lengthTicks,
-                                                         int ticksPerQuarterNote, int beats)
+PatchRenderInput::Timing PatchRenderInput::computeTiming(double sampleRate, double bpm, int numerator, int denominator,
+                                                         double lengthTicks, int ticksPerQuarterNote, int beats)
 {
     Timing timing;
     if (!(sampleRate > 0.0) || !(bpm > 0.0) || ticksPerQuarterNote <= 0 || denominator <= 0)
@@ -229,9 +228,9 @@ juce::MidiMessageSequence PatchRenderInput::withVelocity(const juce::MidiMessage
     {
         const auto& message = holder->message;
         if (message.isNoteOn())
-            result.addEvent(juce::MidiMessage::noteOn(message.getChannel(), message.getNoteNumber(),
-                                                      (juce::uint8) velocity),
-                            message.getTimeStamp());
+            result.addEvent(
+                juce::MidiMessage::noteOn(message.getChannel(), message.getNoteNumber(), (juce::uint8) velocity),
+                message.getTimeStamp());
         else
             result.addEvent(message);
     }

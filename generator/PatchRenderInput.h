@@ -57,8 +57,7 @@ public:
         flat-harmonic names and a note count, or "flatScalePentatonic" with its pentatonic's
         jumps), over the scale and the chord pitch classes of `chords`. */
     static juce::Array<int> flatChordNotes(const juce::String& requirement, int root,
-                                           const juce::Array<int>& scaleJumps,
-                                           const juce::MidiMessageSequence& chords);
+                                           const juce::Array<int>& scaleJumps, const juce::MidiMessageSequence& chords);
 
     /** The placed notes of a pentatonic: the root plus the running sums of its jumps. */
     static juce::Array<int> pentatonicNotes(int root, const juce::Array<int>& jumps);

@@ -129,8 +129,7 @@ void PentaroAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock
         return;
     }
 
-    pluginModel.sampleRate =
-        std::isfinite(sampleRate) && sampleRate > 0.0 ? sampleRate : PluginModel::defaultSampleRate;
+    pluginModel.sampleRate = std::isfinite(sampleRate) && sampleRate > 0.0 ? sampleRate : PageEngine::defaultSampleRate;
     if (pluginModel.previewNoteSink != nullptr)
         pluginModel.previewNoteSink->prepareToPlay(samplesPerBlock, sampleRate);
     pluginModel.resetTickClock();
@@ -211,9 +210,12 @@ void PentaroAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffe
     buffer.clear();
 }
 
+PentaroAudioProcessor::EditorFactory PentaroAudioProcessor::editorFactory = nullptr;
+
 juce::AudioProcessorEditor* PentaroAudioProcessor::createEditor()
 {
-    // Stand-in window until the product's editor shell is part of the build.
+    if (editorFactory != nullptr)
+        return editorFactory(*this);
     return new juce::GenericAudioProcessorEditor(*this);
 }
 

@@ -63,6 +63,13 @@ public:
     bool producesMidi() const override { return true; }
     bool isMidiEffect() const override { return false; }
 
+    /** Makes the product's plug-in window for a processor. The window lives in a layer above this
+        one, so the plug-in's entry sets the factory; without one the host gets the framework's
+        generic editor. Message thread. */
+    using EditorFactory = juce::AudioProcessorEditor* (*) (PentaroAudioProcessor&);
+    static EditorFactory editorFactory;
+
+    /** The window of `editorFactory`. Message thread. */
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 

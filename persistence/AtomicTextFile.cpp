@@ -27,8 +27,9 @@ bool AtomicTextFile::write(const juce::File& target, const juce::String& text)
 
     // The stream does not report a write that stopped short (a full disk, a file size limit).
     juce::MemoryBlock written;
+    // An empty text has no bytes to compare (and no buffer to compare them in).
     if (!temporary.getFile().loadFileAsData(written) || written.getSize() != bytes.getDataSize() ||
-        std::memcmp(written.getData(), bytes.getData(), bytes.getDataSize()) != 0)
+        (bytes.getDataSize() != 0 && std::memcmp(written.getData(), bytes.getData(), bytes.getDataSize()) != 0))
         return false;
 
     return temporary.overwriteTargetFileWithTemporary();

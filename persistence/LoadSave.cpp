@@ -3,6 +3,34 @@
 #include "core/PageModel.h"
 #include "persistence/LoadSaveHost.h"
 
+#include <juce_events/juce_events.h>
+
+namespace
+{
+    /** Where the failures of the loads on this thread go while a caller collects them for itself;
+        null: into `lastErrorMessage`.
+    */
+    thread_local juce::String* capturedErrorOfThisThread = nullptr;
+}
+
+LoadSave::ScopedErrorCapture::ScopedErrorCapture(juce::String& destination) : previous(capturedErrorOfThisThread)
+{
+    capturedErrorOfThisThread = &destination;
+}
+
+LoadSave::ScopedErrorCapture::~ScopedErrorCapture()
+{
+    capturedErrorOfThisThread = previous;
+}
+
+void LoadSave::setLastError(const juce::String& reason)
+{
+    if (capturedErrorOfThisThread != nullptr)
+        *capturedErrorOfThisThread = reason;
+    else
+        lastErrorMessage = reason;
+}
+
 LoadSave::LoadSave(LoadSaveHost& owningInstance) : host(owningInstance) {}
 
 LoadSave::~LoadSave() = default;
@@ -17,6 +45,13 @@ juce::XmlElement LoadSave::getXml() const
         if (stateSnapshot != nullptr)
             return *stateSnapshot;
     }
+
+    // The models are edited on the message thread without locks of their own; another thread
+    // (the host's) reads them only while the message thread is held between two messages.
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+        return buildStateFromModels();
+    const juce::MessageManagerLock messageThreadHeld;
     return buildStateFromModels();
 }
 

@@ -27,7 +27,7 @@ class PatternModel;
     Failures are returned as false or empty results and leave their reason in
     `lastErrorMessage`; nothing here shows a window.
 */
-class LoadSave : public TagGenerator
+class LoadSave final : public TagGenerator
 {
 public:
     /** Tag of the root element of the page-engine state. */
@@ -118,8 +118,9 @@ public:
     // Page-engine state (kept in the host's project by the page-engine flavours)
 
     /** The state element "Morvantic": "general" and the twelve pages; while a state snapshot is
-        taken, a copy of the snapshot instead. Thread of the caller (the host's state thread);
-        reads the models without a lock. */
+        taken, a copy of the snapshot instead. Any thread but the audio thread: called from
+        another thread than the message thread, it reads the models while holding the message
+        thread between two messages (which must then be running its loop). */
     juce::XmlElement getXml() const;
 
     /** Restores a state as the host hands it back: ignored (false) unless the root tag is
@@ -162,8 +163,24 @@ public:
     const juce::String projectName{projectNameText};
     /** "1.0". */
     const juce::String version{versionText};
-    /** The reason of the last failed load; only failures write it. */
+    /** The reason of the last failed load; only failures write it. Message thread (the loads of
+        other threads collect their reasons with a ScopedErrorCapture). */
     juce::String lastErrorMessage;
+
+    /** While it exists, the failures of the loads on the thread that built it go to
+        `destination` instead of `lastErrorMessage`: a per-call result for threads other than the
+        message thread (the tag scan). Nests. */
+    class ScopedErrorCapture
+    {
+    public:
+        explicit ScopedErrorCapture(juce::String& destination);
+        ~ScopedErrorCapture();
+
+    private:
+        juce::String* const previous;
+        ScopedErrorCapture(const ScopedErrorCapture&) = delete;
+        ScopedErrorCapture& operator=(const ScopedErrorCapture&) = delete;
+    };
     /** The model's sub-project (variant "1" builds), set by the sub-project framework; null in
         every other build. */
     SubProjectPageXml* subProjectXml = nullptr;
@@ -327,6 +344,8 @@ private:
     mutable std::mutex snapshotLock;
 
     juce::XmlElement buildStateFromModels() const;
+    /** Keeps the reason of a failed load: in the capture of this thread, else `lastErrorMessage`. */
+    void setLastError(const juce::String& reason);
 
     /** parseXmlDocument of text already in canonical UTF-8, with its own size limit. */
     static std::unique_ptr<juce::XmlElement> parseXmlText(const juce::String& text, size_t maxBytes,

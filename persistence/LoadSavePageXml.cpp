@@ -202,14 +202,14 @@ bool LoadSave::setPageModelFromXml(PageModel* page, const juce::XmlElement& xml,
 {
     if (!hasTag(xml, "page"))
     {
-        lastErrorMessage = notCompatibleMessage;
+        setLastError(notCompatibleMessage);
         return false;
     }
 
     const juce::String currentVersion = subProjectXml != nullptr ? subProjectPageVersionCode : pageVersionCode;
     if (pageVersionIsChecked() && isNewerThan(xml, currentVersion))
     {
-        lastErrorMessage = newerVersionMessage;
+        setLastError(newerVersionMessage);
         return false;
     }
 
@@ -221,7 +221,7 @@ bool LoadSave::setPageModelFromXml(PageModel* page, const juce::XmlElement& xml,
             juce::String reason;
             if (hasTag(*child, "subProject") && !subProjectXml->canReadXml(*child, reason))
             {
-                lastErrorMessage = reason;
+                setLastError(reason);
                 return false;
             }
         }
@@ -279,7 +279,7 @@ bool LoadSave::setPageModelFromXml(PageModel* page, const juce::XmlElement& xml,
             juce::String reason;
             if (!subProjectXml->setFromXml(*child, page->index, reason))
             {
-                lastErrorMessage = reason;
+                setLastError(reason);
                 return false;
             }
         }
@@ -292,12 +292,12 @@ bool LoadSave::setPatternModelFromXml(PatternModel* pattern, const juce::XmlElem
 {
     if (!hasTag(xml, "pattern"))
     {
-        lastErrorMessage = notCompatibleMessage;
+        setLastError(notCompatibleMessage);
         return false;
     }
     if (isNewerThan(xml, patternVersionCode))
     {
-        lastErrorMessage = newerVersionMessage;
+        setLastError(newerVersionMessage);
         return false;
     }
     if (pattern == nullptr)
@@ -422,7 +422,7 @@ bool LoadSave::setPageModelFromFile(PageModel* page, const juce::File& file, boo
 {
     if (!file.existsAsFile() || file.getSize() > (juce::int64) maxXmlDocumentBytes)
     {
-        lastErrorMessage = notCompatibleMessage;
+        setLastError(notCompatibleMessage);
         return false;
     }
 
@@ -430,7 +430,7 @@ bool LoadSave::setPageModelFromFile(PageModel* page, const juce::File& file, boo
     const auto xml = parseXmlDocument(file.loadFileAsString(), reason);
     if (xml == nullptr)
     {
-        lastErrorMessage = reason;
+        setLastError(reason);
         return false;
     }
     return setPageModelFromXml(page, *xml, withPageSettings, withChannels);

@@ -38,7 +38,7 @@ void LoadSave::loadSettings()
 
     if (!xml->getTagName().equalsIgnoreCase(settingsTag))
     {
-        lastErrorMessage = notCompatibleMessage;
+        setLastError(notCompatibleMessage);
         return;
     }
 

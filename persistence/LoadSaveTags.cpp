@@ -41,12 +41,10 @@ juce::StringArray LoadSave::generateTags(const juce::File& file, const juce::Str
     const ScopedQuietPage quiet(page);
 
     // The reason of a failed load belongs to the user's own loads, not to a background scan.
-    const auto previousError = lastErrorMessage;
+    juce::String scanError;
+    const ScopedErrorCapture capture(scanError);
     if (!setPageModelFromFile(&page, file, true, true))
-    {
-        lastErrorMessage = previousError;
         return {};
-    }
 
     juce::StringArray tags;
     if (page.tags.isNotEmpty())

@@ -289,7 +289,12 @@ bool TagBrowserDataModel::isSafeKey(const juce::String& key)
         return false;
     juce::StringArray parts;
     parts.addTokens(key.replaceCharacter('\\', '/'), "/", "");
-    return !parts.contains("..");
+    parts.removeEmptyStrings();
+    // A key of "." parts only names the folder itself, not a file in it.
+    bool namesSomethingBelow = false;
+    for (const auto& part : parts)
+        namesSomethingBelow = namesSomethingBelow || part != ".";
+    return namesSomethingBelow && !parts.contains("..");
 }
 
 //==============================================================================

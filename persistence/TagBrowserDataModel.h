@@ -105,7 +105,8 @@ public:
     static juce::String formatModificationTime(juce::int64 millisecondsSince1970);
 
     /** True when `key`, read from a database file, may name a file under the folder: not empty,
-        not absolute and without a ".." part. Any thread.
+        not absolute, without a ".." part and not only "." parts (the folder itself). Any
+        thread.
     */
     static bool isSafeKey(const juce::String& key);
 

@@ -1,23 +1,112 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine, builds everything and runs all tests: once in a normal build (with
-# the plug-in in both audio paths: the product and its page-engine variant "0", both loaded
-# through the framework's hosting classes), then once more built with AddressSanitizer and
-# UndefinedBehaviourSanitizer without the plug-in binaries, whose format tools load them into
-# programs built without the sanitizers (LARKMOOR_SKIP_SANITIZERS=1 skips the second pass).
+# Sets up a Debian 12 machine, builds everything and runs all tests, in phases:
+#   setup            the packages (scripts/setup.sh)
+#   format           every C++ file of the project is clang-format clean
+#   build, tests     the release build (RelWithDebInfo) and all its tests
+#   sanitizer build, sanitizer tests
+#                    the project's own code and tests again with AddressSanitizer,
+#                    UndefinedBehaviourSanitizer and JUCE's assertions and leak detectors
+#                    (LARKMOOR_SKIP_SANITIZERS=1 skips them); it reuses the release build's
+#                    generated resources
+#   libfuzzer build  the fuzz targets compile as clang libFuzzer programs (when clang is there)
+#   tsan build, tsan tests
+#                    the concurrency tests built with ThreadSanitizer; any report fails the run
+# The release build holds the plug-in in both audio paths (the product and its page-engine
+# variant "0"), both loaded through the framework's hosting classes by a test; the sanitizer
+# builds leave the plug-in binaries out (their format tools load them into uninstrumented
+# programs).
+# Each phase prints how long it took, and a summary follows at the end. A phase is a shell
+# function named in `phases` below; add one there.
+# Fuzz tests take a new seed every run, printed first; LARKMOOR_FUZZ_SEED=<seed> replays it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
 jobs=$(nproc)
 build=${LARKMOOR_BUILD_DIR:-build}
+root=$(pwd)
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARKMOOR_EXTRA_PLUGIN=Larkmoor:0
-cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" -j "$jobs" --output-on-failure
+export LARKMOOR_FUZZ_SEED=${LARKMOOR_FUZZ_SEED:-$(((RANDOM << 15 | RANDOM) + 1))}
+echo "Fuzz seed of this run: $LARKMOOR_FUZZ_SEED (replay with LARKMOOR_FUZZ_SEED=$LARKMOOR_FUZZ_SEED)"
 
-if [ "${LARKMOOR_SKIP_SANITIZERS:-0}" != 1 ]; then
-  cmake -S . -B "$build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DLARKMOOR_SANITIZE=ON -DLARKMOOR_BUILD_BENCHMARKS=OFF -DLARKMOOR_BUILD_PLUGIN=OFF
+setup() { bash scripts/setup.sh; }
+
+format() {
+  local files
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    mapfile -t files < <(git ls-files '*.cpp' '*.h')
+  else
+    mapfile -t files < <(find core engine persistence app tests benchmarks tools -name '*.cpp' -o -name '*.h')
+  fi
+  clang-format --dry-run --Werror "${files[@]}"
+}
+
+build() {
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARKMOOR_EXTRA_PLUGIN=Larkmoor:0
+  cmake --build "$build" -j "$jobs"
+}
+
+tests() { ctest --test-dir "$build" -j "$jobs" --output-on-failure; }
+
+sanitizer_build() {
+  cmake -S . -B "$build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
+    -DLARKMOOR_SANITIZE=ON -DLARKMOOR_ASSERTIONS=ON -DLARKMOOR_BUILD_BENCHMARKS=OFF -DLARKMOOR_BUILD_PLUGIN=OFF \
+    -DLARKMOOR_PREBUILT_RESOURCES="$root/$build"
   cmake --build "$build-asan" -j "$jobs"
+}
+
+sanitizer_tests() {
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir "$build-asan" -j "$jobs" --output-on-failure
+}
+
+libfuzzer_build() {
+  if ! command -v clang++ >/dev/null; then
+    echo "clang++ is not installed: the libFuzzer build is left out"
+    return 0
+  fi
+  # Compiled only (the fuzz targets and the system's sources, instrumented for libFuzzer);
+  # JUCE's modules are not needed for that and are not built.
+  CC=clang CXX=clang++ cmake -S . -B "$build-libfuzzer" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -DNDEBUG" -DLARKMOOR_LIBFUZZER=ON -DLARKMOOR_BUILD_BENCHMARKS=OFF -DLARKMOOR_BUILD_PLUGIN=OFF \
+    -DLARKMOOR_PREBUILT_RESOURCES="$root/$build"
+  cmake --build "$build-libfuzzer" -j "$jobs" --target larkmoor_fuzz_objects \
+    $(sed -n 's/^larkmoor_add_folder_library(\([a-z]*\).*/larkmoor_\1/p' CMakeLists.txt)
+}
+
+tsan_build() {
+  cmake -S . -B "$build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARKMOOR_TSAN=ON \
+    -DLARKMOOR_BUILD_PLUGIN=OFF -DLARKMOOR_BUILD_BENCHMARKS=OFF -DLARKMOOR_PREBUILT_RESOURCES="$root/$build"
+  cmake --build "$build-tsan" -j "$jobs" --target larkmoor_tests_concurrency
+}
+
+tsan_tests() {
+  TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" \
+    ctest --test-dir "$build-tsan" -j 1 --output-on-failure
+}
+
+phases=(setup format build tests)
+if [ "${LARKMOOR_SKIP_SANITIZERS:-0}" != 1 ]; then
+  phases+=(sanitizer_build sanitizer_tests tsan_build tsan_tests)
 fi
+phases+=(libfuzzer_build)
+
+timings=()
+current=""
+record() { # <phase> <seconds> [note]
+  timings+=("$(printf '%-18s %3d:%02d %s' "${1//_/ }" $(($2 / 60)) $(($2 % 60)) "${3:-}")")
+}
+report() {
+  [ -z "$current" ] || record "$current" $((SECONDS - start)) "(failed)"
+  echo "=== Phase timings (min:s)"
+  for line in "${timings[@]}"; do echo "  $line"; done
+}
+trap report EXIT
+
+for phase in "${phases[@]}"; do
+  echo "=== ${phase//_/ }"
+  current=$phase
+  start=$SECONDS
+  "$phase"
+  current=""
+  record "$phase" $((SECONDS - start))
+  echo "=== ${phase//_/ } took $(((SECONDS - start) / 60)):$(printf %02d $(((SECONDS - start) % 60)))"
+done

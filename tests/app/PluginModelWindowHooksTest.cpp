@@ -1,3 +1,4 @@
+#include "app/MidiConverterModel.h"
 #include "app/MidiConverterViewHost.h"
 #include "app/PluginModel.h"
 #include "app/ScanTask.h"
@@ -450,5 +451,43 @@ TEST_F(WindowHooksFixture, converterGetsThePatternOnlyWhileAnEditorShowsItsView)
     model.midiConverterModel.reset();
     model.showMidiConverterComponent(pattern);
     EXPECT_EQ(editor.converterViewShown, 1) << "no converter, no view";
+    model.editor = nullptr;
+}
+
+TEST_F(WindowHooksFixture, theRealConverterWritesItsConversionIntoThePatternItIsOpenedFor)
+{
+    auto* converter = dynamic_cast<MidiConverterModel*>(model.midiConverterModel.get());
+    ASSERT_NE(converter, nullptr) << "every flavour builds the converter";
+
+    juce::MidiMessageSequence track;
+    track.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 127), 24.0);
+    track.addEvent(juce::MidiMessage::noteOff(1, 60), 96.0);
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote(96);
+    midi.addTrack(track);
+    const auto file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("one.mid");
+    {
+        juce::FileOutputStream out(file);
+        ASSERT_TRUE(midi.writeTo(out, 1));
+    }
+    converter->loadMidiFile(file);
+    ASSERT_EQ(converter->notes.size(), 1);
+    converter->notes[0]->setGroupId(0);
+    converter->notes[0]->setTriggerValue(3);
+
+    auto* pattern = model.getPatternModelForId(model.getPage(0)->patternIDs[0]);
+    pattern->setNoteLength(48);
+    const auto before = pattern->getPatternString();
+    FakeEditorWithConverterView editor;
+    model.editor = &editor;
+    model.showMidiConverterComponent(pattern);
+
+    EXPECT_EQ(converter->targetPatternModel, pattern);
+    EXPECT_EQ(converter->patternStringOnOpen, before);
+    EXPECT_EQ(converter->ticksPerStep, 48);
+    // Steps of 48 ticks over one bar: the note (24..96) starts exactly half a step in, which
+    // rounds down to step 0; it ends on step 2.
+    EXPECT_EQ(pattern->getPatternString(), "3|-|#|-|-|-|-|-");
+    EXPECT_EQ(editor.converterViewShown, 1);
     model.editor = nullptr;
 }

@@ -7,6 +7,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -564,4 +565,91 @@ TEST(MidiFileRecorder, deletesItsTemporaryFilesOnlyInsideTheTemporaryFolder)
     EXPECT_FALSE(inside.exists());
     EXPECT_TRUE(outside.exists());
     outsideFolder.deleteRecursively();
+}
+
+TEST(MidiFileRecorder, aLiveRecordingHandedOverBuildsTheSameFileOnTheMessageThread)
+{
+    // A live engine on another thread hands its recording over; the message thread builds the
+    // file. Every cleaning step must come out as when the recording thread builds it itself.
+    Performance trimmed;
+    trimmed.note(1, 60, 0, 100).noteOnOnly(2, 64, 1100).note(1, 67, 200, 201).note(1, 62, 300, 385);
+    Performance open;
+    open.noteOnOnly(1, 60, 10).note(3, 64, 20, 40).noteOffOnly(1, 72, 50);
+    const struct
+    {
+        const char* name;
+        const Performance* performance;
+        juce::int64 endTick;
+        bool followHost;
+    } cases[] = {{"trimmed to the bar, short note, snapped note-off", &trimmed, 1192, true},
+                 {"open notes closed at the end, several channels", &open, 300, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MidiFileRecorder builtInPlace;
+        builtInPlace.startRecording(c.followHost);
+        c.performance->playInto(builtInPlace, c.endTick);
+        builtInPlace.finalize();
+
+        MidiFileRecorder recorder;
+        recorder.startRecording(false);
+        Performance earlier;
+        earlier.note(1, 40, 0, 10);
+        earlier.playInto(recorder, 20);
+        recorder.finalize(); // a file from before, which the live start must empty
+
+        std::thread live(
+            [&]
+            {
+                recorder.startLiveRecording(c.followHost);
+                c.performance->playInto(recorder, c.endTick);
+                recorder.finishLiveRecording();
+            });
+        live.join();
+        EXPECT_FALSE(recorder.recording.load());
+        EXPECT_EQ(notesOfFile(recorder.midiFile), (std::vector<Note>{{1, 40, 0, 10}}))
+            << "the message thread's file is untouched until it takes the recording over";
+        for (int note = 0; note < MidiFileRecorder::numNoteNumbers; ++note)
+            EXPECT_EQ(recorder.noteCounts[(size_t) note].load(), 0) << note;
+
+        EXPECT_TRUE(testing_support::pumpMessagesUntil([&] { return recorder.finalized.load(); }));
+        EXPECT_EQ(notesOfFile(recorder.midiFile), notesOfFile(builtInPlace.midiFile));
+        EXPECT_EQ(trackNames(recorder.midiFile), trackNames(builtInPlace.midiFile));
+    }
+}
+
+TEST(MidiFileRecorder, aLiveStartEmptiesTheFileOnTheMessageThreadAndANewHandOverReplacesAWaitingOne)
+{
+    MidiFileRecorder recorder;
+    recorder.startRecording(false);
+    Performance earlier;
+    earlier.note(1, 40, 0, 10);
+    earlier.playInto(recorder, 20);
+    recorder.finalize();
+    recorder.lastFile = "/tmp/earlier.mid";
+
+    Performance first;
+    first.note(1, 50, 0, 30);
+    Performance second;
+    second.note(1, 55, 0, 40);
+    std::thread live(
+        [&]
+        {
+            recorder.startLiveRecording(false);
+            first.playInto(recorder, 50);
+            recorder.finishLiveRecording();
+            recorder.startLiveRecording(false);
+            second.playInto(recorder, 60);
+            recorder.finishLiveRecording(); // the first one was not taken over yet
+        });
+    live.join();
+    EXPECT_EQ(recorder.lastFile, "/tmp/earlier.mid");
+    recorder.takeOverFinishedRecordings();
+    EXPECT_EQ(recorder.lastFile, "");
+    EXPECT_TRUE(recorder.finalized.load());
+    EXPECT_EQ(notesOfFile(recorder.midiFile), (std::vector<Note>{{1, 55, 0, 40}}));
+
+    // Nothing more to take over: the file stays.
+    recorder.takeOverFinishedRecordings();
+    EXPECT_EQ(notesOfFile(recorder.midiFile), (std::vector<Note>{{1, 55, 0, 40}}));
 }

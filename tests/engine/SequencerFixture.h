@@ -74,7 +74,7 @@ protected:
     Sequencer& start(int triggerType, std::initializer_list<int> notes, juce::uint8 velocity = 100,
                      juce::int64 startTick = 0)
     {
-        sequencer = std::make_unique<Sequencer>(model.get(), page, triggerType, startTick, velocity);
+        sequencer = std::make_unique<Sequencer>(&model->pageEngine, page, triggerType, startTick, velocity);
         for (int note : notes)
             sequencer->addInputNote(note, 127);
         return *sequencer;

@@ -339,3 +339,31 @@ TEST_F(SequencerFixture, chordChangeDuringAnEmptyStepPlaysTheChordChangeStep)
         EXPECT_EQ(ended, c.endedAtNextCycle) << c.code;
     }
 }
+
+TEST_F(SequencerFixture, noteAndOctaveOptionsFromAFileStayBoundedHoweverLargeTheyAre)
+{
+    // Amounts near the ends of the int range, as a damaged or hostile page file may carry them.
+    // The largest draw of each option must end at the edge of the MIDI range, not wrap around.
+    auto* p = setPattern(0, "0|-|-|-");
+    p->setMode(PatternModel::modeFullChord);
+    const struct
+    {
+        const char* token;
+        juce::uint32 amountBits; // the amount draw: all ones is the largest amount
+        Notes notes;
+    } cases[] = {
+        {"0{n(100,2147483647)}", 0xffffffffu, {127}},           {"0{n(100,-2147483647)}", 0u, {0}},
+        {"0{o(100,2147483647)}", 0xffffffffu, {127, 127, 127}}, {"0{o(100,-2147483647)}", 0u, {0, 0, 0}},
+        {"-1{n(100,2147483647)}", 0xffffffffu, {127}},
+    };
+    for (const auto& c : cases)
+    {
+        StepData step(c.token, 0);
+        auto& s = start(1, {60, 64, 67});
+        random.script.clear();
+        random.thenInt(0, 100).then(0).then(c.amountBits); // applies; direction (when drawn) and amount
+        output.clearQuick();
+        s.getNewNotesFromStepDataNote(p, idOf(0), &step, output, false, 0.0);
+        EXPECT_EQ(notesOf(raw(output)), c.notes) << c.token;
+    }
+}

@@ -158,3 +158,57 @@ TEST(StepOptions, noteMoveTargets)
     // No chord, no bass to move to.
     EXPECT_EQ(move(61, 30, {}), 61);
 }
+
+TEST(StepOptions, noteAndOctaveAmountsAreBoundedWhereTheyAreRead)
+{
+    const struct
+    {
+        char key;
+        int range;
+        juce::uint32 amountBits;
+        int expectedNoteValue;
+        int expectedOctaveOffset;
+    } cases[] = {
+        {'n', 2147483647, 0xffffffffu, StepOptions::maxNoteAmount, 0},
+        {'n', -2147483647 - 1, 0u, -StepOptions::maxNoteAmount, 0},
+        {'n', 99, 0xffffffffu, 99, 0}, // within the bound: unchanged
+        {'o', 2147483647, 0xffffffffu, 0, 12 * StepOptions::maxOctaveAmount},
+        {'o', -2147483647 - 1, 0u, 0, -12 * StepOptions::maxOctaveAmount},
+    };
+    for (const auto& c : cases)
+    {
+        const std::vector<int> option{100, c.range};
+        StepOptions::NoteOptions options;
+        (c.key == 'n' ? options.note : options.octave) = values(option);
+        ScriptedRandomSource random;
+        random.thenInt(0, 100);
+        if (c.range >= StepOptions::directionDrawRange)
+            random.then(0); // direction: up
+        random.then(c.amountBits);
+        StepOptions::NoteAttributes attributes;
+        StepOptions::applyNoteOptions(options, random, attributes);
+        EXPECT_EQ(attributes.noteValue, c.expectedNoteValue) << c.key << c.range;
+        EXPECT_EQ(attributes.octaveOffset, c.expectedOctaveOffset) << c.key << c.range;
+    }
+}
+
+TEST(RandomSource, rangesWiderThanAnIntStayInsideTheirBounds)
+{
+    const struct
+    {
+        int lo;
+        int hiExclusive;
+    } cases[] = {{-2147483647 - 1, 2147483647}, {-2147483647 - 1, 0}, {-5, 2147483647}, {7, 7}};
+    for (const auto& c : cases)
+        for (juce::uint32 bits : {0u, 0x80000000u, 0xffffffffu})
+        {
+            ScriptedRandomSource random;
+            random.then(bits);
+            const int drawn = random.nextInt(c.lo, c.hiExclusive);
+            EXPECT_GE(drawn, c.lo) << c.lo << ".." << c.hiExclusive << " bits " << bits;
+            if (c.hiExclusive > c.lo)
+                EXPECT_LT(drawn, c.hiExclusive) << c.lo << ".." << c.hiExclusive << " bits " << bits;
+            else
+                EXPECT_EQ(drawn, c.lo);
+        }
+}

@@ -222,12 +222,12 @@ TEST_F(SequencerAllocation, theCounterSeesOperatorNewAndContainerGrowth)
 TEST_F(SequencerAllocation, steadyStateTickingAllocatesNothing)
 {
     std::vector<std::unique_ptr<Sequencer>> sequencers;
-    sequencers.push_back(std::make_unique<Sequencer>(model.get(), page, 1, 0, 100));
+    sequencers.push_back(std::make_unique<Sequencer>(&model->pageEngine, page, 1, 0, 100));
     for (int note : {48, 60, 64, 67})
         sequencers.back()->addInputNote(note, 100);
     for (int note : {50, 62})
     {
-        sequencers.push_back(std::make_unique<Sequencer>(model.get(), page, 0, 0, 90));
+        sequencers.push_back(std::make_unique<Sequencer>(&model->pageEngine, page, 0, 0, 90));
         sequencers.back()->addInputNote(note, 90);
     }
 

@@ -1,11 +1,13 @@
 // A small stand-in for libFuzzer's driver, for compilers without it: feeds a fuzz target its
 // seed inputs and then a bounded number of mutated inputs, deterministically from a seed.
 // It understands the libFuzzer options that the bounded runs use:
-//   -runs=N  -max_len=N  -rss_limit_mb=N  -seed=N  and seed files or folders.
+//   -runs=N  -max_total_time=S  -max_len=N  -rss_limit_mb=N  -seed=N  and seed files or folders.
+// Mutated inputs stop after N runs or S seconds, whichever comes first.
 // Fails when the target crashes (the input is written to "crash-input" in the working folder)
 // or when the peak resident memory exceeds the limit.
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -194,6 +196,7 @@ namespace
 int main(int argc, char** argv)
 {
     long runs = 1000;
+    long maxTotalSeconds = 0;
     size_t maxLen = 4096;
     long rssLimitMb = 2048;
     uint32_t seed = 1;
@@ -211,6 +214,8 @@ int main(int argc, char** argv)
             maxLen = (size_t) std::atol(arg.c_str() + 9);
         else if (arg.rfind("-rss_limit_mb=", 0) == 0)
             rssLimitMb = std::atol(arg.c_str() + 14);
+        else if (arg.rfind("-max_total_time=", 0) == 0)
+            maxTotalSeconds = std::atol(arg.c_str() + 16);
         else if (arg.rfind("-timeout=", 0) == 0)
             timeoutSeconds = (unsigned) std::atol(arg.c_str() + 9);
         else if (arg.rfind("-seed=", 0) == 0)
@@ -242,13 +247,19 @@ int main(int argc, char** argv)
         run(s);
 
     Mutator mutator(seed, maxLen);
-    for (long i = 0; i < runs; ++i)
+    const auto start = std::chrono::steady_clock::now();
+    long done = 0;
+    for (; done < runs; ++done)
+    {
+        if (maxTotalSeconds > 0 && std::chrono::steady_clock::now() - start >= std::chrono::seconds(maxTotalSeconds))
+            break;
         run(mutator.mutate(seeds));
+    }
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const long peakMb = usage.ru_maxrss / 1024;
-    std::printf("fuzz driver: %zu seeds, %ld mutated inputs, seed %u, peak memory %ld MB\n", seeds.size(), runs, seed,
+    std::printf("fuzz driver: %zu seeds, %ld mutated inputs, seed %u, peak memory %ld MB\n", seeds.size(), done, seed,
                 peakMb);
     if (peakMb > rssLimitMb)
     {

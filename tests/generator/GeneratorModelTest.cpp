@@ -285,16 +285,14 @@ TEST_F(GeneratorModelTest, restoringSendsItsMessagesInOrderAndNothingOfTheLoadIt
         pumpPendingMessages();
         EXPECT_EQ(local.generator->currentPageIndex, c.pageAfterDelivery) << c.page;
         EXPECT_EQ(joined(messages.messages), c.messagesAfterDelivery) << c.page;
-        // The load itself sends nothing of the patch; accepting the progression (page 2) makes
-        // the patch it rendered stale again.
-        EXPECT_EQ(joined(patchMessages.messages), c.page == 2 ? "pmGeneratedDataChanged" : "") << c.page;
+        EXPECT_EQ(joined(patchMessages.messages), "") << c.page;
         EXPECT_FALSE(chordMessages.messages.contains("cpmSetModelFromXml")) << c.page;
         EXPECT_EQ(joined(local.generator->selectedTags), "warm dark") << c.page;
         EXPECT_EQ(local.generator->activePatchModel.load(), patch) << c.page;
         EXPECT_TRUE(patch->isShowing.load()) << c.page;
-        // The restore rendered the active patch before the host plays.
-        EXPECT_EQ(patch->isDataGenerated.load(), c.page != 2) << c.page;
-        EXPECT_GT(patch->getMidiFile().getNumTracks(), 0) << c.page;
+        // The selected tags filter the untagged patch out, so the restore does not render it.
+        EXPECT_FALSE(patch->isCurrentlyAvailable.load()) << c.page;
+        EXPECT_FALSE(patch->isDataGenerated.load()) << c.page;
     }
 }
 

@@ -26,8 +26,9 @@ namespace
         for (int t = 0; t < file.getNumTracks(); ++t)
             for (const auto* holder : *file.getTrack(t))
                 if (holder->message.isPitchWheel())
-                    bends.add(juce::String((int) holder->message.getTimeStamp()) + ":" +
-                              juce::String::toHexString(holder->message.getRawData(), holder->message.getRawDataSize(), 0));
+                    bends.add(
+                        juce::String((int) holder->message.getTimeStamp()) + ":" +
+                        juce::String::toHexString(holder->message.getRawData(), holder->message.getRawDataSize(), 0));
         return bends;
     }
 
@@ -69,7 +70,8 @@ TEST(PatchRenderInputTest, timingOfARender)
     };
     for (const auto& c : cases)
     {
-        const auto timing = PatchRenderInput::computeTiming(44100.0, 120.0, c.numerator, c.denominator, c.length, 96, c.beats);
+        const auto timing =
+            PatchRenderInput::computeTiming(44100.0, 120.0, c.numerator, c.denominator, c.length, 96, c.beats);
         EXPECT_EQ(timing.ticksPerBar, c.ticksPerBar) << c.what;
         EXPECT_EQ(timing.totalTicks, c.totalTicks) << c.what;
         EXPECT_EQ(timing.repetitions, c.repetitions) << c.what;
@@ -188,7 +190,8 @@ TEST(PatchRenderTest, aPatchRendersThroughTheEngineAndEndsOnTheClosingPitchBends
     auto* repeated = fixture.addRenderPatch("Long", {{"0|1|2|1"}}, 32);
 
     const auto settings = fixture.generator->takeRenderSettings();
-    ASSERT_TRUE(fixture.generator->generateMidiDataForPatch(patch, settings.chordFile, settings.chordSequence, settings));
+    ASSERT_TRUE(
+        fixture.generator->generateMidiDataForPatch(patch, settings.chordFile, settings.chordSequence, settings));
     EXPECT_TRUE(patch->isDataGenerated.load());
     EXPECT_EQ(patch->loopLengthInTicks, 1536);
     EXPECT_EQ(patch->ticksPerQuarterNote, 96);
@@ -217,7 +220,8 @@ TEST(PatchRenderTest, staleAbandonedOrUnreadableRendersAreNotKept)
     const Case cases[] = {
         {"the swing changed after the settings were taken",
          [](RenderFixture& f, RenderSettings&) { f.generator->setSwing(0.7); }},
-        {"the chord hash changed", [](RenderFixture& f, RenderSettings&) { f.generator->setHashCodeForChordsAndScale(5); }},
+        {"the chord hash changed",
+         [](RenderFixture& f, RenderSettings&) { f.generator->setHashCodeForChordsAndScale(5); }},
         {"the pass was asked to stop", [](RenderFixture& f, RenderSettings&) { f.generator->abortRequested = true; }},
         {"the progression's time format is in frames",
          [](RenderFixture&, RenderSettings& s) { s.chordFile.setSmpteTimeFormat(25, 40); }},

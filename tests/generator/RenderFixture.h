@@ -48,7 +48,13 @@ namespace testing_support
     /** A patch of the generator flavour's fixture. */
     struct RenderFixture : GeneratorFixture
     {
-        RenderFixture() { setChords(fourChords); }
+        /** Starts without the library the instance read, so each test builds its own. */
+        RenderFixture()
+        {
+            generator->patchModels.clear(true);
+            generator->nameUseCounts.clear();
+            setChords(fourChords);
+        }
 
         /** Gives the chord progression model the chords as its transformed progression. */
         void setChords(const std::vector<Chord>& chords)
@@ -89,8 +95,8 @@ namespace testing_support
         PatchModel* addRenderPatch(const juce::String& name, const PageSetup& setup, int beats = 1)
         {
             auto* patch = generator->patchModels.add(new PatchModel(&pluginModel, generator));
-            patch->setModelFromScript("Name: " + name + "\nNumberOfBeats: " + juce::String(beats) + "\nsimple: " +
-                                      containerFor(setup));
+            patch->setModelFromScript("Name: " + name + "\nNumberOfBeats: " + juce::String(beats) +
+                                      "\nsimple: " + containerFor(setup));
             patch->setIsDataGenerated(false, true);
             return patch;
         }

@@ -35,6 +35,15 @@ TEST(AtomicTextFile, writesUtf8WithWindowsLineEndsAndMakesTheFolders)
         << "no temporary file stays behind";
 }
 
+TEST(AtomicTextFile, anEmptyTextReplacesTheFileWithAnEmptyOne)
+{
+    const auto file = home().getChildFile("marker.dat");
+    ASSERT_TRUE(file.replaceWithText("old contents"));
+    ASSERT_TRUE(AtomicTextFile::write(file, {}));
+    EXPECT_TRUE(file.existsAsFile());
+    EXPECT_EQ(file.getSize(), 0);
+}
+
 TEST(AtomicTextFile, replacesTheOldFileWholeInsteadOfWritingIntoIt)
 {
     const auto file = home().getChildFile("preset.pge");

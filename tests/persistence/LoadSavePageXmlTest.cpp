@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <thread>
 
 namespace
 {
@@ -316,6 +317,40 @@ TEST_F(LoadSavePageXmlTest, refusedElementsLeaveThePageAsItWasWithTheExactReason
     EXPECT_TRUE(loadSave.setPageModelFromXml(&page, *xmlFrom("<Page patternTriggerType=\"0\"/>"), false, true));
     EXPECT_EQ(loadSave.lastErrorMessage, "earlier");
     EXPECT_EQ(page.patternTriggerType, 0) << "the tag is compared without regard to case";
+}
+
+TEST_F(LoadSavePageXmlTest, aLoadOnAnotherThreadKeepsItsReasonToItself)
+{
+    // The tag scan loads presets on its own thread while the message thread may read or write
+    // the reason of the user's own loads: the scan's reasons go to the scan alone.
+    auto& page = *model.getPage(5);
+    loadSave.lastErrorMessage = "earlier";
+    juce::String workerReason;
+    juce::String nestedReason;
+    bool outerUntouchedByInner = false;
+    std::thread worker(
+        [&]
+        {
+            const LoadSave::ScopedErrorCapture capture(workerReason);
+            loadSave.setPageModelFromXml(&page, *xmlFrom("<preset/>"), true, true);
+            EXPECT_EQ(workerReason, "File format not compatible.");
+            workerReason = {};
+            {
+                const LoadSave::ScopedErrorCapture inner(nestedReason);
+                loadSave.setPageModelFromXml(&page, *xmlFrom("<preset/>"), true, true);
+            }
+            outerUntouchedByInner = workerReason.isEmpty();
+            loadSave.setPageModelFromXml(&page, *xmlFrom("<pattern/>"), true, true);
+        });
+    worker.join();
+    EXPECT_EQ(loadSave.lastErrorMessage, "earlier");
+    EXPECT_EQ(workerReason, "File format not compatible.") << "the outer capture is back after the inner one";
+    EXPECT_EQ(nestedReason, "File format not compatible.");
+    EXPECT_TRUE(outerUntouchedByInner);
+
+    // Without a capture the reason is the model's again.
+    EXPECT_FALSE(loadSave.setPageModelFromXml(&page, *xmlFrom("<preset/>"), true, true));
+    EXPECT_EQ(loadSave.lastErrorMessage, "File format not compatible.");
 }
 
 TEST_F(LoadSavePageXmlTest, generatorBuildReadsPagesOfAnyVersionButPatternsAreChecked)

@@ -458,9 +458,21 @@ TEST(TagBrowserDataModelKeys, keysFromTheDatabaseFileMustStayInsideTheFolder)
         bool safe;
     };
     const Case cases[] = {
-        {"x.pge", true},     {"Alpha/x.pge", true},    {"a..b.pge", true},      {"./x.pge", true},
-        {"", false},         {"/etc/passwd", false},   {"\\x.pge", false},      {"~/x.pge", false},
-        {"../x.pge", false}, {"Alpha/../../x", false}, {"Alpha\\..\\x", false}, {"..", false},
+        {"x.pge", true},
+        {"Alpha/x.pge", true},
+        {"a..b.pge", true},
+        {"./x.pge", true},
+        {"", false},
+        {"/etc/passwd", false},
+        {"\\x.pge", false},
+        {"~/x.pge", false},
+        {"../x.pge", false},
+        {"Alpha/../../x", false},
+        {"Alpha\\..\\x", false},
+        {"..", false},
+        {".", false},
+        {"./", false},
+        {".\\.", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TagBrowserDataModel::isSafeKey(c.key), c.safe) << c.key;

@@ -5,6 +5,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <string>
 
 #if JUCE_LINUX
@@ -13,6 +14,26 @@
 
 namespace
 {
+    /** Failed JUCE assertions (jassert, the leak detectors) arrive here in builds with
+        JUCE_LOG_ASSERTIONS: inside a test they fail it; after the tests (a leak found at exit)
+        they end the process with a failure code. Other log lines go to stderr. */
+    class AssertionLogger : public juce::Logger
+    {
+    public:
+        void logMessage(const juce::String& message) override
+        {
+            std::cerr << message << std::endl;
+            if (!message.startsWith("JUCE Assertion failure"))
+                return;
+            if (::testing::UnitTest::GetInstance()->current_test_info() != nullptr)
+                ADD_FAILURE() << message;
+            else
+                std::_Exit(assertionExitCode);
+        }
+
+        static constexpr int assertionExitCode = 3;
+    };
+
 #if JUCE_LINUX
     int ignoreXErrors(Display*, XErrorEvent*)
     {
@@ -46,6 +67,9 @@ int main(int argc, char** argv)
 #if JUCE_LINUX
     XSetErrorHandler(ignoreXErrors);
 #endif
+    // Never destroyed: the leak detectors report while static objects are destroyed.
+    static auto* logger = new AssertionLogger();
+    juce::Logger::setCurrentLogger(logger);
     ::testing::InitGoogleTest(&argc, argv);
     int result = 0;
     {

@@ -1,8 +1,8 @@
-// The page engine's control operations on PluginModel: the engine thread and the requests handed
-// to it, timing from the host, playbacks and free recordings, and the held input notes with their
-// sequencers.
+// The page engine's control operations: construction and the sequencer pool, the engine thread
+// and the requests handed to it, timing from the host, playbacks and free recordings, and the held
+// input notes with their sequencers.
 
-#include "app/PluginModel.h"
+#include "engine/PageEngine.h"
 
 #include "core/Clock.h"
 #include "core/PageModel.h"
@@ -10,6 +10,8 @@
 #include "engine/FixedList.h"
 #include "engine/MidiFileRecorder.h"
 #include "engine/Sequencer.h"
+
+#include <juce_events/juce_events.h>
 
 #include <cmath>
 #include <thread>
@@ -40,9 +42,94 @@ namespace
 }
 
 //==================================================================================================
+// Construction and the sequencer pool
+
+PageEngine::ChordChangeSteps::ChordChangeSteps()
+{
+    stop.setStop();
+    noteZero.setNote();
+    stopNonChordNotes.setStopNonChordNotes();
+}
+
+PageEngine::PageEngine(EnginePages& enginePages) : pages(enginePages)
+{
+    midiFileRecorder = std::make_unique<MidiFileRecorder>();
+    sequencers.ensureStorageAllocated(reservedSequencers);
+    idleSequencers.reserve((size_t) reservedSequencers);
+    sequencerStore.reserve((size_t) reservedSequencers);
+    for (int i = 0; i < sequencerPoolSize; ++i)
+    {
+        sequencerStore.push_back(std::make_unique<Sequencer>(this, nullptr, PageModel::triggerSingleNotes, 0, 0));
+        idleSequencers.push_back(sequencerStore.back().get());
+    }
+    tickEvents.ensureStorageAllocated(reservedTickEvents);
+    outputBuffer.ensureSize((size_t) reservedOutputBytes);
+    lastInputTime = Clock::nowMs() - initialInputAgeMs;
+    updateTiming();
+}
+
+PageEngine::~PageEngine()
+{
+    shuttingDown = true;
+    sequencers.clearQuick();
+}
+
+Sequencer* PageEngine::newSequencer(PageModel* page, int triggerType, juce::uint8 velocity)
+{
+    if (idleSequencers.empty())
+    {
+        // More sequencers at once than the pool holds: the one case that builds one here.
+        sequencerStore.push_back(std::make_unique<Sequencer>(this, page, triggerType, tickCounter, velocity));
+        return sequencerStore.back().get();
+    }
+    auto* sequencer = idleSequencers.back();
+    idleSequencers.pop_back();
+    sequencer->restart(page, triggerType, tickCounter, velocity);
+    return sequencer;
+}
+
+void PageEngine::releaseSequencer(Sequencer* sequencer)
+{
+    sequencer->finish();
+    // Room was reserved for every sequencer the store may hold up to the reserve; only beyond it
+    // does the list grow.
+    idleSequencers.push_back(sequencer);
+}
+
+//==================================================================================================
+// The recorder
+
+bool PageEngine::recorderBuildsInPlace() const noexcept
+{
+    // Offline the caller reads the file as soon as the render ends; on the message thread the
+    // file is that thread's own anyway. Live on another thread the file is built and emptied on
+    // the message thread, where the views read it.
+    if (offlineRender.load())
+        return true;
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager == nullptr || messageManager->isThisTheMessageThread();
+}
+
+void PageEngine::startRecorder(bool followHost)
+{
+    if (recorderBuildsInPlace())
+        midiFileRecorder->startRecording(followHost);
+    else
+        midiFileRecorder->startLiveRecording(followHost);
+}
+
+void PageEngine::finishRecorder()
+{
+    if (recorderBuildsInPlace())
+        midiFileRecorder->finalize();
+    else
+        midiFileRecorder->finishLiveRecording();
+}
+
+//==================================================================================================
 // The engine thread and requests from other threads
 
-template <typename Work> void PluginModel::runOnEngineThread(int request, Work&& work)
+template <typename Work> void PageEngine::runOnEngineThread(int request, Work&& work)
 {
     const auto self = std::this_thread::get_id();
     const auto owner = engineThread.load();
@@ -65,7 +152,7 @@ template <typename Work> void PluginModel::runOnEngineThread(int request, Work&&
     pendingEngineRequests.fetch_or(request);
 }
 
-void PluginModel::takeEngineThread()
+void PageEngine::takeEngineThread()
 {
     const auto self = std::this_thread::get_id();
     if (engineThread.load() != self)
@@ -80,7 +167,7 @@ void PluginModel::takeEngineThread()
     applyPendingEngineRequests();
 }
 
-void PluginModel::applyPendingEngineRequests()
+void PageEngine::applyPendingEngineRequests()
 {
     if (pendingEngineRequests.load(std::memory_order_relaxed) == 0)
         return;
@@ -90,7 +177,7 @@ void PluginModel::applyPendingEngineRequests()
     else if ((requests & requestDetachInputNotes) != 0)
         removeAllInputNotesNow(false);
     if ((requests & requestRestartInputNotes) != 0)
-        restartInputNotesNow();
+        restartInputNotesOfPagesNow(pendingRestartPages.exchange(0));
     if ((requests & requestHardStop) != 0)
         hardStopNow();
     if ((requests & requestResetTickClock) != 0)
@@ -99,28 +186,54 @@ void PluginModel::applyPendingEngineRequests()
         watchdogNow();
 }
 
-void PluginModel::hardStopAllSequencersAndReuseInputNotesToStartNewSequencers()
+void PageEngine::hardStopAllSequencersAndReuseInputNotesToStartNewSequencers()
 {
     runOnEngineThread(requestHardStop, [this] { hardStopNow(); });
 }
 
-void PluginModel::removeAllInputNotesFromRunningSequencers(bool clearHeldNotes)
+void PageEngine::removeAllInputNotesFromRunningSequencers(bool clearHeldNotes)
 {
     runOnEngineThread(clearHeldNotes ? requestDetachAndClearInputNotes : requestDetachInputNotes,
                       [this, clearHeldNotes] { removeAllInputNotesNow(clearHeldNotes); });
 }
 
-void PluginModel::restartInputNotes()
+void PageEngine::restartInputNotes()
 {
-    runOnEngineThread(requestRestartInputNotes, [this] { restartInputNotesNow(); });
+    restartInputNotesOfPages(allPages);
 }
 
-void PluginModel::resetTickClock()
+void PageEngine::restartInputNotesOfPage(int pageNumber)
+{
+    if (juce::isPositiveAndBelow(pageNumber, numberOfPages))
+        restartInputNotesOfPages(1 << pageNumber);
+}
+
+void PageEngine::restartInputNotesOfPages(int pageMask)
+{
+    pendingRestartPages.fetch_or(pageMask);
+    runOnEngineThread(requestRestartInputNotes,
+                      [this] { restartInputNotesOfPagesNow(pendingRestartPages.exchange(0)); });
+}
+
+void PageEngine::restartInputNotesOfPagesNow(int pageMask)
+{
+    // Only notes that play one of the changed pages follow the change: the current page's, and
+    // those of sequencers still playing a page that was current before.
+    bool affected = (pageMask & (1 << pages.getCurrentPageNumber())) != 0;
+    for (auto* sequencer : sequencers)
+        affected = affected ||
+                   (sequencer->page != nullptr && juce::isPositiveAndBelow(sequencer->page->index, numberOfPages) &&
+                    (pageMask & (1 << sequencer->page->index)) != 0);
+    if (affected)
+        restartInputNotesNow();
+}
+
+void PageEngine::resetTickClock()
 {
     runOnEngineThread(requestResetTickClock, [this] { resetTickClockNow(); });
 }
 
-void PluginModel::timerCallback()
+void PageEngine::watchdog()
 {
     if (watchdogArmed.load())
         runOnEngineThread(requestWatchdog, [this] { watchdogNow(); });
@@ -129,7 +242,7 @@ void PluginModel::timerCallback()
 //==================================================================================================
 // Timing
 
-void PluginModel::updateTiming()
+void PageEngine::updateTiming()
 {
     const double rate = sampleRate > 0.0 && std::isfinite(sampleRate) ? sampleRate : defaultSampleRate;
     double beatsPerMinute = hostPosition.bpm > 0.0 && std::isfinite(hostPosition.bpm) ? hostPosition.bpm : defaultTempo;
@@ -143,7 +256,7 @@ void PluginModel::updateTiming()
     quartersPerSample = 1.0 / (rate * 60.0 / tempo);
 }
 
-void PluginModel::fixStartPosition(double hostQuarters)
+void PageEngine::fixStartPosition(double hostQuarters)
 {
     const double oneTick = 1.0 / ticksPerQuarter;
     if (hostQuarters < 0.0)
@@ -164,7 +277,7 @@ void PluginModel::fixStartPosition(double hostQuarters)
     }
 }
 
-void PluginModel::calculateTickAdder(bool followHost)
+void PageEngine::calculateTickAdder(bool followHost)
 {
     takeEngineThread();
     updateTiming();
@@ -200,7 +313,7 @@ void PluginModel::calculateTickAdder(bool followHost)
 //==================================================================================================
 // Playbacks
 
-void PluginModel::startPlayback(bool offline)
+void PageEngine::startPlayback(bool offline)
 {
     // Nothing of an earlier render may reach this one: no sequencer, held note, sounding note or
     // chord memory survives, and nothing of it is sent.
@@ -210,15 +323,17 @@ void PluginModel::startPlayback(bool offline)
     jumpBackCount = 0;
     tickCounter = -1;
     watchdogArmed = false;
-    midiFileRecorder->startRecording(true);
+    startRecorder(true);
     if (!offline)
         midiFileRecorder->takeTimeSignature(hostPosition.timeSigNumerator, hostPosition.timeSigDenominator);
     playbackStarted = true;
 }
 
-void PluginModel::clearEngineStateQuietly()
+void PageEngine::clearEngineStateQuietly()
 {
-    sequencers.clearQuick(true);
+    for (auto* sequencer : sequencers)
+        releaseSequencer(sequencer);
+    sequencers.clearQuick();
     heldInputNotes.clear();
     inputNotesWaiting = false;
     playingNotes.clear();
@@ -233,7 +348,7 @@ void PluginModel::clearEngineStateQuietly()
     cleanUpPreviousNotesInTransformers();
 }
 
-void PluginModel::endPlaybackQuietly()
+void PageEngine::endPlaybackQuietly()
 {
     clearEngineStateQuietly();
     midiFileRecorder->reset();
@@ -242,14 +357,14 @@ void PluginModel::endPlaybackQuietly()
     lastInputTime = Clock::nowMs() - initialInputAgeMs;
 }
 
-void PluginModel::hostStopsPlaying()
+void PageEngine::hostStopsPlaying()
 {
     takeEngineThread();
     removeAllInputNotesNow(true);
     for (auto* sequencer : sequencers)
         if (sequencer->triggerType == PageModel::triggerChordsSequence)
             sequencer->stopRequested = true;
-    midiFileRecorder->finalize();
+    finishRecorder();
 
     playbackStarted = false;
     watchdogArmed = false;
@@ -260,7 +375,7 @@ void PluginModel::hostStopsPlaying()
     cleanUpPreviousNotesInTransformers();
 }
 
-void PluginModel::watchdogNow()
+void PageEngine::watchdogNow()
 {
     if (!watchdogArmed.load())
         return;
@@ -268,7 +383,7 @@ void PluginModel::watchdogNow()
         Clock::nowMs() - lastInputTime <= freePhraseGapMs)
         return;
 
-    midiFileRecorder->finalize();
+    finishRecorder();
     watchdogArmed = false;
     ticksSinceNoteOn = -1;
     jumpBackCount = 0;
@@ -279,7 +394,7 @@ void PluginModel::watchdogNow()
 //==================================================================================================
 // Input notes and sequencers
 
-void PluginModel::inputNoteOff(int note)
+void PageEngine::inputNoteOff(int note)
 {
     for (auto* sequencer : sequencers)
         removeNoteKeepingStorage(sequencer->inputNotes, note);
@@ -288,13 +403,13 @@ void PluginModel::inputNoteOff(int note)
     updateInputNotesWaiting();
 }
 
-void PluginModel::updateInputNotesWaiting()
+void PageEngine::updateInputNotesWaiting()
 {
     inputNotesWaiting =
         heldInputNotes.anyOf([](const int&, const InputNote& record) { return record.sequencer == nullptr; });
 }
 
-void PluginModel::addInputNoteIfNeeded(int note, Sequencer*, juce::uint8 velocity)
+void PageEngine::addInputNoteIfNeeded(int note, juce::uint8 velocity)
 {
     const double now = Clock::nowMs();
     if (heldInputNotes.isEmpty() && !hostPosition.isPlaying && !offlineRender.load() &&
@@ -303,7 +418,7 @@ void PluginModel::addInputNoteIfNeeded(int note, Sequencer*, juce::uint8 velocit
         // A new phrase played while the host is stopped: record it on its own.
         resetTickClockNow();
         jumpBackCount = 0;
-        midiFileRecorder->startRecording(false);
+        startRecorder(false);
         watchdogArmed = true;
     }
     lastInputTime = now;
@@ -312,7 +427,7 @@ void PluginModel::addInputNoteIfNeeded(int note, Sequencer*, juce::uint8 velocit
     updateInputNotesWaiting();
 }
 
-void PluginModel::addSequencer(Sequencer* sequencer)
+void PageEngine::addSequencer(Sequencer* sequencer)
 {
     sequencers.add(sequencer);
     double correction = 0.0;
@@ -326,12 +441,12 @@ void PluginModel::addSequencer(Sequencer* sequencer)
     midiFileRecorder->startCorrection = correction;
 }
 
-void PluginModel::removeNoteFromPlayingNotes(int channel, int note)
+void PageEngine::removeNoteFromPlayingNotes(int channel, int note)
 {
     playingNotes.remove(ChannelNotePair{channel, note});
 }
 
-void PluginModel::removeAllInputNotesNow(bool clearHeldNotes)
+void PageEngine::removeAllInputNotesNow(bool clearHeldNotes)
 {
     heldInputNotes.forEach(
         [this](const int& note, InputNote& record)
@@ -345,7 +460,7 @@ void PluginModel::removeAllInputNotesNow(bool clearHeldNotes)
     inputNotesWaiting = !heldInputNotes.isEmpty();
 }
 
-void PluginModel::hardStopNow()
+void PageEngine::hardStopNow()
 {
     FixedList<InputNote, maxHeldInputNotes> held;
     heldInputNotes.forEach(
@@ -363,7 +478,7 @@ void PluginModel::hardStopNow()
     inputNotesWaiting = !heldInputNotes.isEmpty();
 }
 
-void PluginModel::restartInputNotesNow()
+void PageEngine::restartInputNotesNow()
 {
     removeAllInputNotesNow(true);
     for (auto* sequencer : sequencers)
@@ -372,7 +487,7 @@ void PluginModel::restartInputNotesNow()
     inputNotesWaiting = true;
 }
 
-void PluginModel::resetTickClockNow()
+void PageEngine::resetTickClockNow()
 {
     if (ticksSinceNoteOn != -1 && ticksSinceNoteOn <= recentNoteOnTicks)
         hardStopNow();
@@ -401,14 +516,17 @@ void PluginModel::resetTickClockNow()
     updateInputNotesWaiting();
 }
 
-void PluginModel::cleanUpPreviousNotesInTransformers()
+void PageEngine::cleanUpPreviousNotesInTransformers()
 {
-    inputTransformer.clearPreviousChord();
-    for (auto* page : pages)
+    pages.getInstanceInputTransformer().clearPreviousChord();
+    for (int pageNumber = 0; pageNumber < numberOfPages; ++pageNumber)
     {
+        auto* page = pages.getPage(pageNumber);
+        if (page == nullptr)
+            continue;
         page->inputTransformer.clearPreviousChord();
-        for (int id : page->patternIDs)
-            if (auto* pattern = getPatternModelForId(id))
+        for (int i = 0; i < page->getNumberOfOwnPatterns(); ++i)
+            if (auto* pattern = pages.getPatternModelForId(page->getOwnPatternId(i)))
                 pattern->inputTransformer.clearPreviousChord();
     }
 }

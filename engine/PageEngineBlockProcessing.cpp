@@ -1,8 +1,7 @@
-// The page engine's block processing: the operations of PluginModel that turn input notes into
-// sequencers, drive them tick by tick and send their notes to the output, the preview synth and
-// the MIDI recorder.
+// The page engine's block processing: input notes into sequencers, the sequencers tick by tick,
+// and their notes to the output, the preview synth and the MIDI recorder.
 
-#include "app/PluginModel.h"
+#include "engine/PageEngine.h"
 
 #include "core/Clock.h"
 #include "core/PageModel.h"
@@ -26,7 +25,7 @@ namespace
     constexpr int controllerStatus = 0xB0;
     constexpr int allNotesOffController = 123;
     /** Notes below this switch pages; the others are input notes. */
-    constexpr int firstInputNote = PluginModel::numberOfPages;
+    constexpr int firstInputNote = PageEngine::numberOfPages;
     constexpr int numNoteNumbers = 128;
     constexpr int highestVelocity = 127;
     constexpr int highestChannelByte = 15;
@@ -124,10 +123,21 @@ namespace
 //==================================================================================================
 // The block
 
-const juce::MidiBuffer& PluginModel::processBlock(int numSamples, juce::MidiBuffer& input,
-                                                  juce::AudioBuffer<float>* audio, PluginModel* patchPluginModel,
-                                                  const juce::Array<ChordChangeInfo>*)
+const juce::MidiBuffer& PageEngine::processBlock(int numSamples, juce::MidiBuffer& input,
+                                                 juce::AudioBuffer<float>* audio, EnginePages* patchPages)
 {
+    // Two threads inside one engine would corrupt it; the caller must serialise its blocks.
+    if (insideBlock.exchange(true, std::memory_order_acquire))
+    {
+        overlappingBlocks.fetch_add(1);
+        jassertfalse;
+    }
+    struct BlockExit
+    {
+        std::atomic<bool>& flag;
+        ~BlockExit() { flag.store(false, std::memory_order_release); }
+    } blockExit{insideBlock};
+
     takeEngineThread();
     abortRender = false;
     outputBuffer.clear();
@@ -186,7 +196,7 @@ const juce::MidiBuffer& PluginModel::processBlock(int numSamples, juce::MidiBuff
             {
                 const auto event = *it;
                 if (isNoteOn(event) && noteOf(event) < firstInputNote && !zeroLength[(size_t) noteOf(event)])
-                    setCurrentPageNumber(noteOf(event), true);
+                    pages.pageSwitchNoteReceived(noteOf(event));
             }
         }
 
@@ -232,7 +242,7 @@ const juce::MidiBuffer& PluginModel::processBlock(int numSamples, juce::MidiBuff
                 {
                     if (noteOf(event) >= firstInputNote && !zeroLength[(size_t) noteOf(event)])
                     {
-                        addInputNoteIfNeeded(noteOf(event), nullptr, event.data[2]);
+                        addInputNoteIfNeeded(noteOf(event), event.data[2]);
                         ticksSinceNoteOn = 0;
                     }
                 }
@@ -243,7 +253,7 @@ const juce::MidiBuffer& PluginModel::processBlock(int numSamples, juce::MidiBuff
             }
         }
 
-        if (newTick && !processTick(pos, patchPluginModel))
+        if (newTick && !processTick(pos, patchPages))
         {
             // Abandoned: the caller ends its render. Nothing of it may leak into the next one.
             std::this_thread::yield();
@@ -268,19 +278,19 @@ const juce::MidiBuffer& PluginModel::processBlock(int numSamples, juce::MidiBuff
 //==================================================================================================
 // One tick
 
-bool PluginModel::processTick(int position, PluginModel* patchPluginModel)
+bool PageEngine::processTick(int position, EnginePages* patchPages)
 {
     if (abortRender.load())
         return false;
     applyPendingEngineRequests();
 
-    if (patchPluginModel != nullptr && tickCounter == 0)
-        patchPluginModel->setCurrentPageNumber(patchPluginModel->currentPageNumber.load(), true);
+    if (patchPages != nullptr && tickCounter == 0)
+        patchPages->pageSwitchNoteReceived(patchPages->getCurrentPageNumber());
 
     if (ticksSinceNoteOn != -1)
         ++ticksSinceNoteOn;
 
-    if (auto* page = getCurrentPage())
+    if (auto* page = pages.getPage(pages.getCurrentPageNumber()))
     {
         startFreeRunningSequencerIfNeeded(page);
         if (inputNotesWaiting.load())
@@ -307,23 +317,22 @@ bool PluginModel::processTick(int position, PluginModel* patchPluginModel)
         for (auto* sequencer : sequencers)
             sequencer->processNewTick(tickCounter, tickEvents);
 
-    tickBookkeeping.sort(tickEvents, playingNotes, *this);
+    tickBookkeeping.sort(tickEvents, playingNotes, pages);
     sendTickOutput(position);
     return true;
 }
 
-void PluginModel::startFreeRunningSequencerIfNeeded(PageModel* page)
+void PageEngine::startFreeRunningSequencerIfNeeded(PageModel* page)
 {
     if (page->patternTriggerType != PageModel::triggerChordsSequence || tickCounter < 0)
         return;
     for (auto* sequencer : sequencers)
         if (sequencer->triggerType == PageModel::triggerChordsSequence && !sequencer->stopRequested.load())
             return;
-    addSequencer(
-        new Sequencer(this, page, PageModel::triggerChordsSequence, tickCounter, (juce::uint8) highestVelocity));
+    addSequencer(newSequencer(page, PageModel::triggerChordsSequence, (juce::uint8) highestVelocity));
 }
 
-void PluginModel::startSequencersForWaitingNotes(PageModel* page)
+void PageEngine::startSequencersForWaitingNotes(PageModel* page)
 {
     const int triggerType = page->patternTriggerType;
     bool visitEnded = false;
@@ -341,7 +350,7 @@ void PluginModel::startSequencersForWaitingNotes(PageModel* page)
             {
                 case PageModel::triggerSingleNotes:
                 {
-                    auto* sequencer = new Sequencer(this, page, triggerType, tickCounter, record.velocity);
+                    auto* sequencer = newSequencer(page, triggerType, record.velocity);
                     sequencer->addInputNote(note, (juce::uint8) highestVelocity);
                     addSequencer(sequencer);
                     record.sequencer = sequencer;
@@ -359,7 +368,7 @@ void PluginModel::startSequencersForWaitingNotes(PageModel* page)
                         }
                     if (taker == nullptr)
                     {
-                        taker = new Sequencer(this, page, triggerType, tickCounter, record.velocity);
+                        taker = newSequencer(page, triggerType, record.velocity);
                         addSequencer(taker);
                     }
                     record.sequencer = taker;
@@ -378,7 +387,7 @@ void PluginModel::startSequencersForWaitingNotes(PageModel* page)
                     if (taker == nullptr)
                     {
                         // The other waiting notes join this sequencer at the next tick.
-                        taker = new Sequencer(this, page, triggerType, tickCounter, record.velocity);
+                        taker = newSequencer(page, triggerType, record.velocity);
                         addSequencer(taker);
                         visitEnded = true;
                     }
@@ -393,7 +402,7 @@ void PluginModel::startSequencersForWaitingNotes(PageModel* page)
     updateInputNotesWaiting();
 }
 
-void PluginModel::removeFinishedSequencers()
+void PageEngine::removeFinishedSequencers()
 {
     bool anyFinished = false;
     for (auto* sequencer : sequencers)
@@ -401,8 +410,8 @@ void PluginModel::removeFinishedSequencers()
     if (!anyFinished)
         return;
 
-    // `juce::OwnedArray` gives storage back when it shrinks; the kept sequencers are put back
-    // into the reserved storage instead.
+    // `juce::Array` gives storage back when it shrinks; the kept sequencers are put back into the
+    // reserved storage instead.
     FixedList<Sequencer*, reservedSequencers> kept;
     if (sequencers.size() > kept.capacity)
     {
@@ -417,6 +426,7 @@ void PluginModel::removeFinishedSequencers()
             sequencer->stopAllNotes(tickEvents, 0.0);
             forgetSequencer(sequencer);
             sequencers.remove(i);
+            releaseSequencer(sequencer);
         }
         return;
     }
@@ -427,19 +437,19 @@ void PluginModel::removeFinishedSequencers()
         {
             sequencer->stopAllNotes(tickEvents, 0.0);
             forgetSequencer(sequencer);
-            delete sequencer;
+            releaseSequencer(sequencer);
         }
         else
         {
             kept.add(sequencer);
         }
     }
-    sequencers.clearQuick(false);
+    sequencers.clearQuick();
     for (auto* sequencer : kept)
         sequencers.add(sequencer);
 }
 
-void PluginModel::forgetSequencer(Sequencer* sequencer)
+void PageEngine::forgetSequencer(Sequencer* sequencer)
 {
     // A held note whose sequencer ends waits for a new one instead of pointing at nothing.
     heldInputNotes.forEach(
@@ -451,7 +461,7 @@ void PluginModel::forgetSequencer(Sequencer* sequencer)
     updateInputNotesWaiting();
 }
 
-void PluginModel::addToOutput(const juce::uint8* bytes, int size, int position)
+void PageEngine::addToOutput(const juce::uint8* bytes, int size, int position)
 {
     if (size <= 0)
         return;
@@ -462,7 +472,7 @@ void PluginModel::addToOutput(const juce::uint8* bytes, int size, int position)
     latestOutputPosition = juce::jmax(latestOutputPosition, position);
 }
 
-void PluginModel::sendToPreview(const juce::MidiMessage& message, int position)
+void PageEngine::sendToPreview(const juce::MidiMessage& message, int position)
 {
     if (previewNoteSink == nullptr)
         return;
@@ -471,7 +481,7 @@ void PluginModel::sendToPreview(const juce::MidiMessage& message, int position)
     previewNoteSink->addMessageToQueue(timed);
 }
 
-void PluginModel::sendTickOutput(int position)
+void PageEngine::sendTickOutput(int position)
 {
     const bool live = !offlineRender.load();
     auto& recorder = *midiFileRecorder;

@@ -1,0 +1,202 @@
+#include "editing/MidiConverterComponent.h"
+
+#include "app/FileDialogs.h"
+#include "app/MidiConverterModel.h"
+#include "app/PluginModel.h"
+#include "core/BuildFlavour.h"
+#include "persistence/LoadSave.h"
+
+namespace
+{
+    MidiConverterModel* converterOf(PluginModel* model)
+    {
+        auto* converter = dynamic_cast<MidiConverterModel*>(model->midiConverterModel.get());
+        jassert(converter != nullptr);
+        return converter;
+    }
+}
+
+bool MidiConverterComponent::isConverterFlavour()
+{
+    return BuildFlavour::productVariant() == "3";
+}
+
+MidiConverterComponent::MidiConverterComponent(PluginModel* model, int windowMode)
+    : pluginModel(model), converterModel(converterOf(model)), mode(windowMode), pianoRoll(converterOf(model))
+{
+    converterModel->addActionListener(this);
+    addAndMakeVisible(pianoRoll);
+
+    exportButton.onClick = [this]
+    {
+        if (isConverterFlavour())
+            converterModel->exportCurrentPatternString(true);
+        else
+        {
+            converterModel->exportCurrentPatternString(false);
+            setVisible(false);
+        }
+    };
+    if (mode == 1)
+        exportButton.setButtonText("Import");
+    addAndMakeVisible(exportButton);
+
+    cancelImportButton.onClick = [this] { doCancel(); };
+    addChildComponent(cancelImportButton);
+    cancelImportButton.setVisible(mode == 1);
+
+    resetGroupsButton.onClick = [this]
+    {
+        for (auto* note : converterModel->notes)
+            note->resetNote();
+    };
+    selectAllButton.onClick = [this] { converterModel->selectAllNotes(); };
+    openMidiFileButton.onClick = [this] { openMidiFile(); };
+    addAndMakeVisible(resetGroupsButton);
+    addAndMakeVisible(selectAllButton);
+    addAndMakeVisible(openMidiFileButton);
+
+    for (int i = 0; i < numberOfGroupButtons; ++i)
+    {
+        auto* button = groupButtons.add(new juce::TextButton());
+        button->onClick = [this, i] { converterModel->setCurrentGroupId(i); };
+        button->setColour(juce::TextButton::buttonColourId, MidiEditorComponent::groupColours[i]);
+        addChildComponent(button);
+        button->setVisible(mode == 0);
+    }
+
+    const std::pair<const char*, int> octaves[] = {
+        {"Octave: +2", 102}, {"Octave: +1", 101}, {"Octave: 0", 100}, {"Octave: -1", 99}, {"Octave: -2", 98}};
+    for (auto& [text, id] : octaves)
+        groupOctaveBox.addItem(text, id);
+    const std::pair<const char*, int> repeats[] = {
+        {"Repeat: Normal", 100}, {"Repeat: Stop", 99}, {"Repeat: Forever", 98}};
+    for (auto& [text, id] : repeats)
+        groupRepeatBox.addItem(text, id);
+    const char* modes[] = {
+        "Mode: Input notes",       "Mode: All input notes together", "Mode: Scale",
+        "Mode: Scale (safe)",      "Mode: Input notes + scale",      "Mode: Input notes + scale (safe)",
+        "Mode: Bass note + scale", "Mode: Bass note + scale (safe)"};
+    for (int i = 0; i < 8; ++i)
+        groupModeBox.addItem(modes[i], boxIdOffset + 1 + i);
+
+    groupOctaveBox.onChange = [this]
+    {
+        converterModel->groups[converterModel->currentGroupId]->setGroupOctave(groupOctaveBox.getSelectedId() -
+                                                                               boxIdOffset);
+    };
+    groupRepeatBox.onChange = [this]
+    {
+        converterModel->groups[converterModel->currentGroupId]->setGroupRunMode(groupRepeatBox.getSelectedId() -
+                                                                                boxIdOffset);
+    };
+    groupModeBox.onChange = [this]
+    {
+        converterModel->groups[converterModel->currentGroupId]->setGroupInputMode(groupModeBox.getSelectedId() -
+                                                                                  boxIdOffset);
+    };
+    for (auto* box : {&groupModeBox, &groupOctaveBox, &groupRepeatBox})
+    {
+        box->setJustificationType(juce::Justification::centred);
+        addChildComponent(box);
+        box->setVisible(mode == 0);
+    }
+}
+
+MidiConverterComponent::~MidiConverterComponent()
+{
+    converterModel->removeActionListener(this);
+    groupButtons.clear();
+}
+
+void MidiConverterComponent::setDisplayFromModel()
+{
+    for (int i = 0; i < groupButtons.size(); ++i)
+    {
+        const juce::String text = i == converterModel->currentGroupId ? "x" : "";
+        if (groupButtons[i]->getButtonText() != text)
+            groupButtons[i]->setButtonText(text);
+    }
+
+    const auto* group = converterModel->groups[converterModel->currentGroupId];
+    groupModeBox.setSelectedId(group->inputMode + boxIdOffset, juce::dontSendNotification);
+    groupRepeatBox.setSelectedId(group->runMode + boxIdOffset, juce::dontSendNotification);
+    groupOctaveBox.setSelectedId(group->octave + boxIdOffset, juce::dontSendNotification);
+
+    pianoRoll.takeValuesFromModel();
+    pianoRoll.repaint();
+
+    // Only while the window is open: a message queued by the last edit may arrive after "Cancel"
+    // or "Import" closed it, and must not overwrite the pattern then.
+    if (!isConverterFlavour() && isVisible())
+        converterModel->setPatternModelToCurrentState();
+}
+
+void MidiConverterComponent::actionListenerCallback(const juce::String&)
+{
+    setDisplayFromModel();
+}
+
+void MidiConverterComponent::doCancel()
+{
+    if (isConverterFlavour())
+        return;
+    if (converterModel->targetPatternModel != nullptr && converterModel->patternStringOnOpen.isNotEmpty())
+        converterModel->targetPatternModel->setFromPatternString(converterModel->patternStringOnOpen);
+    setVisible(false);
+}
+
+void MidiConverterComponent::paint(juce::Graphics& g)
+{
+    g.fillAll(getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId));
+}
+
+void MidiConverterComponent::resized()
+{
+    const int w = std::max(getWidth() - 20, 0);
+    const int h = std::max(getHeight() - 20, 0);
+    pianoRoll.setBounds(10, 10, w, h - 60);
+    exportButton.setBounds(w - 70, h - 30, 80, 30);
+    int anchor = w - 70;
+    if (cancelImportButton.isVisible())
+    {
+        cancelImportButton.setBounds(w - 155, h - 30, 80, 30);
+        anchor = w - 155;
+    }
+    openMidiFileButton.setBounds(anchor - 130, h - 30, 120, 30);
+    resetGroupsButton.setBounds(anchor - 215, h - 30, 80, 30);
+    selectAllButton.setBounds(anchor - 300, h - 30, 80, 30);
+    for (int i = 0; i < groupButtons.size(); ++i)
+        groupButtons[i]->setBounds(10 + 34 * i, h - 30, 30, 30);
+    const int x5 = 10 + 34 * 5;
+    groupModeBox.setBounds(x5 + 54, h - 27, 200, 24);
+    groupOctaveBox.setBounds(x5 + 258, h - 27, 130, 24);
+    groupRepeatBox.setBounds(x5 + 392, h - 27, 130, 24);
+}
+
+void MidiConverterComponent::openMidiFile()
+{
+    juce::File startFolder;
+    if (pluginModel->stringSettings.contains(lastFolderSetting))
+    {
+        const auto path = pluginModel->stringSettings[lastFolderSetting];
+        if (path.isNotEmpty() && juce::File::isAbsolutePath(path) && juce::File(path).isDirectory())
+            startFolder = juce::File(path);
+    }
+
+    FileDialogs::Request request;
+    request.title = "Choose a MIDI file...";
+    request.startingPoint = startFolder;
+    request.filePatterns = "*.mid; *.midi";
+    request.mode = FileDialogs::Mode::open;
+    const auto chosen = FileDialogs::get().chooseModal(request);
+    if (chosen.isEmpty())
+        return;
+    const auto file = chosen.getLocalFile();
+    if (!file.existsAsFile())
+        return;
+
+    converterModel->loadMidiFile(file);
+    pluginModel->stringSettings.set(lastFolderSetting, file.getParentDirectory().getFullPathName());
+    pluginModel->loadSave->saveSettings();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "editing/MidiEditorComponent.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class MidiConverterModel;
+class PluginModel;
+
+/** The window of the MIDI converter: the piano roll above the buttons and, in mode 0, the six
+    group buttons and the three group setting boxes.
+
+    Mode 0 (the converter as the main view) is visible from the start and exports the current
+    group's conversion to the clipboard. Mode 1 is a hidden overlay that the plug-in model shows
+    for one pattern; "Import" writes the conversion into that pattern and "Cancel" puts the
+    pattern back. Refreshes itself on every message of the converter model. Message thread only.
+*/
+class MidiConverterComponent : public juce::Component, public juce::ActionListener
+{
+public:
+    static constexpr int numberOfGroupButtons = 6;
+    /** A box item's id minus this is the group setting's value. */
+    static constexpr int boxIdOffset = 100;
+    /** The setting that remembers the folder of the last imported MIDI file. */
+    static constexpr const char* lastFolderSetting = "lastMidiPatternImportFolder";
+
+    /** `model` must have its converter model; `mode` 0 or 1. */
+    MidiConverterComponent(PluginModel* model, int mode);
+    ~MidiConverterComponent() override;
+
+    /** Shows the converter model's state again. */
+    void setDisplayFromModel();
+    void actionListenerCallback(const juce::String& message) override;
+    /** Puts the target pattern back as it was when the converter was opened, then hides (mode 1
+        builds only). */
+    void doCancel();
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    PluginModel* pluginModel;
+    MidiConverterModel* converterModel;
+    const int mode;
+    MidiEditorComponent pianoRoll;
+    juce::TextButton exportButton{"Export"};
+    juce::TextButton cancelImportButton{"Cancel"};
+    juce::TextButton openMidiFileButton{"Open MIDI file..."};
+    juce::TextButton resetGroupsButton{"Reset"};
+    juce::TextButton selectAllButton{"Select all"};
+    juce::ComboBox groupOctaveBox;
+    juce::ComboBox groupRepeatBox;
+    juce::ComboBox groupModeBox;
+    juce::OwnedArray<juce::TextButton> groupButtons;
+
+private:
+    void openMidiFile();
+    static bool isConverterFlavour();
+};

@@ -1,0 +1,489 @@
+#include "app/MidiConverterModel.h"
+#include "support/FakeTextClipboard.h"
+#include "support/FakeUserDialogs.h"
+#include "support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    struct TimedNote
+    {
+        int note;
+        int velocity;
+        double onTick;
+        double offTick; // < 0: no note-off
+    };
+
+    /** A track of note-ons and note-offs on channel 1, in file ticks. */
+    juce::MidiMessageSequence noteTrack(const std::vector<TimedNote>& notes)
+    {
+        juce::MidiMessageSequence track;
+        for (const auto& n : notes)
+        {
+            track.addEvent(juce::MidiMessage::noteOn(1, n.note, (juce::uint8) n.velocity), n.onTick);
+            if (n.offTick >= 0)
+                track.addEvent(juce::MidiMessage::noteOff(1, n.note), n.offTick);
+        }
+        track.sort();
+        return track;
+    }
+
+    juce::MidiMessageSequence metaTrack(int numerator, int denominator)
+    {
+        juce::MidiMessageSequence track;
+        track.addEvent(juce::MidiMessage::tempoMetaEvent(500000), 0.0);
+        track.addEvent(juce::MidiMessage::timeSignatureMetaEvent(numerator, denominator), 0.0);
+        return track;
+    }
+
+    struct ConverterFixture : ::testing::Test
+    {
+        testing_support::FakeUserDialogs dialogs;
+        testing_support::FakeTextClipboard clipboard;
+        MidiConverterModel converter{nullptr};
+        juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("converter");
+
+        void SetUp() override { ASSERT_TRUE(folder.createDirectory()); }
+        void TearDown() override { testing_support::pumpPendingMessages(); }
+
+        juce::File write(const juce::MidiFile& midi, const juce::String& name = "in.mid")
+        {
+            auto file = folder.getChildFile(name);
+            file.deleteFile();
+            juce::FileOutputStream out(file);
+            EXPECT_TRUE(out.openedOk());
+            EXPECT_TRUE(midi.writeTo(out, 1));
+            return file;
+        }
+
+        juce::File write(int ticksPerQuarter, const std::vector<juce::MidiMessageSequence>& tracks)
+        {
+            juce::MidiFile midi;
+            midi.setTicksPerQuarterNote(ticksPerQuarter);
+            for (auto& t : tracks)
+                midi.addTrack(t);
+            return write(midi);
+        }
+
+        /** Loads notes at 96 ticks per quarter (ticks taken unchanged) in 4/4 and checks that it worked. */
+        void load(const std::vector<TimedNote>& notes)
+        {
+            converter.loadMidiFile(write(96, {metaTrack(4, 4), noteTrack(notes)}));
+            ASSERT_TRUE(dialogs.notices.empty()) << dialogs.notices.front().message;
+        }
+
+        /** Puts every note into group 0. */
+        void groupAll()
+        {
+            for (auto* note : converter.notes)
+                note->setGroupId(0);
+        }
+    };
+
+    juce::String stateOf(const MidiConverterModel& m)
+    {
+        juce::String s;
+        s << m.notes.size() << " n" << m.timeSignatureNumerator << "/" << m.timeSignatureDenominator << " "
+          << m.lowestNote << "-" << m.highestNote << " v" << m.maxVelocity << " b" << m.numberOfBars << " l"
+          << m.lengthInTicks << " " << m.startPositionInTicks << ".." << m.endPositionInTicks << " g"
+          << m.groups[0]->inputMode;
+        for (auto* n : m.notes)
+            s << " [" << n->noteNumber << " " << n->startTick << " " << n->endTick << " " << n->groupId << "]";
+        return s;
+    }
+}
+
+//==================================================================================================
+// Step tokens
+
+TEST(MidiConverterNoteModel, tokenWritesEachSettingInItsFormat)
+{
+    struct Case
+    {
+        int trigger, octave, strum, velocity, maxVelocity, format;
+        bool resume;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {2, -1, 3, 64, 127, 1, true, "2B(-1)S(3)V(50){r(100)}"},
+        {2, -1, 3, 64, 127, 0, true, "2B(-1)S(3){r(100)}"}, // the piano roll's label has no velocity
+        {0, 0, 0, 127, 127, 1, false, "0"},                 // the loudest note has no velocity token
+        {-2, 1, 0, 100, 100, 1, false, "-2B"},
+        {3, 2, -1, 99, 100, 1, false, "3B(2)S(-1)V(99)"},
+        {0, 0, 0, 1, 127, 1, false, "0V(0)"},
+        {1, 0, 0, 50, 0, 1, false, "1"}, // no velocities to compare with
+    };
+    for (const auto& c : cases)
+    {
+        MidiConverterNoteModel note;
+        note.triggerValue = c.trigger;
+        note.octave = c.octave;
+        note.strum = c.strum;
+        note.velocity = c.velocity;
+        note.resumePlayingNotes = c.resume;
+        EXPECT_EQ(note.getString(c.format, c.maxVelocity), c.expected);
+    }
+}
+
+TEST(MidiConverterNoteModel, settersAnnounceOnlyChangesAndResetAlwaysAnnounces)
+{
+    MidiConverterNoteModel note;
+    testing_support::MessageRecorder recorder(note);
+    note.setGroupId(-1);
+    note.setTriggerValue(0);
+    note.setGroupId(2);
+    note.setStrum(1);
+    note.setOctave(-1);
+    note.setResumePlayingNotes(true);
+    note.setTriggerValue(5);
+    note.resetNote();
+    note.resetNote();
+    testing_support::pumpPendingMessages();
+    EXPECT_EQ(recorder.messages,
+              juce::StringArray({"mcnmSetGroupId", "mcnmSetStrum", "mcnmSetOctave", "mcnmSetResumePlayingNotes",
+                                 "mcnmSetTriggerValue", "mcnmSetGroupId", "mcnmReset", "mcnmReset"}));
+    EXPECT_EQ(note.getString(1, 0), "0");
+    EXPECT_EQ(note.groupId, -1);
+}
+
+//==================================================================================================
+// Loading
+
+TEST_F(ConverterFixture, typeOneFileTakesNotesFromTheFirstTrackWithNotesAndMeasuresAllTracks)
+{
+    // 480 ticks per quarter, 3/4: a note at file tick 240 starts at system tick 48.
+    auto firstNotes = noteTrack({{60, 100, 240, 720}, // tick 48..144
+                                 {64, 127, 960, -1},  // no note-off: skipped
+                                 {50, 80, 1440, 1920}});
+    // A note-on with velocity 0 ends note 50 earlier than its note-off would.
+    firstNotes.addEvent(juce::MidiMessage::noteOn(1, 50, (juce::uint8) 0), 1680);
+    firstNotes.sort();
+    firstNotes.updateMatchedPairs();
+    // A later track's notes are not taken, but its last note-off makes the file three bars long.
+    auto laterNotes = noteTrack({{70, 127, 0, 3000}});
+
+    converter.loadMidiFile(write(480, {metaTrack(3, 4), firstNotes, laterNotes}));
+    ASSERT_TRUE(dialogs.notices.empty());
+
+    ASSERT_EQ(converter.notes.size(), 2);
+    EXPECT_EQ(converter.notes[0]->noteNumber, 60);
+    EXPECT_EQ(converter.notes[0]->startTick, 48);
+    EXPECT_EQ(converter.notes[0]->endTick, 144);
+    EXPECT_EQ(converter.notes[0]->lengthInTicks, 96);
+    EXPECT_EQ(converter.notes[1]->noteNumber, 50);
+    EXPECT_EQ(converter.notes[1]->startTick, 288);
+    EXPECT_EQ(converter.notes[1]->endTick, 336) << "ended by the velocity-0 note-on";
+    EXPECT_EQ(converter.maxVelocity, 100) << "the skipped note does not count";
+    EXPECT_EQ(converter.timeSignatureNumerator, 3);
+    EXPECT_EQ(converter.timeSignatureDenominator, 4);
+    // Last time 3000 file ticks = 625 system ticks; bars of 288 ticks: 624 / 288 + 1 = 3.
+    EXPECT_EQ(converter.numberOfBars, 3);
+    EXPECT_EQ(converter.lengthInTicks, 864);
+    EXPECT_EQ(converter.startPositionInTicks, 0);
+    EXPECT_EQ(converter.endPositionInTicks, 864);
+    EXPECT_EQ(converter.lowestNote, 48);
+    EXPECT_EQ(converter.highestNote, 60);
+}
+
+TEST_F(ConverterFixture, aLastNoteOffOnABarLineAddsNoBarOneTickLaterAddsOne)
+{
+    struct Case
+    {
+        int numerator, denominator;
+        double lastOff;
+        int bars, ticksPerBar;
+    };
+    const Case cases[] = {
+        {3, 4, 1440, 1, 288}, // 480 per quarter: one 3/4 bar is 1440 file ticks
+        {3, 4, 1445, 2, 288}, // one system tick (five file ticks) later
+        {4, 4, 1920, 1, 384}, {4, 4, 1925, 2, 384},
+        {6, 8, 1440, 1, 288}, {0, 4, 1925, 2, 384}, // no usable signature: 4/4
+    };
+    for (const auto& c : cases)
+    {
+        converter.loadMidiFile(
+            write(480, {metaTrack(c.numerator, c.denominator), noteTrack({{60, 90, 0, c.lastOff}})}));
+        ASSERT_TRUE(dialogs.notices.empty());
+        EXPECT_EQ(converter.numberOfBars, c.bars) << c.numerator << "/" << c.denominator << " at " << c.lastOff;
+        EXPECT_EQ(converter.lengthInTicks, c.bars * c.ticksPerBar);
+    }
+}
+
+TEST_F(ConverterFixture, failedLoadsShowTheirAlertAndLeaveTheModelAsItWas)
+{
+    load({{60, 100, 0, 48}, {72, 50, 96, 200}});
+    converter.notes[1]->setGroupId(3);
+    converter.groups[0]->setGroupInputMode(4);
+    converter.setStartPositionInTicks(24);
+    const auto before = stateOf(converter);
+
+    auto garbage = folder.getChildFile("garbage.mid");
+    garbage.replaceWithText("not a MIDI file at all");
+
+    juce::MidiFile smpte;
+    smpte.setSmpteTimeFormat(25, 40);
+    smpte.addTrack(noteTrack({{60, 100, 0, 10}}));
+    const auto smpteFile = write(smpte, "smpte.mid");
+
+    juce::MidiFile empty;
+    empty.setTicksPerQuarterNote(96);
+    const auto noTracks = write(empty, "empty.mid");
+    const auto noNotes = folder.getChildFile("nonotes.mid");
+    write(480, {metaTrack(4, 4), noteTrack({{60, 0, 0, 10}})}).moveFileTo(noNotes);
+
+    // One tick per quarter makes every file tick 96 system ticks: far beyond any pattern.
+    const auto huge = folder.getChildFile("huge.mid");
+    write(1, {noteTrack({{60, 100, 0, 200000000}})}).moveFileTo(huge);
+
+    const auto missing = folder.getChildFile("missing.mid");
+    const std::vector<std::pair<juce::File, juce::String>> cases = {
+        {missing, "File not available: " + missing.getFullPathName()},
+        {folder, "File not available: " + folder.getFullPathName()},
+        {juce::File(), "File not available: "},
+        {garbage, "Couldn't load MIDI file!"},
+        {smpteFile, "The MIDI file works with a time format that couldn't get recognized."},
+        {noTracks, "The MIDI file doesn't contain any tracks."},
+        {noNotes, "The MIDI file doesn't contain any notes."},
+        {huge, "Couldn't load MIDI file!"},
+    };
+    testing_support::pumpPendingMessages();
+    testing_support::MessageRecorder recorder(converter);
+    for (const auto& [file, text] : cases)
+    {
+        dialogs.notices.clear();
+        converter.loadMidiFile(file);
+        ASSERT_EQ(dialogs.notices.size(), 1u) << text;
+        EXPECT_EQ(dialogs.notices[0].message, text);
+        EXPECT_EQ(dialogs.notices[0].title, "Error");
+        EXPECT_EQ(dialogs.notices[0].icon, UserDialogs::Icon::warning);
+        EXPECT_EQ(stateOf(converter), before) << text;
+    }
+    testing_support::pumpPendingMessages();
+    EXPECT_TRUE(recorder.messages.isEmpty());
+}
+
+TEST_F(ConverterFixture, aTrackWithoutNoteOffsLoadsWithNoNotesAndTheDefaultNoteRange)
+{
+    converter.loadMidiFile(write(96, {noteTrack({{60, 100, 0, -1}, {61, 100, 384, -1}})}));
+    ASSERT_TRUE(dialogs.notices.empty());
+    EXPECT_EQ(converter.notes.size(), 0);
+    EXPECT_EQ(converter.lowestNote, 36);
+    EXPECT_EQ(converter.highestNote, 60);
+    EXPECT_EQ(converter.numberOfBars, 1);
+}
+
+TEST_F(ConverterFixture, aLongFileStartsWithTheRangeCutTo128Steps)
+{
+    // 200 steps of 24 ticks: 4800 ticks, 12.5 bars -> 13 bars.
+    load({{60, 100, 0, 4800}});
+    EXPECT_EQ(converter.lengthInTicks, 13 * 384);
+    EXPECT_EQ(converter.endPositionInTicks, 128 * 24);
+}
+
+//==================================================================================================
+// Range and step grid
+
+TEST_F(ConverterFixture, rangeSnapsToTheGridAndKeepsItsLimits)
+{
+    load({{60, 100, 0, 8 * 384}}); // 8 bars, 128 steps
+    struct Case
+    {
+        int start, end; // asked; -1: left alone
+        int expectedStart, expectedEnd;
+    };
+    const Case cases[] = {
+        {35, -1, 24, 3072},                          // 35 + 11 = 46 -> 24
+        {36, -1, 24, 3072},                          // exactly half a step past a boundary rounds down
+        {37, -1, 48, 3072},     {-500, -1, 0, 3072}, // never before the file
+        {3072, -1, 2976, 3072},                      // at least four steps
+        {-1, 100, 2976, 3072},                       // the four-step minimum wins over the asked end
+        {0, 100, 0, 144},                            // (100 + 11) / 24 = 4, plus two steps
+        {-1, 99999, 0, 3072},                        // never past the file
+    };
+    for (const auto& c : cases)
+    {
+        if (c.start != -1)
+            converter.setStartPositionInTicks(c.start);
+        if (c.end != -1)
+            converter.setEndPositionInTicks(c.end);
+        EXPECT_EQ(converter.startPositionInTicks, c.expectedStart) << c.start << " " << c.end;
+        EXPECT_EQ(converter.endPositionInTicks, c.expectedEnd) << c.start << " " << c.end;
+    }
+}
+
+TEST_F(ConverterFixture, aShortFileNeverPushesTheStartBeforeTheFile)
+{
+    // One bar of 4/4 at 96 ticks per step holds four steps; a larger step makes the file shorter
+    // than the four-step minimum.
+    load({{60, 100, 0, 50}});
+    converter.setTicksPerStep(192);
+    EXPECT_EQ(converter.startPositionInTicks, 0);
+    converter.setStartPositionInTicks(300);
+    EXPECT_EQ(converter.startPositionInTicks, 0);
+    EXPECT_GE(converter.endPositionInTicks, 4 * 192) << "the minimum wins over the file length";
+}
+
+TEST_F(ConverterFixture, ticksPerStepIgnoresNonPositiveAndUnchangedValues)
+{
+    load({{60, 100, 0, 384}});
+    testing_support::pumpPendingMessages();
+    testing_support::MessageRecorder recorder(converter);
+    for (int ticks : {0, -24, 24})
+        converter.setTicksPerStep(ticks);
+    testing_support::pumpPendingMessages();
+    EXPECT_EQ(converter.ticksPerStep, 24);
+    EXPECT_TRUE(recorder.messages.isEmpty());
+    EXPECT_EQ(converter.getPatternStringForGroupId(0).isNotEmpty(), true);
+
+    converter.setTicksPerStep(48);
+    testing_support::pumpPendingMessages();
+    EXPECT_EQ(recorder.messages.joinIntoString(" "), "mcgmSetTicksPerStep");
+}
+
+//==================================================================================================
+// Conversion
+
+TEST_F(ConverterFixture, conversionPlacesTokensOnTheNearestStep)
+{
+    struct Case
+    {
+        std::vector<TimedNote> notes;
+        const char* expected; // first eight steps
+    };
+    const Case cases[] = {
+        {{{60, 100, 12, 36}}, "0|#|-|-|-|-|-|-"},                        // tick 12 lands on step 0
+        {{{60, 100, 13, 37}}, "#|0|#|-|-|-|-|-"},                        // tick 13 on step 1; "#" on step 0 of the file
+        {{{60, 100, 48, 50}}, "#|-|0|#|-|-|-|-"},                        // shorter than half a step: still one step
+        {{{60, 100, 24, 96}}, "#|0|-|-|#|-|-|-"},                        // steps between are "-"
+        {{{60, 100, 24, 96}, {62, 50, 48, 72}}, "#|0|0V(50)|#|#|-|-|-"}, // a later note overwrites
+        {{}, "#|-|-|-|-|-|-|-"},                                         // no note in the group
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<TimedNote> notes = c.notes;
+        notes.push_back({40, 100, 380, 384}); // the file is one bar; this note stays out of group 0
+        load(notes);
+        for (int i = 0; i < converter.notes.size() - 1; ++i)
+            converter.notes[i]->setGroupId(0);
+        converter.setEndPositionInTicks(6 * 24); // six steps plus two
+        EXPECT_EQ(converter.getPatternStringForGroupId(0), c.expected);
+    }
+}
+
+TEST_F(ConverterFixture, rangeSelectsNotesAndEntries)
+{
+    load({{60, 100, 0, 24}, {61, 100, 96, 120}, {62, 100, 192, 216}});
+    groupAll();
+    converter.notes[1]->setTriggerValue(1);
+    converter.notes[2]->setTriggerValue(2);
+
+    converter.setStartPositionInTicks(96);
+    converter.setEndPositionInTicks(6 * 24); // end 192: the note at 192..216 ends after it
+    // The note at 0 is outside; the later start keeps the entry found there, "-" included.
+    EXPECT_EQ(converter.getPatternStringForGroupId(0), "1|#|-|-");
+    converter.setStartPositionInTicks(72);
+    EXPECT_EQ(converter.getPatternStringForGroupId(0), "-|1|#|-|-");
+    EXPECT_EQ(converter.getPatternStringForGroupId(1), "-|-|-|-|-") << "an empty group";
+
+    converter.setEndPositionInTicks(120);
+    EXPECT_EQ(converter.getPatternStringForGroupId(0), "-|1|#|-");
+}
+
+TEST_F(ConverterFixture, aTwoHundredStepRangeIsCutTo128Entries)
+{
+    load({{60, 100, 0, 24}, {61, 100, 199 * 24, 200 * 24}});
+    groupAll();
+    converter.setEndPositionInTicks(200 * 24);
+    EXPECT_EQ(converter.endPositionInTicks, 128 * 24);
+    juce::StringArray entries;
+    entries.addTokens(converter.getPatternStringForGroupId(0), "|", "");
+    EXPECT_EQ(entries.size(), 128);
+    EXPECT_EQ(entries[0], "0");
+    EXPECT_EQ(entries[1], "#");
+}
+
+TEST_F(ConverterFixture, aNoteEndingPastTheFileGrowsTheListToItsEndStep)
+{
+    // One bar of 384 ticks holds one whole step of 250 ticks, but the note's end (384 + 124)
+    // rounds to step 2: the "#" belongs there, not on step 1.
+    load({{60, 100, 0, 384}});
+    groupAll();
+    converter.setTicksPerStep(250);
+    EXPECT_EQ(converter.endPositionInTicks, 4 * 250) << "the four-step minimum reaches past the file";
+    EXPECT_EQ(converter.getPatternStringForGroupId(0), "0|-|#");
+}
+
+TEST_F(ConverterFixture, withoutAFileTheConversionIsEmptyAndTheTargetKeepsItsPattern)
+{
+    EXPECT_EQ(converter.getPatternStringForGroupId(0), "");
+    converter.exportCurrentPatternString(true);
+    EXPECT_EQ(clipboard.text, "") << "the clipboard takes the empty text too";
+}
+
+//==================================================================================================
+// Groups, selection and copy buffer
+
+TEST_F(ConverterFixture, selectAllCopyAndPasteAreAnnouncedThroughTheModel)
+{
+    load({{60, 100, 0, 24}, {62, 100, 24, 48}, {64, 100, 2000, 2100}});
+    converter.setEndPositionInTicks(0);
+    testing_support::pumpPendingMessages();
+    testing_support::MessageRecorder recorder(converter);
+
+    converter.setCurrentGroupId(2);
+    converter.setCurrentGroupId(2);
+    converter.setCurrentGroupId(9); // no such group
+    converter.selectAllNotes();
+    for (auto* note : converter.notes)
+        EXPECT_EQ(note->groupId, 2) << "outside the range too";
+
+    converter.notes[0]->setTriggerValue(4);
+    converter.notes[0]->setResumePlayingNotes(true);
+    converter.copyNoteData(converter.notes[0]);
+    converter.pasteNoteData(converter.notes[1]);
+    converter.pasteNoteData(converter.notes[0]);
+    converter.setCurrentlySelectedNote(converter.notes[1]);
+    converter.setCurrentlySelectedNote(converter.notes[1]);
+    testing_support::pumpPendingMessages();
+
+    EXPECT_EQ(converter.notes[1]->getString(0, 0), "4{r(100)}");
+    EXPECT_EQ(converter.currentGroupId, 2);
+    // The notes' messages come through the model one delivery later: compare without order.
+    recorder.messages.sort(false);
+    EXPECT_EQ(
+        recorder.messages,
+        juce::StringArray({"mcmSelectAllNotes", "mcmSetCurrentGroupId", "mcmSetCurrentlySelectedNote",
+                           "mcnmCopySettingsFromOtherNote", "mcnmCopySettingsFromOtherNote", "mcnmSetGroupId",
+                           "mcnmSetGroupId", "mcnmSetGroupId", "mcnmSetResumePlayingNotes", "mcnmSetTriggerValue"}));
+}
+
+TEST_F(ConverterFixture, pastingBeforeCopyingClearsTheNote)
+{
+    load({{60, 100, 0, 24}});
+    converter.notes[0]->setGroupId(1);
+    converter.notes[0]->setStrum(2);
+    converter.pasteNoteData(converter.notes[0]);
+    EXPECT_EQ(converter.notes[0]->groupId, -1);
+    EXPECT_EQ(converter.notes[0]->strum, 0);
+}
+
+TEST_F(ConverterFixture, aNewFileResetsGroupsAndSelectionButKeepsGroupAndGrid)
+{
+    load({{60, 100, 0, 24}});
+    converter.groups[1]->setGroupRunMode(-2);
+    converter.setCurrentGroupId(1);
+    converter.setTicksPerStep(48);
+    converter.setCurrentlySelectedNote(converter.notes[0]);
+    testing_support::pumpPendingMessages();
+    testing_support::MessageRecorder recorder(converter);
+
+    load({{61, 100, 0, 24}});
+    testing_support::pumpPendingMessages();
+    EXPECT_EQ(converter.groups[1]->runMode, 0);
+    EXPECT_EQ(converter.currentlySelectedNote, nullptr);
+    EXPECT_EQ(converter.currentGroupId, 1);
+    EXPECT_EQ(converter.ticksPerStep, 48);
+    EXPECT_EQ(recorder.count("mcgmReset"), 6);
+    EXPECT_EQ(recorder.count("mcmLoadMidiFile"), 1);
+}

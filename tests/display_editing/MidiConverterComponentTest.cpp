@@ -1,0 +1,165 @@
+// The converter window as the overlay over a plug-in window (mode 1), on a real plug-in model.
+
+#include "editing/MidiConverterComponent.h"
+#include "app/MidiConverterModel.h"
+#include "app/MidiConverterViewHost.h"
+#include "app/PluginModel.h"
+#include "support/FakeFileDialogs.h"
+#include "support/FakeFirstStartDialog.h"
+#include "support/FakeUserDialogs.h"
+#include "support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    struct EditorWithConverter : juce::Component, MidiConverterViewHost
+    {
+        explicit EditorWithConverter(PluginModel& model) : converter(&model, 1)
+        {
+            addChildComponent(converter);
+            setSize(900, 600);
+            converter.setBounds(getLocalBounds());
+        }
+        void showMidiConverterView() override { converter.setVisible(true); }
+        MidiConverterComponent converter;
+    };
+
+    juce::File writeMidi()
+    {
+        juce::MidiMessageSequence track;
+        track.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 127), 0.0);
+        track.addEvent(juce::MidiMessage::noteOff(1, 60), 24.0);
+        track.addEvent(juce::MidiMessage::noteOn(1, 62, (juce::uint8) 127), 48.0);
+        track.addEvent(juce::MidiMessage::noteOff(1, 62), 72.0);
+        juce::MidiFile midi;
+        midi.setTicksPerQuarterNote(96);
+        midi.addTrack(track);
+        auto file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("window.mid");
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        EXPECT_TRUE(midi.writeTo(out, 1));
+        return file;
+    }
+
+    /** The button's click handler, run at once (a triggered click is delivered later). */
+    void press(juce::Button& button)
+    {
+        ASSERT_TRUE(button.onClick != nullptr);
+        button.onClick();
+    }
+
+    struct ConverterWindowFixture : ::testing::Test
+    {
+        testing_support::FakeUserDialogs dialogs;
+        testing_support::FakeFirstStartDialog firstStartDialog;
+        PluginModel model;
+        MidiConverterModel& converter = *dynamic_cast<MidiConverterModel*>(model.midiConverterModel.get());
+        EditorWithConverter editor{model};
+        MidiConverterComponent& window = editor.converter;
+        PatternModel* pattern = nullptr;
+        juce::String original;
+
+        void SetUp() override
+        {
+            model.editor = &editor;
+            pattern = model.getPatternModelForId(model.getPage(0)->patternIDs[1]);
+            pattern->setFromPatternString("0|1|2|3|#|-|-|-");
+            original = pattern->getPatternString();
+            testing_support::pumpPendingMessages();
+        }
+        void TearDown() override
+        {
+            testing_support::pumpPendingMessages();
+            model.editor = nullptr;
+        }
+
+        void loadAndGroup()
+        {
+            converter.loadMidiFile(writeMidi());
+            ASSERT_EQ(converter.notes.size(), 2);
+            for (auto* note : converter.notes)
+                note->setGroupId(0);
+            converter.notes[1]->setTriggerValue(2);
+            testing_support::pumpPendingMessages();
+        }
+    };
+}
+
+TEST_F(ConverterWindowFixture, importWithoutAFileHidesAndKeepsThePattern)
+{
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.exportButton.getButtonText(), "Import");
+    EXPECT_TRUE(window.cancelImportButton.isVisible());
+    EXPECT_FALSE(window.groupButtons[0]->isVisible());
+
+    model.showMidiConverterComponent(pattern);
+    EXPECT_TRUE(window.isVisible());
+    press(window.exportButton);
+    testing_support::pumpPendingMessages();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(pattern->getPatternString(), original);
+}
+
+TEST_F(ConverterWindowFixture, editsReachThePatternAndCancelRestoresItEvenAgainstALateMessage)
+{
+    loadAndGroup();
+    model.showMidiConverterComponent(pattern);
+    EXPECT_EQ(pattern->getPatternString().upToFirstOccurrenceOf("|-|-|-|-", false, false), "0|#|2|#");
+
+    converter.notes[0]->setTriggerValue(5);
+    testing_support::pumpPendingMessages();
+    EXPECT_TRUE(pattern->getPatternString().startsWith("5|#|2|#")) << "an edit shows at once";
+
+    // The edit's message is still queued when Cancel puts the pattern back.
+    converter.notes[0]->setTriggerValue(6);
+    window.doCancel();
+    testing_support::pumpPendingMessages();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(pattern->getPatternString(), original);
+}
+
+TEST_F(ConverterWindowFixture, importWritesTheConversionAndCloses)
+{
+    loadAndGroup();
+    model.showMidiConverterComponent(pattern);
+    converter.notes[0]->setOctave(1);
+    press(window.exportButton);
+    EXPECT_FALSE(window.isVisible());
+    const auto imported = pattern->getPatternString();
+    EXPECT_TRUE(imported.startsWith("0B|#|2|#")) << imported;
+    testing_support::pumpPendingMessages();
+    EXPECT_EQ(pattern->getPatternString(), imported);
+}
+
+TEST_F(ConverterWindowFixture, buttonsActOnTheModel)
+{
+    loadAndGroup();
+    converter.setCurrentGroupId(1);
+    press(window.selectAllButton);
+    for (auto* note : converter.notes)
+        EXPECT_EQ(note->groupId, 1);
+    press(window.resetGroupsButton);
+    for (auto* note : converter.notes)
+        EXPECT_EQ(note->getString(0, 0) + juce::String(note->groupId), "0-1");
+}
+
+TEST_F(ConverterWindowFixture, openingAFileLoadsItAndRemembersItsFolder)
+{
+    testing_support::FakeFileDialogs files;
+    const auto file = writeMidi();
+    files.modalAnswers.push_back(juce::URL(file));
+    press(window.openMidiFileButton);
+    EXPECT_EQ(converter.notes.size(), 2);
+    ASSERT_EQ(files.modalRequests.size(), 1u);
+    EXPECT_EQ(files.modalRequests[0].title, "Choose a MIDI file...");
+    EXPECT_EQ(files.modalRequests[0].filePatterns, "*.mid; *.midi");
+    EXPECT_EQ(model.stringSettings[MidiConverterComponent::lastFolderSetting],
+              file.getParentDirectory().getFullPathName());
+
+    files.modalAnswers.push_back(juce::URL());
+    converter.notes[0]->setGroupId(3);
+    press(window.openMidiFileButton);
+    EXPECT_EQ(files.modalRequests[1].startingPoint, file.getParentDirectory()) << "starts in the remembered folder";
+    EXPECT_EQ(converter.notes[0]->groupId, 3) << "a cancelled chooser changes nothing";
+}

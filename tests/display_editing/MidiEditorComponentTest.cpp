@@ -1,0 +1,216 @@
+// The piano roll on a rendered image: the note areas its paint leaves behind decide what a click
+// hits.
+
+#include "editing/MidiEditorComponent.h"
+#include "app/MidiConverterModel.h"
+#include "support/FakeUserDialogs.h"
+#include "support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    juce::File writeMidi(const juce::String& name, const std::vector<std::array<int, 3>>& notes)
+    {
+        juce::MidiMessageSequence track;
+        for (auto& [number, on, off] : notes)
+        {
+            track.addEvent(juce::MidiMessage::noteOn(1, number, (juce::uint8) 100), on);
+            track.addEvent(juce::MidiMessage::noteOff(1, number), off);
+        }
+        track.sort();
+        juce::MidiFile midi;
+        midi.setTicksPerQuarterNote(96);
+        midi.addTrack(track);
+        auto file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile(name);
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        EXPECT_TRUE(midi.writeTo(out, 1));
+        return file;
+    }
+
+    juce::MouseEvent mouseAt(juce::Component& c, int x, int y, int clicks = 1, bool right = false)
+    {
+        const juce::Point<float> p((float) x, (float) y);
+        const auto mods = right ? juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier)
+                                : juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, mods, 1.0f, 0.0f, 0.0f, 0.0f,
+                                0.0f, &c, &c, juce::Time::getCurrentTime(), p, juce::Time::getCurrentTime(), clicks,
+                                false);
+    }
+
+    /** One bar of 4/4 (384 ticks) over 384 pixels: one pixel per tick. In model order: note 50 at
+        0..48, note 48 at 96..192 (`low`), note 50 at 200..300. */
+    struct PianoRollFixture : ::testing::Test
+    {
+        testing_support::FakeUserDialogs dialogs;
+        MidiConverterModel model{nullptr};
+        MidiEditorComponent roll{&model};
+        juce::Image image;
+
+        void SetUp() override
+        {
+            model.loadMidiFile(writeMidi("roll.mid", {{48, 96, 192}, {50, 0, 48}, {50, 200, 300}}));
+            ASSERT_EQ(model.notes.size(), 3);
+            roll.takeValuesFromModel();
+            roll.setBounds(0, 0, 384, 26 + 25 * 10);
+            render();
+        }
+        void TearDown() override { testing_support::pumpPendingMessages(); }
+
+        void render() { image = roll.createComponentSnapshot(roll.getLocalBounds(), true, 1.0f); }
+
+        static constexpr int low = 1;
+
+        int midYOf(int index) const { return (model.notes[index]->hitArea[1] + model.notes[index]->hitArea[3]) / 2; }
+    };
+}
+
+TEST_F(PianoRollFixture, paintStoresWhereEachNoteWasDrawn)
+{
+    // Notes 48..60: 13 rows of (250 / 13 =) 19 pixels; note 48 is the bottom row.
+    const auto* note = model.notes[low];
+    EXPECT_EQ(model.lowestNote, 48);
+    EXPECT_EQ(model.highestNote, 60);
+    const int gridBottom = 13 * 19 + 25;
+    EXPECT_EQ(juce::Rectangle<int>(note->hitArea[0], note->hitArea[1], note->hitArea[2] - note->hitArea[0],
+                                   note->hitArea[3] - note->hitArea[1]),
+              juce::Rectangle<int>(96, gridBottom - 19, 95, 18));
+    EXPECT_EQ(image.getPixelAt(140, midYOf(low)).getARGB(), MidiEditorComponent::ungroupedColour.getARGB());
+    EXPECT_EQ(roll.startHandleArea, juce::Rectangle<int>(0, 0, 20, 22));
+    EXPECT_EQ(roll.endHandleArea, juce::Rectangle<int>(364, 0, 20, 22));
+}
+
+TEST_F(PianoRollFixture, clickPutsTheNoteIntoTheCurrentGroupAndDoubleClickTakesItOut)
+{
+    model.setCurrentGroupId(3);
+    roll.mouseDown(mouseAt(roll, 140, midYOf(low)));
+    EXPECT_EQ(model.notes[low]->groupId, 3);
+    EXPECT_EQ(model.currentlySelectedNote, model.notes[low]);
+    render();
+    EXPECT_EQ(image.getPixelAt(150, midYOf(low) + 6).getARGB(), MidiEditorComponent::groupColours[3].getARGB());
+
+    roll.mouseDoubleClick(mouseAt(roll, 140, midYOf(low), 2));
+    EXPECT_EQ(model.notes[low]->groupId, -1);
+}
+
+TEST_F(PianoRollFixture, hitEdgesOfANote)
+{
+    struct Case
+    {
+        int x;
+        bool hits;
+    };
+    // Note 48 is drawn from 96 to 191 (x2 - 1 = 191 is the gap after its fill).
+    const Case cases[] = {{95, false}, {96, true}, {191, true}, {192, false}};
+    for (const auto& c : cases)
+    {
+        model.notes[low]->groupId = -1;
+        roll.mouseDown(mouseAt(roll, c.x, midYOf(low)));
+        EXPECT_EQ(model.notes[low]->groupId == 0, c.hits) << c.x;
+    }
+}
+
+TEST_F(PianoRollFixture, overlappingNotesHitTheFirstInModelOrderAndUndrawnNotesAreNeverHit)
+{
+    // Move the last note over the first one on the same row.
+    model.notes[2]->startTick = 24;
+    model.notes[2]->endTick = 96;
+    render();
+    roll.mouseDown(mouseAt(roll, 30, midYOf(0)));
+    EXPECT_EQ(model.notes[0]->groupId, 0);
+    EXPECT_EQ(model.notes[2]->groupId, -1);
+    roll.mouseDown(mouseAt(roll, 60, midYOf(0)));
+    EXPECT_EQ(model.notes[2]->groupId, 0) << "past the first note the second is hit";
+
+    // Out-of-date copies that leave note 48 out of the grid: the next paint makes it unhittable.
+    roll.lowestNote = 49;
+    const int y = midYOf(low);
+    render();
+    EXPECT_EQ(model.notes[low]->hitArea[0], -1);
+    roll.mouseDown(mouseAt(roll, 140, y));
+    EXPECT_EQ(model.notes[low]->groupId, -1);
+}
+
+TEST_F(PianoRollFixture, handleDragSnapsAndKeepsTheLimits)
+{
+    model.setTicksPerStep(24);
+    roll.mouseDown(mouseAt(roll, 5, 10));
+    EXPECT_EQ(roll.dragMode, 1);
+    roll.mouseDrag(mouseAt(roll, -50, 10));
+    EXPECT_EQ(model.startPositionInTicks, 0);
+    roll.mouseDrag(mouseAt(roll, 380, 10));
+    EXPECT_EQ(model.startPositionInTicks, 384 - 4 * 24) << "four steps before the end";
+}
+
+TEST_F(PianoRollFixture, fileDropAcceptsExactlyOneMidiFile)
+{
+    struct Case
+    {
+        juce::StringArray files;
+        bool interested;
+    };
+    const Case cases[] = {
+        {{"/x/a.mid"}, true},   {{"/x/a.MIDI"}, true}, {{"/x/A.Mid"}, true}, {{"/x/a.mid", "/x/b.mid"}, false},
+        {{"/x/a.midx"}, false}, {{"/x/a.txt"}, false}, {{}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(roll.isInterestedInFileDrag(c.files), c.interested) << c.files.joinIntoString(",");
+
+    roll.fileDragEnter({"/x/a.mid"}, 0, 0);
+    EXPECT_TRUE(roll.isFileDragOver);
+    const auto other = writeMidi("other.MID", {{70, 0, 96}});
+    roll.filesDropped({other.getFullPathName()}, 0, 0);
+    EXPECT_FALSE(roll.isFileDragOver);
+    ASSERT_EQ(model.notes.size(), 1);
+    EXPECT_EQ(model.notes[0]->noteNumber, 70);
+    roll.filesDropped({other.getParentDirectory().getFullPathName()}, 0, 0);
+    EXPECT_EQ(model.notes.size(), 1) << "a folder is not loaded";
+    EXPECT_TRUE(dialogs.notices.empty());
+}
+
+TEST_F(PianoRollFixture, keysCopyAndPasteOnlyWithASelectedNote)
+{
+    const juce::KeyPress copy('c', juce::ModifierKeys::ctrlModifier, 'c');
+    const juce::KeyPress paste('V', juce::ModifierKeys::commandModifier, 'V');
+    EXPECT_FALSE(roll.keyPressed(copy)) << "no note selected";
+
+    model.notes[0]->setTriggerValue(4);
+    model.setCurrentlySelectedNote(model.notes[0]);
+    EXPECT_TRUE(roll.keyPressed(copy));
+    model.setCurrentlySelectedNote(model.notes[1]);
+    EXPECT_FALSE(roll.keyPressed(
+        juce::KeyPress('v', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 'v')));
+    EXPECT_EQ(model.notes[1]->triggerValue, 0);
+    EXPECT_TRUE(roll.keyPressed(paste));
+    EXPECT_EQ(model.notes[1]->triggerValue, 4);
+}
+
+TEST_F(PianoRollFixture, menuResetKeepsTheGroup)
+{
+    auto& note = *model.notes[low];
+    note.setGroupId(2);
+    roll.applyNoteMenuResult(note, 25); // "+ 3"
+    roll.applyNoteMenuResult(note, 18); // "Octave + 2"
+    roll.applyNoteMenuResult(note, 12); // "Strum - 3"
+    roll.applyNoteMenuResult(note, 4);  // "Resume playing notes"
+    roll.applyNoteMenuResult(note, 43); // "- 10"
+    EXPECT_EQ(note.getString(0, 127), "-10B(2)S(-3){r(100)}");
+    roll.applyNoteMenuResult(note, 1);
+    EXPECT_EQ(note.getString(0, 127), "0");
+    EXPECT_EQ(note.groupId, 2);
+}
+
+TEST(PianoRoll, withoutNotesItShowsTheDropZoneAndNoHandles)
+{
+    MidiConverterModel model(nullptr);
+    MidiEditorComponent roll(&model);
+    roll.setBounds(0, 0, 300, 100);
+    const auto image = roll.createComponentSnapshot(roll.getLocalBounds(), true, 1.0f);
+    EXPECT_TRUE(roll.startHandleArea.isEmpty());
+    // Text in white over the dark drop zone somewhere along the middle line.
+    bool sawText = false;
+    for (int x = 0; x < 300; ++x)
+        sawText = sawText || image.getPixelAt(x, 45).getBrightness() > 0.5f;
+    EXPECT_TRUE(sawText);
+}

@@ -1,0 +1,196 @@
+// Themes: the list of pictures, the saved choice in "theme.xml", the fall-back to "Standard", and
+// theme names that must not reach outside the themes folder.
+
+#include "ui/ThemeManager.h"
+#include "core/BuildFlavour.h"
+#include "core/Tools.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    juce::File productFolder()
+    {
+        return Tools::getBaseDirectory(BuildFlavour::productName(), false);
+    }
+    juce::File themesFolder()
+    {
+        return productFolder().getChildFile("themes");
+    }
+    juce::File themeFile()
+    {
+        return productFolder().getChildFile("settings").getChildFile("theme.xml");
+    }
+
+    /** Writes a small valid PNG. */
+    void writePicture(const juce::File& file, juce::Colour colour = juce::Colours::orange)
+    {
+        juce::Image image(juce::Image::RGB, 4, 3, true);
+        image.clear(image.getBounds(), colour);
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        ASSERT_TRUE(out.openedOk());
+        juce::PNGImageFormat().writeImageToStream(image, out);
+    }
+
+    void writeThemeXml(const juce::String& text)
+    {
+        themeFile().getParentDirectory().createDirectory();
+        ASSERT_TRUE(themeFile().replaceWithText(text));
+    }
+
+    class ThemeManagerTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { productFolder().deleteRecursively(); }
+        void TearDown() override { productFolder().deleteRecursively(); }
+    };
+}
+
+TEST_F(ThemeManagerTest, withoutPicturesNothingIsAppliedAndNothingWritten)
+{
+    for (bool folderExists : {false, true})
+    {
+        SCOPED_TRACE(folderExists ? "empty themes folder" : "no themes folder");
+        if (folderExists)
+            themesFolder().createDirectory();
+        ThemeManager themes;
+        themes.setUp();
+        EXPECT_TRUE(themes.getThemeNames().isEmpty());
+        EXPECT_EQ(themes.getCurrentThemeName(), "noTheme");
+        EXPECT_FALSE(themes.getThemeImage().isValid());
+        EXPECT_FALSE(themeFile().exists());
+    }
+}
+
+TEST_F(ThemeManagerTest, firstSetUpAppliesStandardAndSavesIt)
+{
+    writePicture(themesFolder().getChildFile("Standard.png"));
+    ThemeManager themes;
+    themes.setUp();
+
+    EXPECT_EQ(themes.getCurrentThemeName(), "Standard");
+    EXPECT_EQ(themes.getThemeImage().getWidth(), 4);
+    const auto text = themeFile().loadFileAsString();
+    EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n")) << text;
+    EXPECT_FALSE(text.replace("\r\n", "").containsChar('\n')) << "line ends are \\r\\n";
+    const auto xml = juce::parseXML(text);
+    ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(xml->getTagName(), "theme");
+    EXPECT_EQ(xml->getStringAttribute("themeName"), "Standard");
+    EXPECT_EQ(xml->getNumAttributes(), 1);
+    EXPECT_EQ(xml->getNumChildElements(), 0);
+}
+
+TEST_F(ThemeManagerTest, savedChoiceIsHonouredWhateverTheRootIsCalled)
+{
+    writePicture(themesFolder().getChildFile("Standard.png"));
+    writePicture(themesFolder().getChildFile("Night.png"));
+    writeThemeXml("<?xml version=\"1.0\"?>\n<somethingElse themeName=\"Night\"/>");
+    const auto before = themeFile().loadFileAsString();
+
+    ThemeManager themes;
+    themes.setUp();
+    EXPECT_EQ(themes.getCurrentThemeName(), "Night");
+    EXPECT_TRUE(themes.getThemeImage().isValid());
+    EXPECT_EQ(themeFile().loadFileAsString(), before) << "reading the choice does not rewrite it";
+}
+
+TEST_F(ThemeManagerTest, unusableThemeFilesFallBackToStandard)
+{
+    const juce::String files[] = {"not xml at all <", "<theme/>", "<theme themeName=\"\"/>",
+                                  // nested too deep for the framework's parser: refused before it reads
+                                  "<theme themeName=\"Night\">" + juce::String::repeatedString("<a>", 100) +
+                                      juce::String::repeatedString("</a>", 100) + "</theme>"};
+    for (const auto& text : files)
+    {
+        SCOPED_TRACE(text.substring(0, 40));
+        productFolder().deleteRecursively();
+        writePicture(themesFolder().getChildFile("Standard.png"));
+        writePicture(themesFolder().getChildFile("Night.png"));
+        writeThemeXml(text);
+        ThemeManager themes;
+        themes.setUp();
+        EXPECT_EQ(themes.getCurrentThemeName(), "Standard");
+        const auto xml = juce::parseXML(themeFile());
+        ASSERT_NE(xml, nullptr);
+        EXPECT_EQ(xml->getStringAttribute("themeName"), "Standard");
+    }
+}
+
+TEST_F(ThemeManagerTest, savedThemeWithoutPictureLeavesNoThemeAndTheFileAsItIs)
+{
+    writePicture(themesFolder().getChildFile("Standard.png"));
+    writeThemeXml("<theme themeName=\"Gone\"/>");
+    ThemeManager themes;
+    themes.setUp();
+    EXPECT_EQ(themes.getCurrentThemeName(), "noTheme");
+    EXPECT_EQ(themeFile().loadFileAsString(), "<theme themeName=\"Gone\"/>");
+}
+
+TEST_F(ThemeManagerTest, picturesInSubFoldersAreListedButNotApplied)
+{
+    writePicture(themesFolder().getChildFile("more").getChildFile("Deep.png"));
+    writePicture(themesFolder().getChildFile("Light.png"));
+    ThemeManager themes;
+    themes.setUp();
+    EXPECT_TRUE(themes.getThemeNames().contains("Deep"));
+    EXPECT_TRUE(themes.getThemeNames().contains("Light"));
+    EXPECT_EQ(themes.getThemeNames().size(), 2);
+
+    themes.setTheme("Deep", true);
+    EXPECT_EQ(themes.getCurrentThemeName(), "noTheme");
+    EXPECT_FALSE(themeFile().exists());
+
+    themes.setTheme("Light", true);
+    EXPECT_EQ(themes.getCurrentThemeName(), "Light");
+    EXPECT_TRUE(themeFile().existsAsFile());
+}
+
+TEST_F(ThemeManagerTest, namesThatReachOutOfTheThemesFolderAreRefused)
+{
+    // Pictures a crafted name could point at.
+    writePicture(productFolder().getChildFile("evil.png"));
+    writePicture(themesFolder().getChildFile("more").getChildFile("Deep.png"));
+    writePicture(productFolder().getChildFile("settings").getChildFile("x.png"));
+    writePicture(themesFolder().getChildFile("Fine.png"));
+
+    const juce::String names[] = {
+        "../evil", "more/Deep", "more\\Deep",    "..",
+        ".",       "",          "../settings/x", themesFolder().getChildFile("Fine").getFullPathName()};
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE(name);
+        ThemeManager themes;
+        themes.setUp();
+        themes.setTheme(name, true);
+        EXPECT_EQ(themes.getCurrentThemeName(), "noTheme");
+        EXPECT_FALSE(themeFile().exists());
+
+        // The same name coming from "theme.xml".
+        writeThemeXml("<theme themeName=\"" + name + "\"/>");
+        themes.setThemeFromSettings();
+        EXPECT_EQ(themes.getCurrentThemeName(), "noTheme");
+        themeFile().deleteFile();
+    }
+    EXPECT_FALSE(ThemeManager::isPlainThemeName("a/b"));
+    EXPECT_TRUE(ThemeManager::isPlainThemeName("Dark Blue 2"));
+}
+
+TEST_F(ThemeManagerTest, undecodablePictureBecomesThemeWithoutImageAndNewPicturesCanBeChosen)
+{
+    themesFolder().createDirectory();
+    ASSERT_TRUE(themesFolder().getChildFile("Broken.png").replaceWithText("not a picture"));
+    ThemeManager themes;
+    themes.setUp();
+    themes.setTheme("Broken", false);
+    EXPECT_EQ(themes.getCurrentThemeName(), "Broken");
+    EXPECT_FALSE(themes.getThemeImage().isValid());
+
+    // Added after the list was made.
+    writePicture(themesFolder().getChildFile("Later.png"));
+    themes.setTheme("Later", false);
+    EXPECT_EQ(themes.getCurrentThemeName(), "Later");
+    EXPECT_TRUE(themes.getThemeNames().contains("Later"));
+}

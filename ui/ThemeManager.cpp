@@ -1,0 +1,83 @@
+#include "ui/ThemeManager.h"
+
+#include "core/BuildFlavour.h"
+#include "core/Tools.h"
+#include "persistence/AtomicTextFile.h"
+#include "persistence/LoadSave.h"
+
+ThemeManager::ThemeManager()
+    : themesFolder(Tools::getBaseDirectory(BuildFlavour::productName(), false).getChildFile("themes")),
+      settingsFolder(Tools::getBaseDirectory(BuildFlavour::productName(), false).getChildFile("settings"))
+{
+}
+
+void ThemeManager::setUp()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    currentThemeName = noThemeName;
+    themeImage = {};
+    scanThemeNames();
+    if (!setThemeFromSettings())
+        setTheme(standardThemeName, true);
+}
+
+void ThemeManager::scanThemeNames()
+{
+    themeNames.clear();
+    for (const auto& file : themesFolder.findChildFiles(juce::File::findFiles, true, "*.png"))
+        themeNames.add(file.getFileNameWithoutExtension());
+}
+
+bool ThemeManager::isPlainThemeName(const juce::String& name)
+{
+    return name.isNotEmpty() && !name.containsAnyOf("/\\") && name != "." && name != ".." && !name.containsChar(0);
+}
+
+void ThemeManager::setTheme(const juce::String& name, bool save)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    // The name comes from a file anyone can edit: it must stay a file name inside the themes folder.
+    if (!isPlainThemeName(name))
+        return;
+    const auto file = themesFolder.getChildFile(name + ".png");
+    if (file.getParentDirectory() != themesFolder || !file.existsAsFile())
+        return;
+    // A picture added after the list was made counts once the list knows it.
+    if (!themeNames.contains(name))
+    {
+        scanThemeNames();
+        if (!themeNames.contains(name))
+            return;
+    }
+
+    currentThemeName = name;
+    themeImage = juce::ImageCache::getFromFile(file);
+    if (save)
+        writeThemeFile(name);
+}
+
+bool ThemeManager::setThemeFromSettings()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto file = settingsFolder.getChildFile(themeFileName);
+    if (!file.existsAsFile())
+        return false;
+    juce::String error;
+    const auto xml = LoadSave::parseXmlDocument(file.loadFileAsString(), error);
+    if (xml == nullptr)
+        return false;
+    // Only the attribute counts; the element's name is not checked.
+    const auto name = xml->getStringAttribute(themeNameAttribute);
+    if (name.isEmpty())
+        return false;
+    setTheme(name, false);
+    return true;
+}
+
+void ThemeManager::writeThemeFile(const juce::String& name) const
+{
+    juce::XmlElement root(themeElementName);
+    root.setAttribute(themeNameAttribute, name);
+    // A failed write is not reported: the theme stays applied for this window.
+    AtomicTextFile::write(settingsFolder.getChildFile(themeFileName), root.toString(juce::XmlElement::TextFormat()));
+}
