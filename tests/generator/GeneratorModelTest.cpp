@@ -259,7 +259,6 @@ TEST_F(GeneratorModelTest, restoringSendsItsMessagesInOrderAndNothingOfTheLoadIt
     {
         GeneratorFixture local;
         auto* patch = local.addPatch("Pad");
-        patch->addTags("warm, dark"); // passes the restored tag filter
         local.generator->setModelFromXml(stateWith(
                                              [&](juce::XmlElement& general)
                                              {
