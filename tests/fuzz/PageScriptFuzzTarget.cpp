@@ -5,6 +5,7 @@
 // run every pattern and step must hold values within their bounds, the run must not have built
 // new patterns, and running the same script again must give the same page.
 
+#include "FuzzScratchHome.h"
 #include "app/PluginModel.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
@@ -149,14 +150,7 @@ namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (std::getenv("LARKMOOR_TEST_ISOLATED") != nullptr)
-        return 0;
-    const char* tmp = std::getenv("TMPDIR");
-    static std::string home = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/larkmoor-fuzz-XXXXXX";
-    if (mkdtemp(home.data()) == nullptr)
-        std::abort();
-    setenv("HOME", home.c_str(), 1);
-    std::atexit([] { std::filesystem::remove_all(home); });
+    fuzz_support::useScratchHomeOutsideTheLauncher();
     return 0;
 }
 

@@ -4,6 +4,7 @@
 // texts that themselves hold the escape markers of the file format do not survive the escaping;
 // those are compared only for what the escaping keeps.)
 
+#include "FuzzScratchHome.h"
 #include "app/PluginModel.h"
 #include "core/Tools.h"
 #include "persistence/LoadSave.h"
@@ -40,16 +41,7 @@ namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // The model makes its folder tree under HOME: outside the test launcher, which gives every
-    // run a fresh HOME, use a temporary one so that the user's own folders stay untouched.
-    if (std::getenv("LARKMOOR_TEST_ISOLATED") != nullptr)
-        return 0;
-    const char* tmp = std::getenv("TMPDIR");
-    static std::string home = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/larkmoor-fuzz-XXXXXX";
-    if (mkdtemp(home.data()) == nullptr)
-        std::abort();
-    setenv("HOME", home.c_str(), 1);
-    std::atexit([] { std::filesystem::remove_all(home); });
+    fuzz_support::useScratchHomeOutsideTheLauncher();
     return 0;
 }
 
