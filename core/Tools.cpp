@@ -87,3 +87,61 @@ juce::String Tools::getStringFromSaveXml(const juce::String& text)
         result = result.replace(m.marker, m.character);
     return result;
 }
+
+juce::StringArray Tools::getAllConceptNamesForDirectory(const juce::File& folder)
+{
+    juce::StringArray names;
+    if (!folder.isDirectory())
+        return names;
+
+    for (const auto& entry : juce::RangedDirectoryIterator(folder, true, "*.pge", juce::File::findFiles,
+                                                           juce::File::FollowSymlinks::noCycles))
+    {
+        juce::StringArray words;
+        words.addTokens(entry.getFile().getFileNameWithoutExtension(), " ", "\"");
+        if (words.size() > 0 && words[words.size() - 1].containsOnly("0123456789"))
+            words.remove(words.size() - 1);
+        names.addIfNotAlreadyThere(words.joinIntoString(" "));
+    }
+    names.sort(true);
+    return names;
+}
+
+juce::File Tools::getPatternForConceptName(const juce::File& folder, const juce::String& concept, int seed)
+{
+    const auto notFound = folder.getChildFile(conceptNotFoundName);
+    // Concept names arrive from page files, clipboards and host state: keep them inside the folder.
+    if (concept.containsAnyOf("/\\") || concept.contains("..") || juce::File::isAbsolutePath(concept))
+        return notFound;
+
+    const auto candidateFor = [&folder](const juce::String& name)
+    {
+        const auto file = folder.getChildFile(name + ".pge");
+        return file.existsAsFile() && file.getParentDirectory() == folder ? file : juce::File();
+    };
+
+    juce::Array<juce::File> candidates;
+    if (const auto plain = candidateFor(concept); plain != juce::File())
+        candidates.add(plain);
+
+    int misses = 0;
+    for (int n = 1; n <= maxConceptVariant && misses < conceptMissesInARow; ++n)
+    {
+        const auto numbered = candidateFor(concept + " " + juce::String(n).paddedLeft('0', 2));
+        if (numbered == juce::File())
+            ++misses;
+        else
+        {
+            candidates.add(numbered);
+            misses = 0;
+        }
+    }
+
+    if (candidates.isEmpty() || (seed == conceptSingleFileSeed && candidates.size() > 1))
+        return notFound;
+
+    juce::Random random((juce::int64) seed);
+    if (seed == conceptRandomSeed)
+        random.setSeedRandomly();
+    return candidates[random.nextInt(candidates.size())];
+}

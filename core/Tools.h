@@ -43,6 +43,35 @@ public:
         thread. */
     static juce::String getStringFromSaveXml(const juce::String& text);
 
+    // Concept pattern files: page files (".pge") in a concept folder, grouped by name. The files
+    // "Pop 01.pge", "Pop 02.pge" and "Pop.pge" all belong to the concept "Pop".
+
+    /** The file name a resolved concept never has: what `getPatternForConceptName` returns (as a
+        child of the folder) when no file fits. Callers test the result with existsAsFile. */
+    static constexpr const char* conceptNotFoundName = "skdjfghjksdfhgjksdhfg";
+    /** Numbered variants run from 1 to this number ("Pop 01" ... "Pop 999"). */
+    static constexpr int maxConceptVariant = 999;
+    /** The search for numbered variants ends after this many missing numbers in a row. */
+    static constexpr int conceptMissesInARow = 3;
+    /** The seed that asks for a new random choice each time. */
+    static constexpr int conceptRandomSeed = -1;
+    /** The seed that returns a file only when the concept has exactly one. */
+    static constexpr int conceptSingleFileSeed = -42;
+
+    /** The concept names of every "*.pge" file in `folder` and its sub-folders (hidden files
+        too): the file name without extension and without a last word made only of digits.
+        Without duplicates (case-sensitive), sorted ignoring case; empty for a missing folder.
+        Any thread (reads the disk). */
+    static juce::StringArray getAllConceptNamesForDirectory(const juce::File& folder);
+
+    /** One file of the concept directly in `folder`: "<concept>.pge" first, then
+        "<concept> 01.pge", "<concept> 02.pge", ... until three numbers in a row are missing; the
+        seed picks among them as a juce::Random seeded with it would (-1: at random; -42: only
+        when there is exactly one). Names from outside that could leave the folder (a path
+        separator, "..", an absolute path) find nothing. Returns the file, or the child
+        `conceptNotFoundName` of the folder. Any thread (reads the disk). */
+    static juce::File getPatternForConceptName(const juce::File& folder, const juce::String& concept, int seed);
+
     /** The name of the maker's folder that holds every product's files. */
     static constexpr const char* makerFolderName = "Ondrevox";
 
