@@ -100,10 +100,7 @@ PluginModel::PluginModel(const PreviewSynthServices::Factory& makePreviewSynth)
     {
         case FlavourObject::subProjectVrenn:
         case FlavourObject::subProjectZantiphon:
-            // WAITS FOR the sub-project framework (SubProject): the named sub-project is built,
-            // set to page 0 (forced), its page header view pointed at the current page and its
-            // generate button state computed; then every page 0 to 11 and page 0 again is made
-            // current (not forced), each time followed by the same two updates.
+            buildSubProject(flavourObjectFor(BuildFlavour::productName(), BuildFlavour::productVariant()));
             break;
         case FlavourObject::generatorModel:
         {
@@ -123,11 +120,37 @@ PluginModel::PluginModel(const PreviewSynthServices::Factory& makePreviewSynth)
     pageEngine.updateTiming();
 }
 
+PluginModel::SubProjectFactory PluginModel::subProjectFactory = nullptr;
+
+void PluginModel::buildSubProject(FlavourObject which)
+{
+    if (subProjectFactory == nullptr)
+        return;
+    subProject = subProjectFactory(*this, which);
+    if (subProject == nullptr)
+        return;
+    loadSave->subProjectXml = &subProject->getPageXml();
+
+    // Shows page 0 (filling it when it never was), then visits every page once, so that each page
+    // that was never filled is generated now, and ends on page 0.
+    subProject->setPageNumber(0, true);
+    subProject->pointHeaderAtCurrentPage();
+    subProject->calculateGenerateButtonActiveState();
+    for (int pageNumber = 0; pageNumber <= numberOfPages; ++pageNumber)
+    {
+        setCurrentPageNumber(pageNumber % numberOfPages, false);
+        subProject->pointHeaderAtCurrentPage();
+        subProject->calculateGenerateButtonActiveState();
+    }
+}
+
 PluginModel::~PluginModel()
 {
     shuttingDown = true;
     stopTimer();
 
+    if (loadSave != nullptr)
+        loadSave->subProjectXml = nullptr;
     subProject.reset();
     generatorModel.reset();
     midiConverterModel.reset();
@@ -243,7 +266,10 @@ void PluginModel::setCurrentPageNumber(int pageNumber, bool force)
 
     hardStopAllSequencersAndReuseInputNotesToStartNewSequencers();
     currentPageNumber = pageNumber;
-    // A sub-project follows the page here (variant "1").
+    // The sub-project follows on the message thread: here, or when the timer posts the switch that
+    // a page-switch note made on the audio thread.
+    if (subProject != nullptr && isMessageThread())
+        subProject->setPageNumber(pageNumber, false);
     postPageChange();
 }
 
@@ -351,8 +377,13 @@ void PluginModel::hostStopsPlaying()
 
 void PluginModel::timerCallback()
 {
-    for (int n = pendingPageChanges.exchange(0); n > 0; --n)
-        sendActionMessage("pageChange");
+    if (const int n = pendingPageChanges.exchange(0); n > 0)
+    {
+        if (subProject != nullptr)
+            subProject->setPageNumber(currentPageNumber.load(), false);
+        for (int i = 0; i < n; ++i)
+            sendActionMessage("pageChange");
+    }
     if (pendingHostNotices.exchange(0) > 0)
         sendActionMessage("internalChangeNumberChange");
     pageEngine.watchdog();

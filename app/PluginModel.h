@@ -222,7 +222,7 @@ public:
     /** The open editor's look and feel, set by the editor while it exists. */
     ThemedLookAndFeel* lookAndFeel = nullptr;
 
-    /** The sub-project (variant "1"). Seam: null until the sub-project framework exists. */
+    /** The sub-project (variant "1", else null): a `SubProject`, built by `subProjectFactory`. */
     std::unique_ptr<SubProjectServices> subProject;
     /** What the generator model sees of this model; built before it (variant "2", else null). */
     std::unique_ptr<GeneratorHost> generatorHost;
@@ -263,6 +263,14 @@ public:
         sub-project the name picks (none for other names), variant "2" the generator model,
         other variants none. Any thread. */
     static FlavourObject flavourObjectFor(const juce::String& productName, const juce::String& productVariant);
+
+    /** Builds the sub-project `which` (`subProjectVrenn` or `subProjectZantiphon`) for `model`.
+        The sub-projects live above this folder; the plug-in entry (or a test program) sets the
+        factory before it builds a model. Without one a variant "1" model has no sub-project. */
+    using SubProjectFactory = std::unique_ptr<SubProjectServices> (*)(PluginModel& model, FlavourObject which);
+    /** Set once at start-up, before the first model is built; read by the constructor. Message
+        thread. */
+    static SubProjectFactory subProjectFactory;
 
     //==============================================================================================
     // Page engine
@@ -524,6 +532,9 @@ private:
     /** Sends "pageChange" now on the message thread; from another thread it is left for the
         timer. */
     void postPageChange();
+    /** Builds the sub-project through `subProjectFactory` and lets it fill every page it never
+        filled, ending on page 0. Called by the constructor in variant "1". */
+    void buildSubProject(FlavourObject which);
     /** True on the message thread. */
     static bool isMessageThread() noexcept;
     /** Page switches and host notices left by other threads for the timer to post. */

@@ -1,9 +1,16 @@
 #pragma once
 
-/** What the plug-in model's window hooks need of the sub-project (variant "1" builds).
+#include <juce_gui_basics/juce_gui_basics.h>
 
-    Seam: the sub-project framework (SubProject) implements it and is owned by the plug-in model as
-    `subProject`; until that framework exists, and in every other build, the member stays null.
+class SubProjectPageXml;
+
+/** What the plug-in model, the audio processor, the main screen and the page header bar need of
+    the sub-project (variant "1" builds).
+
+    Seam: the sub-project framework (`SubProject`, in subprojects/) implements it. It sits above
+    this folder, so the plug-in model builds it through `PluginModel::subProjectFactory`, which
+    the plug-in entry (and a test program of a sub-project product) sets; without a factory, and
+    in every other build, `PluginModel::subProject` stays null. Message thread only.
 */
 class SubProjectServices
 {
@@ -11,13 +18,38 @@ public:
     virtual ~SubProjectServices() = default;
 
     /** Shows the sub-project's first-start instructions (nothing in the base sub-project).
-        Called once, when the plug-in window first becomes visible. Message thread.
-    */
+        Called once, when the plug-in window first becomes visible. */
     virtual void showBoardingInstructions() = 0;
 
     /** The editor size the sub-project's view wants, in pixels; -1 for no preference (the editor
-        then takes its default). Message thread.
-    */
+        then takes its default). */
     virtual int getPreferredEditorWidth() const { return -1; }
     virtual int getPreferredEditorHeight() const { return -1; }
+
+    /** Shows page `page` (0 to 11); with `force` false the shown page is left alone. A page the
+        sub-project never filled is generated now. */
+    virtual void setPageNumber(int page, bool force) = 0;
+
+    /** Enables or disables the view's button that generates a new variation. */
+    virtual void calculateGenerateButtonActiveState() = 0;
+
+    /** Points the sub-project's page header bar (when it has one) at the model's current page. */
+    virtual void pointHeaderAtCurrentPage() = 0;
+
+    /** Called by the page header bar before it loads a page preset into the current page. */
+    virtual void callBeforePresetLoad() = 0;
+
+    /** The sub-project's view (owned by the sub-project), shown by the main screen in place of its
+        screens; null when there is none. */
+    virtual juce::Component* getMainComponent() const = 0;
+
+    /** What the page header bar lays out for a sub-project page: its octave slider, its swing
+        controls, and the layout variant of its scale chooser (0, or 1 for the narrow "Tonic"
+        chooser). */
+    virtual bool headerShowsOctave() const = 0;
+    virtual bool headerShowsSwing() const = 0;
+    virtual int getHeaderTonicLayout() const = 0;
+
+    /** The sub-project's element of the page XML, handed to `LoadSave::subProjectXml`. */
+    virtual SubProjectPageXml& getPageXml() = 0;
 };

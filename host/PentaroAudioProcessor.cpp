@@ -244,6 +244,12 @@ void PentaroAudioProcessor::setStateInformation(const void* data, int sizeInByte
     {
         if (pluginModel.loadSave != nullptr)
             pluginModel.loadSave->setStateFromXml(*xml);
+        // Every page's "subProject" element went to the sub-project with its page.
+        if (auto* subProject = pluginModel.subProject.get())
+        {
+            subProject->pointHeaderAtCurrentPage();
+            subProject->calculateGenerateButtonActiveState();
+        }
         return;
     }
     // The generator model reads its own element and ignores any other.

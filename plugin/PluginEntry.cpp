@@ -2,6 +2,7 @@
 // is the product's editor.
 
 #include "host/PentaroAudioProcessor.h"
+#include "subprojects/SubProjectFactory.h"
 #include "ui/PentaroAudioProcessorEditor.h"
 
 namespace
@@ -15,5 +16,6 @@ namespace
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     PentaroAudioProcessor::editorFactory = makeEditor;
+    PluginModel::subProjectFactory = SubProjectFactory::create;
     return new PentaroAudioProcessor();
 }
