@@ -12,6 +12,7 @@
 #include "core/Tools.h"
 #include "host/PentaroAudioProcessor.h"
 #include "persistence/LoadSave.h"
+#include "subprojects/SubProjectFactory.h"
 #include "ui/ComboBoxWithArrows.h"
 #include "ui/LabelComponent.h"
 #include "ui/PentaroAudioProcessorEditor.h"
@@ -53,6 +54,24 @@ namespace
         settle();
         const bool ok = writePng(editor.createComponentSnapshot(editor.getLocalBounds()), file);
         editor.removeFromDesktop();
+        return ok;
+    }
+
+    /** The sub-project's view alone, at the size it asks the editor for, in the plug-in's look. */
+    bool shootSubProjectView(SubProjectServices& subProject, const juce::File& file)
+    {
+        auto* view = subProject.getMainComponent();
+        if (view == nullptr)
+            return true;
+        PluginLookAndFeel lookAndFeel;
+        view->setLookAndFeel(&lookAndFeel);
+        view->setSize(subProject.getPreferredEditorWidth(), subProject.getPreferredEditorHeight());
+        view->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+        view->setVisible(true);
+        settle();
+        const bool ok = writePng(view->createComponentSnapshot(view->getLocalBounds()), file);
+        view->removeFromDesktop();
+        view->setLookAndFeel(nullptr);
         return ok;
     }
 
@@ -228,6 +247,7 @@ int main(int argc, char** argv)
     const bool extras = argc > 2 && juce::String(argv[2]) == "--extras";
     const auto flavour = BuildFlavour::productName() + "-" + BuildFlavour::productVariant();
 
+    PluginModel::subProjectFactory = SubProjectFactory::create;
     bool ok = true;
     {
         PentaroAudioProcessor processor;
@@ -236,6 +256,9 @@ int main(int argc, char** argv)
         ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + "-first-opening.png"));
         model.boardingInstructionsPending = false;
         ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + ".png"));
+
+        if (auto* subProject = model.subProject.get())
+            ok &= shootSubProjectView(*subProject, out.getChildFile("subproject-" + flavour + ".png"));
 
         if (BuildFlavour::productVariant() == "2")
         {
