@@ -26,9 +26,6 @@ namespace
     const juce::StringArray arpModes{"Constant direction", "Octave cycle"};
     const juce::StringArray offOn{"Off", "On"};
 
-    constexpr const char* welcomeTitle = "Welcome!";
-    constexpr const char* watchButton = "Watch quickstart tutorial";
-
     /** The leading decimal number of a text; 0 when it does not start with a digit. */
     int leadingNumber(const juce::String& text)
     {
@@ -285,6 +282,14 @@ void SubProjectZantiphon::applyFx(int effectNumber, juce::String rowLabel, Patte
 //==================================================================================================
 // Hooks
 
+juce::String SubProjectZantiphon::getWelcomeMessage()
+{
+    return juce::String("Zantiphon is a flexible and powerful songwriting engine.\nThe presets and extra packages will "
+                        "already give you a lot of material to work with.\n") +
+           "\nIt is highly recommended to watch the short quickstart tutorial.\n" +
+           "Within a few minutes, you will learn to create your own chord transformers.";
+}
+
 void SubProjectZantiphon::showBoardingInstructions()
 {
     if (boardingInstructionsShown)
@@ -297,13 +302,8 @@ void SubProjectZantiphon::showBoardingInstructions()
     // Shown even when the marker cannot be written; the next instance then shows it again.
     marker.replaceWithText({});
 
-    const juce::String message =
-        juce::String("Zantiphon is a flexible and powerful songwriting engine.\nThe presets and extra packages will "
-                     "already give you a lot of material to work with.\n") +
-        "\nIt is highly recommended to watch the short quickstart tutorial.\n" +
-        "Within a few minutes, you will learn to create your own chord transformers.";
-    const int answer = UserDialogs::get().askQuestion(UserDialogs::Icon::none, welcomeTitle, message,
-                                                      juce::StringArray(watchButton, "Cancel"));
+    const int answer = UserDialogs::get().askQuestion(UserDialogs::Icon::none, welcomeTitle, getWelcomeMessage(),
+                                                      juce::StringArray(watchTutorialButton, cancelButton));
     if (answer == 0)
         openWebPage(juce::URL(quickstartAddress));
 }

@@ -37,6 +37,13 @@ public:
     static constexpr const char* instructionsMarkerName = "instructionsShown.dat";
     /** The quickstart manual page the welcome window offers (a placeholder address). */
     static constexpr const char* quickstartAddress = "https://www.example.com/zantiphon/quickstart";
+    /** The welcome window's title and buttons. */
+    static constexpr const char* welcomeTitle = "Welcome!";
+    static constexpr const char* watchTutorialButton = "Watch quickstart tutorial";
+    static constexpr const char* cancelButton = "Cancel";
+
+    /** The welcome window's text. Any thread. */
+    static juce::String getWelcomeMessage();
 
     explicit SubProjectZantiphon(PluginModel* model);
     ~SubProjectZantiphon() override;

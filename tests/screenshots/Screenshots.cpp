@@ -13,6 +13,7 @@
 #include "host/PentaroAudioProcessor.h"
 #include "persistence/LoadSave.h"
 #include "subprojects/SubProjectFactory.h"
+#include "subprojects/SubProjectZantiphon.h"
 #include "ui/ComboBoxWithArrows.h"
 #include "ui/LabelComponent.h"
 #include "ui/PentaroAudioProcessorEditor.h"
@@ -72,6 +73,25 @@ namespace
         const bool ok = writePng(view->createComponentSnapshot(view->getLocalBounds()), file);
         view->removeFromDesktop();
         view->setLookAndFeel(nullptr);
+        return ok;
+    }
+
+    /** The chord-transforming sub-project's welcome window, built as its dialog shows it (the
+        modal question itself runs a loop of its own). */
+    bool shootWelcomeWindow(const juce::File& file)
+    {
+        PluginLookAndFeel lookAndFeel;
+        juce::AlertWindow window(SubProjectZantiphon::welcomeTitle, SubProjectZantiphon::getWelcomeMessage(),
+                                 juce::MessageBoxIconType::NoIcon);
+        window.setLookAndFeel(&lookAndFeel);
+        window.addButton(SubProjectZantiphon::watchTutorialButton, 1);
+        window.addButton(SubProjectZantiphon::cancelButton, 0);
+        window.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+        window.setVisible(true);
+        settle();
+        const bool ok = writePng(window.createComponentSnapshot(window.getLocalBounds()), file);
+        window.removeFromDesktop();
+        window.setLookAndFeel(nullptr);
         return ok;
     }
 
@@ -259,6 +279,25 @@ int main(int argc, char** argv)
 
         if (auto* subProject = model.subProject.get())
             ok &= shootSubProjectView(*subProject, out.getChildFile("subproject-" + flavour + ".png"));
+
+        if (auto* zantiphon = dynamic_cast<SubProjectZantiphon*>(model.subProject.get()))
+        {
+            // Every row with a concept and effects chosen: the generate button is enabled, the
+            // chords Repeat button hides for the MultiPlay effect.
+            zantiphon->chords.pattern.setValue("Random chords", -1, true);
+            zantiphon->top.pattern.setValue("Melody Random", -1, true);
+            zantiphon->bottom.pattern.setValue("Bass hold", -1, true);
+            zantiphon->extra.pattern.setValue("Counter line", -1, true);
+            zantiphon->chords.fx2.setValue("Make it MultiPlay (play once)", -1, true);
+            zantiphon->top.fx1.setValue("Randomize velocity (M)", -1, true);
+            zantiphon->bottom.channel.setValue("2", -1, true);
+            zantiphon->extra.mute.setValue("On", -1, true);
+            zantiphon->fx1.setValue("Non-chords: Remove notes (S)", -1, true);
+            zantiphon->top.inputTransformData.setValue("9,20,0,0,0,0,0_", -1, true);
+            settle();
+            ok &= shootSubProjectView(*zantiphon, out.getChildFile("subproject-" + flavour + "-rows-set.png"));
+            ok &= shootWelcomeWindow(out.getChildFile("subproject-" + flavour + "-welcome.png"));
+        }
 
         if (BuildFlavour::productVariant() == "2")
         {
