@@ -117,7 +117,7 @@ void EditButton::performAction()
     auto* page = model.getCurrentPage();
     juce::File file;
     // Check before anything changes: a row whose concept cannot be shown keeps the page as it is.
-    if (page == nullptr || zantiphon->rowEditors == nullptr ||
+    if (page == nullptr || zantiphon->rowEditors == nullptr || !zantiphon->rowEditors->canShowPatternEditor() ||
         !loadSingleConceptFile(pattern->getValue(-1).trim(), file) ||
         firstActiveToplevelPattern(*previewPage) == nullptr)
     {

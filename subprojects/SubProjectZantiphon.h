@@ -6,6 +6,7 @@
 #include "subprojects/ZantiphonPageBuilder.h"
 #include "subprojects/ZantiphonRow.h"
 #include "subprojects/ZantiphonSettings.h"
+#include "subprojects/ZantiphonWindowEditors.h"
 
 #include <functional>
 #include <memory>
@@ -112,9 +113,12 @@ public:
     SubProjectParameterString fx1;
     SubProjectParameterString fx2;
 
-    /** The pattern editor and chain editor the row buttons open; set by whoever owns them (the
-        editor window, a test), not owned; null: the buttons open nothing. */
-    ZantiphonRowEditors* rowEditors = nullptr;
+    /** The editors of the open editor window, which the row buttons use unless a test puts its
+        own in `rowEditors`. */
+    ZantiphonWindowEditors windowEditors{*pluginModel};
+    /** The pattern editor and chain editor the row buttons open (not owned); null: the buttons
+        open nothing. */
+    ZantiphonRowEditors* rowEditors = &windowEditors;
     /** Opens a web page; tests replace it. */
     std::function<void(const juce::URL&)> openWebPage = [](const juce::URL& url) { url.launchInDefaultBrowser(); };
 

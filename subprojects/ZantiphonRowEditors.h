@@ -8,13 +8,16 @@ class PatternModel;
 /** The two editors the row buttons of the chord-transforming sub-project open: the full-window
     pattern editor and the modal chord-transformation chain editor.
 
-    Seam: the editor window implements it over its pattern editor and chain editor and hands it to
-    `SubProjectZantiphon::rowEditors` while it exists; tests install a fake. Message thread only.
+    Seam: `ZantiphonWindowEditors` reaches the editors of the open editor window; tests install a
+    fake in `SubProjectZantiphon::rowEditors`. Message thread only.
 */
 class ZantiphonRowEditors
 {
 public:
     virtual ~ZantiphonRowEditors() = default;
+
+    /** True while a pattern editor can be shown (the editor window is open). */
+    virtual bool canShowPatternEditor() const = 0;
 
     /** Points the pattern editor at `pattern` (already on the current page, with the row's
         settings applied) and makes it visible. "Reset" returns to `patternStringOnEntry`; "OK"

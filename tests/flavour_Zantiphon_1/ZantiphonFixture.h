@@ -21,6 +21,8 @@ namespace testing_support
     class FakeRowEditors : public ZantiphonRowEditors
     {
     public:
+        bool canShowPatternEditor() const override { return windowOpen; }
+
         void showPatternEditor(PatternModel& pattern, const juce::String& entry, CallBackReceiver& receiver) override
         {
             shownPattern = &pattern;
@@ -45,6 +47,7 @@ namespace testing_support
         int chainEditorOpenings = 0;
         bool chordChangeOffered = false;
         juce::String chainAnswer = "cancel";
+        bool windowOpen = true;
     };
 
     /** A plug-in model of the chord-transforming product with its sub-project, built over the

@@ -4,6 +4,7 @@
 #include "ZantiphonFixture.h"
 
 #include "persistence/LoadSave.h"
+#include "ui/FullScreenComponent.h"
 
 using testing_support::ZantiphonFixture;
 
@@ -185,4 +186,50 @@ TEST_F(RowButtonsTest, chainButtonsKeepTheChainTheEditorReturns)
     click(zantiphon->globalInputTransform);
     EXPECT_TRUE(editors.chordChangeOffered);
     EXPECT_EQ(editors.chainEditorOpenings, 3);
+}
+
+// The buttons with the editors of a real full-window container (no desktop window needed).
+TEST_F(RowButtonsTest, theWindowsPatternEditorEditsTheRow)
+{
+    zantiphon->rowEditors = &zantiphon->windowEditors;
+    auto& row = zantiphon->chords;
+    choose(row.pattern, "Whole notes");
+    ASSERT_TRUE(row.edit.button->isEnabled());
+
+    // No window: nothing opens and the page stays.
+    zantiphon->generate();
+    const auto before = activePatternStrings();
+    row.edit.performAction();
+    EXPECT_TRUE(model->pageChangeAllowed.load());
+    EXPECT_EQ(activePatternStrings(), before);
+
+    FullScreenComponent window(*model);
+    model->fullScreenComponent = &window;
+    window.setSize(900, 510);
+    click(row.edit);
+    auto& editor = window.patternPage;
+    ASSERT_TRUE(editor.isVisible());
+    ASSERT_NE(editor.patternModel, nullptr);
+    EXPECT_EQ(editor.patternStringOnEntry, "0|-|-|-|-|-|-|-|-|-|-|-|-|-|-|-");
+    EXPECT_FALSE(model->pageChangeAllowed.load());
+
+    editor.patternModel->setFromPatternString("0|#|0|#");
+    editor.okButton.triggerClick();
+    testing_support::pumpPendingMessages();
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_TRUE(model->pageChangeAllowed.load());
+    EXPECT_EQ(row.ownPattern.getValue(-1), "0|#|0|#");
+    EXPECT_EQ(buttonText(row.edit), "* Edit *");
+    EXPECT_TRUE(
+        testing_support::pumpMessagesUntil([&] { return activePatternStrings() == juce::StringArray("0|#|0|#"); }));
+
+    // "Cancel" leaves the edit as it was.
+    click(row.edit);
+    ASSERT_TRUE(editor.isVisible());
+    editor.patternModel->setFromPatternString("0|0|0|0");
+    editor.cancelButton.triggerClick();
+    testing_support::pumpPendingMessages(100);
+    EXPECT_EQ(row.ownPattern.getValue(-1), "0|#|0|#");
+    EXPECT_EQ(activePatternStrings(), juce::StringArray("0|#|0|#"));
+    model->fullScreenComponent = nullptr;
 }
