@@ -7,6 +7,7 @@
 #include "flavour_Larkmoor_0/EditingFixture.h"
 #include "persistence/LoadSave.h"
 #include "support/FakeTextClipboard.h"
+#include "ui/FullScreenComponent.h"
 
 using testing_support::press;
 using testing_support::pumpPendingMessages;
@@ -237,4 +238,24 @@ TEST_F(PatternEditor, importAndTheClipboardCopyBelongToDeveloperMode)
     press(developerEditor.copyButton);
     EXPECT_EQ(clipboard.text, onEntry);
     developerEditor.doCancel();
+}
+
+TEST_F(PatternEditor, closingTheWindowWithTheEditorOpenPutsThePageBack)
+{
+    pattern().setFromPatternString("0|-|-|-");
+    pumpPendingMessages();
+    pageBefore = pageText();
+    {
+        FullScreenComponent container(model);
+        container.setSize(900, 600);
+        auto& page = container.patternPage;
+        page.holdPageForEditing();
+        pattern().setFromPatternString(onEntry);
+        page.showForPattern(&pattern(), &receiver, onEntry);
+        press(page.stepSequencer.stepComponents[1]->mainButton);
+    }
+    EXPECT_TRUE(receiver.calls.isEmpty());
+    EXPECT_EQ(pageText(), pageBefore);
+    EXPECT_TRUE(model.pageChangeAllowed.load());
+    EXPECT_FALSE(model.loadSave->hasStateSnapshot());
 }
