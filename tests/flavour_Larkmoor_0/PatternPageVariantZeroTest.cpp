@@ -240,7 +240,7 @@ TEST_F(PatternEditor, importAndTheClipboardCopyBelongToDeveloperMode)
     developerEditor.doCancel();
 }
 
-TEST_F(PatternEditor, closingTheWindowWithTheEditorOpenPutsThePageBack)
+TEST_F(PatternEditor, openersFindTheWindowsEditorAndClosingTheWindowWithItOpenPutsThePageBack)
 {
     pattern().setFromPatternString("0|-|-|-");
     pumpPendingMessages();
@@ -248,14 +248,27 @@ TEST_F(PatternEditor, closingTheWindowWithTheEditorOpenPutsThePageBack)
     {
         FullScreenComponent container(model);
         container.setSize(900, 600);
-        auto& page = container.patternPage;
+        EXPECT_EQ(PatternPageComponent::forModel(&model), &editor) << "the container the model knows";
+        model.fullScreenComponent = &container;
+        auto& page = *PatternPageComponent::forModel(&model);
+        EXPECT_EQ(&page, &container.patternPage);
         page.holdPageForEditing();
         pattern().setFromPatternString(onEntry);
         page.showForPattern(&pattern(), &receiver, onEntry);
         press(page.stepSequencer.stepComponents[1]->mainButton);
+        model.fullScreenComponent = &window;
     }
     EXPECT_TRUE(receiver.calls.isEmpty());
     EXPECT_EQ(pageText(), pageBefore);
     EXPECT_TRUE(model.pageChangeAllowed.load());
     EXPECT_FALSE(model.loadSave->hasStateSnapshot());
+}
+
+TEST(PatternEditorWithoutWindow, openersFindNoEditorWithoutAnOpenWindow)
+{
+    testing_support::FakeUserDialogs dialogs;
+    testing_support::FakeFirstStartDialog firstStartDialog;
+    PluginModel model;
+    EXPECT_EQ(PatternPageComponent::forModel(&model), nullptr);
+    EXPECT_EQ(PatternPageComponent::forModel(nullptr), nullptr);
 }
