@@ -7,6 +7,7 @@
 #include "flavour_Larkmoor_0/EditingFixture.h"
 #include "persistence/LoadSave.h"
 #include "support/FakeTextClipboard.h"
+#include "ui/FullScreenComponent.h"
 
 using testing_support::press;
 using testing_support::pumpPendingMessages;
@@ -237,4 +238,37 @@ TEST_F(PatternEditor, importAndTheClipboardCopyBelongToDeveloperMode)
     press(developerEditor.copyButton);
     EXPECT_EQ(clipboard.text, onEntry);
     developerEditor.doCancel();
+}
+
+TEST_F(PatternEditor, openersFindTheWindowsEditorAndClosingTheWindowWithItOpenPutsThePageBack)
+{
+    pattern().setFromPatternString("0|-|-|-");
+    pumpPendingMessages();
+    pageBefore = pageText();
+    {
+        FullScreenComponent container(model);
+        container.setSize(900, 600);
+        EXPECT_EQ(PatternPageComponent::forModel(&model), &editor) << "the container the model knows";
+        model.fullScreenComponent = &container;
+        auto& page = *PatternPageComponent::forModel(&model);
+        EXPECT_EQ(&page, &container.patternPage);
+        page.holdPageForEditing();
+        pattern().setFromPatternString(onEntry);
+        page.showForPattern(&pattern(), &receiver, onEntry);
+        press(page.stepSequencer.stepComponents[1]->mainButton);
+        model.fullScreenComponent = &window;
+    }
+    EXPECT_TRUE(receiver.calls.isEmpty());
+    EXPECT_EQ(pageText(), pageBefore);
+    EXPECT_TRUE(model.pageChangeAllowed.load());
+    EXPECT_FALSE(model.loadSave->hasStateSnapshot());
+}
+
+TEST(PatternEditorWithoutWindow, openersFindNoEditorWithoutAnOpenWindow)
+{
+    testing_support::FakeUserDialogs dialogs;
+    testing_support::FakeFirstStartDialog firstStartDialog;
+    PluginModel model;
+    EXPECT_EQ(PatternPageComponent::forModel(&model), nullptr);
+    EXPECT_EQ(PatternPageComponent::forModel(nullptr), nullptr);
 }
