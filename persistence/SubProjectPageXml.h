@@ -7,8 +7,8 @@
 /** What the page XML needs of the plug-in model's sub-project (variant "1" builds): its state of
     one page as the element "subProject", the last child of a "page" element.
 
-    Seam: the sub-project framework implements it and hands itself to `LoadSave::subProjectXml`;
-    in every other build, and until that framework exists, no implementation is set.
+    Seam: the sub-project (`SubProject`, subprojects/) implements it; the plug-in model hands it to
+    `LoadSave::subProjectXml` in variant "1". In every other build no implementation is set.
 */
 class SubProjectPageXml
 {
