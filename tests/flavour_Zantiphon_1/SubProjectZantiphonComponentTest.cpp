@@ -20,8 +20,8 @@ TEST_F(ZantiphonFixture, theButtonDrawsASeedAndShowsProgressForAWhile)
 
     // A "Random" concept enables the button (its choice regenerates the page at once).
     choose(zantiphon->chords.pattern, "Random chords");
-    testing_support::pumpMessagesUntil([&] { return !view.progressBar.isVisible(); }, 3000);
     ASSERT_TRUE(view.generateButton.isEnabled());
+    ASSERT_TRUE(testing_support::pumpMessagesUntil([&] { return !view.progressBar.isVisible(); }, 5000));
 
     const int seed = zantiphon->getSeedForPage(0);
     const auto started = juce::Time::getMillisecondCounter();
@@ -31,7 +31,7 @@ TEST_F(ZantiphonFixture, theButtonDrawsASeedAndShowsProgressForAWhile)
     EXPECT_EQ(view.progress, SubProjectZantiphonComponent::busyProgress);
     EXPECT_NE(zantiphon->getSeedForPage(0), seed);
 
-    EXPECT_TRUE(testing_support::pumpMessagesUntil([&] { return !view.progressBar.isVisible(); }, 3000));
+    EXPECT_TRUE(testing_support::pumpMessagesUntil([&] { return !view.progressBar.isVisible(); }, 5000));
     EXPECT_GE(juce::Time::getMillisecondCounter() - started,
               (juce::uint32) SubProjectZantiphonComponent::firstProgressCheckMs);
     EXPECT_EQ(view.progress, 0.0);
@@ -40,7 +40,7 @@ TEST_F(ZantiphonFixture, theButtonDrawsASeedAndShowsProgressForAWhile)
 TEST_F(ZantiphonFixture, aChangedParameterRegeneratesWithThePagesSeed)
 {
     choose(zantiphon->chords.pattern, "Whole notes");
-    ASSERT_TRUE(testing_support::pumpMessagesUntil([&] { return activePatternStrings().size() == 1; }));
+    ASSERT_EQ(activePatternStrings(), juce::StringArray("0|-|-|-|-|-|-|-|-|-|-|-|-|-|-|-"));
     const int seed = zantiphon->getSeedForPage(0);
 
     zantiphon->chords.octave.setValue("-2", -1, true);

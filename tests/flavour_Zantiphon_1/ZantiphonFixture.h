@@ -84,10 +84,17 @@ namespace testing_support
             return result;
         }
 
-        /** Sets a text parameter as the user's control does, and lets its messages arrive. */
+        /** Sets a text parameter as the user's control does and lets its messages arrive, up to
+            the regeneration that the change check starts when the value counts. */
         void choose(SubProjectParameterString& parameter, const juce::String& value)
         {
             parameter.setValue(value, -1, true);
+            pumpMessagesUntil(
+                [this] {
+                    return zantiphon->getChecksumForPage(zantiphon->pageNumber) ==
+                           zantiphon->getChecksumForParameters(-1);
+                },
+                5000);
             pumpPendingMessages();
         }
 

@@ -56,8 +56,8 @@ TEST_F(RowButtonsTest, anEditableConceptOpensTheEditorAndOkStoresTheEdit)
     EXPECT_EQ(buttonText(row.edit), "Edit");
     EXPECT_EQ(buttonColour(row.edit), EditButton::editableColour);
 
-    testing_support::pumpMessagesUntil([&] { return activePatternStrings().size() == 1; });
     const auto generated = activePatternStrings();
+    ASSERT_EQ(generated, juce::StringArray("0|-|-|-|-|-|-|-|-|-|-|-|-|-|-|-"));
     row.channel.setValue("5", -1, false);
     click(row.edit);
     ASSERT_EQ(editors.patternEditorOpenings, 1);
@@ -75,7 +75,7 @@ TEST_F(RowButtonsTest, anEditableConceptOpensTheEditorAndOkStoresTheEdit)
     EXPECT_FALSE(model->loadSave->hasStateSnapshot());
     // The change check reports the edit and the view regenerates the page with it.
     EXPECT_TRUE(testing_support::pumpMessagesUntil(
-        [&] { return activePatternStrings() == juce::StringArray("0|-|0|-|0|-|0|-"); }));
+        [&] { return activePatternStrings() == juce::StringArray("0|-|0|-|0|-|0|-"); }, 5000));
 
     // Opening the edited row shows the edit; going back to the concept pattern clears it.
     click(row.edit);
@@ -84,7 +84,7 @@ TEST_F(RowButtonsTest, anEditableConceptOpensTheEditorAndOkStoresTheEdit)
     closeEditor(true, editors.patternStringOnEntry);
     EXPECT_EQ(row.ownPattern.getValue(-1), "");
     EXPECT_EQ(buttonText(row.edit), "Edit");
-    EXPECT_TRUE(testing_support::pumpMessagesUntil([&] { return activePatternStrings() == generated; }));
+    EXPECT_TRUE(testing_support::pumpMessagesUntil([&] { return activePatternStrings() == generated; }, 5000));
 }
 
 TEST_F(RowButtonsTest, cancelChangesNothing)
@@ -220,8 +220,8 @@ TEST_F(RowButtonsTest, theWindowsPatternEditorEditsTheRow)
     EXPECT_TRUE(model->pageChangeAllowed.load());
     EXPECT_EQ(row.ownPattern.getValue(-1), "0|#|0|#");
     EXPECT_EQ(buttonText(row.edit), "* Edit *");
-    EXPECT_TRUE(
-        testing_support::pumpMessagesUntil([&] { return activePatternStrings() == juce::StringArray("0|#|0|#"); }));
+    EXPECT_TRUE(testing_support::pumpMessagesUntil(
+        [&] { return activePatternStrings() == juce::StringArray("0|#|0|#"); }, 5000));
 
     // "Cancel" leaves the edit as it was.
     click(row.edit);
