@@ -10,9 +10,12 @@
 #include "core/BuildFlavour.h"
 #include "core/ScaleModel.h"
 #include "core/Tools.h"
+#include "generator/GeneratorModel.h"
+#include "generator/PatchModel.h"
 #include "host/PentaroAudioProcessor.h"
 #include "persistence/LoadSave.h"
 #include "ui/ComboBoxWithArrows.h"
+#include "ui/GeneratorMainComponent.h"
 #include "ui/LabelComponent.h"
 #include "ui/PentaroAudioProcessorEditor.h"
 #include "ui/RasterSliderLookAndFeel.h"
@@ -22,6 +25,7 @@
 
 #include <X11/Xlib.h>
 #include <iostream>
+#include <vector>
 
 namespace
 {
@@ -175,6 +179,101 @@ namespace
         return data != nullptr ? juce::ImageFileFormat::loadFrom(data, (size_t) size) : juce::Image();
     }
 
+    /** Eight one-bar chords in A minor, so the patches render real MIDI. */
+    void setEightChords(GeneratorModel& generator)
+    {
+        const std::vector<std::vector<int>> chords{{45, 57, 60, 64}, {41, 57, 60, 65}, {48, 55, 60, 64},
+                                                   {43, 55, 59, 62}, {45, 57, 60, 64}, {38, 57, 62, 65},
+                                                   {40, 56, 59, 64}, {45, 57, 60, 64}};
+        juce::MidiMessageSequence sequence;
+        for (size_t c = 0; c < chords.size(); ++c)
+            for (int note : chords[c])
+            {
+                sequence.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8) 100), (double) c * 384.0);
+                sequence.addEvent(juce::MidiMessage::noteOff(1, note, (juce::uint8) 0), (double) (c + 1) * 384.0);
+            }
+        sequence.sort();
+        sequence.updateMatchedPairs();
+        auto& progression = generator.chordProgressionModel;
+        progression.midiFileSequence = sequence;
+        progression.midiFile.clear();
+        progression.midiFile.setTicksPerQuarterNote(96);
+        progression.midiFile.addTrack(sequence);
+    }
+
+    /** The patch page as the generator view shows it at `scrollTop`: its picture, the visible part
+        of the patch list over it and the side panel kept in view. The showing patches are
+        rendered first, on this thread. */
+    juce::Image patchPageShot(GeneratorMainComponent& list, GeneratorModel& generator, int scrollTop)
+    {
+        constexpr int width = 900;
+        constexpr int height = 510;
+        constexpr int scrollBarThickness = 9;
+        const int rows = generator.getAvailablePatchModels().size();
+        list.setSize(width - scrollBarThickness,
+                     std::max(height, GeneratorMainComponent::firstRowTop + GeneratorMainComponent::rowPitch * rows));
+        list.visibleTop = scrollTop;
+        list.visibleHeight = 660;
+        list.sidePanel.setTopLeftPosition(GeneratorMainComponent::sidePanelX,
+                                          scrollTop + GeneratorMainComponent::sidePanelY);
+        list.flagVisiblePatchesAndGenerate(false, false);
+        generator.generatePatchesOutput(false, true, false, {});
+        for (auto* tile : list.tiles)
+            tile->setDisplayFromModel();
+
+        juce::Image shot(juce::Image::RGB, width, height, true);
+        juce::Graphics g(shot);
+        g.drawImageAt(resourceImage("bgLarkmoorMain_png"), 0, 0);
+        g.setOrigin(0, -scrollTop);
+        list.paintEntireComponent(g, false);
+        return shot;
+    }
+
+    /** The patch list at the top, scrolled, filtered by a tag and in developer mode, and the side
+        panel alone with a search running and the position bar half way. */
+    bool shootPatchList(PluginModel& model, const juce::File& out)
+    {
+        auto* generator = GeneratorModel::of(model);
+        if (generator == nullptr || generator->patchModels.isEmpty())
+            return false;
+        PluginLookAndFeel lookAndFeel;
+        juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
+        setEightChords(*generator);
+        // Library patches start out without MIDI; the shots render the ones they show.
+        for (auto* patch : generator->patchModels)
+            patch->setIsDataGenerated(false, true);
+        bool ok = true;
+        {
+            GeneratorMainComponent list(&model);
+            generator->setActivePatchModel(generator->patchModels[1]);
+            ok &= writePng(patchPageShot(list, *generator, 0), out.getChildFile("patch-list-top.png"));
+            ok &= writePng(patchPageShot(list, *generator, 17 + 95 * 40), out.getChildFile("patch-list-scrolled.png"));
+
+            generator->selectTag("piano", true);
+            list.actionListenerCallback(GeneratorModel::filterPatchesMessage);
+            list.sidePanel.setDisplayFromModel(GeneratorModel::selectTagMessage);
+            ok &= writePng(patchPageShot(list, *generator, 0), out.getChildFile("patch-list-filtered-by-tag.png"));
+
+            generator->setSearchString("chord");
+            list.actionListenerCallback(GeneratorModel::searchStringMessage);
+            list.sidePanel.setDisplayFromModel(GeneratorModel::searchStringMessage);
+            list.sidePanel.playbackDisplay.fractionPlayed = 0.45;
+            const auto page = patchPageShot(list, *generator, 0);
+            ok &= writePng(page.getClippedImage(list.sidePanel.getBounds().expanded(10)),
+                           out.getChildFile("side-panel.png"));
+            generator->setSearchString({});
+            generator->clearSelectedTags();
+        }
+        {
+            model.devMode = true;
+            GeneratorMainComponent list(&model);
+            ok &= writePng(patchPageShot(list, *generator, 0), out.getChildFile("patch-list-developer-mode.png"));
+            model.devMode = false;
+        }
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+        return ok;
+    }
+
     /** The small and white icons, enlarged on the window background, with the SVG icons drawn the way
         views recolour them. */
     juce::Image iconSheet()
@@ -245,6 +344,9 @@ int main(int argc, char** argv)
                 "that the product won't work properly.\n\nSettings directory:\n" +
                 LoadSave::settingsDirectory().getFullPathName() + "\nSupport: " + PluginModel::supportWebAddress;
             ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + "-settings-folder-error.png"));
+            model.settingsFolderNotWritable = false;
+            if (extras)
+                ok &= shootPatchList(model, out);
         }
     }
 
