@@ -3,6 +3,7 @@
 #include "app/PluginModel.h"
 #include "core/BuildFlavour.h"
 #include "editing/MidiConverterComponent.h"
+#include "ui/GeneratorViewWrapperComponent.h"
 
 FullScreenComponent::FullScreenComponent(PluginModel& model) : pluginModel(&model)
 {
@@ -16,7 +17,7 @@ FullScreenComponent::FullScreenComponent(PluginModel& model) : pluginModel(&mode
 
     if (generatorFlavour)
     {
-        generatorView = std::make_unique<PlaceholderScreen>("generatorView (placeholder)");
+        generatorView = std::make_unique<GeneratorViewWrapperComponent>(*pluginModel);
         generatorView->setVisible(!pluginModel->settingsFolderNotWritable);
     }
     else
@@ -28,10 +29,13 @@ FullScreenComponent::FullScreenComponent(PluginModel& model) : pluginModel(&mode
     midiConverterComponent = std::make_unique<MidiConverterComponent>(pluginModel, converterFlavour ? 0 : 1);
     midiConverterComponent->setVisible(converterFlavour);
     addChildComponent(*midiConverterComponent);
+
+    pluginModel->addActionListener(this);
 }
 
 FullScreenComponent::~FullScreenComponent()
 {
+    pluginModel->removeActionListener(this);
     generatorView.reset();
     // A converter left open puts its pattern back, as its "Cancel" would.
     if (midiConverterComponent != nullptr && midiConverterComponent->isVisible())
@@ -60,6 +64,12 @@ void FullScreenComponent::resized()
         midiConverterComponent->setBounds(area);
     mainScreen.setBounds(area);
     pluginModel->sendActionMessage(calledByFullscreenPaintMessage);
+}
+
+void FullScreenComponent::actionListenerCallback(const juce::String& message)
+{
+    if (message == calledByFullscreenPaintMessage)
+        pluginModel->theUiOpensAndIsVisibleNow();
 }
 
 void FullScreenComponent::showMidiConverterView()

@@ -73,6 +73,21 @@ void GeneratorMainComponent::flagVisiblePatchesAndGenerate(bool invisible, bool)
     generatorModel->generatePatchesOutput(true, invisible, false, {});
 }
 
+void GeneratorMainComponent::setVisibleWindow(int top, int height)
+{
+    visibleTop = top;
+    visibleHeight = height;
+}
+
+int GeneratorMainComponent::getTileYForPatch(const PatchModel* patch)
+{
+    rebuildPositionTable();
+    for (auto* tile : tiles)
+        if (tile->patchModel == patch && positionTable.contains(tile))
+            return positionTable[tile];
+    return -1;
+}
+
 void GeneratorMainComponent::resized()
 {
     rebuildPositionTable();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/GeneratorPatchListPage.h"
 #include "ui/ModificatorComponentsHolder.h"
 #include "ui/PatchComponent.h"
 
@@ -13,14 +14,15 @@ class PluginModel;
     below the other, and the side panel at its left. The generator view scrolls it and tells it
     which vertical window is on screen; only patches in that window and the active patch are
     marked as showing, and those are what the generator renders. It paints nothing itself, so the
-    generator view's picture shows through. Message thread only.
+    generator view's picture shows through. It is the page the generator view wrapper shows as
+    its patch list (createGeneratorPatchListPage). Message thread only.
 */
-class GeneratorMainComponent : public juce::Component, public juce::ActionListener
+class GeneratorMainComponent : public GeneratorPatchListPage, public juce::ActionListener
 {
 public:
     /** y of the first tile; distance between tiles. */
-    static constexpr int firstRowTop = 17;
-    static constexpr int rowPitch = 95;
+    static constexpr int firstRowTop = defaultFirstRowY;
+    static_assert(PatchComponent::tileHeight == tileHeight, "the list's rows hold one tile each");
     /** A tile's x is the list's width minus this. */
     static constexpr int tileRightInset = 488;
     /** The side panel's bounds; its height is "uiHeight" minus `sidePanelHeightReduction`. */
@@ -48,7 +50,14 @@ public:
         strictly inside it) and the active patch, and asks the generator to render them in the
         background; `invisible` is handed on to the generator. The second argument has no
         effect. */
-    void flagVisiblePatchesAndGenerate(bool invisible, bool unused);
+    void flagVisiblePatchesAndGenerate(bool invisible, bool unused) override;
+
+    /** What the generator view wrapper uses: the visible window it writes, the first row's y, the
+        y of the tile of an available patch (-1: none) and the side panel it keeps in view. */
+    void setVisibleWindow(int top, int height) override;
+    int getFirstRowY() const override { return firstRowY; }
+    int getTileYForPatch(const PatchModel* patch) override;
+    juce::Component* getSidePanel() override { return &sidePanel; }
 
     /** Puts the y of every tile whose patch is available into the position table. */
     void rebuildPositionTable();

@@ -1,7 +1,6 @@
 #include "ui/PlaybackDisplayComponent.h"
 
 #include "generator/GeneratorModel.h"
-#include "host/DawSyncedMidiFilePlayer.h"
 
 PlaybackDisplayComponent::PlaybackDisplayComponent(GeneratorModel* model) : generatorModel(model)
 {
@@ -17,7 +16,7 @@ PlaybackDisplayComponent::PlayerState PlaybackDisplayComponent::readPlayer() con
 {
     if (generatorModel == nullptr)
         return {};
-    const auto* player = dynamic_cast<const DawSyncedMidiFilePlayer*>(generatorModel->dawSyncedMidiFilePlayer.get());
+    const auto* player = generatorModel->dawSyncedMidiFilePlayer.get();
     if (player == nullptr)
         return {};
     return {player->getIsPlaying(), player->getPosition(), player->getLoopLength()};

@@ -4,6 +4,7 @@
 #include "PatchListFixture.h"
 #include "RenderedWidgets.h"
 #include "ui/GeneratorMainComponent.h"
+#include "ui/GeneratorViewWrapperComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -241,4 +242,31 @@ TEST(PatchTile, developerModeShowsTheScriptFromItsContainer)
     EXPECT_GT(testing_support::countPixels(render(dev), textArea, bright), 10);
     f.pluginModel.devMode = false;
     EXPECT_EQ(testing_support::countPixels(render(plain), textArea, bright), 0);
+}
+
+TEST(PatchListInTheGeneratorView, theViewScrollsTheListItsSidePanelAndToTheActivePatch)
+{
+    PatchList f;
+    f.addPlainPatches(20);
+    GeneratorViewWrapperComponent view(f.pluginModel);
+    auto* list = dynamic_cast<GeneratorMainComponent*>(view.patchListPage.get());
+    ASSERT_NE(list, nullptr);
+    view.setSize(900, 510);
+    f.generator->currentPageIndex = GeneratorModel::pagePatches;
+    view.setDisplayFromModel(0);
+    EXPECT_EQ(list->getHeight(), 17 + 95 * 20);
+
+    view.setViewPosition(0, 500);
+    EXPECT_EQ(list->visibleTop, 500);
+    EXPECT_EQ(list->sidePanel.getPosition(), juce::Point<int>(15, 517));
+    EXPECT_TRUE(f.patch(5)->isShowing.load()); // its tile at 492 reaches into the window
+    EXPECT_FALSE(f.patch(0)->isShowing.load());
+
+    f.generator->activePatchModel = f.patch(12);
+    view.actionListenerCallback(GeneratorModel::scrollToCurrentPatchMessage);
+    EXPECT_EQ(view.getViewPositionY(), 17 + 95 * 12 - 37);
+    EXPECT_EQ(list->getTileYForPatch(f.patch(12)), 17 + 95 * 12);
+    f.patch(3)->setIsCurrentlyAvailable(false);
+    EXPECT_EQ(list->getTileYForPatch(f.patch(3)), -1);
+    EXPECT_EQ(list->getTileYForPatch(f.patch(12)), 17 + 95 * 11);
 }

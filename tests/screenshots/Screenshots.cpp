@@ -5,17 +5,22 @@
 //   larkmoor_screenshots_<Name>_<Variant> <output folder> [--extras]
 
 #include "app/BinaryResources.h"
+#include "app/FirstStartDialog.h"
+#include "app/FirstStartDialogContent.h"
 #include "app/GraphicTools.h"
 #include "app/PluginModel.h"
 #include "core/BuildFlavour.h"
 #include "core/ScaleModel.h"
 #include "core/Tools.h"
+#include "generator/ChordProgressionEdits.h"
 #include "generator/GeneratorModel.h"
 #include "generator/PatchModel.h"
 #include "host/PentaroAudioProcessor.h"
 #include "persistence/LoadSave.h"
+#include "ui/ChordProgressionDisplayComponent.h"
 #include "ui/ComboBoxWithArrows.h"
 #include "ui/GeneratorMainComponent.h"
+#include "ui/GeneratorViewWrapperComponent.h"
 #include "ui/LabelComponent.h"
 #include "ui/PentaroAudioProcessorEditor.h"
 #include "ui/RasterSliderLookAndFeel.h"
@@ -49,6 +54,29 @@ namespace
         juce::MessageManager::getInstance()->runDispatchLoopUntil(150);
     }
 
+    /** The first-start dialog without its modal loop: its content is written to a picture and the
+        dialog counts as dismissed, so the window behind it can be shot. */
+    class ShotFirstStartDialog : public FirstStartDialog
+    {
+    public:
+        explicit ShotFirstStartDialog(juce::File folder) : out(std::move(folder))
+        {
+            FirstStartDialog::setForTesting(this);
+        }
+        ~ShotFirstStartDialog() override { FirstStartDialog::setForTesting(nullptr); }
+
+        int runModal(const juce::Image& picture, bool offerExample, juce::Component*) override
+        {
+            FirstStartDialogContent content(picture, offerExample, [](int) {});
+            ok = ok && writePng(content.createComponentSnapshot(content.getLocalBounds()),
+                                out.getChildFile("first-start-dialog.png"));
+            return resultDismissed;
+        }
+
+        juce::File out;
+        bool ok = true;
+    };
+
     bool shootEditor(PentaroAudioProcessor& processor, const juce::File& file)
     {
         PentaroAudioProcessorEditor editor(processor);
@@ -57,6 +85,86 @@ namespace
         settle();
         const bool ok = writePng(editor.createComponentSnapshot(editor.getLocalBounds()), file);
         editor.removeFromDesktop();
+        return ok;
+    }
+
+    /** The generator's screens in the states worth looking at: the chooser empty and with recent
+        files, the review page with a factory progression, its chord display with the edit menu
+        open, and the patch list page. */
+    bool shootGeneratorScreens(PentaroAudioProcessor& processor, const juce::File& out)
+    {
+        auto& model = processor.pluginModel;
+        auto* generator = GeneratorModel::of(model);
+        if (generator == nullptr)
+            return true;
+        bool ok = shootEditor(processor, out.getChildFile("generator-chooser-empty.png"));
+
+        const auto& recent = LoadSave::lastChordProgressionsDirectoryShared();
+        const auto factory = Tools::getBaseDirectory(BuildFlavour::productName(), false)
+                                 .getChildFile("data")
+                                 .getChildFile("chord progressions");
+        auto factoryFiles = factory.findChildFiles(juce::File::findFiles, true, "*.cps");
+        factoryFiles.sort();
+        const char* recentNames[] = {"2021-05-21 09##12 C Major (4 chords).cps",
+                                     "2021-05-22 18##40 A Minor (8 chords).cps",
+                                     "2021-05-23 14##05 D Minor (4 chords).cps"};
+        for (int i = 0; i < 3 && i < factoryFiles.size(); ++i)
+            factoryFiles[i].copyFileTo(recent.getChildFile(recentNames[i]));
+        ok &= shootEditor(processor, out.getChildFile("generator-chooser-recent.png"));
+        if (factoryFiles.isEmpty())
+        {
+            std::cout << "FAILED: no factory chord progression in " << factory.getFullPathName() << "\n";
+            return false;
+        }
+
+        generator->loadChordProgressionFromDataString(factoryFiles[0].loadFileAsString().trim(), false);
+        settle();
+        ok &= shootEditor(processor, out.getChildFile("generator-review.png"));
+
+        {
+            // A right-click on the second chord opens the edit menu, which is a window of its own:
+            // it is shot and laid over the window's picture where it appeared.
+            PentaroAudioProcessorEditor editor(processor);
+            editor.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+            editor.setVisible(true);
+            settle();
+            auto* view =
+                dynamic_cast<GeneratorViewWrapperComponent*>(editor.getFullScreenComponent().generatorView.get());
+            auto& display = view->reviewPage.chordProgressionDisplay;
+            // A menu closes when no window of the program has the focus.
+            editor.toFront(true);
+            display.setWantsKeyboardFocus(true);
+            display.grabKeyboardFocus();
+            settle();
+            const juce::Point<float> at((float) display.getWidth() * 0.3f, 150.0f);
+            juce::Desktop::setMousePosition(display.localPointToGlobal(at.toInt()));
+            display.mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at,
+                                               juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier), 0.0f, 0.0f,
+                                               0.0f, 0.0f, 0.0f, &display, &display, juce::Time::getCurrentTime(), at,
+                                               juce::Time::getCurrentTime(), 1, false));
+            settle();
+            auto image = editor.createComponentSnapshot(editor.getLocalBounds());
+            {
+                juce::Graphics g(image);
+                for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+                {
+                    auto* window = juce::Desktop::getInstance().getComponent(i);
+                    if (window == &editor || !window->isVisible())
+                        continue;
+                    const auto topLeft = window->getScreenPosition() - editor.getScreenPosition();
+                    g.drawImageAt(window->createComponentSnapshot(window->getLocalBounds()), topLeft.x, topLeft.y);
+                }
+            }
+            ok &= writePng(image, out.getChildFile("generator-chord-display-edit-menu.png"));
+            juce::PopupMenu::dismissAllActiveMenus();
+            settle();
+            editor.removeFromDesktop();
+        }
+
+        generator->chordProgressionModel.transformedChordProgressionIsOK();
+        settle();
+        ok &= shootEditor(processor, out.getChildFile("generator-patch-list-page.png"));
+        generator->stopRendering();
         return ok;
     }
 
@@ -329,6 +437,7 @@ int main(int argc, char** argv)
 
     bool ok = true;
     {
+        ShotFirstStartDialog firstStartDialog(out);
         PentaroAudioProcessor processor;
         auto& model = processor.pluginModel;
         // The first opening shows the help page and the first-start dialog; shoot the ordinary state.
@@ -338,6 +447,7 @@ int main(int argc, char** argv)
 
         if (BuildFlavour::productVariant() == "2")
         {
+            ok &= shootGeneratorScreens(processor, out);
             model.settingsFolderNotWritable = true;
             model.settingsErrorText =
                 "Error: It is not possible to write to the settings directory.\nThis is a severe error that means "
@@ -348,6 +458,7 @@ int main(int argc, char** argv)
             if (extras)
                 ok &= shootPatchList(model, out);
         }
+        ok &= firstStartDialog.ok;
     }
 
     if (extras)
