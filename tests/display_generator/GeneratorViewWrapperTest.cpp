@@ -217,16 +217,19 @@ TEST_F(WrapperFixture, scrollsToTheActivePatchOnRequestOnThePatchPageOnly)
     EXPECT_EQ(wrapper->getViewPositionY(), 0);
 }
 
-TEST(EmptyPatchListPageTest, marksTheRowsInItsWindowAndTheActivePatchAsShowing)
+namespace
 {
-    struct Fixture : GeneratorScreensFixture
+    struct EmptyPageFixture : GeneratorScreensFixture
     {
-        Fixture() : GeneratorScreensFixture(10) {}
-        void TestBody() override {}
-    } f;
-    EmptyPatchListPage page(f.model);
-    auto& patches = f.generator->patchModels;
-    f.generator->setActivePatchModel(patches[9]);
+        EmptyPageFixture() : GeneratorScreensFixture(10) {}
+    };
+}
+
+TEST_F(EmptyPageFixture, marksTheRowsInItsWindowAndTheActivePatchAsShowing)
+{
+    EmptyPatchListPage page(model);
+    auto& patches = generator->patchModels;
+    generator->setActivePatchModel(patches[9]);
     patches[1]->setIsCurrentlyAvailable(false);
 
     // Rows of the available patches: 17, 112, 207, ... (patch 1 takes none). The window 150..450
@@ -236,5 +239,5 @@ TEST(EmptyPatchListPageTest, marksTheRowsInItsWindowAndTheActivePatchAsShowing)
     const bool expected[] = {false, false, true, true, true, true, false, false, false, true};
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(patches[i]->isShowing.load(), expected[i]) << i;
-    f.generator->stopRendering();
+    generator->stopRendering();
 }

@@ -59,7 +59,7 @@ namespace
     class ShotFirstStartDialog : public FirstStartDialog
     {
     public:
-        explicit ShotFirstStartDialog(juce::File folder) : out(std::move(folder))
+        explicit ShotFirstStartDialog(juce::File pictureFile) : out(std::move(pictureFile))
         {
             FirstStartDialog::setForTesting(this);
         }
@@ -68,8 +68,7 @@ namespace
         int runModal(const juce::Image& picture, bool offerExample, juce::Component*) override
         {
             FirstStartDialogContent content(picture, offerExample, [](int) {});
-            ok = ok && writePng(content.createComponentSnapshot(content.getLocalBounds()),
-                                out.getChildFile("first-start-dialog.png"));
+            ok = ok && writePng(content.createComponentSnapshot(content.getLocalBounds()), out);
             return resultDismissed;
         }
 
@@ -165,6 +164,9 @@ namespace
         settle();
         ok &= shootEditor(processor, out.getChildFile("generator-patch-list-page.png"));
         generator->stopRendering();
+        generator->setCurrentPageIndex(GeneratorModel::pageChoose);
+        settle();
+        ok &= shootEditor(processor, out.getChildFile("generator-chooser-with-loaded-chords.png"));
         return ok;
     }
 
@@ -437,7 +439,7 @@ int main(int argc, char** argv)
 
     bool ok = true;
     {
-        ShotFirstStartDialog firstStartDialog(out);
+        ShotFirstStartDialog firstStartDialog(out.getChildFile("first-start-dialog-" + flavour + ".png"));
         PentaroAudioProcessor processor;
         auto& model = processor.pluginModel;
         // The first opening shows the help page and the first-start dialog; shoot the ordinary state.
