@@ -55,6 +55,7 @@ void GeneratorMainComponent::updateTileVisibility()
 
 void GeneratorMainComponent::flagVisiblePatchesAndGenerate(bool invisible, bool)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     rebuildPositionTable();
     const auto* active = generatorModel->activePatchModel.load();
     const int bottom = visibleTop + visibleHeight;

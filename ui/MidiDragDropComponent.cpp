@@ -24,6 +24,7 @@ MidiDragDropComponent::~MidiDragDropComponent()
 
 juce::String MidiDragDropComponent::exportMidiFile()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (midiFileRecorder->finalized.load() && !midiFileRecorder->exported.load())
     {
         const auto written = MidiDragFile::write(midiFileRecorder->midiFile);

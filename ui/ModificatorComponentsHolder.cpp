@@ -93,6 +93,7 @@ void ModificatorComponentsHolder::actionListenerCallback(const juce::String& mes
 
 void ModificatorComponentsHolder::setDisplayFromModel(const juce::String& message)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     gainKnob.setValue(generatorModel->getOutputGainValue(), juce::dontSendNotification);
     playbackDisplay.repaint();
     for (auto* panel : panels)

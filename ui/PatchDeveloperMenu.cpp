@@ -21,6 +21,7 @@ PatchDeveloperMenu::~PatchDeveloperMenu() = default;
 
 bool PatchDeveloperMenu::prepare()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     auto* page = pluginModel->getCurrentPage();
     if (page == nullptr || patch == nullptr || patch->pages.isEmpty())
         return false;

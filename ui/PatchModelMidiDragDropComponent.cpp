@@ -40,6 +40,7 @@ void PatchModelMidiDragDropComponent::mouseEnter(const juce::MouseEvent&)
 
 juce::String PatchModelMidiDragDropComponent::exportMidiFile()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     const auto written = MidiDragFile::write(patchModel->getMidiFile());
     if (written != juce::File())
     {

@@ -127,6 +127,7 @@ void TagSearchPanel::setFoundPatchesText()
 
 void TagSearchPanel::setDisplayFromModel(const juce::String&)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     searchField.setText(generatorModel->searchString, juce::dontSendNotification);
     setFoundPatchesText();
 
