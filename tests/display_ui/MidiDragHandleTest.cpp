@@ -205,6 +205,21 @@ TEST(RecorderDragHandle, writesAFinishedRecordingOnceAndOffersNothingAfterAReset
     EXPECT_EQ(handle.drags, 2);
 }
 
+TEST(RecorderDragHandle, theRecorderRemovesItsFileFromThePrivateFolderWhenItGoes)
+{
+    auto recorder = std::make_unique<MidiFileRecorder>();
+    juce::File written;
+    {
+        CountingHandle<MidiDragDropComponent> handle(recorder.get());
+        recorder->midiFile = twoNotes();
+        recorder->finalized = true;
+        written = juce::File(handle.exportMidiFile());
+    }
+    ASSERT_TRUE(written.existsAsFile());
+    recorder.reset();
+    EXPECT_FALSE(written.existsAsFile());
+}
+
 TEST(RecorderDragHandle, drawsNothingWhenIdleGreyWhileRecordingAndRedWhenFinished)
 {
     MidiFileRecorder recorder;
