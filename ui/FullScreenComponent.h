@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editing/PatternPageComponent.h"
 #include "ui/PlaceholderScreen.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -16,7 +17,8 @@ class PluginModel;
     The screens built by later parts of the product are placeholders for now (PlaceholderScreen).
     While the main screen is one, the container itself turns its own "calledByFullscreenPaint"
     into `PluginModel::theUiOpensAndIsVisibleNow`, as the main screen does in every flavour.
-    Message thread only.
+    It also holds the step option panel of its plug-in instance (PatternExtraDataComponent), made
+    at its first paint and deleted with it. Message thread only.
 */
 class FullScreenComponent : public juce::Component, public juce::ActionListener
 {
@@ -48,7 +50,7 @@ public:
     /** The main screen of the page-engine flavours; hidden in variants "2" and "3". */
     PlaceholderScreen mainScreen{"mainScreen (placeholder)"};
     /** The full-window pattern editor; hidden until a control opens it. */
-    PlaceholderScreen patternPage{"patternPage (placeholder)"};
+    PatternPageComponent patternPage;
     /** The MIDI converter: the main view in variant "3", else an overlay hidden until opened. */
     std::unique_ptr<MidiConverterComponent> midiConverterComponent;
 

@@ -12,6 +12,9 @@
 #include "core/BuildFlavour.h"
 #include "core/ScaleModel.h"
 #include "core/Tools.h"
+#include "editing/InputTransformerEditor.h"
+#include "editing/PatternExtraDataComponent.h"
+#include "editing/PatternPageComponent.h"
 #include "generator/ChordProgressionEdits.h"
 #include "generator/GeneratorModel.h"
 #include "generator/PatchModel.h"
@@ -19,6 +22,7 @@
 #include "persistence/LoadSave.h"
 #include "ui/ChordProgressionDisplayComponent.h"
 #include "ui/ComboBoxWithArrows.h"
+#include "ui/FullScreenComponent.h"
 #include "ui/GeneratorMainComponent.h"
 #include "ui/GeneratorViewWrapperComponent.h"
 #include "ui/LabelComponent.h"
@@ -421,6 +425,61 @@ namespace
         }
         return sheet;
     }
+
+    /** Once the chain editor's dialog is modal: writes it to `file` and closes it with "Cancel". */
+    class ChainDialogShooter : private juce::Timer
+    {
+    public:
+        explicit ChainDialogShooter(juce::File target) : file(std::move(target)) { startTimer(100); }
+        bool ok = false;
+
+    private:
+        void timerCallback() override
+        {
+            auto* alert = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+            if (alert == nullptr)
+                return;
+            stopTimer();
+            ok = writePng(alert->createComponentSnapshot(alert->getLocalBounds()), file);
+            alert->exitModalState(InputTransformerEditor::resultCancel);
+        }
+        juce::File file;
+    };
+
+    /** The pattern editor over the page view with a busy pattern, the step option panel open on one
+        of its steps, and the chain editor's dialog. */
+    bool shootEditingScreens(PentaroAudioProcessor& processor, const juce::File& out, const juce::String& flavour)
+    {
+        auto& model = processor.pluginModel;
+        PentaroAudioProcessorEditor editor(processor);
+        editor.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+        editor.setVisible(true);
+        settle();
+
+        auto* pattern = model.pages[model.currentPageNumber.load()]->getPatternModels()[0];
+        auto& patternPage = editor.getFullScreenComponent().patternPage;
+        patternPage.holdPageForEditing();
+        pattern->setMode(PatternModel::modeFullChord);
+        pattern->setFromPatternString("0V(90){r(100)}|-|2BV(60)|#|4V(45)S(3){n(50,2)v(30,101)o(20,1)}|-|-V(100)|#|"
+                                      "-3B(-1)|-|0V(75){m(60,3)}|-|7|#|-|-|0|2|4|5");
+        patternPage.showForPattern(pattern, nullptr, pattern->getPatternString());
+        settle();
+        bool ok = writePng(editor.createComponentSnapshot(editor.getLocalBounds()),
+                           out.getChildFile("pattern-editor-" + flavour + ".png"));
+
+        patternPage.stepSequencer.stepComponents[4]->clickExtraDataButton();
+        settle();
+        ok &= writePng(editor.createComponentSnapshot(editor.getLocalBounds()),
+                       out.getChildFile("step-option-panel-" + flavour + ".png"));
+        PatternExtraDataComponent::hideInstance(&model);
+        patternPage.doCancel();
+
+        ChainDialogShooter shooter(out.getChildFile("chain-editor-" + flavour + ".png"));
+        InputTransformerEditor::editInputTransformerData("9,20,2,0,0,0,0_1000", true, &editor, &model);
+        ok &= shooter.ok;
+        editor.removeFromDesktop();
+        return ok;
+    }
 }
 
 int main(int argc, char** argv)
@@ -446,6 +505,9 @@ int main(int argc, char** argv)
         ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + "-first-opening.png"));
         model.boardingInstructionsPending = false;
         ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + ".png"));
+
+        if (BuildFlavour::productVariant() == "0")
+            ok &= shootEditingScreens(processor, out, flavour);
 
         if (BuildFlavour::productVariant() == "2")
         {
