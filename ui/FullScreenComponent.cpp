@@ -4,6 +4,7 @@
 #include "core/BuildFlavour.h"
 #include "editing/MidiConverterComponent.h"
 #include "editing/PatternExtraDataComponent.h"
+#include "ui/GeneratorViewWrapperComponent.h"
 
 FullScreenComponent::FullScreenComponent(PluginModel& model) : pluginModel(&model), patternPage(&model)
 {
@@ -17,7 +18,7 @@ FullScreenComponent::FullScreenComponent(PluginModel& model) : pluginModel(&mode
 
     if (generatorFlavour)
     {
-        generatorView = std::make_unique<PlaceholderScreen>("generatorView (placeholder)");
+        generatorView = std::make_unique<GeneratorViewWrapperComponent>(*pluginModel);
         generatorView->setVisible(!pluginModel->settingsFolderNotWritable);
     }
     else
@@ -29,10 +30,13 @@ FullScreenComponent::FullScreenComponent(PluginModel& model) : pluginModel(&mode
     midiConverterComponent = std::make_unique<MidiConverterComponent>(pluginModel, converterFlavour ? 0 : 1);
     midiConverterComponent->setVisible(converterFlavour);
     addChildComponent(*midiConverterComponent);
+
+    pluginModel->addActionListener(this);
 }
 
 FullScreenComponent::~FullScreenComponent()
 {
+    pluginModel->removeActionListener(this);
     generatorView.reset();
     // A converter left open puts its pattern back, as its "Cancel" would.
     if (midiConverterComponent != nullptr && midiConverterComponent->isVisible())
@@ -66,6 +70,12 @@ void FullScreenComponent::resized()
         midiConverterComponent->setBounds(area);
     mainScreen.setBounds(area);
     pluginModel->sendActionMessage(calledByFullscreenPaintMessage);
+}
+
+void FullScreenComponent::actionListenerCallback(const juce::String& message)
+{
+    if (message == calledByFullscreenPaintMessage)
+        pluginModel->theUiOpensAndIsVisibleNow();
 }
 
 void FullScreenComponent::showMidiConverterView()
