@@ -541,6 +541,10 @@ int main(int argc, char** argv)
         ShotFirstStartDialog firstStartDialog(out.getChildFile("first-start-dialog-" + flavour + ".png"));
         PentaroAudioProcessor processor;
         auto& model = processor.pluginModel;
+        // The chord-transforming sub-project's welcome window waits in a modal loop for a click that
+        // never comes here: it is shot on its own below.
+        if (auto* zantiphon = dynamic_cast<SubProjectZantiphon*>(model.subProject.get()))
+            zantiphon->boardingInstructionsShown = true;
         // The first opening shows the help page and the first-start dialog; shoot the ordinary state.
         ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + "-first-opening.png"));
         model.boardingInstructionsPending = false;
