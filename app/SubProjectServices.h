@@ -20,4 +20,18 @@ public:
     */
     virtual int getPreferredEditorWidth() const { return -1; }
     virtual int getPreferredEditorHeight() const { return -1; }
+
+    /** Called by the page header bar right before it loads a preset file from its preset list
+        into the current page. Message thread.
+    */
+    virtual void callBeforePresetLoad() {}
+
+    /** Header flags, read by the sub-project's page header bar at every layout: the header shows
+        its octave slider (`showOctave`), its swing slider and swing grid buttons (`showSwing`),
+        and with `tonicLayout` 1 a narrowed root-note chooser with a "Tonic" caption. The concrete
+        sub-project sets them in its constructor.
+    */
+    bool showOctave = false;
+    bool showSwing = false;
+    int tonicLayout = 0;
 };
