@@ -76,7 +76,7 @@ PatternComponent::PatternComponent(PatternModel* pattern, bool firstRow, PluginM
 
     setToggleIcon(activeButton, "powerIcon_svg", "powerIcon_png");
     activeButton.setClickingTogglesState(true);
-    activeButton.setColour(juce::DrawableButton::backgroundOnColourId, accentColour);
+    activeButton.setColour(juce::TextButton::buttonOnColourId, accentColour);
     activeButton.onClick = [this]
     {
         patternModel->setActive(patternModel->active == 1 ? 0 : 1, true);
@@ -95,7 +95,7 @@ PatternComponent::PatternComponent(PatternModel* pattern, bool firstRow, PluginM
 
     setToggleIcon(startHereButton, "leaveIcon_svg", "leaveIcon_png");
     startHereButton.setClickingTogglesState(true);
-    startHereButton.setColour(juce::DrawableButton::backgroundOnColourId, accentColour);
+    startHereButton.setColour(juce::TextButton::buttonOnColourId, accentColour);
     startHereButton.onClick = [this] { patternModel->setStartHere(patternModel->startHere == 1 ? 0 : 1); };
     addAndMakeVisible(startHereButton);
 
