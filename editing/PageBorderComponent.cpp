@@ -9,7 +9,7 @@
 #include "core/InputTransformer.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
-#include "editing/ChainEditorOpener.h"
+#include "editing/InputTransformerEditor.h"
 #include "persistence/LoadSave.h"
 #include "persistence/PathGuard.h"
 #include "widgets/PluginLookAndFeel.h"
@@ -349,9 +349,9 @@ void PageBorderComponent::applySettingsMenuResult(int result)
     if (result == defaultChainItemId())
     {
         auto& chain = pluginModel->getInstanceInputTransformer();
-        const auto edited =
-            ChainEditorOpener::open(chain.getDataString(), true, pluginModel->fullScreenComponent, pluginModel);
-        if (edited == ChainEditorOpener::cancelResult)
+        const auto edited = InputTransformerEditor::editInputTransformerData(
+            chain.getDataString(), true, pluginModel->fullScreenComponent, pluginModel);
+        if (edited == InputTransformerEditor::cancelResult)
             return;
         chain.setValuesFromString(edited);
         if (pluginModel->loadSave != nullptr)

@@ -7,10 +7,10 @@
 #include "core/BuildFlavour.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
-#include "editing/ChainEditorOpener.h"
 #include "persistence/LoadSave.h"
 #include "widgets/PluginLookAndFeel.h"
 
+#include "support/ChainEditorUser.h"
 #include "support/FakeTextClipboard.h"
 #include "support/FakeUserDialogs.h"
 #include "support/MessagePump.h"
@@ -63,28 +63,6 @@ namespace
         ASSERT_NE(xml, nullptr);
         ASSERT_TRUE(xml->writeTo(file));
     }
-
-    /** Records what the chain editor was asked and answers `answer`. */
-    struct ChainEditorStandIn
-    {
-        explicit ChainEditorStandIn(juce::String reply) : answer(std::move(reply))
-        {
-            ChainEditorOpener::setForTesting(
-                [this](const juce::String& text, bool chordChangeRow, juce::Component*, PluginModel*)
-                {
-                    ++calls;
-                    shownText = text;
-                    shownChordChangeRow = chordChangeRow;
-                    return answer;
-                });
-        }
-        ~ChainEditorStandIn() { ChainEditorOpener::setForTesting({}); }
-
-        juce::String answer;
-        int calls = 0;
-        juce::String shownText;
-        bool shownChordChangeRow = false;
-    };
 
     struct PageBorder : ::testing::Test
     {
@@ -276,25 +254,34 @@ TEST_F(PageBorder, defaultChainFromTheSettingsMenuIsSavedUnlessCancelled)
     const auto settingsFile = LoadSave::settingsDirectory().getChildFile("settings.xml");
     settingsFile.deleteFile();
     {
-        ChainEditorStandIn editor(ChainEditorOpener::cancelResult);
+        auto user = testing_support::ChainEditorUser::pressingCancel();
         bar.applySettingsMenuResult(bar.defaultChainItemId());
-        EXPECT_EQ(editor.calls, 1);
-        EXPECT_TRUE(editor.shownChordChangeRow);
+        EXPECT_EQ(user.window.timesShown, 1);
+        EXPECT_TRUE(user.window.chordChangeShown);
         EXPECT_TRUE(model.inputTransformer.getDataString().isEmpty());
         EXPECT_FALSE(settingsFile.exists());
     }
     {
-        ChainEditorStandIn editor(scaleChain);
+        auto user = testing_support::ChainEditorUser::pressingOk({9, 20});
         page.setPatternTriggerType(1);
         pumpPendingMessages();
         bar.applySettingsMenuResult(bar.defaultChainItemId());
-        EXPECT_EQ(model.inputTransformer.getDataString(), scaleChain);
+        ASSERT_TRUE(user.result.isNotEmpty());
+        EXPECT_EQ(model.inputTransformer.getDataString(), user.result);
         ASSERT_TRUE(settingsFile.existsAsFile());
-        EXPECT_TRUE(settingsFile.loadFileAsString().contains(scaleChain));
+        EXPECT_TRUE(settingsFile.loadFileAsString().contains(user.result));
         // The page now needs a scale through the instance-wide chain.
         pumpPendingMessages();
         EXPECT_TRUE(PageBorderComponent::pageNeedsAScale(page, model.inputTransformer));
         EXPECT_TRUE(bar.scaleChooser.isVisible());
+    }
+    {
+        // Opened again, the editor shows the saved chain.
+        auto user = testing_support::ChainEditorUser::pressingCancel();
+        bar.applySettingsMenuResult(bar.defaultChainItemId());
+        ASSERT_GE(user.window.boxesAtOpening.size(), 2);
+        EXPECT_EQ(user.window.boxesAtOpening[0], InputTransformerEditor::actionNameForCode(9));
+        EXPECT_EQ(user.window.boxesAtOpening[1], InputTransformerEditor::actionNameForCode(20));
     }
 }
 
