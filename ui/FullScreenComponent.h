@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/MainScreenComponent.h"
 #include "ui/PlaceholderScreen.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,7 +14,8 @@ class PluginModel;
     given the whole window, and shows the one the flavour uses. In the generator flavour it paints
     the settings-folder error in place of the generator view when the folder is not writable.
 
-    The screens built by later parts of the product are placeholders for now (PlaceholderScreen).
+    The screens built by later parts of the product (generator view, pattern editor) are
+    placeholders for now (PlaceholderScreen).
     Message thread only.
 */
 class FullScreenComponent : public juce::Component
@@ -40,7 +42,7 @@ public:
     std::unique_ptr<juce::Component> generatorView;
     PluginModel* pluginModel;
     /** The main screen of the page-engine flavours; hidden in variants "2" and "3". */
-    PlaceholderScreen mainScreen{"mainScreen (placeholder)"};
+    MainScreenComponent mainScreen{pluginModel};
     /** The full-window pattern editor; hidden until a control opens it. */
     PlaceholderScreen patternPage{"patternPage (placeholder)"};
     /** The MIDI converter: the main view in variant "3", else an overlay hidden until opened. */
