@@ -21,17 +21,13 @@ public:
     virtual int getPreferredEditorWidth() const { return -1; }
     virtual int getPreferredEditorHeight() const { return -1; }
 
-    /** Called by the page header bar right before it loads a preset file from its preset list
-        into the current page. Message thread.
-    */
+    /** Called by the page header bar before it loads a page preset into the current page. */
     virtual void callBeforePresetLoad() {}
 
-    /** Header flags, read by the sub-project's page header bar at every layout: the header shows
-        its octave slider (`showOctave`), its swing slider and swing grid buttons (`showSwing`),
-        and with `tonicLayout` 1 a narrowed root-note chooser with a "Tonic" caption. The concrete
-        sub-project sets them in its constructor.
-    */
-    bool showOctave = false;
-    bool showSwing = false;
-    int tonicLayout = 0;
+    /** What the page header bar lays out for a sub-project page: its octave slider, its swing
+        controls, and the layout variant of its scale chooser (0, or 1 for the narrow "Tonic"
+        chooser). Read at every layout of the bar. */
+    virtual bool headerShowsOctave() const { return false; }
+    virtual bool headerShowsSwing() const { return false; }
+    virtual int getHeaderTonicLayout() const { return 0; }
 };

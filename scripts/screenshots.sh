@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Opens the plug-in window of every flavour under a virtual display and writes a PNG of each screen
-# in a defined state, plus the shared widgets, the icons and the product's pictures, into FOLDER
+# in a defined state (variant "0" also its page view with a busy page, scrolled to the top and to
+# the bottom), plus the shared widgets, the icons and the product's pictures, into FOLDER
 # (default: build/screenshots). Builds what it needs in build/ (or $LARKMOOR_BUILD_DIR). Not part
 # of the tests: look at the pictures.
 #

@@ -8,6 +8,7 @@
 #include "core/PatternModel.h"
 #include "editing/MidiConverterComponent.h"
 #include "editing/PageComponent.h"
+#include "ui/MainScreenComponent.h"
 #include "ui/PentaroAudioProcessorEditor.h"
 
 #include "support/ChainEditorUser.h"
@@ -381,6 +382,47 @@ TEST_F(PageView, pageSwitchRePointsEveryRowToTheNewPagesPatterns)
     EXPECT_TRUE(view.body.patternRows[2]->activeButton.getToggleState());
 }
 
+namespace
+{
+    /** The page view inside an open plug-in window of `model`. */
+    PageComponent* pageViewOf(PentaroAudioProcessorEditor& editor)
+    {
+        return dynamic_cast<PageComponent*>(editor.getFullScreenComponent().mainScreen.pagesComponent.getPageView());
+    }
+}
+
+TEST_F(PageView, theWindowsPageViewFollowsPageSwitches)
+{
+    testing_support::StubAudioProcessor processor;
+    PentaroAudioProcessorEditor editor(processor, model);
+    auto* view = pageViewOf(editor);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->pageModel, model.getCurrentPage());
+
+    for (int number : {4, 11, 0})
+    {
+        auto& next = *model.getPage(number);
+        next.getPatternModels()[1]->setActive(number % 2 == 0 ? 1 : 0, false);
+        view->viewport.setViewPosition(0, 1500);
+        model.setCurrentPageNumber(number, false);
+        pumpPendingMessages();
+
+        const auto patterns = next.getPatternModels();
+        EXPECT_EQ(view->header.pageModel, &next) << number;
+        EXPECT_EQ(view->body.pageModel, &next) << number;
+        EXPECT_EQ(view->viewport.getViewPositionY(), 0) << number;
+        for (int i = 0; i < view->body.patternRows.size(); ++i)
+        {
+            auto* row = view->body.patternRows[i];
+            ASSERT_EQ(row->patternModel, patterns[i]) << number << " row " << i;
+            ASSERT_EQ(row->stepSequencer.patternModel, patterns[i]) << number << " row " << i;
+            ASSERT_EQ(row->stepSequencer.stepComponents.size(), 16) << number << " row " << i;
+        }
+        EXPECT_EQ(view->body.patternRows[1]->activeButton.getToggleState(), number % 2 == 0) << number;
+    }
+}
+
 TEST_F(PageView, closingTheWindowWhileTheConverterIsOpenRestoresThePattern)
 {
     testing_support::StubAudioProcessor processor;
@@ -390,9 +432,9 @@ TEST_F(PageView, closingTheWindowWhileTheConverterIsOpenRestoresThePattern)
     const auto original = p.getPatternString();
     pumpPendingMessages();
 
-    PageComponent view(&page);
-    view.setSize(1100, 660);
-    view.body.patternRows[0]->importButton.onClick();
+    auto* view = pageViewOf(*editor);
+    ASSERT_NE(view, nullptr);
+    view->body.patternRows[0]->importButton.onClick();
     auto& converter = *editor->getFullScreenComponent().midiConverterComponent;
     ASSERT_TRUE(converter.isVisible());
 

@@ -10,6 +10,7 @@
 #include "editing/MidiConverterComponent.h"
 #include "host/PentaroAudioProcessor.h"
 #include "persistence/LoadSave.h"
+#include "support/FakeFirstStartDialog.h"
 #include "support/FakeUserDialogs.h"
 #include "support/MessagePump.h"
 #include "support/StubAudioProcessor.h"
@@ -42,6 +43,9 @@ namespace
     struct EditorShell : ::testing::Test
     {
         testing_support::FakeUserDialogs dialogs;
+        // The main screen tells the model that the window is visible, which shows the first-start
+        // dialog at a first opening.
+        testing_support::FakeFirstStartDialog firstStartDialog;
         Instance instance;
         PluginModel& model = instance.model;
 

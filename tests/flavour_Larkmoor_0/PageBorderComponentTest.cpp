@@ -503,3 +503,87 @@ TEST_F(PageBorder, aBarWithoutAPageDoesNothingUntilItGetsOne)
     bar.swingSlider.setValue(0.7, juce::sendNotificationSync);
     EXPECT_DOUBLE_EQ(page.swing, 0.7);
 }
+
+namespace
+{
+    /** A sub-project as far as its page header bar sees it. */
+    struct HeaderFlags : SubProjectServices
+    {
+        HeaderFlags(bool octave, bool swing, int tonic) : showOctave(octave), showSwing(swing), tonicLayout(tonic) {}
+        void showBoardingInstructions() override {}
+        void callBeforePresetLoad() override { ++presetLoadsAnnounced; }
+        bool headerShowsOctave() const override { return showOctave; }
+        bool headerShowsSwing() const override { return showSwing; }
+        int getHeaderTonicLayout() const override { return tonicLayout; }
+
+        bool showOctave, showSwing;
+        int tonicLayout;
+        int presetLoadsAnnounced = 0;
+    };
+}
+
+TEST_F(PageBorder, layoutOfASubProjectBarFollowsItsHeaderFlags)
+{
+    const juce::Rectangle<int> unplaced;
+    struct Case
+    {
+        const char* name;
+        bool octave, swing;
+        int tonicLayout;
+        juce::Rectangle<int> octaveSlider, swingSlider, eightButton, scaleChooser;
+    } cases[] = {
+        {"octave and swing", true, true, 0, {80, 27, 101, 11}, {80, 13, 66, 11}, {149, 13, 16, 11}, {222, 11, 200, 27}},
+        {"octave alone", true, false, 0, {80, 20, 101, 11}, unplaced, {149, 1000, 16, 11}, {222, 11, 200, 27}},
+        {"swing alone", false, true, 0, unplaced, {80, 20, 66, 11}, {149, 20, 16, 11}, {222, 11, 200, 27}},
+        {"narrow tonic chooser",
+         true,
+         true,
+         1,
+         {80, 27, 101, 11},
+         {80, 13, 66, 11},
+         {149, 13, 16, 11},
+         {191, 11, 30, 14}},
+    };
+    for (const auto& c : cases)
+    {
+        model.subProject = std::make_unique<HeaderFlags>(c.octave, c.swing, c.tonicLayout);
+        PageBorderComponent bar(&page, true);
+        bar.setSize(1100, PageBorderComponent::barHeight);
+        EXPECT_EQ(bar.octaveSlider.getBounds(), c.octaveSlider) << c.name;
+        EXPECT_EQ(bar.swingSlider.getBounds(), c.swingSlider) << c.name;
+        EXPECT_EQ(bar.swingType8Button.getBounds(), c.eightButton) << c.name;
+        EXPECT_EQ(bar.scaleChooser.getBounds(), c.scaleChooser) << c.name;
+        EXPECT_EQ(bar.presetList.getBounds(), juce::Rectangle<int>(457, 11, 290, 27)) << c.name;
+        EXPECT_TRUE(bar.presetList.isVisible()) << c.name;
+        if (c.tonicLayout == 1)
+        {
+            EXPECT_EQ(bar.tonicLabel.getBounds(), juce::Rectangle<int>(191, 27, 30, 12)) << c.name;
+        }
+    }
+    model.subProject.reset();
+}
+
+TEST_F(PageBorder, aSubProjectHearsOfAPresetLoadBeforeIt)
+{
+    auto flags = std::make_unique<HeaderFlags>(true, true, 0);
+    auto& subProject = *flags;
+    model.subProject = std::move(flags);
+    auto& scratch = *model.getPage(7);
+    scratch.getPatternModels()[0]->setActive(1, true);
+    scratch.getPatternModels()[0]->setFromPatternString("2|-|2|-");
+    writePageFile(model, scratch, LoadSave::presetsDirectory().getChildFile("One.pge"));
+
+    PageBorderComponent bar(&page, true);
+    bar.presetList.comboBox->setSelectedId(2, juce::dontSendNotification);
+    bar.loadPresetFromList(2);
+    EXPECT_EQ(subProject.presetLoadsAnnounced, 1);
+    EXPECT_EQ(pattern(0).getPatternString(), "2|-|2|-");
+    EXPECT_EQ(page.presetName, "One");
+
+    // A missing file is ignored without a word, and the sub-project hears nothing.
+    ASSERT_TRUE(LoadSave::presetsDirectory().getChildFile("One.pge").deleteFile());
+    bar.loadPresetFromList(2);
+    EXPECT_EQ(subProject.presetLoadsAnnounced, 1);
+    EXPECT_TRUE(dialogs.notices.empty());
+    model.subProject.reset();
+}
