@@ -326,6 +326,8 @@ int main(int argc, char** argv)
         {
             fillBusyPage(*model.getCurrentPage());
             ok &= shootPageView(model, out, flavour);
+            model.setMainScreenPage(0);
+            ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + "-sequencer.png"));
         }
     }
 
