@@ -40,6 +40,8 @@ public:
     static constexpr int soundMenuButtonWidth = 24;
     static constexpr int midiDragX = 710;
     static constexpr int midiDragWidth = 89;
+    /** Room kept between the MIDI drag source and the screen buttons. */
+    static constexpr int middleGroupGap = 10;
 
     /** Colours of the bar. */
     static constexpr juce::uint32 barColour = 0xff3b3f40;
