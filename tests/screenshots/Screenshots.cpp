@@ -5,6 +5,7 @@
 //   larkmoor_screenshots_<Name>_<Variant> <output folder> [--extras]
 
 #include "app/BinaryResources.h"
+#include "app/FirstStartDialog.h"
 #include "app/GraphicTools.h"
 #include "app/PluginModel.h"
 #include "core/BuildFlavour.h"
@@ -38,6 +39,14 @@ namespace
         std::cout << (ok ? "wrote " : "FAILED ") << file.getFullPathName() << "\n";
         return ok;
     }
+
+    /** The first-start dialog would wait for a click that never comes; it is closed at once
+        (its content has a screenshot of its own in the dialog tests). */
+    class ClosedFirstStartDialog : public FirstStartDialog
+    {
+    public:
+        int runModal(const juce::Image&, bool, juce::Component*) override { return resultDismissed; }
+    };
 
     /** Lets the window appear and paint. */
     void settle()
@@ -257,6 +266,8 @@ int main(int argc, char** argv)
     const bool extras = argc > 2 && juce::String(argv[2]) == "--extras";
     const auto flavour = BuildFlavour::productName() + "-" + BuildFlavour::productVariant();
 
+    ClosedFirstStartDialog firstStartDialog;
+    FirstStartDialog::setForTesting(&firstStartDialog);
     bool ok = true;
     {
         PentaroAudioProcessor processor;
@@ -300,5 +311,6 @@ int main(int argc, char** argv)
             ok &= writePng(resourceImage(name), out.getChildFile(juce::String("art-") + name + ".png"));
     }
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+    FirstStartDialog::setForTesting(nullptr);
     return ok ? 0 : 1;
 }
