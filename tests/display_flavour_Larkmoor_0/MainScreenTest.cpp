@@ -5,6 +5,7 @@
 #include "app/PluginModel.h"
 #include "core/Clock.h"
 #include "host/SynthAudioSource.h"
+#include "persistence/LoadSave.h"
 #include "support/FakeFirstStartDialog.h"
 #include "support/FakeUserDialogs.h"
 #include "support/MessagePump.h"
@@ -361,4 +362,38 @@ TEST_F(MainScreenTest, unwritableSettingsFolderLeavesOnlyTheErrorText)
             white += image.getPixelAt(x, y).getBrightness() > 0.9f ? 1 : 0;
     EXPECT_GT(white, 50);
     EXPECT_LT(image.getPixelAt(5, 5).getBrightness(), 0.5f);
+}
+
+TEST_F(MainScreenTest, aPresetChosenInTheBrowserLoadsIntoTheCurrentPage)
+{
+    open();
+    auto* source = model->getPage(0);
+    source->getPatternModels()[0]->setFromPatternString("0|1|2|3");
+    const auto preset = LoadSave::presetsDirectory().getChildFile("Bass/Deep.pge");
+    ASSERT_TRUE(preset.getParentDirectory().createDirectory());
+    ASSERT_TRUE(model->loadSave->getXmlForPageModel(source, 0, true)->writeTo(preset));
+    model->tagBrowserDataModel->scanBaseDirectoryNonThreaded(nullptr);
+
+    model->setCurrentPageNumber(3, false);
+    bar().presetsButton.triggerClick();
+    pumpPendingMessages();
+    auto& browser = mainScreen().presetsComponent.tagBrowser;
+    ASSERT_TRUE(mainScreen().presetsComponent.isVisible());
+    const int row = browser.presetPaths.indexOf(preset.getFullPathName());
+    ASSERT_GE(row, 0);
+    juce::int64 now = browser.lastSelectionTime;
+    browser.secondsNow = [&now] { return ++now; };
+
+    browser.presetList.selectRow(row);
+    pumpPendingMessages();
+    EXPECT_EQ(model->getPage(3)->getPatternModels()[0]->getPatternString(), "0|1|2|3");
+
+    const juce::MouseEvent click(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f, 0.0f, 0.0f,
+                                 0.0f, &browser.presetList, &browser.presetList, juce::Time::getCurrentTime(), {},
+                                 juce::Time::getCurrentTime(), 2, false);
+    browser.listBoxItemDoubleClicked(row, click);
+    pumpPendingMessages();
+    EXPECT_EQ(model->mainScreenPage, 0);
+    EXPECT_TRUE(mainScreen().pagesComponent.isVisible());
+    EXPECT_TRUE(bar().sequencerButton.getToggleState());
 }

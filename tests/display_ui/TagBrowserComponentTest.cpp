@@ -216,6 +216,25 @@ TEST_F(TagBrowserTest, selectionShowsCoverAndInfoWithTheirFallbacks)
     EXPECT_EQ(reported.count("newPresetSelected"), 3);
     EXPECT_EQ(database->getSelectedFile(), presets.getChildFile("Loose/Pad.pge").getFullPathName());
 
+    // A click on the preset that is loaded loads it again; a double click also opens the page.
+    const juce::MouseEvent click(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f, 0.0f, 0.0f,
+                                 0.0f, &browser->presetList, &browser->presetList, juce::Time::getCurrentTime(), {},
+                                 juce::Time::getCurrentTime(), 1, false);
+    ++now;
+    browser->listBoxItemClicked(browser->presetList.getSelectedRow(), click);
+    pumpPendingMessages();
+    EXPECT_EQ(reported.count("newPresetSelected"), 3) << "the row shown is not the loaded preset";
+    ++now;
+    select("Loose/Pad.pge");
+    ++now;
+    browser->listBoxItemClicked(browser->presetList.getSelectedRow(), click);
+    ++now;
+    browser->listBoxItemDoubleClicked(browser->presetList.getSelectedRow(), click);
+    pumpPendingMessages();
+    EXPECT_EQ(reported.count("newPresetSelected"), 6);
+    EXPECT_EQ(reported.count("tagBrowserDoubleclick"), 1);
+    EXPECT_EQ(reported.messages[reported.messages.size() - 1], "tagBrowserDoubleclick");
+
     // The busy bar goes once the notice time is over.
     EXPECT_TRUE(testing_support::pumpMessagesUntil([&] { return !browser->busyIndicator.isVisible(); }));
     EXPECT_EQ(browser->busyProgress, 0.0);
