@@ -3,8 +3,10 @@
 #include "app/PluginModel.h"
 #include "core/BuildFlavour.h"
 #include "editing/MidiConverterComponent.h"
+#include "editing/PatternExtraDataComponent.h"
+#include "ui/GeneratorViewWrapperComponent.h"
 
-FullScreenComponent::FullScreenComponent(PluginModel& model) : pluginModel(&model)
+FullScreenComponent::FullScreenComponent(PluginModel& model) : pluginModel(&model), patternPage(&model)
 {
     const auto variant = BuildFlavour::productVariant();
     const bool generatorFlavour = variant == "2";
@@ -16,7 +18,7 @@ FullScreenComponent::FullScreenComponent(PluginModel& model) : pluginModel(&mode
 
     if (generatorFlavour)
     {
-        generatorView = std::make_unique<PlaceholderScreen>("generatorView (placeholder)");
+        generatorView = std::make_unique<GeneratorViewWrapperComponent>(*pluginModel);
         generatorView->setVisible(!pluginModel->settingsFolderNotWritable);
     }
     else
@@ -37,6 +39,10 @@ FullScreenComponent::~FullScreenComponent()
     if (midiConverterComponent != nullptr && midiConverterComponent->isVisible())
         midiConverterComponent->doCancel();
     midiConverterComponent.reset();
+    // A pattern editor left open puts the page back, as its "Cancel" would.
+    if (patternPage.isVisible())
+        patternPage.doCancel();
+    PatternExtraDataComponent::deleteInstance(pluginModel);
 }
 
 void FullScreenComponent::paint(juce::Graphics& g)
@@ -48,6 +54,7 @@ void FullScreenComponent::paint(juce::Graphics& g)
         g.drawMultiLineText(pluginModel->settingsErrorText, 0, getHeight() / 2, getWidth(),
                             juce::Justification::centred);
     }
+    PatternExtraDataComponent::createInstanceIfNeeded(pluginModel);
 }
 
 void FullScreenComponent::resized()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editing/PatternPageComponent.h"
 #include "ui/MainScreenComponent.h"
 #include "ui/PlaceholderScreen.h"
 
@@ -14,9 +15,9 @@ class PluginModel;
     given the whole window, and shows the one the flavour uses. In the generator flavour it paints
     the settings-folder error in place of the generator view when the folder is not writable.
 
-    The screens built by later parts of the product (generator view, pattern editor) are
-    placeholders for now (PlaceholderScreen).
-    Message thread only.
+    The screens built by later parts of the product are placeholders for now (PlaceholderScreen).
+    It also holds the step option panel of its plug-in instance (PatternExtraDataComponent), made
+    at its first paint and deleted with it. Message thread only.
 */
 class FullScreenComponent : public juce::Component
 {
@@ -38,13 +39,14 @@ public:
     /** Shows the MIDI converter's window over the other screens. */
     void showMidiConverterView();
 
-    /** The generator view (variant "2"), else an empty component that is never shown. */
+    /** The generator view (variant "2": a GeneratorViewWrapperComponent), else an empty component
+        that is never shown. */
     std::unique_ptr<juce::Component> generatorView;
     PluginModel* pluginModel;
     /** The main screen of the page-engine flavours; hidden in variants "2" and "3". */
     MainScreenComponent mainScreen{pluginModel};
     /** The full-window pattern editor; hidden until a control opens it. */
-    PlaceholderScreen patternPage{"patternPage (placeholder)"};
+    PatternPageComponent patternPage;
     /** The MIDI converter: the main view in variant "3", else an overlay hidden until opened. */
     std::unique_ptr<MidiConverterComponent> midiConverterComponent;
 
