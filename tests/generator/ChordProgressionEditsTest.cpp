@@ -14,13 +14,13 @@ namespace
 {
     using Edits = ChordProgressionEdits;
 
-    struct Chord
+    struct HeldChord
     {
         std::vector<int> notes;
         double start, end;
     };
 
-    juce::MidiMessageSequence progressionOf(const std::vector<Chord>& chords)
+    juce::MidiMessageSequence progressionOf(const std::vector<HeldChord>& chords)
     {
         juce::MidiMessageSequence sequence;
         for (const auto& chord : chords)
