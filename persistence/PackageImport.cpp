@@ -3,6 +3,8 @@
 #include "persistence/AtomicBinaryFile.h"
 #include "persistence/PathGuard.h"
 
+#include <cstring>
+
 namespace
 {
     constexpr int copyChunkBytes = 64 * 1024;
@@ -26,8 +28,18 @@ namespace
     }
 }
 
+bool PackageImport::isValidUtf8(const juce::String& text)
+{
+    // Counted with strlen: the string's own length functions walk the characters, which goes
+    // wrong on bytes that are not UTF-8.
+    const char* bytes = text.toRawUTF8();
+    return juce::CharPointer_UTF8::isValidString(bytes, (int) std::strlen(bytes));
+}
+
 bool PackageImport::isAcceptableEntryName(const juce::String& name)
 {
+    if (!isValidUtf8(name))
+        return false;
     auto path = name;
     while (path.endsWithChar('/') || path.endsWithChar('\\'))
         path = path.dropLastCharacters(1);

@@ -6,7 +6,6 @@
 #include "app/UserDialogs.h"
 #include "core/BuildFlavour.h"
 #include "host/SynthAudioSource.h"
-#include "ui/PlaceholderScreen.h"
 
 namespace
 {
@@ -62,7 +61,7 @@ MainScreenBorderComponent::MainScreenBorderComponent(PluginModel* model) : plugi
     if (auto* synth = previewSynth(); synth != nullptr && !synth->getAvailableSoundFontNames().isEmpty())
         soundButton.setConnectedEdges(juce::Button::ConnectedOnRight);
 
-    midiDragDropComponent = std::make_unique<PlaceholderScreen>(midiDragPlaceholderName);
+    midiDragDropComponent = std::make_unique<MidiDragDropComponent>(pluginModel->midiFileRecorder.get());
     midiDragDropComponent->setMouseCursor(juce::MouseCursor::DraggingHandCursor);
     addAndMakeVisible(*midiDragDropComponent);
 
@@ -147,14 +146,32 @@ void MainScreenBorderComponent::resized()
         right -= w;
     }
 
-    versionLabel.setBounds(versionLabelX, (getHeight() - versionLabelHeight) / 2, versionLabelWidth,
-                           versionLabelHeight);
-    soundButton.setBounds(soundButtonX, y,
-                          soundMenuButton.isVisible() ? soundButtonWidthWithMenu : soundButtonWidthAlone, height);
-    if (soundMenuButton.isVisible())
-        soundMenuButton.setBounds(soundMenuButtonX, y, soundMenuButtonWidth, height);
+    const bool withMenu = soundMenuButton.isVisible();
+    const int soundWidth = withMenu ? soundButtonWidthWithMenu : soundButtonWidthAlone;
+    int labelX = versionLabelX;
+    int soundX = soundButtonX;
+    int dragX = midiDragX;
+
+    // Where the screen buttons leave no room for the middle group at its places (a window
+    // narrower than the bar was drawn for), the group closes up between the page buttons and
+    // the screen buttons, in the same order.
+    const int rightLimit = sequencerButton.isVisible() ? sequencerButton.getX() : width;
+    if (midiDragX + midiDragWidth + middleGroupGap > rightLimit)
+    {
+        const int soundUnitWidth = withMenu ? soundMenuButtonX - soundButtonX + soundMenuButtonWidth : soundWidth;
+        const int used = versionLabelWidth + soundUnitWidth + midiDragWidth;
+        const int gap = juce::jmax(0, (rightLimit - x - used) / 4);
+        labelX = x + gap;
+        soundX = labelX + versionLabelWidth + gap;
+        dragX = soundX + soundUnitWidth + gap;
+    }
+
+    versionLabel.setBounds(labelX, (getHeight() - versionLabelHeight) / 2, versionLabelWidth, versionLabelHeight);
+    soundButton.setBounds(soundX, y, soundWidth, height);
+    if (withMenu)
+        soundMenuButton.setBounds(soundX + soundMenuButtonX - soundButtonX, y, soundMenuButtonWidth, height);
     if (midiDragDropComponent != nullptr)
-        midiDragDropComponent->setBounds(midiDragX, y, midiDragWidth, height);
+        midiDragDropComponent->setBounds(dragX, y, midiDragWidth, height);
 }
 
 void MainScreenBorderComponent::setDisplayFromModel()

@@ -2,6 +2,7 @@
 
 #include "app/BinaryResources.h"
 #include "app/PluginModel.h"
+#include "core/BuildFlavour.h"
 #include "ui/MainScreenComponent.h"
 
 MainScreenSettingsComponent::MainScreenSettingsComponent(PluginModel* model) : pluginModel(model)
@@ -21,7 +22,7 @@ MainScreenSettingsComponent::MainScreenSettingsComponent(PluginModel* model) : p
         addAndMakeVisible(overlay);
     }
 
-    infoLabel.setText(makerNotice, juce::dontSendNotification);
+    infoLabel.setText(BuildFlavour::productName() + makerNoticeEnd, juce::dontSendNotification);
     infoLabel.setJustificationType(juce::Justification::centred);
     infoLabel.setAlpha(infoLabelAlpha);
     addAndMakeVisible(infoLabel);

@@ -19,7 +19,8 @@ public:
     static constexpr const char* quickStartAddress = "https://www.example.com/larkmoor/quickstart";
     static constexpr const char* sequencesAddress = "https://www.example.com/larkmoor/sequences";
     static constexpr const char* manualAddress = "https://www.example.com/larkmoor/manual";
-    static constexpr const char* makerNotice = "Larkmoor is made by Ondrevox.";
+    /** Follows the product name in the line about the maker. */
+    static constexpr const char* makerNoticeEnd = " is made by Ondrevox.";
     static constexpr int infoLabelHeight = 89;
     static constexpr float infoLabelAlpha = 0.5f;
 

@@ -12,12 +12,21 @@ namespace
 {
     constexpr int listOutlineThickness = 1;
 
-    /** What paint draws around the package tiles (fixed coordinates). */
-    const juce::Rectangle<int> packageFrame{687, 204, 370, 386};
-    const juce::Rectangle<int> packageTitleStrip{687, 204, 370, 32};
-    const juce::Rectangle<int> packageTitleText{603, 206, 370, 32};
-    const juce::Rectangle<float> packageOutline{687.0f, 204.0f, 369.3f, 386.0f};
+    /** What paint draws around the package tiles, relative to the right column (its left edge
+        and the browser's height). */
+    constexpr int packageFrameTop = 204;
+    constexpr int packageFrameWidth = 370;
+    constexpr int packageTitleHeight = 32;
+    constexpr int packageTitleTextTop = 206;
+    /** The title sits left of the strip's middle. */
+    constexpr int packageTitleTextShift = 84;
+    constexpr float packageOutlineWidth = 369.3f;
     constexpr float packageOutlineThickness = 1.4f;
+    /** The right column's offset from the preset list's width, and the room it needs. */
+    constexpr int rightColumnOffset = 270;
+    constexpr int rightColumnRoom = 368;
+    constexpr int coverWidth = 450;
+    constexpr int coverHeight = 186;
     constexpr float packageTitleFontHeight = 16.0f;
 }
 
@@ -81,14 +90,17 @@ void TagBrowserComponent::resized()
 {
     const int w = getWidth();
     const int h = getHeight();
-    const int a = (int) ((w - sideWidth) * 0.5);
+    // The layout was drawn for a browser about 1056 px wide; in a narrower one the right column
+    // keeps to the right edge and the preset list gives up the width.
+    const int rightColumnX = juce::jmin((int) ((w - sideWidth) * 0.5) + rightColumnOffset, w - rightColumnRoom);
+    const int a = rightColumnX - rightColumnOffset;
 
     searchLabel.setBounds(0, 0, 60, 30);
     searchTextEditor.setBounds(60, 0, 190, 30);
     tagPanel.setBounds(10, 40, 240, h - 40);
     presetList.setBounds(260, 0, a, h);
     busyIndicator.setBounds(261, h - 11, a - 2, 10);
-    presetCoverImage.setBounds(a + 270, 1, 450, 186);
+    presetCoverImage.setBounds(rightColumnX, 1, juce::jmin(coverWidth, w - rightColumnX), coverHeight);
 
     const int packageAreaHeight = h - packageAreaTop;
     const bool scrolls = packageListHeight > packageAreaHeight;
@@ -97,8 +109,8 @@ void TagBrowserComponent::resized()
     packageBrowser.setBounds(0, 0, packageViewportWidth - (scrolls ? packageViewport.getScrollBarThickness() : 0),
                              packageListHeight);
 
-    rescanButton.setBounds(960, 211, 60, 20);
-    addPackageButton.setBounds(1024, 211, 24, 20);
+    rescanButton.setBounds(rightColumnX + 272, 211, 60, 20);
+    addPackageButton.setBounds(rightColumnX + 336, 211, 24, 20);
 }
 
 void TagBrowserComponent::paint(juce::Graphics& g)
@@ -106,14 +118,18 @@ void TagBrowserComponent::paint(juce::Graphics& g)
     auto& lookAndFeel = getLookAndFeel();
     g.fillAll(MainScreenComponent::backgroundColourOf(*this));
     g.setColour(lookAndFeel.findColour(juce::ListBox::backgroundColourId));
-    g.fillRect(packageFrame);
+    const int left = packageViewport.getX() - 1;
+    const int frameHeight = getHeight() - packageFrameTop;
+    g.fillRect(left, packageFrameTop, packageFrameWidth, frameHeight);
     g.setColour(lookAndFeel.findColour(juce::TextButton::buttonColourId));
-    g.fillRect(packageTitleStrip);
+    g.fillRect(left, packageFrameTop, packageFrameWidth, packageTitleHeight);
     g.setColour(juce::Colours::white);
     g.setFont(packageTitleFontHeight);
-    g.drawText(packagesTitle, packageTitleText, juce::Justification::centred);
+    g.drawText(packagesTitle, left - packageTitleTextShift, packageTitleTextTop, packageFrameWidth, packageTitleHeight,
+               juce::Justification::centred);
     g.setColour(lookAndFeel.findColour(juce::ListBox::outlineColourId));
-    g.drawRect(packageOutline, packageOutlineThickness);
+    g.drawRect(juce::Rectangle<float>((float) left, (float) packageFrameTop, packageOutlineWidth, (float) frameHeight),
+               packageOutlineThickness);
 }
 
 //==================================================================================================

@@ -521,6 +521,50 @@ namespace
         juce::File file;
     };
 
+    /** A few presets in the presets folder, loose and in two packages (one with a cover and a
+        description), so the preset browser has something to show. */
+    void addSamplePresets(PluginModel& model)
+    {
+        const auto presets = LoadSave::presetsDirectory();
+        const auto xml = model.loadSave->getXmlForPageModel(model.getPage(0), 0, true);
+        for (auto* name : {"Bass/Deep.pge", "Bass/Walking.pge", "Chords/Warm stabs.pge", "Starter/Groove 1.pge",
+                           "Starter/Groove 2.pge", "Starter/Arp up.pge", "Night/Slow pad.pge"})
+        {
+            const auto file = presets.getChildFile(name);
+            file.getParentDirectory().createDirectory();
+            xml->writeTo(file);
+        }
+        juce::Image cover(juce::Image::RGB, 376, 190, true);
+        {
+            juce::Graphics g(cover);
+            g.fillAll(juce::Colour(0xff20828a));
+            g.setColour(juce::Colours::white);
+            g.setFont(40.0f);
+            g.drawText("Starter", cover.getBounds(), juce::Justification::centred);
+        }
+        {
+            juce::FileOutputStream png(presets.getChildFile("Starter/cover.png"));
+            juce::PNGImageFormat().writeImageToStream(cover, png);
+        }
+        presets.getChildFile("Starter/info.txt").replaceWithText("Starter: grooves to begin with.");
+        model.tagBrowserDataModel->scanBaseDirectoryNonThreaded(nullptr);
+    }
+
+    /** The main screen of variant "0" on each of its screens: page view, preset browser, help. */
+    bool shootMainScreens(PentaroAudioProcessor& processor, const juce::File& out, const juce::String& flavour)
+    {
+        auto& model = processor.pluginModel;
+        addSamplePresets(model);
+        bool ok = true;
+        const char* screens[] = {"sequencer", "presets", "help"};
+        for (int screen = 0; screen < 3; ++screen)
+        {
+            model.setMainScreenPage(screen);
+            ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + "-main-" + screens[screen] + ".png"));
+        }
+        return ok;
+    }
+
     /** The pattern editor over the page view with a busy pattern, the step option panel open on one
         of its steps, and the chain editor's dialog. */
     bool shootEditingScreens(PentaroAudioProcessor& processor, const juce::File& out, const juce::String& flavour)
@@ -582,7 +626,10 @@ int main(int argc, char** argv)
         ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + ".png"));
 
         if (BuildFlavour::productVariant() == "0")
+        {
             ok &= shootEditingScreens(processor, out, flavour);
+            ok &= shootMainScreens(processor, out, flavour);
+        }
 
         if (BuildFlavour::productVariant() == "2")
         {
