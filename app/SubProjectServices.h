@@ -28,28 +28,29 @@ public:
 
     /** Shows page `page` (0 to 11); with `force` false the shown page is left alone. A page the
         sub-project never filled is generated now. */
-    virtual void setPageNumber(int page, bool force) = 0;
+    virtual void setPageNumber(int page, bool force) { juce::ignoreUnused(page, force); }
 
     /** Enables or disables the view's button that generates a new variation. */
-    virtual void calculateGenerateButtonActiveState() = 0;
+    virtual void calculateGenerateButtonActiveState() {}
 
     /** Points the sub-project's page header bar (when it has one) at the model's current page. */
-    virtual void pointHeaderAtCurrentPage() = 0;
+    virtual void pointHeaderAtCurrentPage() {}
 
     /** Called by the page header bar before it loads a page preset into the current page. */
-    virtual void callBeforePresetLoad() = 0;
+    virtual void callBeforePresetLoad() {}
 
     /** The sub-project's view (owned by the sub-project), shown by the main screen in place of its
         screens; null when there is none. */
-    virtual juce::Component* getMainComponent() const = 0;
+    virtual juce::Component* getMainComponent() const { return nullptr; }
 
     /** What the page header bar lays out for a sub-project page: its octave slider, its swing
         controls, and the layout variant of its scale chooser (0, or 1 for the narrow "Tonic"
-        chooser). */
-    virtual bool headerShowsOctave() const = 0;
-    virtual bool headerShowsSwing() const = 0;
-    virtual int getHeaderTonicLayout() const = 0;
+        chooser). Read at every layout of the bar. */
+    virtual bool headerShowsOctave() const { return false; }
+    virtual bool headerShowsSwing() const { return false; }
+    virtual int getHeaderTonicLayout() const { return 0; }
 
-    /** The sub-project's element of the page XML, handed to `LoadSave::subProjectXml`. */
-    virtual SubProjectPageXml& getPageXml() = 0;
+    /** The sub-project's element of the page XML, handed to `LoadSave::subProjectXml`; null for a
+        sub-project without one. */
+    virtual SubProjectPageXml* getPageXml() { return nullptr; }
 };

@@ -146,7 +146,7 @@ public:
 
     bool canReadXml(const juce::XmlElement& xml, juce::String& errorText) const override;
     bool setFromXml(const juce::XmlElement& xml, int pageIndex, juce::String& errorText) override;
-    SubProjectPageXml& getPageXml() override { return *this; }
+    SubProjectPageXml* getPageXml() override { return this; }
 
     //==============================================================================================
     // Members

@@ -4,7 +4,7 @@
 #include "app/PluginModel.h"
 #include "core/BuildFlavour.h"
 #include "subprojects/SubProjectZantiphon.h"
-#include "ui/PluginLookAndFeel.h"
+#include "widgets/PluginLookAndFeel.h"
 
 SubProjectZantiphonComponent::SubProjectZantiphonComponent(SubProjectZantiphon& owner) : subProject(owner)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/ChordProgressionDisplayComponent.h"
-#include "ui/ScaleChooserComponent.h"
+#include "widgets/ScaleChooserComponent.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -30,13 +30,10 @@ FullScreenComponent::FullScreenComponent(PluginModel& model) : pluginModel(&mode
     midiConverterComponent = std::make_unique<MidiConverterComponent>(pluginModel, converterFlavour ? 0 : 1);
     midiConverterComponent->setVisible(converterFlavour);
     addChildComponent(*midiConverterComponent);
-
-    pluginModel->addActionListener(this);
 }
 
 FullScreenComponent::~FullScreenComponent()
 {
-    pluginModel->removeActionListener(this);
     generatorView.reset();
     // A converter left open puts its pattern back, as its "Cancel" would.
     if (midiConverterComponent != nullptr && midiConverterComponent->isVisible())
@@ -70,12 +67,6 @@ void FullScreenComponent::resized()
         midiConverterComponent->setBounds(area);
     mainScreen.setBounds(area);
     pluginModel->sendActionMessage(calledByFullscreenPaintMessage);
-}
-
-void FullScreenComponent::actionListenerCallback(const juce::String& message)
-{
-    if (message == calledByFullscreenPaintMessage)
-        pluginModel->theUiOpensAndIsVisibleNow();
 }
 
 void FullScreenComponent::showMidiConverterView()

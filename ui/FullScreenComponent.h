@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editing/PatternPageComponent.h"
+#include "ui/MainScreenComponent.h"
 #include "ui/PlaceholderScreen.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,13 +15,11 @@ class PluginModel;
     given the whole window, and shows the one the flavour uses. In the generator flavour it paints
     the settings-folder error in place of the generator view when the folder is not writable.
 
-    The screens built by later parts of the product are placeholders for now (PlaceholderScreen).
-    While the main screen is one, the container itself turns its own "calledByFullscreenPaint"
-    into `PluginModel::theUiOpensAndIsVisibleNow`, as the main screen does in every flavour.
-    It also holds the step option panel of its plug-in instance (PatternExtraDataComponent), made
-    at its first paint and deleted with it. Message thread only.
+    The generator view of the other flavours is an empty component. It also holds the step option
+    panel of its plug-in instance (PatternExtraDataComponent), made at its first paint and deleted
+    with it. Message thread only.
 */
-class FullScreenComponent : public juce::Component, public juce::ActionListener
+class FullScreenComponent : public juce::Component
 {
 public:
     /** Sent through the plug-in model after every layout; the main screen answers it by telling the
@@ -36,9 +35,6 @@ public:
 
     void paint(juce::Graphics&) override;
     void resized() override;
-    /** The plug-in model's messages: "calledByFullscreenPaint" tells the model that the window is
-        visible (the generator then scrolls to its patch, the first-start dialog may show). */
-    void actionListenerCallback(const juce::String& message) override;
 
     /** Shows the MIDI converter's window over the other screens. */
     void showMidiConverterView();
@@ -48,7 +44,7 @@ public:
     std::unique_ptr<juce::Component> generatorView;
     PluginModel* pluginModel;
     /** The main screen of the page-engine flavours; hidden in variants "2" and "3". */
-    PlaceholderScreen mainScreen{"mainScreen (placeholder)"};
+    MainScreenComponent mainScreen{pluginModel};
     /** The full-window pattern editor; hidden until a control opens it. */
     PatternPageComponent patternPage;
     /** The MIDI converter: the main view in variant "3", else an overlay hidden until opened. */

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/LabelComponent.h"
 #include "ui/ModificatorPanelContent.h"
-#include "ui/RasterSliderLookAndFeel.h"
+#include "widgets/LabelComponent.h"
+#include "widgets/RasterSliderLookAndFeel.h"
 
 class GeneratorModel;
 class PluginModel;

@@ -42,7 +42,7 @@ namespace
         bool headerShowsOctave() const override { return false; }
         bool headerShowsSwing() const override { return false; }
         int getHeaderTonicLayout() const override { return 0; }
-        SubProjectPageXml& getPageXml() override { return pageXml; }
+        SubProjectPageXml* getPageXml() override { return &pageXml; }
         struct NoPageXml : SubProjectPageXml
         {
             std::unique_ptr<juce::XmlElement> getXml(int) override { return {}; }

@@ -7,7 +7,7 @@
 #include "display_ui/RenderedWidgets.h"
 #include "ui/EmptyPatchListPage.h"
 #include "ui/GeneratorViewWrapperComponent.h"
-#include "ui/PluginLookAndFeel.h"
+#include "widgets/PluginLookAndFeel.h"
 
 using namespace testing_support;
 

@@ -286,6 +286,7 @@ TEST_F(EditorShell, savedSettingsReThemeTheOpenWindowAndNotAClosedOne)
 TEST(EditorShellOfTheProcessor, theInstancesProcessorOpensTheProductsWindowOnItsModel)
 {
     testing_support::FakeUserDialogs dialogs;
+    testing_support::FakeFirstStartDialog firstStart;
     PentaroAudioProcessor processor;
     const auto previousFactory = PentaroAudioProcessor::editorFactory;
     PentaroAudioProcessor::editorFactory = [](PentaroAudioProcessor& p) -> juce::AudioProcessorEditor*

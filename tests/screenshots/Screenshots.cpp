@@ -10,9 +10,12 @@
 #include "app/GraphicTools.h"
 #include "app/PluginModel.h"
 #include "core/BuildFlavour.h"
+#include "core/PageModel.h"
+#include "core/PatternModel.h"
 #include "core/ScaleModel.h"
 #include "core/Tools.h"
 #include "editing/InputTransformerEditor.h"
+#include "editing/PageComponent.h"
 #include "editing/PatternExtraDataComponent.h"
 #include "editing/PatternPageComponent.h"
 #include "generator/ChordProgressionEdits.h"
@@ -23,14 +26,14 @@
 #include "subprojects/SubProjectFactory.h"
 #include "subprojects/SubProjectZantiphon.h"
 #include "ui/ChordProgressionDisplayComponent.h"
-#include "ui/ComboBoxWithArrows.h"
 #include "ui/FullScreenComponent.h"
 #include "ui/GeneratorMainComponent.h"
 #include "ui/GeneratorViewWrapperComponent.h"
-#include "ui/LabelComponent.h"
 #include "ui/PentaroAudioProcessorEditor.h"
-#include "ui/RasterSliderLookAndFeel.h"
-#include "ui/ScaleChooserComponent.h"
+#include "widgets/ComboBoxWithArrows.h"
+#include "widgets/LabelComponent.h"
+#include "widgets/RasterSliderLookAndFeel.h"
+#include "widgets/ScaleChooserComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -126,6 +129,78 @@ namespace
         settle();
         const bool ok = writePng(window.createComponentSnapshot(window.getLocalBounds()), file);
         window.removeFromDesktop();
+        window.setLookAndFeel(nullptr);
+        return ok;
+    }
+
+    /** Fills `page` as a busy preset: many active patterns of every mode, step size and run mode,
+        child patterns, chains, and active rows at the end of the page too. */
+    void fillBusyPage(PageModel& page)
+    {
+        struct Row
+        {
+            int index;
+            const char* steps;
+            int mode, noteLength, repeat, inputSource, startHere, octave, weight;
+            const char* chain;
+        } rows[] = {
+            {0, "0|-|2|-|4|-|2|-|0|#|-|-|4|-|7|-", 1, 24, 0, 0, 1, 0, 10, ""},
+            {1, "0B|-|-|1|-|-|2|-", 2, 48, -1, 0, 0, -1, 25, "9,20_"},
+            {2, "0|1|2|3|4|5|6|7", 3, 64, 0, -1, 0, 1, 10, ""},
+            {3, "7|-|5|-|4|-|2|-", 5, 16, -2, -1, 0, 0, 10, ""},
+            {4, "0|-|-|-|0|-|-|-", 7, 96, 0, 0, 1, -2, 40, "7,21,23_"},
+            {5, "2|4|#|-|2|4|#|-|1|3|#|-", 4, 12, -1, 0, 0, 2, 5, ""},
+            {28, "0|2|4|7|9|7|4|2", 6, 32, 0, 0, 0, 0, 10, ""},
+            {29, "4|-|#|-", 8, 8, -2, -1, 0, 1, 10, ""},
+        };
+        page.setPresetName("Busy");
+        page.setPatternTriggerType(PageModel::triggerChordsRestart);
+        page.inputTransformer.setValuesFromString("9,20_");
+        page.setSwing(0.62);
+        page.setOctaveShift(1);
+        page.scaleModel.setRootNote(9);
+        page.scaleModel.setScaleNumber(4);
+        const auto patterns = page.getPatternModels();
+        for (const auto& row : rows)
+        {
+            auto& pattern = *patterns[row.index];
+            pattern.setActive(1, true);
+            pattern.setFromPatternString(row.steps);
+            pattern.setMode(row.mode);
+            pattern.setNoteLength(row.noteLength);
+            pattern.setRepeat(row.repeat);
+            pattern.setInputSource(row.inputSource);
+            pattern.setStartHere(row.startHere);
+            pattern.setOctShift(row.octave);
+            pattern.setWeight(row.weight);
+            pattern.inputTransformer.setValuesFromString(row.chain);
+        }
+    }
+
+    /** The page view of `model`'s current page in a window of the editor's size, in the plug-in's
+        look, scrolled to the top and to the bottom. */
+    bool shootPageView(PluginModel& model, const juce::File& out, const juce::String& flavour)
+    {
+        PluginLookAndFeel look;
+        juce::Component window;
+        window.setLookAndFeel(&look);
+        bool ok = true;
+        {
+            PageComponent view(model.getCurrentPage());
+            window.addAndMakeVisible(view);
+            window.setSize(PentaroAudioProcessorEditor::defaultWidth, PentaroAudioProcessorEditor::defaultHeight);
+            view.setBounds(window.getLocalBounds());
+            window.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+            window.setVisible(true);
+            settle();
+            ok &= writePng(window.createComponentSnapshot(window.getLocalBounds()),
+                           out.getChildFile("page-view-" + flavour + "-top.png"));
+            view.viewport.setViewPosition(0, view.body.getHeight());
+            settle();
+            ok &= writePng(window.createComponentSnapshot(window.getLocalBounds()),
+                           out.getChildFile("page-view-" + flavour + "-bottom.png"));
+            window.removeFromDesktop();
+        }
         window.setLookAndFeel(nullptr);
         return ok;
     }
@@ -485,6 +560,50 @@ namespace
         juce::File file;
     };
 
+    /** A few presets in the presets folder, loose and in two packages (one with a cover and a
+        description), so the preset browser has something to show. */
+    void addSamplePresets(PluginModel& model)
+    {
+        const auto presets = LoadSave::presetsDirectory();
+        const auto xml = model.loadSave->getXmlForPageModel(model.getPage(0), 0, true);
+        for (auto* name : {"Bass/Deep.pge", "Bass/Walking.pge", "Chords/Warm stabs.pge", "Starter/Groove 1.pge",
+                           "Starter/Groove 2.pge", "Starter/Arp up.pge", "Night/Slow pad.pge"})
+        {
+            const auto file = presets.getChildFile(name);
+            file.getParentDirectory().createDirectory();
+            xml->writeTo(file);
+        }
+        juce::Image cover(juce::Image::RGB, 376, 190, true);
+        {
+            juce::Graphics g(cover);
+            g.fillAll(juce::Colour(0xff20828a));
+            g.setColour(juce::Colours::white);
+            g.setFont(40.0f);
+            g.drawText("Starter", cover.getBounds(), juce::Justification::centred);
+        }
+        {
+            juce::FileOutputStream png(presets.getChildFile("Starter/cover.png"));
+            juce::PNGImageFormat().writeImageToStream(cover, png);
+        }
+        presets.getChildFile("Starter/info.txt").replaceWithText("Starter: grooves to begin with.");
+        model.tagBrowserDataModel->scanBaseDirectoryNonThreaded(nullptr);
+    }
+
+    /** The main screen of variant "0" on each of its screens: page view, preset browser, help. */
+    bool shootMainScreens(PentaroAudioProcessor& processor, const juce::File& out, const juce::String& flavour)
+    {
+        auto& model = processor.pluginModel;
+        addSamplePresets(model);
+        bool ok = true;
+        const char* screens[] = {"sequencer", "presets", "help"};
+        for (int screen = 0; screen < 3; ++screen)
+        {
+            model.setMainScreenPage(screen);
+            ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + "-main-" + screens[screen] + ".png"));
+        }
+        return ok;
+    }
+
     /** The pattern editor over the page view with a busy pattern, the step option panel open on one
         of its steps, and the chain editor's dialog. */
     bool shootEditingScreens(PentaroAudioProcessor& processor, const juce::File& out, const juce::String& flavour)
@@ -573,7 +692,10 @@ int main(int argc, char** argv)
         }
 
         if (BuildFlavour::productVariant() == "0")
+        {
             ok &= shootEditingScreens(processor, out, flavour);
+            ok &= shootMainScreens(processor, out, flavour);
+        }
 
         if (BuildFlavour::productVariant() == "2")
         {
@@ -587,6 +709,14 @@ int main(int argc, char** argv)
             model.settingsFolderNotWritable = false;
             if (extras)
                 ok &= shootPatchList(model, out);
+        }
+
+        if (BuildFlavour::productVariant() == "0")
+        {
+            fillBusyPage(*model.getCurrentPage());
+            ok &= shootPageView(model, out, flavour);
+            model.setMainScreenPage(0);
+            ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + "-sequencer.png"));
         }
         ok &= firstStartDialog.ok;
     }
