@@ -43,13 +43,15 @@ public:
         screens; null when there is none. */
     virtual juce::Component* getMainComponent() const = 0;
 
-    /** What the page header bar lays out for a sub-project page: its octave slider, its swing
-        controls, and the layout variant of its scale chooser (0, or 1 for the narrow "Tonic"
-        chooser). */
-    virtual bool headerShowsOctave() const = 0;
-    virtual bool headerShowsSwing() const = 0;
-    virtual int getHeaderTonicLayout() const = 0;
-
     /** The sub-project's element of the page XML, handed to `LoadSave::subProjectXml`. */
     virtual SubProjectPageXml& getPageXml() = 0;
+
+    /** Header flags, read by the sub-project's page header bar at every layout: the header shows
+        its octave slider (`showOctave`), its swing slider and swing grid buttons (`showSwing`),
+        and with `tonicLayout` 1 a narrowed root-note chooser with a "Tonic" caption. The concrete
+        sub-project sets them in its constructor.
+    */
+    bool showOctave = false;
+    bool showSwing = false;
+    int tonicLayout = 0;
 };

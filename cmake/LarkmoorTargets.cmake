@@ -63,7 +63,7 @@ endif()
 # The folders of the system, bottom up, and what each may use. A library sees JUCE and the
 # libraries it names; an include of anything else (another folder, a JUCE module it is not
 # given) fails the build before the library compiles (cmake/CheckIncludes.cmake).
-set(LARKMOOR_KNOWN_FOLDERS core persistence engine generator app host ui editing subprojects plugin)
+set(LARKMOOR_KNOWN_FOLDERS core persistence engine generator app host widgets ui editing subprojects plugin)
 set_property(GLOBAL PROPERTY LARKMOOR_FOLDER_LIBRARIES "")
 
 #   larkmoor_add_folder_library(<folder> [DEPENDS <folder>...] [JUCE_MODULES <module>... | ALL_JUCE]

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/SubProjectServices.h"
+#include "editing/PageBorderComponent.h"
 #include "persistence/SubProjectPageXml.h"
 #include "subprojects/RandomizeCondition.h"
 
@@ -11,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class PageModel;
 class PluginModel;
 class SubProjectParameter;
 class SubProjectParameterString;
@@ -129,9 +131,6 @@ public:
     juce::Component* getMainComponent() const override { return mainComponent; }
     int getPreferredEditorWidth() const override { return preferredWidth; }
     int getPreferredEditorHeight() const override { return preferredHeight; }
-    bool headerShowsOctave() const override { return showOctave; }
-    bool headerShowsSwing() const override { return showSwing; }
-    int getHeaderTonicLayout() const override { return tonicLayout; }
 
     //==============================================================================================
     // Page XML
@@ -156,7 +155,7 @@ public:
     /** The button that follows the randomize conditions; null without one. */
     juce::Component* generateButton = nullptr;
     /** The page header bar along the view's bottom edge (owned); null without one. */
-    std::unique_ptr<juce::Component> header;
+    std::unique_ptr<PageBorderComponent> header;
     /** Every parameter, in construction order; each appends itself. */
     juce::Array<SubProjectParameter*> parameters;
     /** Why the last `setFromXml` refused its element; not cleared by a successful one. */
@@ -173,22 +172,19 @@ public:
     /** The editor size for this sub-project; -1 leaves the editor's default. */
     int preferredWidth = -1;
     int preferredHeight = -1;
-    /** Header flags, set by the concrete sub-project's constructor. */
-    bool showOctave = false;
+    /** Header flag, set by the concrete sub-project's constructor: the sub-project has a page
+        header bar (alone, the header shows neither octave nor swing controls). The other header
+        flags (`showOctave`, `showSwing`, `tonicLayout`) are the seam's, which the header reads. */
     bool showHeader = false;
-    bool showSwing = false;
-    /** 0, or 1 for the header's narrow scale chooser with the "Tonic" caption. */
-    int tonicLayout = 0;
     /** The shown page. */
     int pageNumber = 0;
     /** Lets `showBoardingInstructions` show its instructions once per instance. */
     bool boardingInstructionsShown = false;
 
-protected:
-    /** Creates the page header bar for the model's current page. */
-    virtual std::unique_ptr<juce::Component> createHeader();
-
 private:
+    /** The model's current page, or null when its number is not one of the played pages. */
+    PageModel* currentModelPage() const;
+
     /** Whether a condition holds for its parameter's shown value. */
     static bool holds(const RandomizeCondition& condition);
 

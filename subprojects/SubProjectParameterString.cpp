@@ -1,7 +1,7 @@
 #include "subprojects/SubProjectParameterString.h"
 
 #include "subprojects/SubProject.h"
-#include "ui/ComboBoxWithArrows.h"
+#include "widgets/ComboBoxWithArrows.h"
 
 SubProjectParameterString::SubProjectParameterString(SubProject* owner, const juce::String& key,
                                                      const juce::String& shownName, int controlWidth, int controlHeight,

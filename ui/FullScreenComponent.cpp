@@ -3,8 +3,9 @@
 #include "app/PluginModel.h"
 #include "core/BuildFlavour.h"
 #include "editing/MidiConverterComponent.h"
+#include "editing/PatternExtraDataComponent.h"
 
-FullScreenComponent::FullScreenComponent(PluginModel& model) : pluginModel(&model)
+FullScreenComponent::FullScreenComponent(PluginModel& model) : pluginModel(&model), patternPage(&model)
 {
     const auto variant = BuildFlavour::productVariant();
     const bool generatorFlavour = variant == "2";
@@ -37,6 +38,10 @@ FullScreenComponent::~FullScreenComponent()
     if (midiConverterComponent != nullptr && midiConverterComponent->isVisible())
         midiConverterComponent->doCancel();
     midiConverterComponent.reset();
+    // A pattern editor left open puts the page back, as its "Cancel" would.
+    if (patternPage.isVisible())
+        patternPage.doCancel();
+    PatternExtraDataComponent::deleteInstance(pluginModel);
 }
 
 void FullScreenComponent::paint(juce::Graphics& g)
@@ -48,6 +53,7 @@ void FullScreenComponent::paint(juce::Graphics& g)
         g.drawMultiLineText(pluginModel->settingsErrorText, 0, getHeight() / 2, getWidth(),
                             juce::Justification::centred);
     }
+    PatternExtraDataComponent::createInstanceIfNeeded(pluginModel);
 }
 
 void FullScreenComponent::resized()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editing/PatternPageComponent.h"
 #include "ui/PlaceholderScreen.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,7 +15,8 @@ class PluginModel;
     the settings-folder error in place of the generator view when the folder is not writable.
 
     The screens built by later parts of the product are placeholders for now (PlaceholderScreen).
-    Message thread only.
+    It also holds the step option panel of its plug-in instance (PatternExtraDataComponent), made
+    at its first paint and deleted with it. Message thread only.
 */
 class FullScreenComponent : public juce::Component
 {
@@ -42,7 +44,7 @@ public:
     /** The main screen of the page-engine flavours; hidden in variants "2" and "3". */
     PlaceholderScreen mainScreen{"mainScreen (placeholder)"};
     /** The full-window pattern editor; hidden until a control opens it. */
-    PlaceholderScreen patternPage{"patternPage (placeholder)"};
+    PatternPageComponent patternPage;
     /** The MIDI converter: the main view in variant "3", else an overlay hidden until opened. */
     std::unique_ptr<MidiConverterComponent> midiConverterComponent;
 

@@ -2,7 +2,7 @@
 
 #include "app/MidiConverterViewHost.h"
 #include "ui/FullScreenComponent.h"
-#include "ui/PluginLookAndFeel.h"
+#include "widgets/PluginLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

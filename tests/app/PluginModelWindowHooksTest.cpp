@@ -39,9 +39,6 @@ namespace
         void pointHeaderAtCurrentPage() override {}
         void callBeforePresetLoad() override {}
         juce::Component* getMainComponent() const override { return nullptr; }
-        bool headerShowsOctave() const override { return false; }
-        bool headerShowsSwing() const override { return false; }
-        int getHeaderTonicLayout() const override { return 0; }
         SubProjectPageXml& getPageXml() override { return pageXml; }
         struct NoPageXml : SubProjectPageXml
         {

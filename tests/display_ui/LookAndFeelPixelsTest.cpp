@@ -2,8 +2,8 @@
 // text, bar and raster sliders, tooltips. Checked on pixels of rendered controls.
 
 #include "RenderedWidgets.h"
-#include "ui/PluginLookAndFeel.h"
-#include "ui/RasterSliderLookAndFeel.h"
+#include "widgets/PluginLookAndFeel.h"
+#include "widgets/RasterSliderLookAndFeel.h"
 
 #include <gtest/gtest.h>
 

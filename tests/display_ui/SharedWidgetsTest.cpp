@@ -4,10 +4,10 @@
 #include "RenderedWidgets.h"
 #include "core/ScaleModel.h"
 #include "support/MessagePump.h"
-#include "ui/ComboBoxWithArrows.h"
-#include "ui/LabelComponent.h"
 #include "ui/OverlayComponent.h"
-#include "ui/ScaleChooserComponent.h"
+#include "widgets/ComboBoxWithArrows.h"
+#include "widgets/LabelComponent.h"
+#include "widgets/ScaleChooserComponent.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The look and feel's measurements, from its pure functions: combo box rules at the narrow limit,
 // button text, popup items, tooltip placement, raster cells and the file browser layout.
 
-#include "ui/LookAndFeelGeometry.h"
+#include "widgets/LookAndFeelGeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Themes: the list of pictures, the saved choice in "theme.xml", the fall-back to "Standard", and
 // theme names that must not reach outside the themes folder.
 
-#include "ui/ThemeManager.h"
+#include "widgets/ThemeManager.h"
 #include "core/BuildFlavour.h"
 #include "core/Tools.h"
 

@@ -1,4 +1,4 @@
-#include "ui/LabelComponent.h"
+#include "widgets/LabelComponent.h"
 
 #include <algorithm>
 

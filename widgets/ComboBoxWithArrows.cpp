@@ -1,4 +1,4 @@
-#include "ui/ComboBoxWithArrows.h"
+#include "widgets/ComboBoxWithArrows.h"
 
 #include "app/GraphicTools.h"
 

@@ -1,7 +1,7 @@
-#include "ui/PluginLookAndFeel.h"
+#include "widgets/PluginLookAndFeel.h"
 
 #include "app/GraphicTools.h"
-#include "ui/LookAndFeelGeometry.h"
+#include "widgets/LookAndFeelGeometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -21,6 +21,12 @@ public:
     ScaleChooserComponent(ScaleModel* model, int displayMode);
     ~ScaleChooserComponent() override;
 
+    /** Binds the boxes to `model` (not owned, not null) instead: the listener moves from the old
+        model to the new one and the new model's root note and scale are shown without being sent
+        back. Nothing happens for the model already bound. */
+    void setScaleModel(ScaleModel* model);
+    ScaleModel* getScaleModel() const noexcept { return scaleModel; }
+
     void paint(juce::Graphics&) override {}
     void resized() override;
     /** Any message of the model: show its root note and scale. */

@@ -1,4 +1,4 @@
-#include "ui/ThemeManager.h"
+#include "widgets/ThemeManager.h"
 
 #include "core/BuildFlavour.h"
 #include "core/Tools.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/ThemedLookAndFeel.h"
-#include "ui/ThemeManager.h"
+#include "widgets/ThemeManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

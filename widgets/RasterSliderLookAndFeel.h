@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/PluginLookAndFeel.h"
+#include "widgets/PluginLookAndFeel.h"
 
 /** The plug-in's look with bar sliders drawn as a row of cells, one per integer value of the
     range, the value's cell filled. Views set it on small integer-range sliders (swing grid, octave).

@@ -1,6 +1,6 @@
-#include "ui/RasterSliderLookAndFeel.h"
+#include "widgets/RasterSliderLookAndFeel.h"
 
-#include "ui/LookAndFeelGeometry.h"
+#include "widgets/LookAndFeelGeometry.h"
 
 RasterSliderLookAndFeel::RasterSliderLookAndFeel()
 {

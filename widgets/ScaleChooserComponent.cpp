@@ -1,4 +1,4 @@
-#include "ui/ScaleChooserComponent.h"
+#include "widgets/ScaleChooserComponent.h"
 
 #include "core/ScaleModel.h"
 
@@ -48,6 +48,17 @@ ScaleChooserComponent::ScaleChooserComponent(ScaleModel* model, int mode) : scal
 ScaleChooserComponent::~ScaleChooserComponent()
 {
     scaleModel->removeActionListener(this);
+}
+
+void ScaleChooserComponent::setScaleModel(ScaleModel* model)
+{
+    jassert(model != nullptr);
+    if (model == nullptr || model == scaleModel)
+        return;
+    scaleModel->removeActionListener(this);
+    scaleModel = model;
+    scaleModel->addActionListener(this);
+    showModel();
 }
 
 void ScaleChooserComponent::resized()

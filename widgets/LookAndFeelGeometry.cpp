@@ -1,4 +1,4 @@
-#include "ui/LookAndFeelGeometry.h"
+#include "widgets/LookAndFeelGeometry.h"
 
 #include <algorithm>
 #include <cmath>
