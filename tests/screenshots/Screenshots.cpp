@@ -75,291 +75,293 @@ namespace
         const bool ok = writePng(view->createComponentSnapshot(view->getLocalBounds()), file);
         view->removeFromDesktop();
         view->setLookAndFeel(nullptr);
-        /** Fills `page` as a busy preset: many active patterns of every mode, step size and run mode,
-            child patterns, chains, and active rows at the end of the page too. */
-        void fillBusyPage(PageModel & page)
+        return ok;
+    }
+
+    /** Fills `page` as a busy preset: many active patterns of every mode, step size and run mode,
+        child patterns, chains, and active rows at the end of the page too. */
+    void fillBusyPage(PageModel& page)
+    {
+        struct Row
         {
-            struct Row
-            {
-                int index;
-                const char* steps;
-                int mode, noteLength, repeat, inputSource, startHere, octave, weight;
-                const char* chain;
-            } rows[] = {
-                {0, "0|-|2|-|4|-|2|-|0|#|-|-|4|-|7|-", 1, 24, 0, 0, 1, 0, 10, ""},
-                {1, "0B|-|-|1|-|-|2|-", 2, 48, -1, 0, 0, -1, 25, "9,20_"},
-                {2, "0|1|2|3|4|5|6|7", 3, 64, 0, -1, 0, 1, 10, ""},
-                {3, "7|-|5|-|4|-|2|-", 5, 16, -2, -1, 0, 0, 10, ""},
-                {4, "0|-|-|-|0|-|-|-", 7, 96, 0, 0, 1, -2, 40, "7,21,23_"},
-                {5, "2|4|#|-|2|4|#|-|1|3|#|-", 4, 12, -1, 0, 0, 2, 5, ""},
-                {28, "0|2|4|7|9|7|4|2", 6, 32, 0, 0, 0, 0, 10, ""},
-                {29, "4|-|#|-", 8, 8, -2, -1, 0, 1, 10, ""},
-            };
-            page.setPresetName("Busy");
-            page.setPatternTriggerType(PageModel::triggerChordsRestart);
-            page.inputTransformer.setValuesFromString("9,20_");
-            page.setSwing(0.62);
-            page.setOctaveShift(1);
-            page.scaleModel.setRootNote(9);
-            page.scaleModel.setScaleNumber(4);
-            const auto patterns = page.getPatternModels();
-            for (const auto& row : rows)
-            {
-                auto& pattern = *patterns[row.index];
-                pattern.setActive(1, true);
-                pattern.setFromPatternString(row.steps);
-                pattern.setMode(row.mode);
-                pattern.setNoteLength(row.noteLength);
-                pattern.setRepeat(row.repeat);
-                pattern.setInputSource(row.inputSource);
-                pattern.setStartHere(row.startHere);
-                pattern.setOctShift(row.octave);
-                pattern.setWeight(row.weight);
-                pattern.inputTransformer.setValuesFromString(row.chain);
-            }
-        }
-
-        /** The page view of `model`'s current page in a window of the editor's size, in the plug-in's
-            look, scrolled to the top and to the bottom. */
-        bool shootPageView(PluginModel & model, const juce::File& out, const juce::String& flavour)
-        {
-            PluginLookAndFeel look;
-            juce::Component window;
-            window.setLookAndFeel(&look);
-            bool ok = true;
-            {
-                PageComponent view(model.getCurrentPage());
-                window.addAndMakeVisible(view);
-                window.setSize(PentaroAudioProcessorEditor::defaultWidth, PentaroAudioProcessorEditor::defaultHeight);
-                view.setBounds(window.getLocalBounds());
-                window.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
-                window.setVisible(true);
-                settle();
-                ok &= writePng(window.createComponentSnapshot(window.getLocalBounds()),
-                               out.getChildFile("page-view-" + flavour + "-top.png"));
-                view.viewport.setViewPosition(0, view.body.getHeight());
-                settle();
-                ok &= writePng(window.createComponentSnapshot(window.getLocalBounds()),
-                               out.getChildFile("page-view-" + flavour + "-bottom.png"));
-                window.removeFromDesktop();
-            }
-            window.setLookAndFeel(nullptr);
-            return ok;
-        }
-
-        /** A board of the shared widgets and controls in the plug-in's look. */
-        class WidgetBoard : public juce::Component
-        {
-        public:
-            WidgetBoard()
-            {
-                setLookAndFeel(&lookAndFeel);
-                for (auto* text : {"Major", "Minor", "Dorian"})
-                    arrows.comboBox->addItem(text, arrows.comboBox->getNumItems() + 1);
-                arrows.comboBox->setSelectedId(2);
-                scale.setScaleNumber(0);
-                scale.setRootNote(9);
-                narrowBox.addItem("C#", 1);
-                narrowBox.setSelectedId(1);
-                normal.setButtonText("Load MIDI chords");
-                accent.setButtonText("Load factory chords");
-                accent.setColour(juce::TextButton::buttonColourId, juce::Colour(0xff586c8c));
-                toggled.setButtonText("On");
-                toggled.setClickingTogglesState(true);
-                toggled.setToggleState(true, juce::dontSendNotification);
-                disabled.setButtonText("Disabled");
-                disabled.setEnabled(false);
-                left.setButtonText("8");
-                right.setButtonText("16");
-                left.setConnectedEdges(juce::Button::ConnectedOnRight);
-                right.setConnectedEdges(juce::Button::ConnectedOnLeft);
-                left.setColour(juce::TextButton::buttonColourId, juce::Colour(0xffa5a5a5));
-                right.setColour(juce::TextButton::buttonColourId, juce::Colour(0xffa5a5a5));
-                swing.setRange(0.0, 1.0);
-                swing.setValue(0.62);
-                swing.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
-                octave.setRange(-4.0, 4.0, 1.0);
-                octave.setValue(2.0);
-                octave.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
-                raster.setRange(-2.0, 2.0, 1.0);
-                raster.setValue(-1.0);
-                raster.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
-                raster.setLookAndFeel(&rasterLook);
-                knob.setValue(0.3);
-                knob.setRange(0.0, 1.0);
-                knob.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
-                linear.setRange(0.0, 1.0);
-                linear.setValue(0.4);
-                linear.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
-                progress.setPercentageDisplay(false);
-                for (juce::Component* c : std::initializer_list<juce::Component*>{
-                         &arrows, &scaleChooser, &rootOnly, &narrowBox, &caption, &captionWithTriangle, &normal,
-                         &accent, &toggled, &disabled, &left, &right, &swing, &octave, &raster, &knob, &linear,
-                         &progress, &textEditor})
-                    addAndMakeVisible(c);
-                textEditor.setText("Search patches");
-                setSize(640, 300);
-            }
-            ~WidgetBoard() override
-            {
-                raster.setLookAndFeel(nullptr);
-                setLookAndFeel(nullptr);
-            }
-
-            void paint(juce::Graphics& g) override
-            {
-                g.fillAll(findColour(juce::ResizableWindow::backgroundColourId));
-                lookAndFeel.drawTooltip(g, "Drag the MIDI into a track", 200, 24);
-                juce::Graphics::ScopedSaveState state(g);
-                g.setOrigin(420, 210);
-                lookAndFeel.drawTooltip(g, "A tooltip", 110, 24);
-            }
-
-            void resized() override
-            {
-                arrows.setBounds(20, 40, 180, 24);
-                scaleChooser.setBounds(220, 40, 200, 24);
-                rootOnly.setBounds(440, 40, 60, 24);
-                narrowBox.setBounds(520, 40, 45, 24);
-                caption.setBounds(20, 80, 90, 18);
-                captionWithTriangle.setBounds(120, 80, 95, 18);
-                normal.setBounds(20, 110, 150, 26);
-                accent.setBounds(180, 110, 170, 26);
-                toggled.setBounds(360, 110, 60, 26);
-                disabled.setBounds(430, 110, 90, 26);
-                left.setBounds(530, 113, 40, 19);
-                right.setBounds(570, 113, 40, 19);
-                swing.setBounds(20, 150, 180, 20);
-                octave.setBounds(220, 150, 180, 20);
-                raster.setBounds(420, 150, 100, 20);
-                knob.setBounds(540, 140, 50, 50);
-                linear.setBounds(20, 190, 180, 24);
-                progress.setBounds(220, 195, 180, 10);
-                textEditor.setBounds(20, 240, 200, 24);
-            }
-
-        private:
-            PluginLookAndFeel lookAndFeel;
-            RasterSliderLookAndFeel rasterLook;
-            ScaleModel scale;
-            ComboBoxWithArrows arrows;
-            ScaleChooserComponent scaleChooser{&scale, 0};
-            ScaleChooserComponent rootOnly{&scale, 1};
-            juce::ComboBox narrowBox;
-            LabelComponent caption{"Tags", false};
-            LabelComponent captionWithTriangle{"Octave", true};
-            juce::TextButton normal, accent, toggled, disabled, left, right;
-            juce::Slider swing{juce::Slider::LinearBar, juce::Slider::NoTextBox};
-            juce::Slider octave{juce::Slider::LinearBar, juce::Slider::NoTextBox};
-            juce::Slider raster{juce::Slider::LinearBar, juce::Slider::NoTextBox};
-            juce::Slider knob{juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox};
-            juce::Slider linear{juce::Slider::LinearHorizontal, juce::Slider::NoTextBox};
-            double progressValue = 0.6;
-            juce::ProgressBar progress{progressValue};
-            juce::TextEditor textEditor;
+            int index;
+            const char* steps;
+            int mode, noteLength, repeat, inputSource, startHere, octave, weight;
+            const char* chain;
+        } rows[] = {
+            {0, "0|-|2|-|4|-|2|-|0|#|-|-|4|-|7|-", 1, 24, 0, 0, 1, 0, 10, ""},
+            {1, "0B|-|-|1|-|-|2|-", 2, 48, -1, 0, 0, -1, 25, "9,20_"},
+            {2, "0|1|2|3|4|5|6|7", 3, 64, 0, -1, 0, 1, 10, ""},
+            {3, "7|-|5|-|4|-|2|-", 5, 16, -2, -1, 0, 0, 10, ""},
+            {4, "0|-|-|-|0|-|-|-", 7, 96, 0, 0, 1, -2, 40, "7,21,23_"},
+            {5, "2|4|#|-|2|4|#|-|1|3|#|-", 4, 12, -1, 0, 0, 2, 5, ""},
+            {28, "0|2|4|7|9|7|4|2", 6, 32, 0, 0, 0, 0, 10, ""},
+            {29, "4|-|#|-", 8, 8, -2, -1, 0, 1, 10, ""},
         };
-
-        juce::Image resourceImage(const char* name)
+        page.setPresetName("Busy");
+        page.setPatternTriggerType(PageModel::triggerChordsRestart);
+        page.inputTransformer.setValuesFromString("9,20_");
+        page.setSwing(0.62);
+        page.setOctaveShift(1);
+        page.scaleModel.setRootNote(9);
+        page.scaleModel.setScaleNumber(4);
+        const auto patterns = page.getPatternModels();
+        for (const auto& row : rows)
         {
-            int size = 0;
-            const char* data = BinaryData::getNamedResource(name, size);
-            return data != nullptr ? juce::ImageFileFormat::loadFrom(data, (size_t) size) : juce::Image();
-        }
-
-        /** The small and white icons, enlarged on the window background, with the SVG icons drawn the way
-            views recolour them. */
-        juce::Image iconSheet()
-        {
-            juce::Image sheet(juce::Image::ARGB, 760, 240, true);
-            juce::Graphics g(sheet);
-            g.fillAll(juce::Colour(PluginLookAndFeel::windowBackground));
-            int x = 20;
-            for (auto* name :
-                 {"dragMidi_png", "repeatBothWays_png", "repeatToBar_png", "repeatArrow_png", "chainLink_png"})
-            {
-                const auto icon = resourceImage(name);
-                if (!icon.isValid())
-                    continue;
-                g.drawImageAt(icon, x, 20);
-                g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
-                g.drawImage(icon, x, 50, icon.getWidth() * 4, icon.getHeight() * 4, 0, 0, icon.getWidth(),
-                            icon.getHeight());
-                x += icon.getWidth() * 4 + 30;
-            }
-            x = 20;
-            for (auto* name : {"powerIcon", "leaveIcon", "speakerIcon"})
-            {
-                const auto png = resourceImage((juce::String(name) + "_png").toRawUTF8());
-                g.drawImage(png, juce::Rectangle<float>((float) x, 130.0f, 80.0f, 80.0f),
-                            juce::RectanglePlacement::centred);
-                int size = 0;
-                if (auto drawable = GraphicTools::createDrawableFromSVG(
-                        BinaryData::getNamedResource((juce::String(name) + "_svg").toRawUTF8(), size)))
-                {
-                    drawable->replaceColour(juce::Colours::black, juce::Colour(0xff959595));
-                    drawable->drawWithin(g, {(float) x + 100.0f, 150.0f, 40.0f, 40.0f},
-                                         juce::RectanglePlacement::centred, 1.0f);
-                }
-                x += 240;
-            }
-            return sheet;
+            auto& pattern = *patterns[row.index];
+            pattern.setActive(1, true);
+            pattern.setFromPatternString(row.steps);
+            pattern.setMode(row.mode);
+            pattern.setNoteLength(row.noteLength);
+            pattern.setRepeat(row.repeat);
+            pattern.setInputSource(row.inputSource);
+            pattern.setStartHere(row.startHere);
+            pattern.setOctShift(row.octave);
+            pattern.setWeight(row.weight);
+            pattern.inputTransformer.setValuesFromString(row.chain);
         }
     }
 
-    int main(int argc, char** argv)
+    /** The page view of `model`'s current page in a window of the editor's size, in the plug-in's
+        look, scrolled to the top and to the bottom. */
+    bool shootPageView(PluginModel& model, const juce::File& out, const juce::String& flavour)
     {
-        if (argc < 2)
-        {
-            std::cerr << "usage: " << argv[0] << " <output folder> [--extras]\n";
-            return 2;
-        }
-        XSetErrorHandler(ignoreXErrors);
-        juce::ScopedJuceInitialiser_GUI juce;
-        const juce::File out(juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]));
-        out.createDirectory();
-        const bool extras = argc > 2 && juce::String(argv[2]) == "--extras";
-        const auto flavour = BuildFlavour::productName() + "-" + BuildFlavour::productVariant();
-
-        PluginModel::subProjectFactory = SubProjectFactory::create;
+        PluginLookAndFeel look;
+        juce::Component window;
+        window.setLookAndFeel(&look);
         bool ok = true;
         {
-            PentaroAudioProcessor processor;
-            auto& model = processor.pluginModel;
-            // The first opening shows the help page and the first-start dialog; shoot the ordinary state.
-            ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + "-first-opening.png"));
-            model.boardingInstructionsPending = false;
-            ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + ".png"));
-
-            if (auto* subProject = model.subProject.get())
-                ok &= shootSubProjectView(*subProject, out.getChildFile("subproject-" + flavour + ".png"));
-
-            if (BuildFlavour::productVariant() == "2")
-            {
-                model.settingsFolderNotWritable = true;
-                model.settingsErrorText =
-                    "Error: It is not possible to write to the settings directory.\nThis is a severe error that means "
-                    "that the product won't work properly.\n\nSettings directory:\n" +
-                    LoadSave::settingsDirectory().getFullPathName() + "\nSupport: " + PluginModel::supportWebAddress;
-                ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + "-settings-folder-error.png"));
-            }
-
-            if (BuildFlavour::productVariant() == "0")
-            {
-                fillBusyPage(*model.getCurrentPage());
-                ok &= shootPageView(model, out, flavour);
-            }
+            PageComponent view(model.getCurrentPage());
+            window.addAndMakeVisible(view);
+            window.setSize(PentaroAudioProcessorEditor::defaultWidth, PentaroAudioProcessorEditor::defaultHeight);
+            view.setBounds(window.getLocalBounds());
+            window.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+            window.setVisible(true);
+            settle();
+            ok &= writePng(window.createComponentSnapshot(window.getLocalBounds()),
+                           out.getChildFile("page-view-" + flavour + "-top.png"));
+            view.viewport.setViewPosition(0, view.body.getHeight());
+            settle();
+            ok &= writePng(window.createComponentSnapshot(window.getLocalBounds()),
+                           out.getChildFile("page-view-" + flavour + "-bottom.png"));
+            window.removeFromDesktop();
         }
-
-        if (extras)
-        {
-            WidgetBoard board;
-            settle(); // the scale chooser follows its model's messages
-            ok &= writePng(board.createComponentSnapshot(board.getLocalBounds()), out.getChildFile("widgets.png"));
-            ok &= writePng(iconSheet(), out.getChildFile("icons.png"));
-            for (auto* name : {"bgLarkmoorMain_png", "bgLarkmoorEdit_png", "bgLarkmoorChoose_png", "settingsHelp_png",
-                               "presetBrowserHelp_png", "coverAllPackages_png", "coverMissing_png"})
-                ok &= writePng(resourceImage(name), out.getChildFile(juce::String("art-") + name + ".png"));
-        }
-        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
-        return ok ? 0 : 1;
+        window.setLookAndFeel(nullptr);
+        return ok;
     }
+
+    /** A board of the shared widgets and controls in the plug-in's look. */
+    class WidgetBoard : public juce::Component
+    {
+    public:
+        WidgetBoard()
+        {
+            setLookAndFeel(&lookAndFeel);
+            for (auto* text : {"Major", "Minor", "Dorian"})
+                arrows.comboBox->addItem(text, arrows.comboBox->getNumItems() + 1);
+            arrows.comboBox->setSelectedId(2);
+            scale.setScaleNumber(0);
+            scale.setRootNote(9);
+            narrowBox.addItem("C#", 1);
+            narrowBox.setSelectedId(1);
+            normal.setButtonText("Load MIDI chords");
+            accent.setButtonText("Load factory chords");
+            accent.setColour(juce::TextButton::buttonColourId, juce::Colour(0xff586c8c));
+            toggled.setButtonText("On");
+            toggled.setClickingTogglesState(true);
+            toggled.setToggleState(true, juce::dontSendNotification);
+            disabled.setButtonText("Disabled");
+            disabled.setEnabled(false);
+            left.setButtonText("8");
+            right.setButtonText("16");
+            left.setConnectedEdges(juce::Button::ConnectedOnRight);
+            right.setConnectedEdges(juce::Button::ConnectedOnLeft);
+            left.setColour(juce::TextButton::buttonColourId, juce::Colour(0xffa5a5a5));
+            right.setColour(juce::TextButton::buttonColourId, juce::Colour(0xffa5a5a5));
+            swing.setRange(0.0, 1.0);
+            swing.setValue(0.62);
+            swing.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
+            octave.setRange(-4.0, 4.0, 1.0);
+            octave.setValue(2.0);
+            octave.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
+            raster.setRange(-2.0, 2.0, 1.0);
+            raster.setValue(-1.0);
+            raster.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
+            raster.setLookAndFeel(&rasterLook);
+            knob.setValue(0.3);
+            knob.setRange(0.0, 1.0);
+            knob.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
+            linear.setRange(0.0, 1.0);
+            linear.setValue(0.4);
+            linear.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
+            progress.setPercentageDisplay(false);
+            for (juce::Component* c : std::initializer_list<juce::Component*>{
+                     &arrows, &scaleChooser, &rootOnly, &narrowBox, &caption, &captionWithTriangle, &normal, &accent,
+                     &toggled, &disabled, &left, &right, &swing, &octave, &raster, &knob, &linear, &progress,
+                     &textEditor})
+                addAndMakeVisible(c);
+            textEditor.setText("Search patches");
+            setSize(640, 300);
+        }
+        ~WidgetBoard() override
+        {
+            raster.setLookAndFeel(nullptr);
+            setLookAndFeel(nullptr);
+        }
+
+        void paint(juce::Graphics& g) override
+        {
+            g.fillAll(findColour(juce::ResizableWindow::backgroundColourId));
+            lookAndFeel.drawTooltip(g, "Drag the MIDI into a track", 200, 24);
+            juce::Graphics::ScopedSaveState state(g);
+            g.setOrigin(420, 210);
+            lookAndFeel.drawTooltip(g, "A tooltip", 110, 24);
+        }
+
+        void resized() override
+        {
+            arrows.setBounds(20, 40, 180, 24);
+            scaleChooser.setBounds(220, 40, 200, 24);
+            rootOnly.setBounds(440, 40, 60, 24);
+            narrowBox.setBounds(520, 40, 45, 24);
+            caption.setBounds(20, 80, 90, 18);
+            captionWithTriangle.setBounds(120, 80, 95, 18);
+            normal.setBounds(20, 110, 150, 26);
+            accent.setBounds(180, 110, 170, 26);
+            toggled.setBounds(360, 110, 60, 26);
+            disabled.setBounds(430, 110, 90, 26);
+            left.setBounds(530, 113, 40, 19);
+            right.setBounds(570, 113, 40, 19);
+            swing.setBounds(20, 150, 180, 20);
+            octave.setBounds(220, 150, 180, 20);
+            raster.setBounds(420, 150, 100, 20);
+            knob.setBounds(540, 140, 50, 50);
+            linear.setBounds(20, 190, 180, 24);
+            progress.setBounds(220, 195, 180, 10);
+            textEditor.setBounds(20, 240, 200, 24);
+        }
+
+    private:
+        PluginLookAndFeel lookAndFeel;
+        RasterSliderLookAndFeel rasterLook;
+        ScaleModel scale;
+        ComboBoxWithArrows arrows;
+        ScaleChooserComponent scaleChooser{&scale, 0};
+        ScaleChooserComponent rootOnly{&scale, 1};
+        juce::ComboBox narrowBox;
+        LabelComponent caption{"Tags", false};
+        LabelComponent captionWithTriangle{"Octave", true};
+        juce::TextButton normal, accent, toggled, disabled, left, right;
+        juce::Slider swing{juce::Slider::LinearBar, juce::Slider::NoTextBox};
+        juce::Slider octave{juce::Slider::LinearBar, juce::Slider::NoTextBox};
+        juce::Slider raster{juce::Slider::LinearBar, juce::Slider::NoTextBox};
+        juce::Slider knob{juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox};
+        juce::Slider linear{juce::Slider::LinearHorizontal, juce::Slider::NoTextBox};
+        double progressValue = 0.6;
+        juce::ProgressBar progress{progressValue};
+        juce::TextEditor textEditor;
+    };
+
+    juce::Image resourceImage(const char* name)
+    {
+        int size = 0;
+        const char* data = BinaryData::getNamedResource(name, size);
+        return data != nullptr ? juce::ImageFileFormat::loadFrom(data, (size_t) size) : juce::Image();
+    }
+
+    /** The small and white icons, enlarged on the window background, with the SVG icons drawn the way
+        views recolour them. */
+    juce::Image iconSheet()
+    {
+        juce::Image sheet(juce::Image::ARGB, 760, 240, true);
+        juce::Graphics g(sheet);
+        g.fillAll(juce::Colour(PluginLookAndFeel::windowBackground));
+        int x = 20;
+        for (auto* name : {"dragMidi_png", "repeatBothWays_png", "repeatToBar_png", "repeatArrow_png", "chainLink_png"})
+        {
+            const auto icon = resourceImage(name);
+            if (!icon.isValid())
+                continue;
+            g.drawImageAt(icon, x, 20);
+            g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+            g.drawImage(icon, x, 50, icon.getWidth() * 4, icon.getHeight() * 4, 0, 0, icon.getWidth(),
+                        icon.getHeight());
+            x += icon.getWidth() * 4 + 30;
+        }
+        x = 20;
+        for (auto* name : {"powerIcon", "leaveIcon", "speakerIcon"})
+        {
+            const auto png = resourceImage((juce::String(name) + "_png").toRawUTF8());
+            g.drawImage(png, juce::Rectangle<float>((float) x, 130.0f, 80.0f, 80.0f),
+                        juce::RectanglePlacement::centred);
+            int size = 0;
+            if (auto drawable = GraphicTools::createDrawableFromSVG(
+                    BinaryData::getNamedResource((juce::String(name) + "_svg").toRawUTF8(), size)))
+            {
+                drawable->replaceColour(juce::Colours::black, juce::Colour(0xff959595));
+                drawable->drawWithin(g, {(float) x + 100.0f, 150.0f, 40.0f, 40.0f}, juce::RectanglePlacement::centred,
+                                     1.0f);
+            }
+            x += 240;
+        }
+        return sheet;
+    }
+}
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        std::cerr << "usage: " << argv[0] << " <output folder> [--extras]\n";
+        return 2;
+    }
+    XSetErrorHandler(ignoreXErrors);
+    juce::ScopedJuceInitialiser_GUI juce;
+    const juce::File out(juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]));
+    out.createDirectory();
+    const bool extras = argc > 2 && juce::String(argv[2]) == "--extras";
+    const auto flavour = BuildFlavour::productName() + "-" + BuildFlavour::productVariant();
+
+    PluginModel::subProjectFactory = SubProjectFactory::create;
+    bool ok = true;
+    {
+        PentaroAudioProcessor processor;
+        auto& model = processor.pluginModel;
+        // The first opening shows the help page and the first-start dialog; shoot the ordinary state.
+        ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + "-first-opening.png"));
+        model.boardingInstructionsPending = false;
+        ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + ".png"));
+
+        if (auto* subProject = model.subProject.get())
+            ok &= shootSubProjectView(*subProject, out.getChildFile("subproject-" + flavour + ".png"));
+
+        if (BuildFlavour::productVariant() == "2")
+        {
+            model.settingsFolderNotWritable = true;
+            model.settingsErrorText =
+                "Error: It is not possible to write to the settings directory.\nThis is a severe error that means "
+                "that the product won't work properly.\n\nSettings directory:\n" +
+                LoadSave::settingsDirectory().getFullPathName() + "\nSupport: " + PluginModel::supportWebAddress;
+            ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + "-settings-folder-error.png"));
+        }
+
+        if (BuildFlavour::productVariant() == "0")
+        {
+            fillBusyPage(*model.getCurrentPage());
+            ok &= shootPageView(model, out, flavour);
+        }
+    }
+
+    if (extras)
+    {
+        WidgetBoard board;
+        settle(); // the scale chooser follows its model's messages
+        ok &= writePng(board.createComponentSnapshot(board.getLocalBounds()), out.getChildFile("widgets.png"));
+        ok &= writePng(iconSheet(), out.getChildFile("icons.png"));
+        for (auto* name : {"bgLarkmoorMain_png", "bgLarkmoorEdit_png", "bgLarkmoorChoose_png", "settingsHelp_png",
+                           "presetBrowserHelp_png", "coverAllPackages_png", "coverMissing_png"})
+            ok &= writePng(resourceImage(name), out.getChildFile(juce::String("art-") + name + ".png"));
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+    return ok ? 0 : 1;
+}
