@@ -113,6 +113,8 @@ public:
     const juce::File& getBaseDirectory() const { return baseDirectory; }
     const juce::String& getFilePattern() const { return filePattern; }
     const juce::String& getSelectionMessage() const { return selectionMessage; }
+    /** The source of the presets' tags (not owned; may be null). */
+    TagGenerator* getTagGenerator() const { return tagGenerator; }
 
     //==============================================================================
     // Search state of the browser view. Message thread only; a scan does not touch it.
@@ -120,6 +122,9 @@ public:
     /** Switches `tag` off when an equal tag is active (every equal entry goes), otherwise
         switches it on at the end of the list. Sends "searchTagChange" in either case. */
     void addOrRemoveSearchTag(const TagInfo& tag);
+
+    /** Switches every search tag off, without a message (the caller announces it). */
+    void clearSearchTags() { activeSearchTags.clear(); }
 
     /** The active search tags, in the order they were switched on. */
     const juce::Array<TagInfo>& getActiveSearchTags() const { return activeSearchTags; }

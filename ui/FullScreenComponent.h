@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editing/PatternPageComponent.h"
+#include "ui/MainScreenComponent.h"
 #include "ui/PlaceholderScreen.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,9 +15,9 @@ class PluginModel;
     given the whole window, and shows the one the flavour uses. In the generator flavour it paints
     the settings-folder error in place of the generator view when the folder is not writable.
 
-    The screens built by later parts of the product are placeholders for now (PlaceholderScreen).
-    It also holds the step option panel of its plug-in instance (PatternExtraDataComponent), made
-    at its first paint and deleted with it. Message thread only.
+    The screens built by later parts of the product (generator view) are placeholders for now
+    (PlaceholderScreen). It also holds the step option panel of its plug-in instance
+    (PatternExtraDataComponent), made at its first paint and deleted with it. Message thread only.
 */
 class FullScreenComponent : public juce::Component
 {
@@ -42,7 +43,7 @@ public:
     std::unique_ptr<juce::Component> generatorView;
     PluginModel* pluginModel;
     /** The main screen of the page-engine flavours; hidden in variants "2" and "3". */
-    PlaceholderScreen mainScreen{"mainScreen (placeholder)"};
+    MainScreenComponent mainScreen{pluginModel};
     /** The full-window pattern editor; hidden until a control opens it. */
     PatternPageComponent patternPage;
     /** The MIDI converter: the main view in variant "3", else an overlay hidden until opened. */

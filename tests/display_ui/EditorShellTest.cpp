@@ -10,6 +10,7 @@
 #include "editing/MidiConverterComponent.h"
 #include "host/PentaroAudioProcessor.h"
 #include "persistence/LoadSave.h"
+#include "support/FakeFirstStartDialog.h"
 #include "support/FakeUserDialogs.h"
 #include "support/MessagePump.h"
 #include "support/StubAudioProcessor.h"
@@ -42,6 +43,8 @@ namespace
     struct EditorShell : ::testing::Test
     {
         testing_support::FakeUserDialogs dialogs;
+        // The window's first layout shows the first-start dialog on a first opening.
+        testing_support::FakeFirstStartDialog firstStart;
         Instance instance;
         PluginModel& model = instance.model;
 
@@ -250,6 +253,7 @@ TEST_F(EditorShell, savedSettingsReThemeTheOpenWindowAndNotAClosedOne)
 TEST(EditorShellOfTheProcessor, theInstancesProcessorOpensTheProductsWindowOnItsModel)
 {
     testing_support::FakeUserDialogs dialogs;
+    testing_support::FakeFirstStartDialog firstStart;
     PentaroAudioProcessor processor;
     const auto previousFactory = PentaroAudioProcessor::editorFactory;
     PentaroAudioProcessor::editorFactory = [](PentaroAudioProcessor& p) -> juce::AudioProcessorEditor*

@@ -5,6 +5,7 @@
 //   larkmoor_screenshots_<Name>_<Variant> <output folder> [--extras]
 
 #include "app/BinaryResources.h"
+#include "app/FirstStartDialog.h"
 #include "app/GraphicTools.h"
 #include "app/PluginModel.h"
 #include "core/BuildFlavour.h"
@@ -42,6 +43,14 @@ namespace
         std::cout << (ok ? "wrote " : "FAILED ") << file.getFullPathName() << "\n";
         return ok;
     }
+
+    /** The first-start dialog would wait for a click that never comes; it is closed at once
+        (its content has a screenshot of its own in the dialog tests). */
+    class ClosedFirstStartDialog : public FirstStartDialog
+    {
+    public:
+        int runModal(const juce::Image&, bool, juce::Component*) override { return resultDismissed; }
+    };
 
     /** Lets the window appear and paint. */
     void settle()
@@ -148,6 +157,35 @@ namespace
         }
         window.setLookAndFeel(nullptr);
         return ok;
+    }
+
+    /** A few presets in the presets folder, loose and in two packages (one with a cover and a
+        description), so the preset browser has something to show. */
+    void addSamplePresets(PluginModel& model)
+    {
+        const auto presets = LoadSave::presetsDirectory();
+        const auto xml = model.loadSave->getXmlForPageModel(model.getPage(0), 0, true);
+        for (auto* name : {"Bass/Deep.pge", "Bass/Walking.pge", "Chords/Warm stabs.pge", "Starter/Groove 1.pge",
+                           "Starter/Groove 2.pge", "Starter/Arp up.pge", "Night/Slow pad.pge"})
+        {
+            const auto file = presets.getChildFile(name);
+            file.getParentDirectory().createDirectory();
+            xml->writeTo(file);
+        }
+        juce::Image cover(juce::Image::RGB, 376, 190, true);
+        {
+            juce::Graphics g(cover);
+            g.fillAll(juce::Colour(0xff20828a));
+            g.setColour(juce::Colours::white);
+            g.setFont(40.0f);
+            g.drawText("Starter", cover.getBounds(), juce::Justification::centred);
+        }
+        {
+            juce::FileOutputStream png(presets.getChildFile("Starter/cover.png"));
+            juce::PNGImageFormat().writeImageToStream(cover, png);
+        }
+        presets.getChildFile("Starter/info.txt").replaceWithText("Starter: grooves to begin with.");
+        model.tagBrowserDataModel->scanBaseDirectoryNonThreaded(nullptr);
     }
 
     /** A board of the shared widgets and controls in the plug-in's look. */
@@ -323,6 +361,8 @@ int main(int argc, char** argv)
     const auto flavour = BuildFlavour::productName() + "-" + BuildFlavour::productVariant();
 
     PluginModel::subProjectFactory = SubProjectFactory::create;
+    ClosedFirstStartDialog firstStartDialog;
+    FirstStartDialog::setForTesting(&firstStartDialog);
     bool ok = true;
     {
         PentaroAudioProcessor processor;
@@ -334,6 +374,18 @@ int main(int argc, char** argv)
 
         if (auto* subProject = model.subProject.get())
             ok &= shootSubProjectView(*subProject, out.getChildFile("subproject-" + flavour + ".png"));
+
+        if (BuildFlavour::productVariant() == "0")
+        {
+            addSamplePresets(model);
+            const char* screens[] = {"sequencer", "presets", "help"};
+            for (int screen = 0; screen < 3; ++screen)
+            {
+                model.setMainScreenPage(screen);
+                ok &=
+                    shootEditor(processor, out.getChildFile("editor-" + flavour + "-main-" + screens[screen] + ".png"));
+            }
+        }
 
         if (BuildFlavour::productVariant() == "2")
         {
@@ -363,5 +415,6 @@ int main(int argc, char** argv)
             ok &= writePng(resourceImage(name), out.getChildFile(juce::String("art-") + name + ".png"));
     }
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+    FirstStartDialog::setForTesting(nullptr);
     return ok ? 0 : 1;
 }

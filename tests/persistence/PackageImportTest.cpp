@@ -1,0 +1,184 @@
+// Unpacking package zips into the presets folder: a plain package, a second import over the first,
+// and the archives that are refused (links, paths that leave the folder, too many entries, too
+// many bytes, files that are no archive), with what stays on disk.
+
+#include "persistence/PackageImport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+    struct Entry
+    {
+        juce::String path;
+        juce::String text;
+    };
+
+    /** A scratch folder with a presets folder and a folder beside it that must stay untouched. */
+    struct PackageImportTest : ::testing::Test
+    {
+        juce::TemporaryFile scratchName;
+        juce::File root = scratchName.getFile();
+        juce::File presets = root.getChildFile("presets");
+        juce::File outside = root.getChildFile("outside");
+
+        void SetUp() override
+        {
+            ASSERT_TRUE(presets.createDirectory());
+            ASSERT_TRUE(outside.createDirectory());
+        }
+        void TearDown() override { root.deleteRecursively(); }
+
+        /** A zip of the entries, in order, plus symbolic links (entry path, link target). */
+        juce::File makeZip(const juce::String& name, const std::vector<Entry>& entries,
+                           const std::vector<std::pair<juce::String, juce::String>>& links = {})
+        {
+            juce::ZipFile::Builder builder;
+            for (const auto& entry : entries)
+                builder.addEntry(
+                    new juce::MemoryInputStream(entry.text.toRawUTF8(), entry.text.getNumBytesAsUTF8(), true), 9,
+                    entry.path, juce::Time::getCurrentTime());
+            int linkNumber = 0;
+            for (const auto& [path, target] : links)
+            {
+                const auto link = root.getChildFile("link" + juce::String(linkNumber++));
+                EXPECT_TRUE(juce::File(target).createSymbolicLink(link, true));
+                builder.addFile(link, 0, path);
+            }
+            const auto zip = root.getChildFile(name);
+            juce::FileOutputStream out(zip);
+            EXPECT_TRUE(builder.writeToStream(out, nullptr));
+            return zip;
+        }
+
+        int filesOutside() const
+        {
+            return outside.getNumberOfChildFiles(juce::File::findFilesAndDirectories) +
+                   root.getNumberOfChildFiles(juce::File::findFiles, "*.pge");
+        }
+    };
+}
+
+TEST_F(PackageImportTest, aPackageLandsInItsFolderAndASecondImportReplacesIt)
+{
+    const auto zip = makeZip("MyPack.zip", {{"MyPack/cover.png", "not really a picture"},
+                                            {"MyPack/info.txt", "A small package"},
+                                            {"MyPack/Groove 1.pge", "<page first/>"}});
+    auto result = PackageImport::unpack(zip, presets);
+    EXPECT_TRUE(result.complete);
+    EXPECT_EQ(result.message, "");
+    EXPECT_EQ(result.entriesWritten, 3);
+    EXPECT_EQ(presets.getChildFile("MyPack/info.txt").loadFileAsString(), "A small package");
+    EXPECT_EQ(presets.getChildFile("MyPack/Groove 1.pge").loadFileAsString(), "<page first/>");
+
+    // The user changed the preset; the same package again brings back what it holds.
+    ASSERT_TRUE(presets.getChildFile("MyPack/Groove 1.pge").replaceWithText("<page edited by the user, longer/>"));
+    result = PackageImport::unpack(zip, presets);
+    EXPECT_TRUE(result.complete);
+    EXPECT_EQ(presets.getChildFile("MyPack/Groove 1.pge").loadFileAsString(), "<page first/>");
+    EXPECT_EQ(presets.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 1) << "no temporary files";
+}
+
+TEST_F(PackageImportTest, folderEntriesAreMade)
+{
+    const auto zip = makeZip("Folders.zip", {{"Pack/", ""}, {"Pack/Sub/", ""}, {"Pack/Sub/a.pge", "a"}});
+    const auto result = PackageImport::unpack(zip, presets);
+    EXPECT_TRUE(result.complete);
+    EXPECT_EQ(result.entriesWritten, 3);
+    EXPECT_EQ(presets.getChildFile("Pack/Sub/a.pge").loadFileAsString(), "a");
+}
+
+TEST_F(PackageImportTest, refusedEntriesStopTheImportAndNothingIsWrittenOutside)
+{
+    // A link inside the presets folder that leads out of it, made before the import.
+    ASSERT_TRUE(outside.createSymbolicLink(presets.getChildFile("Escape"), true));
+
+    const struct
+    {
+        const char* name;
+        std::vector<Entry> entries;
+        std::vector<std::pair<juce::String, juce::String>> links;
+    } cases[] = {
+        {"climbs out", {{"Pack/first.pge", "1"}, {"../outside/x.pge", "x"}, {"Pack/never.pge", "n"}}, {}},
+        {"climbs out from a folder", {{"Pack/first.pge", "1"}, {"Pack/../../outside/x.pge", "x"}}, {}},
+        {"absolute", {{"Pack/first.pge", "1"}, {outside.getChildFile("x.pge").getFullPathName(), "x"}}, {}},
+        {"backslashes climb out", {{"Pack/first.pge", "1"}, {"..\\outside\\x.pge", "x"}}, {}},
+        {"through a link in the folder", {{"Pack/first.pge", "1"}, {"Escape/x.pge", "x"}}, {}},
+        {"symbolic link entry", {{"Pack/first.pge", "1"}}, {{"Pack/link.pge", "/etc/passwd"}}},
+        {"symbolic link to a folder outside", {{"Pack/first.pge", "1"}}, {{"Pack/out", "/tmp"}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        presets.getChildFile("Pack").deleteRecursively();
+        const auto zip = makeZip(juce::String(c.name).replaceCharacter(' ', '_') + ".zip", c.entries, c.links);
+
+        const auto result = PackageImport::unpack(zip, presets);
+        EXPECT_FALSE(result.complete);
+        EXPECT_EQ(result.message, "Couldn't uncompress the data.");
+        EXPECT_EQ(result.entriesWritten, 1);
+        EXPECT_EQ(presets.getChildFile("Pack/first.pge").loadFileAsString(), "1") << "entries before stay";
+        EXPECT_FALSE(presets.getChildFile("Pack/never.pge").exists());
+        EXPECT_FALSE(presets.getChildFile("Pack/link.pge").exists());
+        EXPECT_FALSE(presets.getChildFile("Pack/out").exists());
+        EXPECT_EQ(filesOutside(), 0);
+    }
+}
+
+TEST_F(PackageImportTest, archivesThatAreTooLargeAreRefused)
+{
+    const PackageImport::Limits limits{3, 10};
+
+    // Too many entries: refused before anything is written.
+    auto zip = makeZip("many.zip", {{"P/1.pge", "1"}, {"P/2.pge", "2"}, {"P/3.pge", "3"}, {"P/4.pge", "4"}});
+    auto result = PackageImport::unpack(zip, presets, limits);
+    EXPECT_FALSE(result.complete);
+    EXPECT_EQ(result.message, "Couldn't uncompress the data.");
+    EXPECT_EQ(result.entriesWritten, 0);
+    EXPECT_FALSE(presets.getChildFile("P").exists());
+
+    // More bytes than allowed in all: the entry that goes over is not written. The second entry
+    // packs well (one repeated letter) and unpacks to more than it takes in the archive.
+    zip = makeZip("big.zip", {{"P/small.pge", "123456"}, {"P/big.pge", juce::String::repeatedString("a", 5000)}});
+    result = PackageImport::unpack(zip, presets, limits);
+    EXPECT_FALSE(result.complete);
+    EXPECT_EQ(result.entriesWritten, 1);
+    EXPECT_TRUE(presets.getChildFile("P/small.pge").existsAsFile());
+    EXPECT_FALSE(presets.getChildFile("P/big.pge").exists());
+
+    // Exactly at the limits is fine.
+    zip = makeZip("fits.zip", {{"Q/a.pge", "12345"}, {"Q/b.pge", "67890"}});
+    EXPECT_TRUE(PackageImport::unpack(zip, presets, limits).complete);
+}
+
+TEST_F(PackageImportTest, filesThatAreNoArchiveCountAsEmpty)
+{
+    const auto text = root.getChildFile("text.zip");
+    ASSERT_TRUE(text.replaceWithText("this is not a zip file"));
+    const auto empty = makeZip("empty.zip", {});
+    for (const auto& file : {text, empty, root.getChildFile("missing.zip")})
+    {
+        SCOPED_TRACE(file.getFileName());
+        const auto result = PackageImport::unpack(file, presets);
+        EXPECT_FALSE(result.complete);
+        EXPECT_EQ(result.message, "Zip file is empty.");
+    }
+    EXPECT_EQ(presets.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+}
+
+TEST(PackageImportNames, acceptableEntryNames)
+{
+    const struct
+    {
+        const char* name;
+        bool acceptable;
+    } cases[] = {
+        {"Pack/a.pge", true}, {"Pack/", true},          {"a.pge", true},        {"", false},
+        {"../a.pge", false},  {"Pack/../a.pge", false}, {"/etc/a.pge", false},  {"\\a.pge", false},
+        {"C:/a.pge", false},  {"./a.pge", false},       {"Pack\\..\\a", false}, {"~/a.pge", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PackageImport::isAcceptableEntryName(c.name), c.acceptable) << c.name;
+}

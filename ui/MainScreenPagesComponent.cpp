@@ -1,0 +1,78 @@
+#include "ui/MainScreenPagesComponent.h"
+
+#include "app/PluginModel.h"
+#include "ui/PlaceholderScreen.h"
+
+namespace
+{
+    constexpr const char* pageChangeMessage = "pageChange";
+    constexpr const char* repaintEverythingMessage = "repaintEverything";
+}
+
+MainScreenPagesComponent::MainScreenPagesComponent(PluginModel* model) : pluginModel(model)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    currentPageIndex = pluginModel->getCurrentPageNumber();
+    auto* view = pageComponents.add(createPageView(*pluginModel, pluginModel->getPage(currentPageIndex)).release());
+    addAndMakeVisible(view);
+    pluginModel->addActionListener(this);
+}
+
+MainScreenPagesComponent::~MainScreenPagesComponent()
+{
+    pluginModel->removeActionListener(this);
+    pageComponents.clear();
+}
+
+void MainScreenPagesComponent::resized()
+{
+    if (auto* view = getPageView())
+        view->setBounds(getLocalBounds());
+}
+
+void MainScreenPagesComponent::actionListenerCallback(const juce::String& message)
+{
+    auto* view = getPageView();
+    if (view == nullptr)
+        return;
+
+    if (message == pageChangeMessage)
+    {
+        const int number = pluginModel->getCurrentPageNumber();
+        bindPageView(*view, pluginModel->getPage(number));
+        scrollPageViewToTop(*view);
+        currentPageIndex = number;
+        // A sub-project (variant "1") follows the page with its header bar and generate button.
+        if (auto* subProject = pluginModel->subProject.get())
+        {
+            subProject->setPageNumber(number, false);
+            subProject->pointHeaderAtCurrentPage();
+            subProject->calculateGenerateButtonActiveState();
+        }
+    }
+    else if (message == PluginModel::scrollSequencerPageToTopMessage)
+    {
+        scrollPageViewToTop(*view);
+    }
+    else if (message == repaintEverythingMessage)
+    {
+        repaintPatternRows(*view);
+    }
+}
+
+//==================================================================================================
+// Page view slot: the placeholder until the page view exists.
+
+std::unique_ptr<juce::Component> MainScreenPagesComponent::createPageView(PluginModel&, PageModel*)
+{
+    return std::make_unique<PlaceholderScreen>(placeholderName);
+}
+
+void MainScreenPagesComponent::bindPageView(juce::Component&, PageModel*) {}
+
+void MainScreenPagesComponent::scrollPageViewToTop(juce::Component&) {}
+
+void MainScreenPagesComponent::repaintPatternRows(juce::Component& view)
+{
+    view.repaint();
+}

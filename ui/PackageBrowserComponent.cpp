@@ -1,0 +1,101 @@
+#include "ui/PackageBrowserComponent.h"
+
+#include "app/BinaryResources.h"
+#include "app/PresetFolderInfo.h"
+#include "persistence/TagGenerator.h"
+
+namespace
+{
+    juce::Image embeddedPicture(const char* name)
+    {
+        int size = 0;
+        const char* data = BinaryData::getNamedResource(name, size);
+        return data != nullptr ? juce::ImageCache::getFromMemory(data, size) : juce::Image();
+    }
+}
+
+juce::Image PackageBrowserComponent::allPackagesPicture()
+{
+    return embeddedPicture("coverAllPackages_png");
+}
+
+juce::Image PackageBrowserComponent::missingCoverPicture()
+{
+    return embeddedPicture("coverMissing_png");
+}
+
+PackageBrowserComponent::PackageBrowserComponent() = default;
+
+PackageBrowserComponent::~PackageBrowserComponent()
+{
+    packageButtons.clear();
+    tiles.clear();
+}
+
+int PackageBrowserComponent::heightFor(int numberOfPackages)
+{
+    return (tileGapY + tileHeight) * (numberOfPackages / 2 + 1);
+}
+
+std::unique_ptr<juce::ImageButton> PackageBrowserComponent::makeTile(const juce::Image& picture,
+                                                                     const juce::String& tag, const juce::String& info)
+{
+    auto tile = std::make_unique<juce::ImageButton>();
+    tile->setImages(true, true, true, picture, 1.0f, juce::Colours::transparentBlack, picture, 1.0f,
+                    juce::Colours::transparentBlack, picture, 1.0f, juce::Colours::transparentBlack);
+    tile->onClick = [this, picture, tag, info]
+    {
+        selectedPackageImage = picture;
+        selectedPackageTag = tag;
+        selectedPackageInfo = info;
+        sendActionMessage(packageClickedMessage);
+    };
+    addAndMakeVisible(*tile);
+    return tile;
+}
+
+int PackageBrowserComponent::initAndReturnHeight(const juce::File& folder, TagGenerator* tagGenerator)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto subfolders =
+        folder.findChildFiles(juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::no);
+
+    packageButtons.clear();
+    tiles.clear();
+    allPackagesButton.reset();
+
+    allPackagesButton = makeTile(allPackagesPicture(), {}, {});
+
+    for (const auto& subfolder : subfolders)
+    {
+        auto picture = PresetFolderInfo::readCover(subfolder);
+        if (!picture.isValid())
+            picture = missingCoverPicture();
+        const auto tag =
+            tagGenerator != nullptr ? tagGenerator->getPackageTagStringForFileOrDirectory(subfolder) : juce::String();
+        const auto info = PresetFolderInfo::readInfo(subfolder);
+
+        // Two folders with one tag share a tile: the later one replaces the earlier.
+        if (auto* previous = packageButtons[tag])
+            tiles.removeObject(previous);
+        auto* tile = tiles.add(makeTile(picture, tag, info).release());
+        packageButtons.set(tag, tile);
+    }
+    resized();
+    return heightFor(packageButtons.size());
+}
+
+void PackageBrowserComponent::resized()
+{
+    const int x0 = (getWidth() - tileGapX - 2 * tileWidth) / 2;
+    if (allPackagesButton != nullptr)
+        allPackagesButton->setBounds(x0, tileGapY, tileWidth, tileHeight);
+
+    int k = 1;
+    for (juce::HashMap<juce::String, juce::ImageButton*>::Iterator it(packageButtons); it.next(); ++k)
+    {
+        const int x = (k % 2 == 1) ? x0 + tileWidth + tileGapX : x0;
+        const int y = tileGapY + (k / 2) * (tileHeight + tileGapY);
+        it.getValue()->setBounds(x, y, tileWidth, tileHeight);
+    }
+}

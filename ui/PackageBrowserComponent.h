@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class TagGenerator;
+
+/** The package tiles of the preset browser: one picture tile per direct subfolder of the presets
+    folder, headed by a tile for all packages, in two columns. A click on a tile remembers what it
+    stands for (package tag, info text, picture) and sends "packageClicked". Message thread only.
+*/
+class PackageBrowserComponent : public juce::Component, public juce::ActionBroadcaster
+{
+public:
+    static constexpr const char* packageClickedMessage = "packageClicked";
+    static constexpr int tileHeight = 77;
+    static constexpr int tileWidth = 150;
+    static constexpr int tileGapY = 9;
+    static constexpr int tileGapX = 9;
+    static constexpr int mapSlots = 101;
+
+    PackageBrowserComponent();
+    ~PackageBrowserComponent() override;
+
+    void paint(juce::Graphics&) override {}
+    void resized() override;
+
+    /** Builds the tiles anew from the direct subfolders of `folder`, with their package tags from
+        `tagGenerator` (may be null: empty tags), and returns the height they need. */
+    int initAndReturnHeight(const juce::File& folder, TagGenerator* tagGenerator);
+
+    /** The height of the grid for `numberOfPackages` package tiles plus the all-packages tile. */
+    static int heightFor(int numberOfPackages);
+
+    /** The tile of every package, by package tag, laid out in the map's order (the tiles are
+        owned by `tiles`). */
+    juce::HashMap<juce::String, juce::ImageButton*> packageButtons{mapSlots};
+    juce::String selectedPackageTag;
+    juce::String selectedPackageInfo;
+    juce::Image selectedPackageImage;
+    std::unique_ptr<juce::ImageButton> allPackagesButton;
+
+    /** The embedded pictures of the all-packages tile and of a package without cover. */
+    static juce::Image allPackagesPicture();
+    static juce::Image missingCoverPicture();
+
+private:
+    juce::OwnedArray<juce::ImageButton> tiles;
+    std::unique_ptr<juce::ImageButton> makeTile(const juce::Image& picture, const juce::String& tag,
+                                                const juce::String& info);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PackageBrowserComponent)
+};
