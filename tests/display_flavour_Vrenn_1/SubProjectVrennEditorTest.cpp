@@ -1,4 +1,5 @@
 #include "app/PluginModel.h"
+#include "host/PentaroAudioProcessor.h"
 #include "subprojects/SubProjectFactory.h"
 #include "subprojects/SubProjectVrenn.h"
 #include "subprojects/SubProjectVrennComponent.h"
@@ -96,4 +97,43 @@ TEST_F(VrennEditor, aPageSwitchMovesTheSubProjectAndItsHeaderToThePage)
     EXPECT_TRUE(testing_support::pumpMessagesUntil([this] { return vrenn->pageNumber == 7; }));
     pumpPendingMessages();
     EXPECT_EQ(vrenn->header->pageModel, model->getPage(7));
+}
+
+TEST(VrennHostState, aRestoredProjectKeepsItsRhythmsAndSettingsAndTheHeaderFollowsTheCurrentPage)
+{
+    PluginModel::subProjectFactory = SubProjectFactory::create;
+    juce::MemoryBlock chunk;
+    juce::String rhythm;
+    {
+        PentaroAudioProcessor saved;
+        auto& model = saved.pluginModel;
+        auto& vrenn = dynamic_cast<SubProjectVrenn&>(*model.subProject);
+        vrenn.maxLength.setValue(5, 2, false);
+        vrenn.setSeedForPage(2, 777);
+        auto& pattern = *model.getPatternModelForId(model.getPage(2)->patternIDs[0]);
+        pattern.setFromPatternString("0|-|0|0|-");
+        rhythm = pattern.getPatternString();
+        model.setCurrentPageNumber(2, false);
+        saved.getStateInformation(chunk);
+        pumpPendingMessages();
+    }
+    {
+        PentaroAudioProcessor restored;
+        auto& model = restored.pluginModel;
+        auto& vrenn = dynamic_cast<SubProjectVrenn&>(*model.subProject);
+        restored.setStateInformation(chunk.getData(), (int) chunk.getSize());
+        pumpPendingMessages();
+        EXPECT_EQ(vrenn.maxLength.getValue(2), 5);
+        EXPECT_EQ(vrenn.getSeedForPage(2), 777);
+        EXPECT_EQ(model.getPatternModelForId(model.getPage(2)->patternIDs[0])->getPatternString(), rhythm);
+        ASSERT_EQ(model.getCurrentPageNumber(), 2);
+        ASSERT_NE(vrenn.header, nullptr);
+        EXPECT_EQ(vrenn.header->pageModel, model.getPage(2));
+
+        // Showing the restored page keeps its rhythms: it was filled before it was saved.
+        model.setCurrentPageNumber(2, true);
+        EXPECT_EQ(model.getPatternModelForId(model.getPage(2)->patternIDs[0])->getPatternString(), rhythm);
+        pumpPendingMessages();
+    }
+    PluginModel::subProjectFactory = nullptr;
 }
