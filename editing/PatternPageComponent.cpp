@@ -90,6 +90,16 @@ PatternPageComponent::~PatternPageComponent()
     pluginModel->removeActionListener(this);
 }
 
+PatternPageComponent* PatternPageComponent::forModel(PluginModel* model)
+{
+    if (model == nullptr || model->fullScreenComponent == nullptr)
+        return nullptr;
+    for (auto* child : model->fullScreenComponent->getChildren())
+        if (auto* editor = dynamic_cast<PatternPageComponent*>(child))
+            return editor;
+    return nullptr;
+}
+
 void PatternPageComponent::hideStepOptionPanel()
 {
     PatternExtraDataComponent::hideInstance(pluginModel);

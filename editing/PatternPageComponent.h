@@ -39,6 +39,11 @@ public:
     explicit PatternPageComponent(PluginModel* model);
     ~PatternPageComponent() override;
 
+    /** The pattern editor of the open editor window of `model` (a child of its full-window
+        container), or null while no editor window is open. How an opener outside the window's own
+        views reaches it. */
+    static PatternPageComponent* forModel(PluginModel* model);
+
     /** The first half of opening: stops page changes, takes the state snapshot that host saves
         get while the editor is open, and keeps the current page in the second page clipboard
         slot, from which leaving puts it back. The opener then prepares its pattern in the page

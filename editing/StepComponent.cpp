@@ -185,7 +185,8 @@ void StepComponent::clickExtraDataButton()
     panel->setDisplayFromModel();
 
     const int panelWidth = panel->getWidth();
-    const int windowWidth = model->fullScreenComponent->getWidth();
+    // The panel's parent is the full-window container.
+    const int windowWidth = panel->getParentWidth();
     const int x = getX();
     int panelX = x;
     if (x + panelWidth > windowWidth - panelMargin)

@@ -4,6 +4,7 @@
 #include "core/BuildFlavour.h"
 #include "editing/MidiConverterComponent.h"
 #include "editing/PatternExtraDataComponent.h"
+#include "ui/GeneratorViewWrapperComponent.h"
 
 FullScreenComponent::FullScreenComponent(PluginModel& model) : pluginModel(&model), patternPage(&model)
 {
@@ -17,7 +18,7 @@ FullScreenComponent::FullScreenComponent(PluginModel& model) : pluginModel(&mode
 
     if (generatorFlavour)
     {
-        generatorView = std::make_unique<PlaceholderScreen>("generatorView (placeholder)");
+        generatorView = std::make_unique<GeneratorViewWrapperComponent>(*pluginModel);
         generatorView->setVisible(!pluginModel->settingsFolderNotWritable);
     }
     else

@@ -15,9 +15,9 @@ class PluginModel;
     given the whole window, and shows the one the flavour uses. In the generator flavour it paints
     the settings-folder error in place of the generator view when the folder is not writable.
 
-    The screens built by later parts of the product (generator view) are placeholders for now
-    (PlaceholderScreen). It also holds the step option panel of its plug-in instance
-    (PatternExtraDataComponent), made at its first paint and deleted with it. Message thread only.
+    The screens built by later parts of the product are placeholders for now (PlaceholderScreen).
+    It also holds the step option panel of its plug-in instance (PatternExtraDataComponent), made
+    at its first paint and deleted with it. Message thread only.
 */
 class FullScreenComponent : public juce::Component
 {
@@ -39,7 +39,8 @@ public:
     /** Shows the MIDI converter's window over the other screens. */
     void showMidiConverterView();
 
-    /** The generator view (variant "2"), else an empty component that is never shown. */
+    /** The generator view (variant "2": a GeneratorViewWrapperComponent), else an empty component
+        that is never shown. */
     std::unique_ptr<juce::Component> generatorView;
     PluginModel* pluginModel;
     /** The main screen of the page-engine flavours; hidden in variants "2" and "3". */

@@ -277,3 +277,16 @@ TEST_F(StepControls, onlyOptionAndLightMessagesLeaveAnOpenPanelOpen)
     EXPECT_FALSE(panel().isVisible());
     EXPECT_EQ(panel().editedStep, &step(5)) << "hiding keeps the step";
 }
+
+TEST_F(StepControls, aReleaseWithoutADragClicksEitherStepButton)
+{
+    auto& v = view(6);
+    static_cast<juce::Component&>(v.mainButton).mouseUp(testing_support::mouseOn(v.mainButton, false));
+    pumpPendingMessages();
+    EXPECT_TRUE(step(6).isNote);
+
+    static_cast<juce::Component&>(v.extraDataButton).mouseUp(testing_support::mouseOn(v.extraDataButton, false));
+    pumpPendingMessages();
+    EXPECT_TRUE(panel().isVisible());
+    EXPECT_EQ(panel().editedStep, &step(6));
+}
