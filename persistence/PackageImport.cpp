@@ -3,6 +3,8 @@
 #include "persistence/AtomicBinaryFile.h"
 #include "persistence/PathGuard.h"
 
+#include <cstring>
+
 namespace
 {
     constexpr int copyChunkBytes = 64 * 1024;
@@ -28,6 +30,12 @@ namespace
 
 bool PackageImport::isAcceptableEntryName(const juce::String& name)
 {
+    // The archive's names are taken byte for byte; the framework's text operations run past the
+    // end of a name that is not valid UTF-8, so such a name is refused before anything reads it.
+    const char* raw = name.toRawUTF8();
+    if (!juce::CharPointer_UTF8::isValidString(raw, (int) std::strlen(raw)))
+        return false;
+
     auto path = name;
     while (path.endsWithChar('/') || path.endsWithChar('\\'))
         path = path.dropLastCharacters(1);
