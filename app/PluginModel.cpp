@@ -129,7 +129,7 @@ void PluginModel::buildSubProject(FlavourObject which)
     subProject = subProjectFactory(*this, which);
     if (subProject == nullptr)
         return;
-    loadSave->subProjectXml = &subProject->getPageXml();
+    loadSave->subProjectXml = subProject->getPageXml();
 
     // Shows page 0 (filling it when it never was), then visits every page once, so that each page
     // that was never filled is generated now, and ends on page 0.

@@ -10,7 +10,8 @@ class SubProjectPageXml;
     Seam: the sub-project framework (`SubProject`, in subprojects/) implements it. It sits above
     this folder, so the plug-in model builds it through `PluginModel::subProjectFactory`, which
     the plug-in entry (and a test program of a sub-project product) sets; without a factory, and
-    in every other build, `PluginModel::subProject` stays null. Message thread only.
+    in every other build, `PluginModel::subProject` stays null. The defaults are those of a
+    sub-project without view, header or page state. Message thread only.
 */
 class SubProjectServices
 {
@@ -18,40 +19,41 @@ public:
     virtual ~SubProjectServices() = default;
 
     /** Shows the sub-project's first-start instructions (nothing in the base sub-project).
-        Called once, when the plug-in window first becomes visible. */
+        Called once, when the plug-in window first becomes visible. Message thread.
+    */
     virtual void showBoardingInstructions() = 0;
 
     /** The editor size the sub-project's view wants, in pixels; -1 for no preference (the editor
-        then takes its default). */
+        then takes its default). Message thread.
+    */
     virtual int getPreferredEditorWidth() const { return -1; }
     virtual int getPreferredEditorHeight() const { return -1; }
 
     /** Shows page `page` (0 to 11); with `force` false the shown page is left alone. A page the
         sub-project never filled is generated now. */
-    virtual void setPageNumber(int page, bool force) = 0;
+    virtual void setPageNumber(int page, bool force) { juce::ignoreUnused(page, force); }
 
     /** Enables or disables the view's button that generates a new variation. */
-    virtual void calculateGenerateButtonActiveState() = 0;
+    virtual void calculateGenerateButtonActiveState() {}
 
     /** Points the sub-project's page header bar (when it has one) at the model's current page. */
-    virtual void pointHeaderAtCurrentPage() = 0;
-
-    /** Called by the page header bar before it loads a page preset into the current page. */
-    virtual void callBeforePresetLoad() = 0;
+    virtual void pointHeaderAtCurrentPage() {}
 
     /** The sub-project's view (owned by the sub-project), shown by the main screen in place of its
         screens; null when there is none. */
-    virtual juce::Component* getMainComponent() const = 0;
+    virtual juce::Component* getMainComponent() const { return nullptr; }
 
-    /** The sub-project's element of the page XML, handed to `LoadSave::subProjectXml`. */
-    virtual SubProjectPageXml& getPageXml() = 0;
+    /** The sub-project's element of the page XML, handed to `LoadSave::subProjectXml`; null when
+        it keeps no page state. */
+    virtual SubProjectPageXml* getPageXml() { return nullptr; }
 
-    /** Header flags, read by the sub-project's page header bar at every layout: the header shows
-        its octave slider (`showOctave`), its swing slider and swing grid buttons (`showSwing`),
-        and with `tonicLayout` 1 a narrowed root-note chooser with a "Tonic" caption. The concrete
-        sub-project sets them in its constructor.
-    */
-    bool showOctave = false;
-    bool showSwing = false;
-    int tonicLayout = 0;
+    /** Called by the page header bar before it loads a page preset into the current page. */
+    virtual void callBeforePresetLoad() {}
+
+    /** What the page header bar lays out for a sub-project page: its octave slider, its swing
+        controls, and the layout variant of its scale chooser (0, or 1 for the narrow "Tonic"
+        chooser). Read at every layout of the bar. */
+    virtual bool headerShowsOctave() const { return false; }
+    virtual bool headerShowsSwing() const { return false; }
+    virtual int getHeaderTonicLayout() const { return 0; }
 };

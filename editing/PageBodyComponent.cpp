@@ -3,7 +3,7 @@
 #include "app/PluginModel.h"
 #include "core/BuildFlavour.h"
 #include "core/PageModel.h"
-#include "editing/ChainEditorOpener.h"
+#include "editing/InputTransformerEditor.h"
 #include "editing/PageBorderComponent.h"
 
 #include <algorithm>
@@ -56,11 +56,11 @@ void PageBodyComponent::clickOnPageChain()
 {
     auto& chain = pageModel->inputTransformer;
     const bool chordChangeRow = pageModel->patternTriggerType == PageModel::triggerChordsSequence;
-    const auto edited =
-        ChainEditorOpener::open(chain.getDataString(), chordChangeRow,
-                                pluginModel != nullptr ? pluginModel->fullScreenComponent : nullptr, pluginModel);
+    const auto edited = InputTransformerEditor::editInputTransformerData(
+        chain.getDataString(), chordChangeRow, pluginModel != nullptr ? pluginModel->fullScreenComponent : nullptr,
+        pluginModel);
     // The page chain travels with the page; the settings file is not written.
-    if (edited != ChainEditorOpener::cancelResult)
+    if (edited != InputTransformerEditor::cancelResult)
         chain.setValuesFromString(edited);
 }
 

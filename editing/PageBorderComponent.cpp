@@ -9,7 +9,7 @@
 #include "core/InputTransformer.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
-#include "editing/ChainEditorOpener.h"
+#include "editing/InputTransformerEditor.h"
 #include "persistence/LoadSave.h"
 #include "persistence/PathGuard.h"
 #include "widgets/PluginLookAndFeel.h"
@@ -349,9 +349,9 @@ void PageBorderComponent::applySettingsMenuResult(int result)
     if (result == defaultChainItemId())
     {
         auto& chain = pluginModel->getInstanceInputTransformer();
-        const auto edited =
-            ChainEditorOpener::open(chain.getDataString(), true, pluginModel->fullScreenComponent, pluginModel);
-        if (edited == ChainEditorOpener::cancelResult)
+        const auto edited = InputTransformerEditor::editInputTransformerData(
+            chain.getDataString(), true, pluginModel->fullScreenComponent, pluginModel);
+        if (edited == InputTransformerEditor::cancelResult)
             return;
         chain.setValuesFromString(edited);
         if (pluginModel->loadSave != nullptr)
@@ -512,22 +512,22 @@ void PageBorderComponent::resized()
     int swingRow = 13;
     if (subProject != nullptr)
     {
-        const bool octave = subProject->showOctave;
-        const bool swing = subProject->showSwing;
+        const bool octave = subProject->headerShowsOctave();
+        const bool swing = subProject->headerShowsSwing();
         octaveRow = octave && swing ? 27 : (!swing ? 20 : outOfSight);
         swingRow = octave && swing ? 13 : (swing ? 20 : outOfSight);
     }
 
-    if (subProject == nullptr || subProject->showOctave)
+    if (subProject == nullptr || subProject->headerShowsOctave())
         octaveSlider.setBounds(x0 + 58, octaveRow, 101, 11);
-    if (subProject == nullptr || subProject->showSwing)
+    if (subProject == nullptr || subProject->headerShowsSwing())
         swingSlider.setBounds(x0 + 58, swingRow, 66, 11);
     swingType8Button.setBounds(x0 + 127, swingRow, 16, 11);
     swingType16Button.setBounds(x0 + 143, swingRow, 16, 11);
     swingLabel.setBounds(x0, swingRow - 1, 53, 12);
     octaveLabel.setBounds(x0, octaveRow, 53, 12);
 
-    if (subProject != nullptr && subProject->tonicLayout == 1)
+    if (subProject != nullptr && subProject->getHeaderTonicLayout() == 1)
     {
         const int half = h2 / 2;
         scaleChooser.setBounds(x0 + 169, t, 30, half + 1);
@@ -573,7 +573,8 @@ void PageBorderComponent::actionListenerCallback(const juce::String& message)
     }
     else if (message == "thePresetListHasChanged")
     {
-        fillPresetList();
+        if (presetList.isVisible())
+            fillPresetList();
     }
     else if (message == refreshMessage)
     {

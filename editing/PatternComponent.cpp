@@ -6,7 +6,7 @@
 #include "core/BuildFlavour.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
-#include "editing/ChainEditorOpener.h"
+#include "editing/InputTransformerEditor.h"
 #include "editing/PageBorderComponent.h"
 
 #include <algorithm>
@@ -308,6 +308,13 @@ void PatternComponent::setDisplayFromModel()
     lengthSlider.setValue(patternModel->length, juce::dontSendNotification);
     weightSlider.setValue(patternModel->weight, juce::dontSendNotification);
 
+    if (stepSequencer.stepComponents.size() == StepSequencerComponent::numberOfViews)
+    {
+        const int perBeat = isTripletLength(patternModel->noteLength) ? tripletStepsPerBeat : straightStepsPerBeat;
+        for (auto* view : stepSequencer.stepComponents)
+            view->stepsPerBeat = perBeat;
+    }
+
     stepSequencer.setShowStrum(patternModel->mode == PatternModel::modeFullChord &&
                                triggerType != PageModel::triggerSingleNotes);
     stepSequencer.setDisplayFromModel();
@@ -337,10 +344,10 @@ void PatternComponent::setPatternModel(PatternModel* pattern)
 void PatternComponent::clickOnChain()
 {
     const bool chordChangeRow = currentPageTriggerType() == PageModel::triggerChordsSequence;
-    const auto edited =
-        ChainEditorOpener::open(patternModel->inputTransformer.getDataString(), chordChangeRow,
-                                pluginModel != nullptr ? pluginModel->fullScreenComponent : nullptr, pluginModel);
-    if (edited != ChainEditorOpener::cancelResult)
+    const auto edited = InputTransformerEditor::editInputTransformerData(
+        patternModel->inputTransformer.getDataString(), chordChangeRow,
+        pluginModel != nullptr ? pluginModel->fullScreenComponent : nullptr, pluginModel);
+    if (edited != InputTransformerEditor::cancelResult)
         patternModel->inputTransformer.setValuesFromString(edited);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editing/StepSequencerSlot.h"
+#include "editing/StepSequencerComponent.h"
 #include "widgets/LabelComponent.h"
 #include "widgets/RasterSliderLookAndFeel.h"
 
@@ -124,7 +124,7 @@ public:
     juce::ImageButton repeatMinus2Button{"repeatMinus2Button"};
     juce::Slider lengthSlider;
     juce::Slider weightSlider;
-    StepSequencerSlot stepSequencer;
+    StepSequencerComponent stepSequencer;
     LabelComponent weightLabel{"Weight", true};
     LabelComponent octaveLabel{"Octave", true};
     LabelComponent modeLabel{"Mode", false};

@@ -28,14 +28,18 @@ namespace
     }
 }
 
+bool PackageImport::isValidUtf8(const juce::String& text)
+{
+    // Counted with strlen: the string's own length functions walk the characters, which goes
+    // wrong on bytes that are not UTF-8.
+    const char* bytes = text.toRawUTF8();
+    return juce::CharPointer_UTF8::isValidString(bytes, (int) std::strlen(bytes));
+}
+
 bool PackageImport::isAcceptableEntryName(const juce::String& name)
 {
-    // The archive's names are taken byte for byte; the framework's text operations run past the
-    // end of a name that is not valid UTF-8, so such a name is refused before anything reads it.
-    const char* raw = name.toRawUTF8();
-    if (!juce::CharPointer_UTF8::isValidString(raw, (int) std::strlen(raw)))
+    if (!isValidUtf8(name))
         return false;
-
     auto path = name;
     while (path.endsWithChar('/') || path.endsWithChar('\\'))
         path = path.dropLastCharacters(1);

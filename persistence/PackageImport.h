@@ -5,10 +5,10 @@
 /** Unpacks a package zip file into the presets folder.
 
     The archive comes from outside, so every entry is checked before anything is written: an entry
-    that is a symbolic link, whose path is absolute or has a "." or ".." part, or whose target would
-    lie outside the presets folder (a link already inside the folder included) is refused. An
-    archive of more entries than its limits allow (`maxEntries`) is refused as a whole; the entries' uncompressed
-    bytes may add up to `maxTotalBytes` (or the given limit) (counted as they are read, not as the archive claims).
+    that is a symbolic link, whose name is not valid UTF-8, whose path is absolute or has a "." or ".." part, or whose
+   target would lie outside the presets folder (a link already inside the folder included) is refused. An archive of
+   more entries than its limits allow (`maxEntries`) is refused as a whole; the entries' uncompressed bytes may add up
+   to `maxTotalBytes` (or the given limit) (counted as they are read, not as the archive claims).
 
     Entries are written in archive order, each replacing an existing file whole. The first refused
     or unwritable entry stops the import; what was written before it stays. Any thread (reads and
@@ -45,7 +45,11 @@ public:
     /** The same with other limits than `maxEntries` and `maxTotalBytes`. */
     static Result unpack(const juce::File& archive, const juce::File& presetsFolder, Limits limits);
 
-    /** True when an entry of this name may be written into a folder: not empty, relative, and
-        without "." or ".." parts ("/" and "\" both separate parts). */
+    /** True when an entry of this name may be written into a folder: valid UTF-8 (the zip reader
+        takes the stored bytes as they are), not empty, relative, and without "." or ".." parts
+        ("/" and "\" both separate parts). */
     static bool isAcceptableEntryName(const juce::String& name);
+
+    /** True when the bytes of `text` are valid UTF-8. */
+    static bool isValidUtf8(const juce::String& text);
 };

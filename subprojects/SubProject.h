@@ -131,6 +131,9 @@ public:
     juce::Component* getMainComponent() const override { return mainComponent; }
     int getPreferredEditorWidth() const override { return preferredWidth; }
     int getPreferredEditorHeight() const override { return preferredHeight; }
+    bool headerShowsOctave() const override { return showOctave; }
+    bool headerShowsSwing() const override { return showSwing; }
+    int getHeaderTonicLayout() const override { return tonicLayout; }
 
     //==============================================================================================
     // Page XML
@@ -145,7 +148,7 @@ public:
 
     bool canReadXml(const juce::XmlElement& xml, juce::String& errorText) const override;
     bool setFromXml(const juce::XmlElement& xml, int pageIndex, juce::String& errorText) override;
-    SubProjectPageXml& getPageXml() override { return *this; }
+    SubProjectPageXml* getPageXml() override { return this; }
 
     //==============================================================================================
     // Members
@@ -172,10 +175,14 @@ public:
     /** The editor size for this sub-project; -1 leaves the editor's default. */
     int preferredWidth = -1;
     int preferredHeight = -1;
-    /** Header flag, set by the concrete sub-project's constructor: the sub-project has a page
-        header bar (alone, the header shows neither octave nor swing controls). The other header
-        flags (`showOctave`, `showSwing`, `tonicLayout`) are the seam's, which the header reads. */
+    /** Header flags, set by the concrete sub-project's constructor: the page header shows its
+        octave slider; the sub-project has a page header (set alone, the header shows neither
+        octave nor swing controls); the header shows its swing controls. */
+    bool showOctave = false;
     bool showHeader = false;
+    bool showSwing = false;
+    /** 0, or 1 for the header's narrow scale chooser with the "Tonic" caption. */
+    int tonicLayout = 0;
     /** The shown page. */
     int pageNumber = 0;
     /** Lets `showBoardingInstructions` show its instructions once per instance. */

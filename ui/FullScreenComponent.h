@@ -15,9 +15,9 @@ class PluginModel;
     given the whole window, and shows the one the flavour uses. In the generator flavour it paints
     the settings-folder error in place of the generator view when the folder is not writable.
 
-    The screens built by later parts of the product are placeholders for now (PlaceholderScreen).
-    It also holds the step option panel of its plug-in instance (PatternExtraDataComponent), made
-    at its first paint and deleted with it. Message thread only.
+    The generator view of the other flavours is an empty component. It also holds the step option
+    panel of its plug-in instance (PatternExtraDataComponent), made at its first paint and deleted
+    with it. Message thread only.
 */
 class FullScreenComponent : public juce::Component
 {

@@ -6,7 +6,6 @@
 #include "app/UserDialogs.h"
 #include "core/BuildFlavour.h"
 #include "host/SynthAudioSource.h"
-#include "ui/PlaceholderScreen.h"
 
 namespace
 {
@@ -62,7 +61,7 @@ MainScreenBorderComponent::MainScreenBorderComponent(PluginModel* model) : plugi
     if (auto* synth = previewSynth(); synth != nullptr && !synth->getAvailableSoundFontNames().isEmpty())
         soundButton.setConnectedEdges(juce::Button::ConnectedOnRight);
 
-    midiDragDropComponent = std::make_unique<PlaceholderScreen>(midiDragPlaceholderName);
+    midiDragDropComponent = std::make_unique<MidiDragDropComponent>(pluginModel->midiFileRecorder.get());
     midiDragDropComponent->setMouseCursor(juce::MouseCursor::DraggingHandCursor);
     addAndMakeVisible(*midiDragDropComponent);
 

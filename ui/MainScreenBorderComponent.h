@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/MidiDragDropComponent.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -53,8 +55,6 @@ public:
     /** The maker's line of the About box (its address lies under the reserved example domain). */
     static constexpr const char* makerNotice = "Made by Ondrevox - https://www.example.com/larkmoor";
     static constexpr const char* versionLabelName = "versionInformationLabel";
-    /** The name of the empty component that holds the place of the MIDI drag source. */
-    static constexpr const char* midiDragPlaceholderName = "midiDragDropComponent (placeholder)";
 
     /** Builds the bar for `model` (not owned; outlives the bar). */
     explicit MainScreenBorderComponent(PluginModel* model);
@@ -88,8 +88,8 @@ public:
     juce::OwnedArray<juce::TextButton> pageButtons;
     juce::DrawableButton soundButton{"soundButton", juce::DrawableButton::ImageOnButtonBackground};
     juce::TextButton soundMenuButton{"..."};
-    /** The MIDI drag source; an empty named component until the drag source exists. */
-    std::unique_ptr<juce::Component> midiDragDropComponent;
+    /** The drag handle of the model's MIDI recorder. */
+    std::unique_ptr<MidiDragDropComponent> midiDragDropComponent;
     juce::TextButton sequencerButton{"Sequencer"};
     juce::TextButton presetsButton{"Presets"};
     juce::TextButton moreButton{"More"};

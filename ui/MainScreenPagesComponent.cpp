@@ -1,6 +1,7 @@
 #include "ui/MainScreenPagesComponent.h"
 
 #include "app/PluginModel.h"
+#include "editing/PageComponent.h"
 #include "ui/PlaceholderScreen.h"
 
 namespace
@@ -61,18 +62,30 @@ void MainScreenPagesComponent::actionListenerCallback(const juce::String& messag
 }
 
 //==================================================================================================
-// Page view slot: the placeholder until the page view exists.
+// Page view
 
-std::unique_ptr<juce::Component> MainScreenPagesComponent::createPageView(PluginModel&, PageModel*)
+std::unique_ptr<juce::Component> MainScreenPagesComponent::createPageView(PluginModel&, PageModel* page)
 {
-    return std::make_unique<PlaceholderScreen>(placeholderName);
+    if (page == nullptr)
+        return std::make_unique<PlaceholderScreen>(placeholderName);
+    return std::make_unique<PageComponent>(page);
 }
 
-void MainScreenPagesComponent::bindPageView(juce::Component&, PageModel*) {}
+void MainScreenPagesComponent::bindPageView(juce::Component& view, PageModel* page)
+{
+    if (auto* pageView = dynamic_cast<PageComponent*>(&view); pageView != nullptr && page != nullptr)
+        pageView->setNewPageModel(page);
+}
 
-void MainScreenPagesComponent::scrollPageViewToTop(juce::Component&) {}
+void MainScreenPagesComponent::scrollPageViewToTop(juce::Component& view)
+{
+    if (auto* pageView = dynamic_cast<PageComponent*>(&view))
+        pageView->viewport.setViewPosition(0, 0);
+}
 
 void MainScreenPagesComponent::repaintPatternRows(juce::Component& view)
 {
-    view.repaint();
+    if (auto* pageView = dynamic_cast<PageComponent*>(&view))
+        for (auto* row : pageView->body.patternRows)
+            row->repaint();
 }

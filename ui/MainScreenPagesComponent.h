@@ -7,15 +7,10 @@
 class PageModel;
 class PluginModel;
 
-/** The sequencer screen of the main screen (screen 0): the page view of the current page, given
-    the whole area. The page view is built once and follows page switches ("pageChange") by being
-    re-bound to the new page, not rebuilt.
-
-    The page view (`PageComponent`) belongs to the page-editing views. Until it exists, the screen
-    holds an empty component named "pageComponent (placeholder)". Everything that touches the page
-    view goes through the four members under "Page view slot" below: `createPageView` builds it,
-    `bindPageView` re-points it to another page, `scrollPageViewToTop` and `repaintPatternRows`
-    serve the model's messages.
+/** The sequencer screen of the main screen (screen 0): the page view (`PageComponent`) of the
+    current page, given the whole area. The page view is built once and follows page switches
+    ("pageChange") by being re-pointed to the new page, not rebuilt. While the model's current
+    number names no page, the screen holds an empty component named "pageComponent (placeholder)".
 
     Message thread only.
 */
@@ -48,9 +43,9 @@ public:
 
 private:
     //==============================================================================================
-    // Page view slot
+    // Page view
 
-    /** The page view for `page` (null when the current number names no page). */
+    /** The page view for `page`; the placeholder when `page` is null. */
     static std::unique_ptr<juce::Component> createPageView(PluginModel& model, PageModel* page);
     /** Points `view` at `page`: header, body and every pattern row. */
     static void bindPageView(juce::Component& view, PageModel* page);

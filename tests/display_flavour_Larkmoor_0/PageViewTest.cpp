@@ -6,11 +6,12 @@
 #include "core/BuildFlavour.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
-#include "editing/ChainEditorOpener.h"
 #include "editing/MidiConverterComponent.h"
 #include "editing/PageComponent.h"
+#include "ui/MainScreenComponent.h"
 #include "ui/PentaroAudioProcessorEditor.h"
 
+#include "support/ChainEditorUser.h"
 #include "support/FakeUserDialogs.h"
 #include "support/MessagePump.h"
 #include "support/StubAudioProcessor.h"
@@ -23,28 +24,6 @@ using testing_support::pumpPendingMessages;
 
 namespace
 {
-    /** Records the chain editor's calls and answers `answer`. */
-    struct ChainEditorStandIn
-    {
-        explicit ChainEditorStandIn(juce::String reply) : answer(std::move(reply))
-        {
-            ChainEditorOpener::setForTesting(
-                [this](const juce::String& text, bool chordChangeRow, juce::Component*, PluginModel*)
-                {
-                    ++calls;
-                    shownText = text;
-                    shownChordChangeRow = chordChangeRow;
-                    return answer;
-                });
-        }
-        ~ChainEditorStandIn() { ChainEditorOpener::setForTesting({}); }
-
-        juce::String answer;
-        int calls = 0;
-        juce::String shownText;
-        bool shownChordChangeRow = false;
-    };
-
     /** The names of a row's visible children, sorted, for a readable comparison. */
     juce::StringArray visibleControls(PatternComponent& row)
     {
@@ -189,8 +168,28 @@ TEST_F(PageView, patternRowControlsEditThePattern)
         ASSERT_GE(index, 0) << s.text;
         row.noteLengthBox.setSelectedItemIndex(index, juce::sendNotificationSync);
         EXPECT_EQ(p.noteLength, s.ticks) << s.text;
-        EXPECT_EQ(PatternComponent::isTripletLength(p.noteLength), s.triplet) << s.text;
+        pumpPendingMessages();
+        ASSERT_EQ(row.stepSequencer.stepComponents.size(), 16);
+        for (auto* view : row.stepSequencer.stepComponents)
+            EXPECT_EQ(view->stepsPerBeat, s.triplet ? 3 : 4) << s.text;
     }
+
+    // The strum controls show for full-chord patterns of chord pages only.
+    struct StrumCase
+    {
+        int triggerType, mode;
+        bool shown;
+    } strums[] = {{1, 2, true}, {2, 2, true}, {0, 2, false}, {1, 1, false}, {2, 5, false}};
+    for (const auto& c : strums)
+    {
+        page.setPatternTriggerType(c.triggerType);
+        p.setMode(c.mode);
+        // What the page body passes on to every row of the page.
+        page.sendNewMessageToAllPatterns("patternTriggerTypeChange");
+        pumpPendingMessages();
+        EXPECT_EQ(row.stepSequencer.stepComponents[0]->showStrum, c.shown) << c.triggerType << " " << c.mode;
+    }
+    page.setPatternTriggerType(PageModel::triggerSingleNotes);
 
     // The child link on a child pattern makes it top-level again, and back.
     row.childButton.onClick();
@@ -242,21 +241,24 @@ TEST_F(PageView, patternChainButtonOpensTheEditorAndKeepsItsAnswer)
     page.setPatternTriggerType(PageModel::triggerChordsSequence);
     pumpPendingMessages();
     PatternComponent row(&p, false, &model);
+    juce::String chain;
     {
-        ChainEditorStandIn editor("9,20_");
+        auto user = testing_support::ChainEditorUser::pressingOk({9, 20});
         row.chainButton.onClick();
-        EXPECT_TRUE(editor.shownChordChangeRow);
-        EXPECT_EQ(p.inputTransformer.getDataString(), "9,20_");
+        EXPECT_TRUE(user.window.chordChangeShown);
+        chain = user.result;
+        ASSERT_TRUE(chain.isNotEmpty());
+        EXPECT_EQ(p.inputTransformer.getDataString(), chain);
     }
     pumpPendingMessages();
     EXPECT_TRUE(row.chainButton.getToggleState());
     {
-        ChainEditorStandIn editor(ChainEditorOpener::cancelResult);
+        auto user = testing_support::ChainEditorUser::pressingCancel();
         page.setPatternTriggerType(PageModel::triggerChordsRestart);
         row.chainButton.onClick();
-        EXPECT_FALSE(editor.shownChordChangeRow);
-        EXPECT_EQ(editor.shownText, "9,20_");
-        EXPECT_EQ(p.inputTransformer.getDataString(), "9,20_");
+        EXPECT_FALSE(user.window.chordChangeShown);
+        EXPECT_EQ(user.window.boxesAtOpening[0], InputTransformerEditor::actionNameForCode(9));
+        EXPECT_EQ(p.inputTransformer.getDataString(), chain);
     }
 }
 
@@ -270,11 +272,14 @@ TEST_F(PageView, triggerTypeAndPageChainButton)
     EXPECT_EQ(page.patternTriggerType, PageModel::triggerChordsSequence);
     pumpPendingMessages();
     EXPECT_TRUE(body.pageChainButton.isVisible());
+    juce::String chain;
     {
-        ChainEditorStandIn editor("9,20_");
+        auto user = testing_support::ChainEditorUser::pressingOk({9, 20});
         body.pageChainButton.onClick();
-        EXPECT_TRUE(editor.shownChordChangeRow);
-        EXPECT_EQ(page.inputTransformer.getDataString(), "9,20_");
+        EXPECT_TRUE(user.window.chordChangeShown);
+        chain = user.result;
+        ASSERT_TRUE(chain.isNotEmpty());
+        EXPECT_EQ(page.inputTransformer.getDataString(), chain);
     }
     pumpPendingMessages();
     EXPECT_TRUE(body.pageChainButton.getToggleState());
@@ -282,14 +287,15 @@ TEST_F(PageView, triggerTypeAndPageChainButton)
     // Cancelling leaves the chain as it was and sends nothing.
     {
         testing_support::MessageRecorder pageMessages(page);
-        ChainEditorStandIn editor(ChainEditorOpener::cancelResult);
+        auto user = testing_support::ChainEditorUser::pressingCancel();
         body.triggerTypeBox.setSelectedId(2, juce::sendNotificationSync);
         pumpPendingMessages();
         pageMessages.messages.clear();
         body.pageChainButton.onClick();
-        EXPECT_FALSE(editor.shownChordChangeRow);
+        EXPECT_EQ(user.window.timesShown, 1);
+        EXPECT_FALSE(user.window.chordChangeShown);
         pumpPendingMessages();
-        EXPECT_EQ(page.inputTransformer.getDataString(), "9,20_");
+        EXPECT_EQ(page.inputTransformer.getDataString(), chain);
         EXPECT_TRUE(pageMessages.messages.isEmpty()) << pageMessages.messages.joinIntoString(",");
     }
 
@@ -298,7 +304,7 @@ TEST_F(PageView, triggerTypeAndPageChainButton)
     pumpPendingMessages();
     EXPECT_EQ(page.patternTriggerType, PageModel::triggerSingleNotes);
     EXPECT_FALSE(body.pageChainButton.isVisible());
-    EXPECT_EQ(page.inputTransformer.getDataString(), "9,20_");
+    EXPECT_EQ(page.inputTransformer.getDataString(), chain);
     page.setPatternTriggerType(PageModel::triggerChordsRestart);
     pumpPendingMessages();
     EXPECT_TRUE(body.pageChainButton.isVisible());
@@ -376,6 +382,47 @@ TEST_F(PageView, pageSwitchRePointsEveryRowToTheNewPagesPatterns)
     EXPECT_TRUE(view.body.patternRows[2]->activeButton.getToggleState());
 }
 
+namespace
+{
+    /** The page view inside an open plug-in window of `model`. */
+    PageComponent* pageViewOf(PentaroAudioProcessorEditor& editor)
+    {
+        return dynamic_cast<PageComponent*>(editor.getFullScreenComponent().mainScreen.pagesComponent.getPageView());
+    }
+}
+
+TEST_F(PageView, theWindowsPageViewFollowsPageSwitches)
+{
+    testing_support::StubAudioProcessor processor;
+    PentaroAudioProcessorEditor editor(processor, model);
+    auto* view = pageViewOf(editor);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->pageModel, model.getCurrentPage());
+
+    for (int number : {4, 11, 0})
+    {
+        auto& next = *model.getPage(number);
+        next.getPatternModels()[1]->setActive(number % 2 == 0 ? 1 : 0, false);
+        view->viewport.setViewPosition(0, 1500);
+        model.setCurrentPageNumber(number, false);
+        pumpPendingMessages();
+
+        const auto patterns = next.getPatternModels();
+        EXPECT_EQ(view->header.pageModel, &next) << number;
+        EXPECT_EQ(view->body.pageModel, &next) << number;
+        EXPECT_EQ(view->viewport.getViewPositionY(), 0) << number;
+        for (int i = 0; i < view->body.patternRows.size(); ++i)
+        {
+            auto* row = view->body.patternRows[i];
+            ASSERT_EQ(row->patternModel, patterns[i]) << number << " row " << i;
+            ASSERT_EQ(row->stepSequencer.patternModel, patterns[i]) << number << " row " << i;
+            ASSERT_EQ(row->stepSequencer.stepComponents.size(), 16) << number << " row " << i;
+        }
+        EXPECT_EQ(view->body.patternRows[1]->activeButton.getToggleState(), number % 2 == 0) << number;
+    }
+}
+
 TEST_F(PageView, closingTheWindowWhileTheConverterIsOpenRestoresThePattern)
 {
     testing_support::StubAudioProcessor processor;
@@ -385,9 +432,9 @@ TEST_F(PageView, closingTheWindowWhileTheConverterIsOpenRestoresThePattern)
     const auto original = p.getPatternString();
     pumpPendingMessages();
 
-    PageComponent view(&page);
-    view.setSize(1100, 660);
-    view.body.patternRows[0]->importButton.onClick();
+    auto* view = pageViewOf(*editor);
+    ASSERT_NE(view, nullptr);
+    view->body.patternRows[0]->importButton.onClick();
     auto& converter = *editor->getFullScreenComponent().midiConverterComponent;
     ASSERT_TRUE(converter.isVisible());
 

@@ -7,10 +7,10 @@
 #include "core/BuildFlavour.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
-#include "editing/ChainEditorOpener.h"
 #include "persistence/LoadSave.h"
 #include "widgets/PluginLookAndFeel.h"
 
+#include "support/ChainEditorUser.h"
 #include "support/FakeTextClipboard.h"
 #include "support/FakeUserDialogs.h"
 #include "support/MessagePump.h"
@@ -63,28 +63,6 @@ namespace
         ASSERT_NE(xml, nullptr);
         ASSERT_TRUE(xml->writeTo(file));
     }
-
-    /** Records what the chain editor was asked and answers `answer`. */
-    struct ChainEditorStandIn
-    {
-        explicit ChainEditorStandIn(juce::String reply) : answer(std::move(reply))
-        {
-            ChainEditorOpener::setForTesting(
-                [this](const juce::String& text, bool chordChangeRow, juce::Component*, PluginModel*)
-                {
-                    ++calls;
-                    shownText = text;
-                    shownChordChangeRow = chordChangeRow;
-                    return answer;
-                });
-        }
-        ~ChainEditorStandIn() { ChainEditorOpener::setForTesting({}); }
-
-        juce::String answer;
-        int calls = 0;
-        juce::String shownText;
-        bool shownChordChangeRow = false;
-    };
 
     struct PageBorder : ::testing::Test
     {
@@ -276,25 +254,34 @@ TEST_F(PageBorder, defaultChainFromTheSettingsMenuIsSavedUnlessCancelled)
     const auto settingsFile = LoadSave::settingsDirectory().getChildFile("settings.xml");
     settingsFile.deleteFile();
     {
-        ChainEditorStandIn editor(ChainEditorOpener::cancelResult);
+        auto user = testing_support::ChainEditorUser::pressingCancel();
         bar.applySettingsMenuResult(bar.defaultChainItemId());
-        EXPECT_EQ(editor.calls, 1);
-        EXPECT_TRUE(editor.shownChordChangeRow);
+        EXPECT_EQ(user.window.timesShown, 1);
+        EXPECT_TRUE(user.window.chordChangeShown);
         EXPECT_TRUE(model.inputTransformer.getDataString().isEmpty());
         EXPECT_FALSE(settingsFile.exists());
     }
     {
-        ChainEditorStandIn editor(scaleChain);
+        auto user = testing_support::ChainEditorUser::pressingOk({9, 20});
         page.setPatternTriggerType(1);
         pumpPendingMessages();
         bar.applySettingsMenuResult(bar.defaultChainItemId());
-        EXPECT_EQ(model.inputTransformer.getDataString(), scaleChain);
+        ASSERT_TRUE(user.result.isNotEmpty());
+        EXPECT_EQ(model.inputTransformer.getDataString(), user.result);
         ASSERT_TRUE(settingsFile.existsAsFile());
-        EXPECT_TRUE(settingsFile.loadFileAsString().contains(scaleChain));
+        EXPECT_TRUE(settingsFile.loadFileAsString().contains(user.result));
         // The page now needs a scale through the instance-wide chain.
         pumpPendingMessages();
         EXPECT_TRUE(PageBorderComponent::pageNeedsAScale(page, model.inputTransformer));
         EXPECT_TRUE(bar.scaleChooser.isVisible());
+    }
+    {
+        // Opened again, the editor shows the saved chain.
+        auto user = testing_support::ChainEditorUser::pressingCancel();
+        bar.applySettingsMenuResult(bar.defaultChainItemId());
+        ASSERT_GE(user.window.boxesAtOpening.size(), 2);
+        EXPECT_EQ(user.window.boxesAtOpening[0], InputTransformerEditor::actionNameForCode(9));
+        EXPECT_EQ(user.window.boxesAtOpening[1], InputTransformerEditor::actionNameForCode(20));
     }
 }
 
@@ -515,4 +502,88 @@ TEST_F(PageBorder, aBarWithoutAPageDoesNothingUntilItGetsOne)
     pumpPendingMessages();
     bar.swingSlider.setValue(0.7, juce::sendNotificationSync);
     EXPECT_DOUBLE_EQ(page.swing, 0.7);
+}
+
+namespace
+{
+    /** A sub-project as far as its page header bar sees it. */
+    struct HeaderFlags : SubProjectServices
+    {
+        HeaderFlags(bool octave, bool swing, int tonic) : showOctave(octave), showSwing(swing), tonicLayout(tonic) {}
+        void showBoardingInstructions() override {}
+        void callBeforePresetLoad() override { ++presetLoadsAnnounced; }
+        bool headerShowsOctave() const override { return showOctave; }
+        bool headerShowsSwing() const override { return showSwing; }
+        int getHeaderTonicLayout() const override { return tonicLayout; }
+
+        bool showOctave, showSwing;
+        int tonicLayout;
+        int presetLoadsAnnounced = 0;
+    };
+}
+
+TEST_F(PageBorder, layoutOfASubProjectBarFollowsItsHeaderFlags)
+{
+    const juce::Rectangle<int> unplaced;
+    struct Case
+    {
+        const char* name;
+        bool octave, swing;
+        int tonicLayout;
+        juce::Rectangle<int> octaveSlider, swingSlider, eightButton, scaleChooser;
+    } cases[] = {
+        {"octave and swing", true, true, 0, {80, 27, 101, 11}, {80, 13, 66, 11}, {149, 13, 16, 11}, {222, 11, 200, 27}},
+        {"octave alone", true, false, 0, {80, 20, 101, 11}, unplaced, {149, 1000, 16, 11}, {222, 11, 200, 27}},
+        {"swing alone", false, true, 0, unplaced, {80, 20, 66, 11}, {149, 20, 16, 11}, {222, 11, 200, 27}},
+        {"narrow tonic chooser",
+         true,
+         true,
+         1,
+         {80, 27, 101, 11},
+         {80, 13, 66, 11},
+         {149, 13, 16, 11},
+         {191, 11, 30, 14}},
+    };
+    for (const auto& c : cases)
+    {
+        model.subProject = std::make_unique<HeaderFlags>(c.octave, c.swing, c.tonicLayout);
+        PageBorderComponent bar(&page, true);
+        bar.setSize(1100, PageBorderComponent::barHeight);
+        EXPECT_EQ(bar.octaveSlider.getBounds(), c.octaveSlider) << c.name;
+        EXPECT_EQ(bar.swingSlider.getBounds(), c.swingSlider) << c.name;
+        EXPECT_EQ(bar.swingType8Button.getBounds(), c.eightButton) << c.name;
+        EXPECT_EQ(bar.scaleChooser.getBounds(), c.scaleChooser) << c.name;
+        EXPECT_EQ(bar.presetList.getBounds(), juce::Rectangle<int>(457, 11, 290, 27)) << c.name;
+        EXPECT_TRUE(bar.presetList.isVisible()) << c.name;
+        if (c.tonicLayout == 1)
+        {
+            EXPECT_EQ(bar.tonicLabel.getBounds(), juce::Rectangle<int>(191, 27, 30, 12)) << c.name;
+        }
+    }
+    model.subProject.reset();
+}
+
+TEST_F(PageBorder, aSubProjectHearsOfAPresetLoadBeforeIt)
+{
+    auto flags = std::make_unique<HeaderFlags>(true, true, 0);
+    auto& subProject = *flags;
+    model.subProject = std::move(flags);
+    auto& scratch = *model.getPage(7);
+    scratch.getPatternModels()[0]->setActive(1, true);
+    scratch.getPatternModels()[0]->setFromPatternString("2|-|2|-");
+    writePageFile(model, scratch, LoadSave::presetsDirectory().getChildFile("One.pge"));
+
+    PageBorderComponent bar(&page, true);
+    bar.presetList.comboBox->setSelectedId(2, juce::dontSendNotification);
+    bar.loadPresetFromList(2);
+    EXPECT_EQ(subProject.presetLoadsAnnounced, 1);
+    EXPECT_EQ(pattern(0).getPatternString(), "2|-|2|-");
+    EXPECT_EQ(page.presetName, "One");
+
+    // A missing file is ignored without a word, and the sub-project hears nothing.
+    ASSERT_TRUE(LoadSave::presetsDirectory().getChildFile("One.pge").deleteFile());
+    bar.loadPresetFromList(2);
+    EXPECT_EQ(subProject.presetLoadsAnnounced, 1);
+    EXPECT_TRUE(dialogs.notices.empty());
+    model.subProject.reset();
 }

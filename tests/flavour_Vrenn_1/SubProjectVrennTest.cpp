@@ -90,7 +90,7 @@ namespace
 TEST_F(VrennFixture, constructionFillsEachPageOnceAndEndsOnPageZero)
 {
     ASSERT_NE(vrenn, nullptr);
-    EXPECT_EQ(model->loadSave->subProjectXml, &vrenn->getPageXml());
+    EXPECT_EQ(model->loadSave->subProjectXml, vrenn->getPageXml());
     EXPECT_EQ(model->getCurrentPageNumber(), 0);
     EXPECT_EQ(vrenn->pageNumber, 0);
     for (int pageNumber = 0; pageNumber < PluginModel::numberOfPages; ++pageNumber)

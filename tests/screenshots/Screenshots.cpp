@@ -56,14 +56,6 @@ namespace
         return ok;
     }
 
-    /** The first-start dialog would wait for a click that never comes; it is closed at once
-        (its content has a screenshot of its own in the dialog tests). */
-    class ClosedFirstStartDialog : public FirstStartDialog
-    {
-    public:
-        int runModal(const juce::Image&, bool, juce::Component*) override { return resultDismissed; }
-    };
-
     /** Lets the window appear and paint. */
     void settle()
     {
@@ -100,24 +92,6 @@ namespace
         settle();
         const bool ok = writePng(editor.createComponentSnapshot(editor.getLocalBounds()), file);
         editor.removeFromDesktop();
-        return ok;
-    }
-
-    /** The sub-project's view alone, at the size it asks the editor for, in the plug-in's look. */
-    bool shootSubProjectView(SubProjectServices& subProject, const juce::File& file)
-    {
-        auto* view = subProject.getMainComponent();
-        if (view == nullptr)
-            return true;
-        PluginLookAndFeel lookAndFeel;
-        view->setLookAndFeel(&lookAndFeel);
-        view->setSize(subProject.getPreferredEditorWidth(), subProject.getPreferredEditorHeight());
-        view->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
-        view->setVisible(true);
-        settle();
-        const bool ok = writePng(view->createComponentSnapshot(view->getLocalBounds()), file);
-        view->removeFromDesktop();
-        view->setLookAndFeel(nullptr);
         return ok;
     }
 
@@ -191,35 +165,6 @@ namespace
         }
         window.setLookAndFeel(nullptr);
         return ok;
-    }
-
-    /** A few presets in the presets folder, loose and in two packages (one with a cover and a
-        description), so the preset browser has something to show. */
-    void addSamplePresets(PluginModel& model)
-    {
-        const auto presets = LoadSave::presetsDirectory();
-        const auto xml = model.loadSave->getXmlForPageModel(model.getPage(0), 0, true);
-        for (auto* name : {"Bass/Deep.pge", "Bass/Walking.pge", "Chords/Warm stabs.pge", "Starter/Groove 1.pge",
-                           "Starter/Groove 2.pge", "Starter/Arp up.pge", "Night/Slow pad.pge"})
-        {
-            const auto file = presets.getChildFile(name);
-            file.getParentDirectory().createDirectory();
-            xml->writeTo(file);
-        }
-        juce::Image cover(juce::Image::RGB, 376, 190, true);
-        {
-            juce::Graphics g(cover);
-            g.fillAll(juce::Colour(0xff20828a));
-            g.setColour(juce::Colours::white);
-            g.setFont(40.0f);
-            g.drawText("Starter", cover.getBounds(), juce::Justification::centred);
-        }
-        {
-            juce::FileOutputStream png(presets.getChildFile("Starter/cover.png"));
-            juce::PNGImageFormat().writeImageToStream(cover, png);
-        }
-        presets.getChildFile("Starter/info.txt").replaceWithText("Starter: grooves to begin with.");
-        model.tagBrowserDataModel->scanBaseDirectoryNonThreaded(nullptr);
     }
 
     /** The generator's screens in the states worth looking at: the chooser empty and with recent
@@ -302,6 +247,24 @@ namespace
         generator->setCurrentPageIndex(GeneratorModel::pageChoose);
         settle();
         ok &= shootEditor(processor, out.getChildFile("generator-chooser-with-loaded-chords.png"));
+        return ok;
+    }
+
+    /** The sub-project's view alone, at the size it asks the editor for, in the plug-in's look. */
+    bool shootSubProjectView(SubProjectServices& subProject, const juce::File& file)
+    {
+        auto* view = subProject.getMainComponent();
+        if (view == nullptr)
+            return true;
+        PluginLookAndFeel lookAndFeel;
+        view->setLookAndFeel(&lookAndFeel);
+        view->setSize(subProject.getPreferredEditorWidth(), subProject.getPreferredEditorHeight());
+        view->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+        view->setVisible(true);
+        settle();
+        const bool ok = writePng(view->createComponentSnapshot(view->getLocalBounds()), file);
+        view->removeFromDesktop();
+        view->setLookAndFeel(nullptr);
         return ok;
     }
 
@@ -577,6 +540,50 @@ namespace
         juce::File file;
     };
 
+    /** A few presets in the presets folder, loose and in two packages (one with a cover and a
+        description), so the preset browser has something to show. */
+    void addSamplePresets(PluginModel& model)
+    {
+        const auto presets = LoadSave::presetsDirectory();
+        const auto xml = model.loadSave->getXmlForPageModel(model.getPage(0), 0, true);
+        for (auto* name : {"Bass/Deep.pge", "Bass/Walking.pge", "Chords/Warm stabs.pge", "Starter/Groove 1.pge",
+                           "Starter/Groove 2.pge", "Starter/Arp up.pge", "Night/Slow pad.pge"})
+        {
+            const auto file = presets.getChildFile(name);
+            file.getParentDirectory().createDirectory();
+            xml->writeTo(file);
+        }
+        juce::Image cover(juce::Image::RGB, 376, 190, true);
+        {
+            juce::Graphics g(cover);
+            g.fillAll(juce::Colour(0xff20828a));
+            g.setColour(juce::Colours::white);
+            g.setFont(40.0f);
+            g.drawText("Starter", cover.getBounds(), juce::Justification::centred);
+        }
+        {
+            juce::FileOutputStream png(presets.getChildFile("Starter/cover.png"));
+            juce::PNGImageFormat().writeImageToStream(cover, png);
+        }
+        presets.getChildFile("Starter/info.txt").replaceWithText("Starter: grooves to begin with.");
+        model.tagBrowserDataModel->scanBaseDirectoryNonThreaded(nullptr);
+    }
+
+    /** The main screen of variant "0" on each of its screens: page view, preset browser, help. */
+    bool shootMainScreens(PentaroAudioProcessor& processor, const juce::File& out, const juce::String& flavour)
+    {
+        auto& model = processor.pluginModel;
+        addSamplePresets(model);
+        bool ok = true;
+        const char* screens[] = {"sequencer", "presets", "help"};
+        for (int screen = 0; screen < 3; ++screen)
+        {
+            model.setMainScreenPage(screen);
+            ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + "-main-" + screens[screen] + ".png"));
+        }
+        return ok;
+    }
+
     /** The pattern editor over the page view with a busy pattern, the step option panel open on one
         of its steps, and the chain editor's dialog. */
     bool shootEditingScreens(PentaroAudioProcessor& processor, const juce::File& out, const juce::String& flavour)
@@ -628,8 +635,6 @@ int main(int argc, char** argv)
     const auto flavour = BuildFlavour::productName() + "-" + BuildFlavour::productVariant();
 
     PluginModel::subProjectFactory = SubProjectFactory::create;
-    ClosedFirstStartDialog firstStartDialog;
-    FirstStartDialog::setForTesting(&firstStartDialog);
     bool ok = true;
     {
         ShotFirstStartDialog firstStartDialog(out.getChildFile("first-start-dialog-" + flavour + ".png"));
@@ -640,22 +645,14 @@ int main(int argc, char** argv)
         model.boardingInstructionsPending = false;
         ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + ".png"));
 
-        if (auto* subProject = model.subProject.get())
-            ok &= shootSubProjectView(*subProject, out.getChildFile("subproject-" + flavour + ".png"));
-
         if (BuildFlavour::productVariant() == "0")
         {
-            addSamplePresets(model);
-            const char* screens[] = {"sequencer", "presets", "help"};
-            for (int screen = 0; screen < 3; ++screen)
-            {
-                model.setMainScreenPage(screen);
-                ok &=
-                    shootEditor(processor, out.getChildFile("editor-" + flavour + "-main-" + screens[screen] + ".png"));
-            }
-        }
-        if (BuildFlavour::productVariant() == "0")
             ok &= shootEditingScreens(processor, out, flavour);
+            ok &= shootMainScreens(processor, out, flavour);
+        }
+
+        if (auto* subProject = model.subProject.get())
+            ok &= shootSubProjectView(*subProject, out.getChildFile("subproject-" + flavour + ".png"));
 
         if (BuildFlavour::productVariant() == "2")
         {
@@ -675,6 +672,8 @@ int main(int argc, char** argv)
         {
             fillBusyPage(*model.getCurrentPage());
             ok &= shootPageView(model, out, flavour);
+            model.setMainScreenPage(0);
+            ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + "-sequencer.png"));
         }
         ok &= firstStartDialog.ok;
     }
@@ -690,6 +689,5 @@ int main(int argc, char** argv)
             ok &= writePng(resourceImage(name), out.getChildFile(juce::String("art-") + name + ".png"));
     }
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
-    FirstStartDialog::setForTesting(nullptr);
     return ok ? 0 : 1;
 }
