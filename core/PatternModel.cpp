@@ -43,6 +43,24 @@ void PatternModel::sendUnlessQuiet(const juce::String& message)
         sendActionMessage(message);
 }
 
+void PatternModel::changed() noexcept
+{
+    if (page != nullptr)
+        page->contentChanged();
+}
+
+void PatternModel::setPage(PageModel* newPage) noexcept
+{
+    page = newPage;
+    for (auto* step : steps)
+        step->setChangeCounter(stepChangeCounter());
+}
+
+std::atomic<unsigned>* PatternModel::stepChangeCounter() const noexcept
+{
+    return page != nullptr ? &page->contentGeneration : nullptr;
+}
+
 void PatternModel::restartInputNotes()
 {
     if (model != nullptr && !isQuiet() && page != nullptr && page->isPlayedByEngine())
@@ -87,7 +105,10 @@ void PatternModel::extendStepDataMemoryIfNeeded(int numberOfSteps)
 {
     numberOfSteps = juce::jmin(numberOfSteps, maxLength);
     while (steps.size() < numberOfSteps)
-        steps.add(new StepData("-", steps.size()));
+    {
+        auto* step = steps.add(new StepData("-", steps.size()));
+        step->setChangeCounter(stepChangeCounter());
+    }
 }
 
 void PatternModel::setLength(int newLength)
@@ -117,6 +138,7 @@ void PatternModel::setLength(int newLength)
     }
 
     length = newLength;
+    changed();
     sendUnlessQuiet("lengthChange");
 
     if (displayStepOffset >= length)
@@ -201,6 +223,7 @@ void PatternModel::doReset()
     {
         hasBeenTouched = 1;
         active = 1;
+        changed();
         restartInputNotes();
         sendUnlessQuiet("activeChange");
     }
@@ -227,6 +250,7 @@ void PatternModel::setWeight(int newWeight)
     if (newWeight == weight)
         return;
     weight = newWeight;
+    changed();
     sendUnlessQuiet("weightChange");
 }
 
@@ -237,6 +261,7 @@ void PatternModel::setActive(int value, bool touch)
     if (touch)
         hasBeenTouched = 1;
     active = value;
+    changed();
     restartInputNotes();
     sendUnlessQuiet("activeChange");
 }
@@ -246,6 +271,7 @@ void PatternModel::setStartHere(int value)
     if (value == startHere)
         return;
     startHere = value;
+    changed();
     sendUnlessQuiet("startHereChange");
 }
 
@@ -254,6 +280,7 @@ void PatternModel::setInputSource(int source)
     if (source == inputSource)
         return;
     inputSource = source;
+    changed();
     restartInputNotes();
     sendUnlessQuiet("inputSourceChange");
 }
@@ -263,6 +290,7 @@ void PatternModel::setRepeat(int value)
     if (value == repeat)
         return;
     repeat = value;
+    changed();
     sendUnlessQuiet("repeatChange");
 }
 
@@ -272,6 +300,7 @@ void PatternModel::setOctShift(int shift)
     if (shift == octShift)
         return;
     octShift = shift;
+    changed();
     sendUnlessQuiet("octShiftChange");
 }
 
@@ -280,6 +309,7 @@ void PatternModel::setMode(int newMode)
     if (newMode == mode)
         return;
     mode = newMode;
+    changed();
     sendUnlessQuiet("modeChange");
 }
 
@@ -289,6 +319,7 @@ void PatternModel::setNoteLength(int ticks)
     if (ticks == noteLength)
         return;
     noteLength = ticks;
+    changed();
     sendUnlessQuiet("noteLengthChange");
 }
 
@@ -299,6 +330,7 @@ void PatternModel::setChannel(int newChannel)
         return;
     restartInputNotes();
     channel = newChannel;
+    changed();
     sendUnlessQuiet("inputSourceChange");
 }
 

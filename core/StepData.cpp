@@ -66,8 +66,15 @@ StepData::StepData(const juce::String& token, int stepIndex) : index(stepIndex)
 
 StepData::~StepData() = default;
 
+void StepData::changed() noexcept
+{
+    if (changeCounter != nullptr)
+        changeCounter->fetch_add(1, std::memory_order_relaxed);
+}
+
 void StepData::setKind(Kind kind)
 {
+    changed();
     isEmpty = kind == Kind::empty;
     isStop = kind == Kind::stop;
     isNote = kind == Kind::note;
@@ -109,6 +116,7 @@ void StepData::setNoteValue(int value)
     if (value == noteValue)
         return;
     noteValue = value;
+    changed();
     sendActionMessage("noteValueChange");
 }
 
@@ -118,6 +126,7 @@ void StepData::setOctaveShift(int shift)
     if (shift == octaveShift)
         return;
     octaveShift = shift;
+    changed();
     sendActionMessage("octaveShiftChange");
 }
 
@@ -129,6 +138,7 @@ void StepData::setVelocityD(double newVelocity)
     if (newVelocity == velocity)
         return;
     velocity = newVelocity;
+    changed();
     sendActionMessage("velocityChange");
 }
 
@@ -138,6 +148,7 @@ void StepData::setStrum(int value)
     if (value == strum)
         return;
     strum = value;
+    changed();
     sendActionMessage("strumChange");
 }
 
@@ -266,6 +277,7 @@ void StepData::clearExtraData()
     if (extraData.empty())
         return;
     extraData.clear();
+    changed();
     sendActionMessage("extradataChange");
 }
 
@@ -334,6 +346,7 @@ void StepData::setExtraDataValue(const juce::String& key, const juce::Array<int>
     {
         extraData.erase(extraData.begin() + (existing - extraData.data()));
     }
+    changed();
     sendActionMessage("extradataChange");
 }
 
@@ -390,6 +403,7 @@ void StepData::copyNoteFieldsFrom(const StepData& source)
 {
     if (&source == this)
         return;
+    changed();
     isEmpty = source.isEmpty;
     isStop = source.isStop;
     isNote = source.isNote;
