@@ -34,6 +34,12 @@ void PageModel::announce(const juce::String& message)
     sendActionMessage(message);
 }
 
+void PageModel::contentChanged() noexcept
+{
+    contentGeneration.fetch_add(1, std::memory_order_relaxed);
+    model->pageContentChanged();
+}
+
 bool PageModel::isPlayedByEngine() const noexcept
 {
     return index >= 0 && index < numberOfPlayedPages;

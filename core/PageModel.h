@@ -140,7 +140,7 @@ public:
         new snapshot of the page when it moved. Counted on the thread that edits the page; any
         thread may read it. */
     std::atomic<unsigned> contentGeneration{0};
-    void contentChanged() noexcept { contentGeneration.fetch_add(1, std::memory_order_relaxed); }
+    void contentChanged() noexcept;
 
     /** The page's number: 0 to 11, 1234 clipboard/work page, 42 scratch, 424242 patch page. */
     const int index;

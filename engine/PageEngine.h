@@ -336,6 +336,9 @@ private:
     const ChordChangeSteps chordChangeSteps;
     /** The pages as the engine plays them. */
     PageSnapshots pageSnapshots;
+    /** The pages' content generation when a block last published on its own thread. */
+    unsigned checkedPagesGeneration = 0;
+    bool pagesChecked = false;
 
     /** Every sequencer the engine built; `idleSequencers` are those not running. */
     std::vector<std::unique_ptr<Sequencer>> sequencerStore;

@@ -134,13 +134,13 @@ const juce::MidiBuffer& PageEngine::processBlock(int numSamples, juce::MidiBuffe
     }
     // Edits made on this thread reach the engine before the block (the message thread's own
     // blocks, offline renders there, tests); the audio thread relies on the message thread.
-    if (publishesOnThisThread())
-        for (int pageNumber = 0; pageNumber < numberOfPages; ++pageNumber)
-            if (!pageSnapshots.isCurrent(pages, pageNumber))
-            {
-                pageSnapshots.publishChanged(pages);
-                break;
-            }
+    if (const auto generation = pages.getPagesContentGeneration();
+        (!pagesChecked || generation != checkedPagesGeneration) && publishesOnThisThread())
+    {
+        pageSnapshots.publishChanged(pages);
+        checkedPagesGeneration = generation;
+        pagesChecked = true;
+    }
     pageSnapshots.enterBlock();
     struct BlockExit
     {

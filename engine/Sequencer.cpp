@@ -247,6 +247,8 @@ void Sequencer::processOffset(juce::int64 offset, double tickOffset, Output& out
 
 void Sequencer::startDueDelayedNotes(double tickOffset, Output& output)
 {
+    if (delayedNotes.isEmpty())
+        return; // the usual case, which need not build the list below
     FixedList<DelayedNote, maxDelayedNotes> due;
     delayedNotes.removeIf(
         [&due](DelayedNote& delayed)
@@ -941,6 +943,12 @@ void Sequencer::addSoundingNote(int patternId, int note, Output& output)
 
 void Sequencer::stopAllNotesForPatternId(int patternId, Output& output, double tickOffset, bool spareChordTones)
 {
+    bool anySounding = false;
+    for (const auto& sounding : soundingNotes)
+        anySounding = anySounding || sounding.patternId == patternId;
+    if (!anySounding)
+        return; // nothing to stop, nor strummed notes of stopped notes to drop
+
     const double stamp = tickOffset - 1.0;
     const int channel = channelOf(patternId);
     const int status = noteOffStatus | channelByte(channel);
@@ -970,6 +978,8 @@ void Sequencer::stopAllNotesForPatternId(int patternId, Output& output, double t
 
 void Sequencer::stopAllNotes(Output& output, double tickOffset)
 {
+    // Called between ticks: the snapshot of the last tick may be gone (the channels come from it).
+    takeLatestPageSnapshot();
     // Patterns in the order their first sounding note started. A pattern with only strummed
     // notes waiting keeps them: they start later and are then listed as sounding.
     while (!soundingNotes.isEmpty())

@@ -2,6 +2,8 @@
 
 #include "core/Clock.h"
 
+#include <atomic>
+
 namespace testing_support
 {
     /** Replaces the system clock for the life of the object; time moves only when told. */
@@ -11,17 +13,18 @@ namespace testing_support
         explicit ManualClock(double startMs = 1000000.0)
         {
             now() = startMs;
-            Clock::setSourceForTesting([] { return now(); });
+            Clock::setSourceForTesting([] { return now().load(); });
         }
         ~ManualClock() { Clock::setSourceForTesting(nullptr); }
 
-        void advance(double ms) { now() += ms; }
+        void advance(double ms) { now() = now().load() + ms; }
         void set(double ms) { now() = ms; }
 
     private:
-        static double& now()
+        /** Atomic: the engine may read the time on its own thread while a test moves it. */
+        static std::atomic<double>& now()
         {
-            static double value = 0.0;
+            static std::atomic<double> value{0.0};
             return value;
         }
     };
