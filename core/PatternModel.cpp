@@ -10,11 +10,21 @@ namespace
     /** Removes every occurrence of `flag`, ignoring case; true when there was one. */
     bool takeFlag(juce::String& text, const char* flag)
     {
-        if (!text.containsIgnoreCase(flag))
+        // Every flag holds "_", which no step token does: a text without one is passed quickly.
+        jassert(juce::String(flag).containsChar('_'));
+        if (!text.containsChar('_') || !text.containsIgnoreCase(flag))
             return false;
         for (int at = text.indexOfIgnoreCase(flag); at >= 0; at = text.indexOfIgnoreCase(at, flag))
             text = text.replaceSection(at, (int) strlen(flag), "");
         return true;
+    }
+
+    /** `sendUnlessQuiet` for a fixed message, which is made a string only when it is sent: the
+        patterns of quiet pages (renders, bulk loads) change by the thousand. */
+    void sendLiteralUnlessQuiet(PatternModel& pattern, const char* message)
+    {
+        if (!pattern.isQuiet())
+            pattern.sendActionMessage(message);
     }
 }
 
@@ -139,12 +149,12 @@ void PatternModel::setLength(int newLength)
 
     length = newLength;
     changed();
-    sendUnlessQuiet("lengthChange");
+    sendLiteralUnlessQuiet(*this, "lengthChange");
 
     if (displayStepOffset >= length)
     {
         displayStepOffset = (length - 1) / displayPageSteps * displayPageSteps;
-        sendUnlessQuiet("displayStepOffsetChange");
+        sendLiteralUnlessQuiet(*this, "displayStepOffsetChange");
     }
 }
 
@@ -188,8 +198,11 @@ StepData* PatternModel::getStepDataForSpecialChordChanges()
 
 void PatternModel::init(bool stepsOnly, bool withChannel)
 {
-    for (auto* step : steps)
-        step->setEmpty();
+    // The steps beyond the length are empty already (every shortening empties what it drops), so
+    // only those that play are emptied: a pattern once made long keeps its storage, and a page
+    // load resets every pattern.
+    for (int i = 0; i < juce::jmin(length, steps.size()); ++i)
+        steps.getUnchecked(i)->setEmpty();
     specialChordChangeStep.setNote();
     setFromPatternString(defaultPatternString);
     setDisplayStepOffset(0);
@@ -206,7 +219,7 @@ void PatternModel::init(bool stepsOnly, bool withChannel)
     if (gate != 1.0)
     {
         gate = 1.0;
-        sendUnlessQuiet("gateChange");
+        sendLiteralUnlessQuiet(*this, "gateChange");
     }
     setMode(modeInput);
     setNoteLength(24);
@@ -225,9 +238,9 @@ void PatternModel::doReset()
         active = 1;
         changed();
         restartInputNotes();
-        sendUnlessQuiet("activeChange");
+        sendLiteralUnlessQuiet(*this, "activeChange");
     }
-    sendUnlessQuiet("doReset");
+    sendLiteralUnlessQuiet(*this, "doReset");
 }
 
 void PatternModel::actionListenerCallback(const juce::String& message)
@@ -241,7 +254,7 @@ void PatternModel::setDisplayStepOffset(int offset)
     if (offset % displayPageSteps != 0 || offset == displayStepOffset)
         return;
     displayStepOffset = offset;
-    sendUnlessQuiet("displayStepOffsetChange");
+    sendLiteralUnlessQuiet(*this, "displayStepOffsetChange");
 }
 
 void PatternModel::setWeight(int newWeight)
@@ -251,7 +264,7 @@ void PatternModel::setWeight(int newWeight)
         return;
     weight = newWeight;
     changed();
-    sendUnlessQuiet("weightChange");
+    sendLiteralUnlessQuiet(*this, "weightChange");
 }
 
 void PatternModel::setActive(int value, bool touch)
@@ -263,7 +276,7 @@ void PatternModel::setActive(int value, bool touch)
     active = value;
     changed();
     restartInputNotes();
-    sendUnlessQuiet("activeChange");
+    sendLiteralUnlessQuiet(*this, "activeChange");
 }
 
 void PatternModel::setStartHere(int value)
@@ -272,7 +285,7 @@ void PatternModel::setStartHere(int value)
         return;
     startHere = value;
     changed();
-    sendUnlessQuiet("startHereChange");
+    sendLiteralUnlessQuiet(*this, "startHereChange");
 }
 
 void PatternModel::setInputSource(int source)
@@ -282,7 +295,7 @@ void PatternModel::setInputSource(int source)
     inputSource = source;
     changed();
     restartInputNotes();
-    sendUnlessQuiet("inputSourceChange");
+    sendLiteralUnlessQuiet(*this, "inputSourceChange");
 }
 
 void PatternModel::setRepeat(int value)
@@ -291,7 +304,7 @@ void PatternModel::setRepeat(int value)
         return;
     repeat = value;
     changed();
-    sendUnlessQuiet("repeatChange");
+    sendLiteralUnlessQuiet(*this, "repeatChange");
 }
 
 void PatternModel::setOctShift(int shift)
@@ -301,7 +314,7 @@ void PatternModel::setOctShift(int shift)
         return;
     octShift = shift;
     changed();
-    sendUnlessQuiet("octShiftChange");
+    sendLiteralUnlessQuiet(*this, "octShiftChange");
 }
 
 void PatternModel::setMode(int newMode)
@@ -310,7 +323,7 @@ void PatternModel::setMode(int newMode)
         return;
     mode = newMode;
     changed();
-    sendUnlessQuiet("modeChange");
+    sendLiteralUnlessQuiet(*this, "modeChange");
 }
 
 void PatternModel::setNoteLength(int ticks)
@@ -320,7 +333,7 @@ void PatternModel::setNoteLength(int ticks)
         return;
     noteLength = ticks;
     changed();
-    sendUnlessQuiet("noteLengthChange");
+    sendLiteralUnlessQuiet(*this, "noteLengthChange");
 }
 
 void PatternModel::setChannel(int newChannel)
@@ -331,7 +344,7 @@ void PatternModel::setChannel(int newChannel)
     restartInputNotes();
     channel = newChannel;
     changed();
-    sendUnlessQuiet("inputSourceChange");
+    sendLiteralUnlessQuiet(*this, "inputSourceChange");
 }
 
 void PatternModel::copyFrom(const PatternModel& origin)
@@ -354,7 +367,7 @@ void PatternModel::copyFrom(const PatternModel& origin)
     if (origin.gate != gate)
     {
         gate = origin.gate;
-        sendUnlessQuiet("gateChange");
+        sendLiteralUnlessQuiet(*this, "gateChange");
     }
     setMode(origin.mode);
     setNoteLength(origin.noteLength);

@@ -85,13 +85,15 @@ void StepData::setKind(Kind kind)
 void StepData::setEmpty()
 {
     setKind(Kind::empty);
-    sendActionMessage("setEmptyChange");
+    static const juce::String message("setEmptyChange"); // built once: sent for every step of a loaded page
+    sendActionMessage(message);
 }
 
 void StepData::setStop()
 {
     setKind(Kind::stop);
-    sendActionMessage("setStopChange");
+    static const juce::String message("setStopChange"); // built once: sent for every step of a loaded page
+    sendActionMessage(message);
 }
 
 void StepData::setNote()
@@ -101,13 +103,15 @@ void StepData::setNote()
     octaveShift = 0;
     strum = 0;
     velocity = 1.0;
-    sendActionMessage("setNoteChange");
+    static const juce::String message("setNoteChange"); // built once: sent for every step of a loaded page
+    sendActionMessage(message);
 }
 
 void StepData::setStopNonChordNotes()
 {
     setKind(Kind::stopNonChordNotes);
-    sendActionMessage("setStopNonChordNotesChange");
+    static const juce::String message("setStopNonChordNotesChange"); // built once: sent for every step of a loaded page
+    sendActionMessage(message);
 }
 
 void StepData::setNoteValue(int value)
@@ -117,7 +121,8 @@ void StepData::setNoteValue(int value)
         return;
     noteValue = value;
     changed();
-    sendActionMessage("noteValueChange");
+    static const juce::String message("noteValueChange"); // built once: sent for every step of a loaded page
+    sendActionMessage(message);
 }
 
 void StepData::setOctaveShift(int shift)
@@ -127,7 +132,8 @@ void StepData::setOctaveShift(int shift)
         return;
     octaveShift = shift;
     changed();
-    sendActionMessage("octaveShiftChange");
+    static const juce::String message("octaveShiftChange"); // built once: sent for every step of a loaded page
+    sendActionMessage(message);
 }
 
 void StepData::setVelocityD(double newVelocity)
@@ -139,7 +145,8 @@ void StepData::setVelocityD(double newVelocity)
         return;
     velocity = newVelocity;
     changed();
-    sendActionMessage("velocityChange");
+    static const juce::String message("velocityChange"); // built once: sent for every step of a loaded page
+    sendActionMessage(message);
 }
 
 void StepData::setStrum(int value)
@@ -149,7 +156,8 @@ void StepData::setStrum(int value)
         return;
     strum = value;
     changed();
-    sendActionMessage("strumChange");
+    static const juce::String message("strumChange"); // built once: sent for every step of a loaded page
+    sendActionMessage(message);
 }
 
 void StepData::setActivityLight(int on)
@@ -165,7 +173,8 @@ void StepData::setActivityLight(int on)
         {
         }
     }
-    sendActionMessage("activityLight");
+    static const juce::String message("activityLight"); // built once: sent for every step of a loaded page
+    sendActionMessage(message);
 }
 
 void StepData::setFromString(const juce::String& tokenText, int)
@@ -250,7 +259,8 @@ void StepData::setFromString(const juce::String& tokenText, int)
     }
 
     setExtraDataValuesFromString(extraDataText);
-    sendActionMessage("completeChange");
+    static const juce::String message("completeChange"); // built once: sent for every step of a loaded page
+    sendActionMessage(message);
 }
 
 juce::String StepData::getString() const
@@ -278,7 +288,8 @@ void StepData::clearExtraData()
         return;
     extraData.clear();
     changed();
-    sendActionMessage("extradataChange");
+    static const juce::String message("extradataChange"); // built once: sent for every step of a loaded page
+    sendActionMessage(message);
 }
 
 void StepData::setExtraDataValuesFromString(const juce::String& text)
@@ -347,7 +358,8 @@ void StepData::setExtraDataValue(const juce::String& key, const juce::Array<int>
         extraData.erase(extraData.begin() + (existing - extraData.data()));
     }
     changed();
-    sendActionMessage("extradataChange");
+    static const juce::String message("extradataChange"); // built once: sent for every step of a loaded page
+    sendActionMessage(message);
 }
 
 template <typename Visitor> void StepData::visitWrittenEntries(Visitor&& visitor) const
