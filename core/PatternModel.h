@@ -133,6 +133,10 @@ public:
     /** Number of steps in the array (at least `length`). */
     int getNumberOfStoredSteps() const noexcept { return steps.size(); }
 
+    /** The step at array position `index` (not wrapped by the length), or null outside the
+        array. The step editors show steps beyond the length this way. Message thread. */
+    StepData* getStoredStep(int index) const noexcept { return steps[index]; }
+
     /** Steps that play, 1 to `maxLength`. */
     int length = 1;
     /** Key in the plug-in model's registry; 0 until registered. */

@@ -3,6 +3,7 @@
 #include "persistence/AtomicTextFile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 int ChordProgressionFiles::getChordHash(const juce::String& text)
@@ -52,6 +53,14 @@ juce::String ChordProgressionFiles::getRecentFileName(const juce::Time& time, co
     const auto chords =
         numberOfChords == 1 ? juce::String(" (1 chord)") : " (" + juce::String(numberOfChords) + " chords)";
     return time.formatted("%Y-%m-%d %H##%M") + " " + scaleNameWithRoot + chords + extension;
+}
+
+juce::String ChordProgressionFiles::getNumberedFileName(const juce::String& fileName, int number)
+{
+    if (number <= 1)
+        return fileName;
+    const auto stem = fileName.endsWith(extension) ? fileName.dropLastCharacters((int) strlen(extension)) : fileName;
+    return stem + " " + juce::String(number) + (fileName.endsWith(extension) ? extension : "");
 }
 
 bool ChordProgressionFiles::writeFile(const juce::File& file, const juce::String& text)

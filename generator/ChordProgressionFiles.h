@@ -32,6 +32,13 @@ public:
     static juce::String getRecentFileName(const juce::Time& time, const juce::String& scaleNameWithRoot,
                                           int numberOfChords);
 
+    /** The name `fileName` takes when that name is already used by another progression: " 2",
+        " 3", ... before the extension ("X.cps", 2 -> "X 2.cps"); `number` 1 or less gives the
+        name itself. */
+    static juce::String getNumberedFileName(const juce::String& fileName, int number);
+    /** Most numbered names tried for one filing before it gives up. */
+    static constexpr int maxNumberedNames = 1000;
+
     /** Writes a ".cps" text through a temporary file that then replaces `file`; a failed write
         leaves the previous file as it was and returns false. Not real-time safe. */
     static bool writeFile(const juce::File& file, const juce::String& text);

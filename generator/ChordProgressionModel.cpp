@@ -217,6 +217,16 @@ bool ChordProgressionModel::fileInRecentChordProgressions(const juce::Time& now)
     MidiTools::getChordProgressionStatistics(midiFileSequence, chords, separatedBassChords, averageBass);
     const auto scaleName = generatorModel != nullptr ? generatorModel->scaleModel.getScaleNameIncludingRoot()
                                                      : ScaleModel().getScaleNameIncludingRoot();
-    return ChordProgressionFiles::writeFile(
-        folder.getChildFile(ChordProgressionFiles::getRecentFileName(now, scaleName, chords)), text);
+    const auto name = ChordProgressionFiles::getRecentFileName(now, scaleName, chords);
+    // Another progression filed under the same name (same minute, scale and chord count) is kept:
+    // this one takes the next free numbered name, unless one of them already holds this text.
+    for (int number = 1; number <= ChordProgressionFiles::maxNumberedNames; ++number)
+    {
+        const auto file = folder.getChildFile(ChordProgressionFiles::getNumberedFileName(name, number));
+        if (!file.exists())
+            return ChordProgressionFiles::writeFile(file, text);
+        if (file.existsAsFile() && file.loadFileAsString().trim() == text)
+            return true;
+    }
+    return false;
 }

@@ -151,8 +151,10 @@ public:
     /** Files the progression (`getChordProgressionDataString`) in the recent chord progressions
         folder under the name `ChordProgressionFiles::getRecentFileName` gives for `now`, the
         generator's scale and the number of chords of the transformed progression; nothing is
-        written when the newest file there already holds the same text. Returns false when the
-        folder is missing or the write failed (an earlier file of that name is then kept).
+        written when the newest file there already holds the same text. A file of that name with
+        another text is kept: the progression then takes the name with " 2", " 3", ... before the
+        extension (nothing is written when one of those already holds the same text). Returns
+        false when the folder is missing or the write failed (an earlier file is then kept).
         Message thread. */
     bool fileInRecentChordProgressions(const juce::Time& now);
 

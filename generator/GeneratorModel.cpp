@@ -291,3 +291,13 @@ float GeneratorModel::getOutputGainValue() const
 {
     return previewSynth != nullptr ? previewSynth->getOutputGain() : outputGainWithoutSynth;
 }
+
+void GeneratorModel::setOutputGainValue(float gain)
+{
+    if (!std::isfinite(gain))
+        return;
+    gain = juce::jlimit(0.0f, 1.0f, gain);
+    outputGainWithoutSynth = gain;
+    if (previewSynth != nullptr)
+        previewSynth->setOutputGain(gain);
+}

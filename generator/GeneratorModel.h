@@ -199,6 +199,10 @@ public:
 
     /** The preview output level: the synthesizer's, or the stored one without a synthesizer. */
     float getOutputGainValue() const;
+    /** Sets the preview output level (brought into 0 to 1; a value that is no number is
+        ignored): the synthesizer's level at once and the level stored with the state. Sends no
+        message. Message thread. */
+    void setOutputGainValue(float gain);
 
     //==============================================================================================
     // Library, filter and rendering (filled by the library reader, the tag filter and the

@@ -21,4 +21,12 @@ public:
         tracks ends host-synced playback. Message thread or a render pass's thread.
     */
     virtual void setMidiFileForDawPlay(const juce::MidiFile& file, int loopLengthInTicks) = 0;
+
+    /** What the playback displays show: the file tick played next, the loop length in ticks (0:
+        nothing plays) and whether the host's transport plays. A player that cannot tell reports
+        nothing playing. Any thread; never waits.
+    */
+    virtual int getPosition() const noexcept { return 0; }
+    virtual int getLoopLength() const noexcept { return 0; }
+    virtual bool getIsPlaying() const noexcept { return false; }
 };

@@ -56,12 +56,12 @@ public:
     void loopRestartHasHappened() override;
 
     /** The file tick played at the next tick. Any thread. */
-    int getPosition() const noexcept { return position.load(std::memory_order_relaxed); }
+    int getPosition() const noexcept override { return position.load(std::memory_order_relaxed); }
     /** The loop length of the last file handed over, in ticks; 0 means nothing plays. Any
         thread. */
-    int getLoopLength() const noexcept { return loopLength.load(std::memory_order_relaxed); }
+    int getLoopLength() const noexcept override { return loopLength.load(std::memory_order_relaxed); }
     /** The playing flag of the last tick. Any thread. */
-    bool getIsPlaying() const noexcept { return isPlaying.load(std::memory_order_relaxed); }
+    bool getIsPlaying() const noexcept override { return isPlaying.load(std::memory_order_relaxed); }
 
 private:
     /** One channel event of the first track, as the audio thread needs it. */

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Opens the plug-in window of every flavour under a virtual display and writes a PNG of each screen
-# in a defined state, plus the shared widgets, the icons and the product's pictures, into FOLDER
+# in a defined state (generator flavour: also the patch list at the top, scrolled, filtered by a tag
+# and in developer mode, and the side panel; variant "0": also its pattern editor, step option panel
+# and chord-transformation chain editor), plus the shared widgets, the icons and the product's
+# pictures, into FOLDER
 # (default: build/screenshots). Builds what it needs in build/ (or $LARKMOOR_BUILD_DIR). Not part
 # of the tests: look at the pictures.
 #

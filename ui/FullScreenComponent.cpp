@@ -3,8 +3,10 @@
 #include "app/PluginModel.h"
 #include "core/BuildFlavour.h"
 #include "editing/MidiConverterComponent.h"
+#include "editing/PatternExtraDataComponent.h"
+#include "ui/GeneratorViewWrapperComponent.h"
 
-FullScreenComponent::FullScreenComponent(PluginModel& model) : pluginModel(&model)
+FullScreenComponent::FullScreenComponent(PluginModel& model) : pluginModel(&model), patternPage(&model)
 {
     const auto variant = BuildFlavour::productVariant();
     const bool generatorFlavour = variant == "2";
@@ -16,7 +18,7 @@ FullScreenComponent::FullScreenComponent(PluginModel& model) : pluginModel(&mode
 
     if (generatorFlavour)
     {
-        generatorView = std::make_unique<PlaceholderScreen>("generatorView (placeholder)");
+        generatorView = std::make_unique<GeneratorViewWrapperComponent>(*pluginModel);
         generatorView->setVisible(!pluginModel->settingsFolderNotWritable);
     }
     else
@@ -28,15 +30,22 @@ FullScreenComponent::FullScreenComponent(PluginModel& model) : pluginModel(&mode
     midiConverterComponent = std::make_unique<MidiConverterComponent>(pluginModel, converterFlavour ? 0 : 1);
     midiConverterComponent->setVisible(converterFlavour);
     addChildComponent(*midiConverterComponent);
+
+    pluginModel->addActionListener(this);
 }
 
 FullScreenComponent::~FullScreenComponent()
 {
+    pluginModel->removeActionListener(this);
     generatorView.reset();
     // A converter left open puts its pattern back, as its "Cancel" would.
     if (midiConverterComponent != nullptr && midiConverterComponent->isVisible())
         midiConverterComponent->doCancel();
     midiConverterComponent.reset();
+    // A pattern editor left open puts the page back, as its "Cancel" would.
+    if (patternPage.isVisible())
+        patternPage.doCancel();
+    PatternExtraDataComponent::deleteInstance(pluginModel);
 }
 
 void FullScreenComponent::paint(juce::Graphics& g)
@@ -48,6 +57,7 @@ void FullScreenComponent::paint(juce::Graphics& g)
         g.drawMultiLineText(pluginModel->settingsErrorText, 0, getHeight() / 2, getWidth(),
                             juce::Justification::centred);
     }
+    PatternExtraDataComponent::createInstanceIfNeeded(pluginModel);
 }
 
 void FullScreenComponent::resized()
@@ -60,6 +70,12 @@ void FullScreenComponent::resized()
         midiConverterComponent->setBounds(area);
     mainScreen.setBounds(area);
     pluginModel->sendActionMessage(calledByFullscreenPaintMessage);
+}
+
+void FullScreenComponent::actionListenerCallback(const juce::String& message)
+{
+    if (message == calledByFullscreenPaintMessage)
+        pluginModel->theUiOpensAndIsVisibleNow();
 }
 
 void FullScreenComponent::showMidiConverterView()

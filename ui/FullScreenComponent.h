@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editing/PatternPageComponent.h"
 #include "ui/PlaceholderScreen.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,9 +15,12 @@ class PluginModel;
     the settings-folder error in place of the generator view when the folder is not writable.
 
     The screens built by later parts of the product are placeholders for now (PlaceholderScreen).
-    Message thread only.
+    While the main screen is one, the container itself turns its own "calledByFullscreenPaint"
+    into `PluginModel::theUiOpensAndIsVisibleNow`, as the main screen does in every flavour.
+    It also holds the step option panel of its plug-in instance (PatternExtraDataComponent), made
+    at its first paint and deleted with it. Message thread only.
 */
-class FullScreenComponent : public juce::Component
+class FullScreenComponent : public juce::Component, public juce::ActionListener
 {
 public:
     /** Sent through the plug-in model after every layout; the main screen answers it by telling the
@@ -32,17 +36,21 @@ public:
 
     void paint(juce::Graphics&) override;
     void resized() override;
+    /** The plug-in model's messages: "calledByFullscreenPaint" tells the model that the window is
+        visible (the generator then scrolls to its patch, the first-start dialog may show). */
+    void actionListenerCallback(const juce::String& message) override;
 
     /** Shows the MIDI converter's window over the other screens. */
     void showMidiConverterView();
 
-    /** The generator view (variant "2"), else an empty component that is never shown. */
+    /** The generator view (variant "2": a GeneratorViewWrapperComponent), else an empty component
+        that is never shown. */
     std::unique_ptr<juce::Component> generatorView;
     PluginModel* pluginModel;
     /** The main screen of the page-engine flavours; hidden in variants "2" and "3". */
     PlaceholderScreen mainScreen{"mainScreen (placeholder)"};
     /** The full-window pattern editor; hidden until a control opens it. */
-    PlaceholderScreen patternPage{"patternPage (placeholder)"};
+    PatternPageComponent patternPage;
     /** The MIDI converter: the main view in variant "3", else an overlay hidden until opened. */
     std::unique_ptr<MidiConverterComponent> midiConverterComponent;
 

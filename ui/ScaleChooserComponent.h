@@ -26,6 +26,9 @@ public:
     /** Any message of the model: show its root note and scale. */
     void actionListenerCallback(const juce::String& message) override;
 
+    /** Shows the model's root note and scale in the boxes without sending anything back. */
+    void showModel();
+
     /** The scale names the menu leaves out, and those that start a new group. */
     static bool isOfferedScale(const juce::String& name);
     static bool startsScaleGroup(const juce::String& name);
@@ -34,8 +37,6 @@ public:
     juce::ComboBox scaleBox;
 
 private:
-    void showModel();
-
     ScaleModel* scaleModel;
     int rootNoteIdOffset = 1;
     int scaleIdOffset = 1;

@@ -9,20 +9,16 @@
 #include "support/ManualClock.h"
 #include "support/MessagePump.h"
 
+#include "support/TestFiles.h"
 #include <gtest/gtest.h>
+
+using testing_support::rawBytes;
 
 namespace
 {
     constexpr const char* openTitle = "Choose a file to open...";
     constexpr const char* newerVersionAlert = "Couldn't load file. Reason:\nThe file was saved with a newer version. "
                                               "Please do an update to be able to load the file.";
-
-    juce::String rawBytes(const juce::File& file)
-    {
-        juce::MemoryBlock block;
-        file.loadFileAsData(block);
-        return block.toString();
-    }
 
     /** The text with every line end as "\r\n", as the system writes its files. */
     juce::String withWindowsLineEnds(const juce::String& text)

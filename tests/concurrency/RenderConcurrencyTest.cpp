@@ -1,10 +1,12 @@
 // Renders while the message thread changes settings, imports chords, renders itself and tears
 // the generator down, and two plug-in instances rendering at once. Run under ThreadSanitizer too.
 
+#include "generator/ChordProgressionEdits.h"
 #include "generator/RenderFixture.h"
 #include "support/FakeUserDialogs.h"
 #include "support/ManualClock.h"
 #include "support/MessagePump.h"
+#include "ui/ChordProgressionDisplayComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +64,35 @@ TEST(RenderConcurrencyTest, changesImportsAndTeardownDuringAPass)
         // Torn down while the worker may still render.
         fixture.reset();
     }
+}
+
+TEST(RenderConcurrencyTest, chordEditsDuringAPassLeaveThePassItsOwnProgression)
+{
+    ManualClock clock;
+    FakeUserDialogs dialogs;
+    RenderFixture fixture;
+    auto& generator = *fixture.generator;
+    for (int i = 0; i < 4; ++i)
+        fixture.addLibrary();
+    ChordProgressionDisplayComponent display(fixture.pluginModel);
+    display.setSize(800, 422);
+
+    for (int round = 0; round < 8; ++round)
+    {
+        SCOPED_TRACE(round);
+        for (auto* patch : generator.patchModels)
+            patch->setIsShowing(true);
+        generator.generatePatchesOutput(true, true, false, {});
+        clock.advance(300.0);
+        generator.serviceBackgroundRendering();
+
+        // The menu's edits while the worker renders: the model's progression changes here only.
+        display.cursorPosition = 0.1 + 0.25 * (round % 4);
+        display.applyEditMenuItem(ChordProgressionEdits::invertUp + round % 4);
+        EXPECT_GT(generator.chordProgressionModel.midiFileSequence.getNumEvents(), 0);
+        EXPECT_EQ(generator.chordProgressionModel.midiFile.getNumTracks(), 1);
+    }
+    generator.stopRendering();
 }
 
 TEST(RenderConcurrencyTest, twoInstancesRenderAtOnceAsEachDoesAlone)

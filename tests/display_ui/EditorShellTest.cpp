@@ -8,8 +8,10 @@
 #include "core/BuildFlavour.h"
 #include "core/Tools.h"
 #include "editing/MidiConverterComponent.h"
+#include "generator/GeneratorModel.h"
 #include "host/PentaroAudioProcessor.h"
 #include "persistence/LoadSave.h"
+#include "support/FakeFirstStartDialog.h"
 #include "support/FakeUserDialogs.h"
 #include "support/MessagePump.h"
 #include "support/StubAudioProcessor.h"
@@ -42,6 +44,9 @@ namespace
     struct EditorShell : ::testing::Test
     {
         testing_support::FakeUserDialogs dialogs;
+        // The window's first layout tells the model that it is visible, which shows this dialog
+        // at the product's first opening.
+        testing_support::FakeFirstStartDialog firstStartDialog;
         Instance instance;
         PluginModel& model = instance.model;
 
@@ -189,6 +194,37 @@ TEST_F(EditorShell, everyResizeAnnouncesTheLayoutOnce)
     editor->setSize(820, 500);
     pumpPendingMessages();
     EXPECT_EQ(recorder.count(FullScreenComponent::calledByFullscreenPaintMessage), 2);
+}
+
+TEST_F(EditorShell, theLayoutTellsTheModelThatTheWindowIsVisible)
+{
+    // A first start: the marker is missing, so the model is asked for the first-start dialog.
+    marker().deleteRecursively();
+    auto* generator = GeneratorModel::of(model);
+    ASSERT_NE(generator, nullptr);
+    testing_support::MessageRecorder generatorMessages(*generator);
+
+    auto editor = instance.open();
+    EXPECT_FALSE(model.uiVisible) << "the announcement arrives on the message loop";
+    pumpPendingMessages();
+    EXPECT_TRUE(model.uiVisible);
+    EXPECT_EQ(firstStartDialog.shown.size(), 1u) << "the first-start dialog opens at the first layout";
+    EXPECT_FALSE(model.boardingInstructionsPending);
+    EXPECT_GE(generatorMessages.count(GeneratorModel::scrollToCurrentPatchMessage), 1)
+        << "the generator is asked to scroll to its patch";
+
+    // Later layouts ask the generator again; the dialog stays a one-off.
+    const int before = generatorMessages.count(GeneratorModel::scrollToCurrentPatchMessage);
+    editor->setSize(880, 500);
+    pumpPendingMessages();
+    EXPECT_EQ(generatorMessages.count(GeneratorModel::scrollToCurrentPatchMessage), before + 1);
+    EXPECT_EQ(firstStartDialog.shown.size(), 1u);
+
+    // A closed window announces nothing any more.
+    editor.reset();
+    model.sendActionMessage(FullScreenComponent::calledByFullscreenPaintMessage);
+    pumpPendingMessages();
+    EXPECT_EQ(generatorMessages.count(GeneratorModel::scrollToCurrentPatchMessage), before + 1);
 }
 
 TEST_F(EditorShell, twoOpenWindowsKeepALiveDefaultLookAndFeel)

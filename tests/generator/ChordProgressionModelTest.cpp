@@ -529,3 +529,35 @@ TEST_F(ChordProgressionModelTest, anAcceptedProgressionIsFiledOnceUnderItsDateSc
     folder.deleteRecursively();
     EXPECT_FALSE(model().fileInRecentChordProgressions(first)) << "no shared folder: nothing is filed";
 }
+
+TEST_F(ChordProgressionModelTest, aDifferentProgressionUnderAnExistingNameTakesTheNextNumberedName)
+{
+    const auto& folder = LoadSave::lastChordProgressionsDirectoryShared();
+    ASSERT_TRUE(folder.isDirectory());
+    const juce::Time now(2021, 4, 23, 14, 5, 0, 0, true);
+    const auto textOf = [](const juce::String& chords)
+    { return progressionText(4, 4, chords) + "^" + progressionText(4, 4, chords); };
+    // Three different one-chord progressions in A minor, accepted in the same minute.
+    const juce::String texts[] = {textOf("N57,100:0|n57:384|"), textOf("N60,100:0|n60:384|"),
+                                  textOf("N64,100:0|n64:384|")};
+    const juce::String names[] = {"2021-05-23 14##05 A Minor (1 chord).cps",
+                                  "2021-05-23 14##05 A Minor (1 chord) 2.cps",
+                                  "2021-05-23 14##05 A Minor (1 chord) 3.cps"};
+    for (int i = 0; i < 3; ++i)
+    {
+        model().loadChordProgressionFromDataString(texts[i], true);
+        ASSERT_TRUE(model().fileInRecentChordProgressions(now)) << i;
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(folder.getChildFile(names[i]).loadFileAsString(), texts[i]) << "nothing overwritten: " << i;
+
+    // Filing one of them again finds it under its numbered name and writes nothing new.
+    model().loadChordProgressionFromDataString(texts[1], true);
+    EXPECT_TRUE(model().fileInRecentChordProgressions(now));
+    EXPECT_EQ(ChordProgressionModel::getListOfLastChordProgressions().size(), 3);
+
+    // A folder of that name is passed over like a used name.
+    folder.getChildFile("2021-05-23 14##06 A Minor (1 chord).cps").createDirectory();
+    EXPECT_TRUE(model().fileInRecentChordProgressions(now + juce::RelativeTime::minutes(1)));
+    EXPECT_EQ(folder.getChildFile("2021-05-23 14##06 A Minor (1 chord) 2.cps").loadFileAsString(), texts[1]);
+}

@@ -19,7 +19,7 @@ namespace
     const juce::String chordsText =
         "bpm:120;mt:4;mb:4;tpq:96;sRoot:9;sScale:1;data:N57,100:0|N60,100:0|n57:384|n60:384|;";
 
-    juce::String joined(const juce::StringArray& texts)
+    juce::String spaced(const juce::StringArray& texts)
     {
         return texts.joinIntoString(" ");
     }
@@ -79,7 +79,7 @@ TEST_F(GeneratorModelTest, settersChangingNothingSendNothingAndTouchNoPatch)
     generator().setSwing(std::nan(""));
 
     pumpPendingMessages();
-    EXPECT_TRUE(messages.messages.isEmpty()) << joined(messages.messages);
+    EXPECT_TRUE(messages.messages.isEmpty()) << spaced(messages.messages);
     EXPECT_TRUE(patchMessages.messages.isEmpty());
     EXPECT_TRUE(patch->isDataGenerated.load());
     EXPECT_TRUE(patch->isShowing.load());
@@ -117,11 +117,11 @@ TEST_F(GeneratorModelTest, aRenderSettingChangeInvalidatesEveryPatchAndHidesAllB
             EXPECT_FALSE(patch->isDataGenerated.load()) << c.message;
         EXPECT_TRUE(active->isShowing.load()) << c.message;
         EXPECT_FALSE(other->isShowing.load()) << c.message;
-        EXPECT_EQ(joined(local.player->summary()), c.stopsPlayback ? "stop" : "") << c.message;
+        EXPECT_EQ(spaced(local.player->summary()), c.stopsPlayback ? "stop" : "") << c.message;
 
         pumpPendingMessages();
-        EXPECT_EQ(joined(messages.messages), c.message);
-        EXPECT_EQ(joined(otherMessages.messages), "pmGeneratedDataChanged pmShowingChanged") << c.message;
+        EXPECT_EQ(spaced(messages.messages), c.message);
+        EXPECT_EQ(spaced(otherMessages.messages), "pmGeneratedDataChanged pmShowingChanged") << c.message;
     }
 }
 
@@ -143,11 +143,11 @@ TEST_F(GeneratorModelTest, pageSwitchesStopPlaybackFirstThenPlayWhatThePageShows
 
     MessageRecorder messages(generator());
     generator().setCurrentPageIndex(1);
-    EXPECT_EQ(joined(fixture.player->summary()), "stop play 4 loop -1") << "the chords, over their whole length";
+    EXPECT_EQ(spaced(fixture.player->summary()), "stop play 4 loop -1") << "the chords, over their whole length";
     EXPECT_EQ(fixture.synth.soundName, "");
 
     generator().setCurrentPageIndex(2);
-    EXPECT_EQ(joined(fixture.player->summary()), "stop play 4 loop -1 stop play 2 loop 384")
+    EXPECT_EQ(spaced(fixture.player->summary()), "stop play 4 loop -1 stop play 2 loop 384")
         << "the active patch, looped over the chord progression";
     EXPECT_EQ(fixture.synth.soundName, "Grand Piano");
     EXPECT_EQ(fixture.synth.loadedSounds[fixture.synth.loadedSounds.size() - 1], "Grand Piano");
@@ -156,11 +156,11 @@ TEST_F(GeneratorModelTest, pageSwitchesStopPlaybackFirstThenPlayWhatThePageShows
     generator().setCurrentPageIndex(3);
     generator().setCurrentPageIndex(-1);
     generator().setCurrentPageIndex(0);
-    EXPECT_EQ(joined(fixture.player->summary()), "stop play 4 loop -1 stop play 2 loop 384 stop")
+    EXPECT_EQ(spaced(fixture.player->summary()), "stop play 4 loop -1 stop play 2 loop 384 stop")
         << "the current page keeps playing; pages outside 0 to 2 are ignored";
 
     pumpPendingMessages();
-    EXPECT_EQ(joined(messages.messages),
+    EXPECT_EQ(spaced(messages.messages),
               "gmSetMidiFileForDawPlay gmPageIndex gmSetMidiFileForDawPlay gmPageIndex gmPageIndex");
 
     // In sine mode the sound name is stored but nothing is loaded.
@@ -199,7 +199,7 @@ TEST_F(GeneratorModelTest, chordProgressionMessagesLeadToReviewAndPatchPages)
 
     generator().signalThatUiOpens();
     pumpPendingMessages();
-    EXPECT_EQ(joined(messages.messages), "gmScrollToCurrentPatchIfPossible");
+    EXPECT_EQ(spaced(messages.messages), "gmScrollToCurrentPatchIfPossible");
 }
 
 TEST_F(GeneratorModelTest, stateRoundTripsIntoAFreshInstance)
@@ -283,10 +283,10 @@ TEST_F(GeneratorModelTest, restoringSendsItsMessagesInOrderAndNothingOfTheLoadIt
                                              .get());
         pumpPendingMessages();
         EXPECT_EQ(local.generator->currentPageIndex, c.pageAfterDelivery) << c.page;
-        EXPECT_EQ(joined(messages.messages), c.messagesAfterDelivery) << c.page;
-        EXPECT_EQ(joined(patchMessages.messages), "") << c.page;
+        EXPECT_EQ(spaced(messages.messages), c.messagesAfterDelivery) << c.page;
+        EXPECT_EQ(spaced(patchMessages.messages), "") << c.page;
         EXPECT_FALSE(chordMessages.messages.contains("cpmSetModelFromXml")) << c.page;
-        EXPECT_EQ(joined(local.generator->selectedTags), "warm dark") << c.page;
+        EXPECT_EQ(spaced(local.generator->selectedTags), "warm dark") << c.page;
         EXPECT_EQ(local.generator->activePatchModel.load(), patch) << c.page;
         EXPECT_TRUE(patch->isShowing.load()) << c.page;
         // The selected tags filter the untagged patch out, so the restore does not render it.
@@ -408,7 +408,7 @@ TEST_F(GeneratorModelTest, soundRulesFromPatchNames)
         juce::StringArray got;
         for (auto* patch : patches)
             got.add(patch->soundName);
-        EXPECT_EQ(joined(got), joined(c.expected)) << c.rules;
+        EXPECT_EQ(spaced(got), spaced(c.expected)) << c.rules;
     }
 
     // The shipped rules: the first matching rule wins.

@@ -59,7 +59,7 @@ namespace
     const auto noteA4 = juce::MidiMessage::noteOn(1, 69, 1.0f);
     /** A piano note of FluidSynth at its default gain peaks near 0.03. */
     constexpr float audible = 0.001f;
-    constexpr float inaudible = 1.0e-6f;
+    constexpr float inaudibleLevel = 1.0e-6f;
 }
 
 TEST_F(PreviewSynth, soundOffAndNotReadyRenderExactZerosAndDropTheirMessages)
@@ -172,7 +172,7 @@ TEST_F(PreviewSynth, soundFontPlaysEveryChannelButSixteen)
         if (c.sounds)
             EXPECT_GT(peak, audible);
         else
-            EXPECT_LT(peak, inaudible);
+            EXPECT_LT(peak, inaudibleLevel);
     }
 }
 
@@ -191,7 +191,7 @@ TEST_F(PreviewSynth, soundFontBlockIsSplitAtItsMessages)
 
     // A note in the middle of the block leaves everything before it silent and sounds after it.
     const auto late = renderAt(*fresh(), 512, {{c4, 300}});
-    EXPECT_LT(testing_support::peakOf(late, 0, 300), inaudible);
+    EXPECT_LT(testing_support::peakOf(late, 0, 300), inaudibleLevel);
     EXPECT_GT(testing_support::peakOf(late, 300, 212), audible);
 
     // A note at sample 0 is applied before anything is rendered.

@@ -2,17 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestFiles.h"
 #include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
 
+using testing_support::home;
+
 namespace
 {
-    juce::File home()
-    {
-        return juce::File::getSpecialLocation(juce::File::userHomeDirectory);
-    }
-
     juce::MemoryBlock bytesOf(const juce::File& file)
     {
         juce::MemoryBlock block;

@@ -2,24 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestFiles.h"
 #include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
 
-namespace
-{
-    juce::File home()
-    {
-        return juce::File::getSpecialLocation(juce::File::userHomeDirectory);
-    }
-
-    juce::String rawBytes(const juce::File& file)
-    {
-        juce::MemoryBlock block;
-        file.loadFileAsData(block);
-        return block.toString();
-    }
-}
+using testing_support::home;
+using testing_support::rawBytes;
 
 TEST(AtomicTextFile, writesUtf8WithWindowsLineEndsAndMakesTheFolders)
 {

@@ -10,7 +10,10 @@
 #include "support/ManualClock.h"
 #include "support/MessagePump.h"
 
+#include "support/TestFiles.h"
 #include <gtest/gtest.h>
+
+using testing_support::rawBytes;
 
 namespace
 {
@@ -22,14 +25,6 @@ namespace
     constexpr const char* overwriteTitle = "Overwriting files";
     constexpr const char* overwriteMessage = "At least one file was found that already exists. What should we do?";
     constexpr const char* successMessage = "You can find the new files in the preset list now.";
-
-    /** The file's bytes as they are on disk. */
-    juce::String rawBytes(const juce::File& file)
-    {
-        juce::MemoryBlock block;
-        file.loadFileAsData(block);
-        return block.toString();
-    }
 
     /** Every file under HOME, as full paths. */
     juce::StringArray allFilesUnderHome()

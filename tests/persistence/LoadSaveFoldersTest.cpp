@@ -3,15 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestFiles.h"
 #include <cstdlib>
 
-namespace
-{
-    juce::File home()
-    {
-        return juce::File::getSpecialLocation(juce::File::userHomeDirectory);
-    }
-}
+using testing_support::home;
 
 TEST(LoadSaveFolders, treeLiesUnderTheDocumentsFolderOfHome)
 {

@@ -5,22 +5,12 @@
 #include "support/ManualClock.h"
 #include "support/MessagePump.h"
 
+#include "support/PlainPageTags.h"
+#include "support/TestFiles.h"
 #include <gtest/gtest.h>
 
-namespace
-{
-    juce::File home()
-    {
-        return juce::File::getSpecialLocation(juce::File::userHomeDirectory);
-    }
-
-    /** The automatic tags of the plain page (see PlainPresetTest). */
-    const juce::StringArray plainPageTags{"Trigger:Single notes",         "Patterns:One pattern group",
-                                          "Patterns:Only melodic",        "Rhythm:Without triplets",
-                                          "Rhythm:Without stop symbols",  "Rhythm:Without volume changes",
-                                          "Rhythm:Without strum",         "Melody:Without octave jumps",
-                                          "Melody:Without melodic notes", "Melody:Needs no scale"};
-}
+using testing_support::home;
+using testing_support::plainPageTags;
 
 /** A plug-in model and a page preset written by its own page writer: trigger type 0, one
     active "Input" pattern of sixteenths whose steps are empty or notes of value 0 with default

@@ -3,18 +3,13 @@
 #include "app/PluginModel.h"
 #include "support/ManualClock.h"
 
+#include "support/PlainPageTags.h"
 #include <gtest/gtest.h>
+
+using testing_support::plainPageTags;
 
 namespace
 {
-    /** The automatic tags of the plain page: trigger type 0, one active "Input" pattern of
-        sixteenths with notes of value 0 and default attributes. */
-    const juce::StringArray plainPageTags{"Trigger:Single notes",         "Patterns:One pattern group",
-                                          "Patterns:Only melodic",        "Rhythm:Without triplets",
-                                          "Rhythm:Without stop symbols",  "Rhythm:Without volume changes",
-                                          "Rhythm:Without strum",         "Melody:Without octave jumps",
-                                          "Melody:Without melodic notes", "Melody:Needs no scale"};
-
     /** Position of the tag of each fact in the list above. */
     constexpr int tripletsAt = 3, stopsAt = 4, volumeAt = 5, strumAt = 6, octaveAt = 7, melodicAt = 8, scaleAt = 9;
 }

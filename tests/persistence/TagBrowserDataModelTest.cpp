@@ -9,22 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestFiles.h"
 #include <csignal>
 #include <sys/resource.h>
 #include <thread>
+
+using testing_support::rawBytes;
 
 using testing_support::FakeTagGenerator;
 using testing_support::MessageRecorder;
 
 namespace
 {
-    juce::String rawBytes(const juce::File& file)
-    {
-        juce::MemoryBlock block;
-        file.loadFileAsData(block);
-        return block.toString();
-    }
-
     /** 5 Mar 2021 14:07:09 local time, a whole second. */
     const juce::Time presetTime(2021, 2, 5, 14, 7, 9, 0, true);
     const juce::String presetTimeText = "5 Mar 2021 14:07:09";

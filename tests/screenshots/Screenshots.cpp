@@ -5,14 +5,26 @@
 //   larkmoor_screenshots_<Name>_<Variant> <output folder> [--extras]
 
 #include "app/BinaryResources.h"
+#include "app/FirstStartDialog.h"
+#include "app/FirstStartDialogContent.h"
 #include "app/GraphicTools.h"
 #include "app/PluginModel.h"
 #include "core/BuildFlavour.h"
 #include "core/ScaleModel.h"
 #include "core/Tools.h"
+#include "editing/InputTransformerEditor.h"
+#include "editing/PatternExtraDataComponent.h"
+#include "editing/PatternPageComponent.h"
+#include "generator/ChordProgressionEdits.h"
+#include "generator/GeneratorModel.h"
+#include "generator/PatchModel.h"
 #include "host/PentaroAudioProcessor.h"
 #include "persistence/LoadSave.h"
+#include "ui/ChordProgressionDisplayComponent.h"
 #include "ui/ComboBoxWithArrows.h"
+#include "ui/FullScreenComponent.h"
+#include "ui/GeneratorMainComponent.h"
+#include "ui/GeneratorViewWrapperComponent.h"
 #include "ui/LabelComponent.h"
 #include "ui/PentaroAudioProcessorEditor.h"
 #include "ui/RasterSliderLookAndFeel.h"
@@ -22,6 +34,7 @@
 
 #include <X11/Xlib.h>
 #include <iostream>
+#include <vector>
 
 namespace
 {
@@ -45,6 +58,28 @@ namespace
         juce::MessageManager::getInstance()->runDispatchLoopUntil(150);
     }
 
+    /** The first-start dialog without its modal loop: its content is written to a picture and the
+        dialog counts as dismissed, so the window behind it can be shot. */
+    class ShotFirstStartDialog : public FirstStartDialog
+    {
+    public:
+        explicit ShotFirstStartDialog(juce::File pictureFile) : out(std::move(pictureFile))
+        {
+            FirstStartDialog::setForTesting(this);
+        }
+        ~ShotFirstStartDialog() override { FirstStartDialog::setForTesting(nullptr); }
+
+        int runModal(const juce::Image& picture, bool offerExample, juce::Component*) override
+        {
+            FirstStartDialogContent content(picture, offerExample, [](int) {});
+            ok = ok && writePng(content.createComponentSnapshot(content.getLocalBounds()), out);
+            return resultDismissed;
+        }
+
+        juce::File out;
+        bool ok = true;
+    };
+
     bool shootEditor(PentaroAudioProcessor& processor, const juce::File& file)
     {
         PentaroAudioProcessorEditor editor(processor);
@@ -53,6 +88,89 @@ namespace
         settle();
         const bool ok = writePng(editor.createComponentSnapshot(editor.getLocalBounds()), file);
         editor.removeFromDesktop();
+        return ok;
+    }
+
+    /** The generator's screens in the states worth looking at: the chooser empty and with recent
+        files, the review page with a factory progression, its chord display with the edit menu
+        open, and the patch list page. */
+    bool shootGeneratorScreens(PentaroAudioProcessor& processor, const juce::File& out)
+    {
+        auto& model = processor.pluginModel;
+        auto* generator = GeneratorModel::of(model);
+        if (generator == nullptr)
+            return true;
+        bool ok = shootEditor(processor, out.getChildFile("generator-chooser-empty.png"));
+
+        const auto& recent = LoadSave::lastChordProgressionsDirectoryShared();
+        const auto factory = Tools::getBaseDirectory(BuildFlavour::productName(), false)
+                                 .getChildFile("data")
+                                 .getChildFile("chord progressions");
+        auto factoryFiles = factory.findChildFiles(juce::File::findFiles, true, "*.cps");
+        factoryFiles.sort();
+        const char* recentNames[] = {"2021-05-21 09##12 C Major (4 chords).cps",
+                                     "2021-05-22 18##40 A Minor (8 chords).cps",
+                                     "2021-05-23 14##05 D Minor (4 chords).cps"};
+        for (int i = 0; i < 3 && i < factoryFiles.size(); ++i)
+            factoryFiles[i].copyFileTo(recent.getChildFile(recentNames[i]));
+        ok &= shootEditor(processor, out.getChildFile("generator-chooser-recent.png"));
+        if (factoryFiles.isEmpty())
+        {
+            std::cout << "FAILED: no factory chord progression in " << factory.getFullPathName() << "\n";
+            return false;
+        }
+
+        generator->loadChordProgressionFromDataString(factoryFiles[0].loadFileAsString().trim(), false);
+        settle();
+        ok &= shootEditor(processor, out.getChildFile("generator-review.png"));
+
+        {
+            // A right-click on the second chord opens the edit menu, which is a window of its own:
+            // it is shot and laid over the window's picture where it appeared.
+            PentaroAudioProcessorEditor editor(processor);
+            editor.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+            editor.setVisible(true);
+            settle();
+            auto* view =
+                dynamic_cast<GeneratorViewWrapperComponent*>(editor.getFullScreenComponent().generatorView.get());
+            auto& display = view->reviewPage.chordProgressionDisplay;
+            // A menu closes when no window of the program has the focus.
+            editor.toFront(true);
+            display.setWantsKeyboardFocus(true);
+            display.grabKeyboardFocus();
+            settle();
+            const juce::Point<float> at((float) display.getWidth() * 0.3f, 150.0f);
+            juce::Desktop::setMousePosition(display.localPointToGlobal(at.toInt()));
+            display.mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at,
+                                               juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier), 0.0f, 0.0f,
+                                               0.0f, 0.0f, 0.0f, &display, &display, juce::Time::getCurrentTime(), at,
+                                               juce::Time::getCurrentTime(), 1, false));
+            settle();
+            auto image = editor.createComponentSnapshot(editor.getLocalBounds());
+            {
+                juce::Graphics g(image);
+                for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+                {
+                    auto* window = juce::Desktop::getInstance().getComponent(i);
+                    if (window == &editor || !window->isVisible())
+                        continue;
+                    const auto topLeft = window->getScreenPosition() - editor.getScreenPosition();
+                    g.drawImageAt(window->createComponentSnapshot(window->getLocalBounds()), topLeft.x, topLeft.y);
+                }
+            }
+            ok &= writePng(image, out.getChildFile("generator-chord-display-edit-menu.png"));
+            juce::PopupMenu::dismissAllActiveMenus();
+            settle();
+            editor.removeFromDesktop();
+        }
+
+        generator->chordProgressionModel.transformedChordProgressionIsOK();
+        settle();
+        ok &= shootEditor(processor, out.getChildFile("generator-patch-list-page.png"));
+        generator->stopRendering();
+        generator->setCurrentPageIndex(GeneratorModel::pageChoose);
+        settle();
+        ok &= shootEditor(processor, out.getChildFile("generator-chooser-with-loaded-chords.png"));
         return ok;
     }
 
@@ -175,6 +293,101 @@ namespace
         return data != nullptr ? juce::ImageFileFormat::loadFrom(data, (size_t) size) : juce::Image();
     }
 
+    /** Eight one-bar chords in A minor, so the patches render real MIDI. */
+    void setEightChords(GeneratorModel& generator)
+    {
+        const std::vector<std::vector<int>> chords{{45, 57, 60, 64}, {41, 57, 60, 65}, {48, 55, 60, 64},
+                                                   {43, 55, 59, 62}, {45, 57, 60, 64}, {38, 57, 62, 65},
+                                                   {40, 56, 59, 64}, {45, 57, 60, 64}};
+        juce::MidiMessageSequence sequence;
+        for (size_t c = 0; c < chords.size(); ++c)
+            for (int note : chords[c])
+            {
+                sequence.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8) 100), (double) c * 384.0);
+                sequence.addEvent(juce::MidiMessage::noteOff(1, note, (juce::uint8) 0), (double) (c + 1) * 384.0);
+            }
+        sequence.sort();
+        sequence.updateMatchedPairs();
+        auto& progression = generator.chordProgressionModel;
+        progression.midiFileSequence = sequence;
+        progression.midiFile.clear();
+        progression.midiFile.setTicksPerQuarterNote(96);
+        progression.midiFile.addTrack(sequence);
+    }
+
+    /** The patch page as the generator view shows it at `scrollTop`: its picture, the visible part
+        of the patch list over it and the side panel kept in view. The showing patches are
+        rendered first, on this thread. */
+    juce::Image patchPageShot(GeneratorMainComponent& list, GeneratorModel& generator, int scrollTop)
+    {
+        constexpr int width = 900;
+        constexpr int height = 510;
+        constexpr int scrollBarThickness = 9;
+        const int rows = generator.getAvailablePatchModels().size();
+        list.setSize(width - scrollBarThickness,
+                     std::max(height, GeneratorMainComponent::firstRowTop + GeneratorMainComponent::rowPitch * rows));
+        list.visibleTop = scrollTop;
+        list.visibleHeight = 660;
+        list.sidePanel.setTopLeftPosition(GeneratorMainComponent::sidePanelX,
+                                          scrollTop + GeneratorMainComponent::sidePanelY);
+        list.flagVisiblePatchesAndGenerate(false, false);
+        generator.generatePatchesOutput(false, true, false, {});
+        for (auto* tile : list.tiles)
+            tile->setDisplayFromModel();
+
+        juce::Image shot(juce::Image::RGB, width, height, true);
+        juce::Graphics g(shot);
+        g.drawImageAt(resourceImage("bgLarkmoorMain_png"), 0, 0);
+        g.setOrigin(0, -scrollTop);
+        list.paintEntireComponent(g, false);
+        return shot;
+    }
+
+    /** The patch list at the top, scrolled, filtered by a tag and in developer mode, and the side
+        panel alone with a search running and the position bar half way. */
+    bool shootPatchList(PluginModel& model, const juce::File& out)
+    {
+        auto* generator = GeneratorModel::of(model);
+        if (generator == nullptr || generator->patchModels.isEmpty())
+            return false;
+        PluginLookAndFeel lookAndFeel;
+        juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
+        setEightChords(*generator);
+        // Library patches start out without MIDI; the shots render the ones they show.
+        for (auto* patch : generator->patchModels)
+            patch->setIsDataGenerated(false, true);
+        bool ok = true;
+        {
+            GeneratorMainComponent list(&model);
+            generator->setActivePatchModel(generator->patchModels[1]);
+            ok &= writePng(patchPageShot(list, *generator, 0), out.getChildFile("patch-list-top.png"));
+            ok &= writePng(patchPageShot(list, *generator, 17 + 95 * 40), out.getChildFile("patch-list-scrolled.png"));
+
+            generator->selectTag("piano", true);
+            list.actionListenerCallback(GeneratorModel::filterPatchesMessage);
+            list.sidePanel.setDisplayFromModel(GeneratorModel::selectTagMessage);
+            ok &= writePng(patchPageShot(list, *generator, 0), out.getChildFile("patch-list-filtered-by-tag.png"));
+
+            generator->setSearchString("chord");
+            list.actionListenerCallback(GeneratorModel::searchStringMessage);
+            list.sidePanel.setDisplayFromModel(GeneratorModel::searchStringMessage);
+            list.sidePanel.playbackDisplay.fractionPlayed = 0.45;
+            const auto page = patchPageShot(list, *generator, 0);
+            ok &= writePng(page.getClippedImage(list.sidePanel.getBounds().expanded(10)),
+                           out.getChildFile("side-panel.png"));
+            generator->setSearchString({});
+            generator->clearSelectedTags();
+        }
+        {
+            model.devMode = true;
+            GeneratorMainComponent list(&model);
+            ok &= writePng(patchPageShot(list, *generator, 0), out.getChildFile("patch-list-developer-mode.png"));
+            model.devMode = false;
+        }
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+        return ok;
+    }
+
     /** The small and white icons, enlarged on the window background, with the SVG icons drawn the way
         views recolour them. */
     juce::Image iconSheet()
@@ -212,6 +425,61 @@ namespace
         }
         return sheet;
     }
+
+    /** Once the chain editor's dialog is modal: writes it to `file` and closes it with "Cancel". */
+    class ChainDialogShooter : private juce::Timer
+    {
+    public:
+        explicit ChainDialogShooter(juce::File target) : file(std::move(target)) { startTimer(100); }
+        bool ok = false;
+
+    private:
+        void timerCallback() override
+        {
+            auto* alert = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+            if (alert == nullptr)
+                return;
+            stopTimer();
+            ok = writePng(alert->createComponentSnapshot(alert->getLocalBounds()), file);
+            alert->exitModalState(InputTransformerEditor::resultCancel);
+        }
+        juce::File file;
+    };
+
+    /** The pattern editor over the page view with a busy pattern, the step option panel open on one
+        of its steps, and the chain editor's dialog. */
+    bool shootEditingScreens(PentaroAudioProcessor& processor, const juce::File& out, const juce::String& flavour)
+    {
+        auto& model = processor.pluginModel;
+        PentaroAudioProcessorEditor editor(processor);
+        editor.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+        editor.setVisible(true);
+        settle();
+
+        auto* pattern = model.pages[model.currentPageNumber.load()]->getPatternModels()[0];
+        auto& patternPage = editor.getFullScreenComponent().patternPage;
+        patternPage.holdPageForEditing();
+        pattern->setMode(PatternModel::modeFullChord);
+        pattern->setFromPatternString("0V(90){r(100)}|-|2BV(60)|#|4V(45)S(3){n(50,2)v(30,101)o(20,1)}|-|-V(100)|#|"
+                                      "-3B(-1)|-|0V(75){m(60,3)}|-|7|#|-|-|0|2|4|5");
+        patternPage.showForPattern(pattern, nullptr, pattern->getPatternString());
+        settle();
+        bool ok = writePng(editor.createComponentSnapshot(editor.getLocalBounds()),
+                           out.getChildFile("pattern-editor-" + flavour + ".png"));
+
+        patternPage.stepSequencer.stepComponents[4]->clickExtraDataButton();
+        settle();
+        ok &= writePng(editor.createComponentSnapshot(editor.getLocalBounds()),
+                       out.getChildFile("step-option-panel-" + flavour + ".png"));
+        PatternExtraDataComponent::hideInstance(&model);
+        patternPage.doCancel();
+
+        ChainDialogShooter shooter(out.getChildFile("chain-editor-" + flavour + ".png"));
+        InputTransformerEditor::editInputTransformerData("9,20,2,0,0,0,0_1000", true, &editor, &model);
+        ok &= shooter.ok;
+        editor.removeFromDesktop();
+        return ok;
+    }
 }
 
 int main(int argc, char** argv)
@@ -230,6 +498,7 @@ int main(int argc, char** argv)
 
     bool ok = true;
     {
+        ShotFirstStartDialog firstStartDialog(out.getChildFile("first-start-dialog-" + flavour + ".png"));
         PentaroAudioProcessor processor;
         auto& model = processor.pluginModel;
         // The first opening shows the help page and the first-start dialog; shoot the ordinary state.
@@ -237,15 +506,23 @@ int main(int argc, char** argv)
         model.boardingInstructionsPending = false;
         ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + ".png"));
 
+        if (BuildFlavour::productVariant() == "0")
+            ok &= shootEditingScreens(processor, out, flavour);
+
         if (BuildFlavour::productVariant() == "2")
         {
+            ok &= shootGeneratorScreens(processor, out);
             model.settingsFolderNotWritable = true;
             model.settingsErrorText =
                 "Error: It is not possible to write to the settings directory.\nThis is a severe error that means "
                 "that the product won't work properly.\n\nSettings directory:\n" +
                 LoadSave::settingsDirectory().getFullPathName() + "\nSupport: " + PluginModel::supportWebAddress;
             ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + "-settings-folder-error.png"));
+            model.settingsFolderNotWritable = false;
+            if (extras)
+                ok &= shootPatchList(model, out);
         }
+        ok &= firstStartDialog.ok;
     }
 
     if (extras)

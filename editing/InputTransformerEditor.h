@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/InputTransformer.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+
+class PluginModel;
+
+/** The chord-transformation chain editor: a modal dialog in which the first five actions of a
+    chain (and, when offered, the chord-change action) are chosen from lists of named actions,
+    with "Reset", "Copy", "Paste" (a copy slot shared by the chain editors of a plug-in instance)
+    and "Presets". `editInputTransformerData` runs it and returns the new chain text or "cancel".
+
+    The object is the dialog's content: the boxes and tool buttons that the window
+    (InputTransformerEditorWindow) shows above its "Cancel" and "OK". Message thread only.
+*/
+class InputTransformerEditor : public juce::Component
+{
+public:
+    /** What `editInputTransformerData` returns when the dialog is left with "Cancel" or Escape. */
+    static constexpr const char* cancelResult = "cancel";
+    /** The settings variable that holds the copy slot (in memory only). */
+    static constexpr const char* copySlotKey = "copyStringInputTransformer";
+    /** The window's results. */
+    static constexpr int resultCancel = 0;
+    static constexpr int resultOk = 2;
+    /** The name shown for code 0 and taken for an empty box. */
+    static constexpr const char* noActionName = "No action";
+
+    struct Preset
+    {
+        const char* name;
+        const char* chainText;
+    };
+    /** The presets menu: entry i has menu id i + 1. */
+    static constexpr Preset presets[] = {{"Calculated closed root", "6,0,0,0,0,0,0_"},
+                                         {"Open chords", "9,20,2,0,0,0,0_"},
+                                         {"Smooth player", "9,20,0,0,0,0,0_"},
+                                         {"Smooth player without bass", "12,15,0,0,0,0,0_"}};
+
+    static constexpr int contentWidth = 280;
+    static constexpr int boxHeight = 21;
+    static constexpr int textHeight = 20;
+    static constexpr int emptyBlockHeight = 10;
+    static constexpr int rowGap = 4;
+    static constexpr int toolRowHeight = 30;
+    static constexpr int toolButtonWidth = 67;
+    static constexpr int toolButtonStep = 71;
+
+    /** Shows the dialog for `chainText` (with the chord-change box when `showChordChange`),
+        centred on `centreOn` when given, and waits until it closes. Returns "cancel", or after
+        "OK" the chain text of a transformer loaded from `chainText` and given the dialog's
+        choices. `model` holds the copy slot; without one, "Copy" and "Paste" do nothing. Runs a
+        modal loop. Message thread. */
+    static juce::String editInputTransformerData(const juce::String& chainText, bool showChordChange,
+                                                 juce::Component* centreOn, PluginModel* model);
+
+    /** The content for `chainText`: the boxes show its actions. */
+    InputTransformerEditor(const juce::String& chainText, bool showChordChange, PluginModel* model);
+    ~InputTransformerEditor() override;
+
+    /** "Reset": every box shows "No action". */
+    void reset();
+    /** "Copy": the boxes' codes into the copy slot (slots 5 and 6 as 0, the chord-change code only
+        when its box is shown and not "No action"); enables "Paste". */
+    void copy();
+    /** "Paste": the boxes show the copy slot's chain. */
+    void paste();
+    /** The preset with menu id `menuId` into the boxes; 0 (menu dismissed) or an unknown id does
+        nothing. */
+    void applyPreset(int menuId);
+    /** The result of "OK": the boxes' choices applied to the chain text the dialog started from. */
+    juce::String getResultOfOk();
+
+    /** The code of an action name (0 for an empty or unknown name). */
+    static int actionCodeForName(const juce::String& name);
+    /** The name of an action code; empty for a code without a name. */
+    static juce::String actionNameForCode(int code);
+
+    void resized() override;
+
+    const bool showChordChange;
+    std::array<juce::ComboBox, InputTransformer::numberOfEditorSlots> chainBoxes;
+    juce::ComboBox chordChangeBox;
+    juce::TextButton resetButton{"Reset"};
+    juce::TextButton copyButton{"Copy"};
+    juce::TextButton pasteButton{"Paste"};
+    juce::TextButton presetsButton{"Presets"};
+    juce::Label titleLabel{{}, "Input Chord Transformation Chain:"};
+    juce::Label chordChangeLabel{{}, "Do this on chord change:"};
+
+private:
+    /** Fills the six boxes from `chainText` as a transformer reads it. */
+    void showChain(const juce::String& chainText);
+    int chordChangeCodeOfBox() const;
+    static int chordChangeCodeForName(const juce::String& name);
+    static juce::String chordChangeNameForCode(int code);
+    static void fillBox(juce::ComboBox& box, const juce::StringArray& names);
+
+    PluginModel* pluginModel;
+    /** Loaded from the starting chain text; "OK" applies the boxes to it. */
+    InputTransformer scratch;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(InputTransformerEditor)
+};

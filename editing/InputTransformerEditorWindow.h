@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class InputTransformerEditor;
+
+/** The windows of the chain editor (see InputTransformerEditor): the modal dialog around its
+    content and the presets menu.
+
+    The real implementation puts the content into a modal `juce::AlertWindow` with "Cancel"
+    (Escape) and "OK" (Return) and shows the menu as a modal pop-up menu; tests install a
+    synchronous fake, so the editor runs without a display.
+*/
+class InputTransformerEditorWindow
+{
+public:
+    virtual ~InputTransformerEditorWindow() = default;
+
+    /** Shows `content` in a modal window, centred on `centreOn` when given, and waits until it is
+        closed. Returns InputTransformerEditor::resultOk or InputTransformerEditor::resultCancel.
+        Message thread. */
+    virtual int runModal(InputTransformerEditor& content, juce::Component* centreOn) = 0;
+
+    /** Shows `menu` at `button` and waits for a choice: the chosen id, or 0 when the menu was
+        dismissed. Message thread. */
+    virtual int choosePreset(const juce::PopupMenu& menu, juce::Component& button) = 0;
+
+    /** The windows in use: the JUCE ones unless a test has installed its own. */
+    static InputTransformerEditorWindow& get();
+
+    /** Installs `window` (not owned) in place of the JUCE windows; nullptr restores them. Test
+        set-up only. */
+    static void setForTesting(InputTransformerEditorWindow* window);
+};

@@ -1,0 +1,78 @@
+#include "editing/MainButton.h"
+
+#include "core/StepData.h"
+#include "editing/PatternExtraDataComponent.h"
+#include "editing/StepButtonDrag.h"
+
+MainButton::MainButton(const juce::String& text, PluginModel* model) : juce::TextButton(text), pluginModel(model) {}
+
+void MainButton::mouseDrag(const juce::MouseEvent& e)
+{
+    StepButtonDrag::startIfDragged(*this, e, pluginModel, dragDescription);
+}
+
+void MainButton::mouseUp(const juce::MouseEvent&)
+{
+    StepButtonDrag::release(*this, dragDescription);
+}
+
+void MainButton::paint(juce::Graphics& g)
+{
+    juce::TextButton::paint(g);
+    if (dragOver)
+    {
+        g.setColour(juce::Colours::white);
+        g.drawRect(getLocalBounds().toFloat(), dragFrameThickness);
+    }
+}
+
+bool MainButton::isInterestedInDragSource(const SourceDetails& details)
+{
+    return details.description.toString() == dragDescription;
+}
+
+void MainButton::itemDragEnter(const SourceDetails&)
+{
+    dragOver = true;
+    repaint();
+}
+
+void MainButton::itemDragExit(const SourceDetails&)
+{
+    dragOver = false;
+    repaint();
+}
+
+void MainButton::itemDropped(const SourceDetails& details)
+{
+    auto* source = dynamic_cast<MainButton*>(details.sourceComponent.get());
+    if (source != nullptr && source != this && source->stepData != nullptr && stepData != nullptr &&
+        source->stepData != stepData)
+    {
+        auto& from = *source->stepData;
+        auto& to = *stepData;
+        to.isEmpty = from.isEmpty;
+        to.isStop = from.isStop;
+        to.isNote = from.isNote;
+        to.isStopNonChordNotes = from.isStopNonChordNotes;
+        to.stepType = from.stepType;
+        to.noteValue = from.noteValue;
+        to.octaveShift = from.octaveShift;
+        to.strum = from.strum;
+        to.velocity = from.velocity;
+        to.setExtraDataValuesFromString(from.getExtraDataString());
+        to.sendActionMessage("completeChange");
+
+        if (auto* panel = PatternExtraDataComponent::instance(pluginModel))
+        {
+            panel->editedStep = &to;
+            panel->extraDataOnOpen = to.getExtraDataString();
+            panel->setDisplayFromModel();
+        }
+
+        from.setEmpty();
+        from.clearExtraData();
+    }
+    dragOver = false;
+    repaint();
+}

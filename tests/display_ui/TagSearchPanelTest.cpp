@@ -1,0 +1,187 @@
+// The tag search panel: clusters and labels, the found text, the label states, "Reset", and a
+// search that is sent only with Return or "Search".
+
+#include "ui/TagSearchPanel.h"
+#include "PatchListFixture.h"
+#include "RenderedWidgets.h"
+
+#include <gtest/gtest.h>
+
+using testing_support::near;
+using testing_support::PatchListFixture;
+using testing_support::render;
+
+namespace
+{
+    struct TagSearch : PatchListFixture
+    {
+        TagSearch()
+        {
+            addPatches({{"bass", "Calm"}, {"arp"}, {"drone"}});
+            prepareTags("zeta : drone; Alpha : bass, Calm; beta : arp;");
+        }
+
+        static juce::StringArray labelTags(const TagSearchPanel& panel)
+        {
+            juce::StringArray tags;
+            for (auto* label : panel.labels)
+                tags.add(label->tag);
+            return tags;
+        }
+
+        static TagLabel* labelFor(TagSearchPanel& panel, const juce::String& tag)
+        {
+            return panel.tagLabels.count(tag) != 0 ? panel.tagLabels[tag] : nullptr;
+        }
+    };
+}
+
+TEST(TagSearchPanel, clustersAreInAlphabeticalOrderIgnoringCaseWithTheirTagsSorted)
+{
+    TagSearch f;
+    TagSearchPanel panel(&f.pluginModel);
+    panel.setWidthForCalculation(363);
+    panel.setSize(334, panel.getHeightCalculated());
+
+    EXPECT_EQ(panel.clusterNames, juce::StringArray({"Alpha", "beta", "zeta"}));
+    EXPECT_EQ(TagSearch::labelTags(panel), juce::StringArray({"bass", "Calm", "arp", "drone"}));
+    int lastY = -1;
+    for (const auto& cluster : panel.clusterNames)
+    {
+        auto* caption = panel.clusterCaptions[cluster];
+        EXPECT_EQ(caption->getName(), "title" + cluster);
+        EXPECT_EQ(caption->getText(), cluster + ":");
+        EXPECT_GT(caption->getY(), lastY);
+        lastY = caption->getY();
+    }
+    // Alpha's caption at 6 + 24, its labels 45 below the cluster's start, side by side.
+    EXPECT_EQ(panel.clusterCaptions["Alpha"]->getBounds(), juce::Rectangle<int>(0, 30, 363, 16));
+    EXPECT_EQ(TagSearch::labelFor(panel, "bass")->getBounds(),
+              juce::Rectangle<int>(5, 51, TagSearchPanel::labelWidthFor("bass"), 16));
+    EXPECT_EQ(TagSearch::labelFor(panel, "Calm")->getX(), 5 + TagSearchPanel::labelWidthFor("bass") + 5);
+    EXPECT_EQ(panel.getHeightCalculated(), 6 + 3 * 45 + 24);
+}
+
+TEST(TagSearchPanel, aLabelTooWideForTheRowStartsANewRowAlsoAsTheFirstOfItsCluster)
+{
+    TagSearch f;
+    TagSearchPanel panel(&f.pluginModel);
+    const int narrow = TagSearchPanel::labelWidthFor("bass") + 9; // 5 + width + 5 does not fit
+    panel.positionTagElementsAndSetCalculatedHeight(false, narrow);
+    EXPECT_EQ(TagSearch::labelFor(panel, "bass")->getY(), 6 + 45 + 21);
+    EXPECT_EQ(TagSearch::labelFor(panel, "Calm")->getY(), 6 + 45 + 42);
+
+    const auto before = TagSearch::labelFor(panel, "arp")->getBounds();
+    panel.positionTagElementsAndSetCalculatedHeight(true, 1000);
+    EXPECT_EQ(TagSearch::labelFor(panel, "arp")->getBounds(), before); // calculating moves nothing
+    EXPECT_EQ(panel.getHeightCalculated(), 6 + 3 * 45 + 24);
+}
+
+TEST(TagSearchPanel, foundTextLabelStatesAndResetFollowTheFilter)
+{
+    TagSearch f;
+    TagSearchPanel panel(&f.pluginModel);
+    EXPECT_EQ(panel.foundText.getText(), "");
+    EXPECT_FALSE(panel.resetButton.isColourSpecified(juce::TextButton::buttonColourId));
+
+    TagSearch::labelFor(panel, "bass")->clicked();
+    panel.setDisplayFromModel(GeneratorModel::selectTagMessage);
+    EXPECT_EQ(f.generator->selectedTags, juce::StringArray({"bass"}));
+    EXPECT_EQ(panel.foundText.getText(), "Found: 1 of 3");
+    EXPECT_EQ(panel.resetButton.findColour(juce::TextButton::buttonColourId), juce::Colour(0xff586c8c));
+
+    const struct
+    {
+        const char* tag;
+        bool selected, available;
+    } states[] = {{"bass", true, true}, {"Calm", false, true}, {"arp", false, false}, {"drone", false, false}};
+    for (const auto& s : states)
+    {
+        SCOPED_TRACE(s.tag);
+        auto* label = TagSearch::labelFor(panel, s.tag);
+        EXPECT_EQ(label->selected, s.selected);
+        EXPECT_EQ(label->available, s.available);
+        EXPECT_EQ(label->getMouseCursor() == juce::MouseCursor(juce::MouseCursor::PointingHandCursor), s.available);
+    }
+
+    // A greyed label does nothing; an available one selects, a selected one deselects.
+    TagSearch::labelFor(panel, "arp")->clicked();
+    EXPECT_EQ(f.generator->selectedTags, juce::StringArray({"bass"}));
+    TagSearch::labelFor(panel, "Calm")->clicked();
+    EXPECT_EQ(f.generator->selectedTags, juce::StringArray({"bass", "Calm"}));
+    TagSearch::labelFor(panel, "bass")->clicked();
+    EXPECT_EQ(f.generator->selectedTags, juce::StringArray({"Calm"}));
+
+    f.generator->setSearchString("p");
+    panel.resetButton.onClick();
+    panel.setDisplayFromModel({});
+    EXPECT_TRUE(f.generator->selectedTags.isEmpty());
+    EXPECT_EQ(f.generator->searchString, "");
+    EXPECT_EQ(panel.foundText.getText(), "");
+    EXPECT_FALSE(panel.resetButton.isColourSpecified(juce::TextButton::buttonColourId));
+}
+
+TEST(TagSearchPanel, labelsArePaintedSelectedAvailableOrGreyed)
+{
+    TagSearch f;
+    f.generator->selectTag("bass", true);
+    TagSearchPanel panel(&f.pluginModel);
+    const auto panelTag = f.pluginModel.getColourVariable("cModificatorPanelTag");
+
+    auto* bass = TagSearch::labelFor(panel, "bass");
+    auto* calm = TagSearch::labelFor(panel, "Calm");
+    auto* arp = TagSearch::labelFor(panel, "arp");
+    for (auto* label : {bass, calm, arp})
+        label->setSize(60, 16);
+    EXPECT_TRUE(near(render(*bass).getPixelAt(58, 1), bass->tagColour));
+    const auto available = render(*calm);
+    EXPECT_TRUE(near(available.getPixelAt(58, 1), panelTag));
+    EXPECT_TRUE(near(available.getPixelAt(1, 8), calm->tagColour));
+    const auto greyed = render(*arp).getPixelAt(58, 1);
+    EXPECT_NEAR(greyed.getAlpha(), 0x4c, 2);
+}
+
+TEST(TagSearchPanel, typingFiltersNothingUntilReturnOrSearch)
+{
+    TagSearch f;
+    TagSearchPanel panel(&f.pluginModel);
+    panel.searchField.insertTextAtCaret("arp");
+    EXPECT_EQ(f.generator->searchString, "");
+    EXPECT_EQ(f.generator->getAvailablePatchModels().size(), 3);
+
+    testing_support::pumpPendingMessages();
+    EXPECT_EQ(f.generator->searchString, "");
+    panel.searchField.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    testing_support::pumpPendingMessages(); // the field reports Return asynchronously
+    EXPECT_EQ(f.generator->searchString, "arp");
+
+    panel.searchField.setText("drone");
+    EXPECT_EQ(f.generator->searchString, "arp");
+    panel.searchButton.onClick();
+    EXPECT_EQ(f.generator->searchString, "drone");
+
+    // A refresh shows the model's text, not what was typed since.
+    panel.searchField.setText("typed");
+    panel.setDisplayFromModel({});
+    EXPECT_EQ(panel.searchField.getText(), "drone");
+}
+
+TEST(TagSearchPanel, aTagInTwoClustersHasALabelInEachAndBothFollowTheModel)
+{
+    PatchListFixture f;
+    f.addPatches({{"shared", "x"}, {"y"}});
+    f.prepareTags("One : shared, x; Two : shared, y;");
+    TagSearchPanel panel(&f.pluginModel);
+    ASSERT_EQ(panel.labels.size(), 4);
+    EXPECT_EQ(panel.clusterLabels["One"].size(), 2);
+    EXPECT_EQ(panel.clusterLabels["Two"].size(), 2);
+    EXPECT_EQ(panel.clusterLabels["One"][0]->tag, "shared");
+    EXPECT_EQ(panel.clusterLabels["Two"][0]->tag, "shared");
+    EXPECT_NE(panel.clusterLabels["One"][0], panel.clusterLabels["Two"][0]);
+
+    f.generator->selectTag("shared", true);
+    panel.setDisplayFromModel(GeneratorModel::selectTagMessage);
+    EXPECT_TRUE(panel.clusterLabels["One"][0]->selected);
+    EXPECT_TRUE(panel.clusterLabels["Two"][0]->selected);
+    EXPECT_FALSE(panel.clusterLabels["Two"][1]->available); // "y" is not on the selected patch
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "editing/InputTransformerEditor.h"
+#include "editing/InputTransformerEditorWindow.h"
+
+#include <functional>
+
+namespace testing_support
+{
+    /** Synchronous stand-in for the chain editor's windows: records what the dialog showed when
+        it opened, lets `userAction` act on the real content like the user would and returns the
+        window result it gives (default: "OK" without a change); the presets menu answers
+        `presetChoice`. Installs itself for the life of the object. */
+    class FakeInputTransformerEditorWindow : public InputTransformerEditorWindow
+    {
+    public:
+        FakeInputTransformerEditorWindow() { InputTransformerEditorWindow::setForTesting(this); }
+        ~FakeInputTransformerEditorWindow() override { InputTransformerEditorWindow::setForTesting(nullptr); }
+
+        int runModal(InputTransformerEditor& content, juce::Component* centreOn) override
+        {
+            ++timesShown;
+            lastCentreOn = centreOn;
+            boxesAtOpening.clear();
+            for (auto& box : content.chainBoxes)
+                boxesAtOpening.add(box.getText());
+            chordChangeAtOpening = content.chordChangeBox.getText();
+            chordChangeShown = content.chordChangeBox.isVisible();
+            pasteEnabledAtOpening = content.pasteButton.isEnabled();
+            return userAction ? userAction(content) : InputTransformerEditor::resultOk;
+        }
+
+        int choosePreset(const juce::PopupMenu& menu, juce::Component&) override
+        {
+            presetMenuItems.clear();
+            for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+                presetMenuItems.add(juce::String(it.getItem().itemID) + " " + it.getItem().text);
+            return presetChoice;
+        }
+
+        std::function<int(InputTransformerEditor&)> userAction;
+        int presetChoice = 0;
+
+        int timesShown = 0;
+        juce::Component* lastCentreOn = nullptr;
+        juce::StringArray boxesAtOpening;
+        juce::String chordChangeAtOpening;
+        bool chordChangeShown = false;
+        bool pasteEnabledAtOpening = false;
+        /** "<id> <text>" of each entry of the last presets menu. */
+        juce::StringArray presetMenuItems;
+    };
+}
