@@ -118,6 +118,7 @@ PluginModel::PluginModel(const PreviewSynthServices::Factory& makePreviewSynth)
     // The page engine's timing without host transport: sample rate 44100 and tempo 120, or the
     // generator's tempo (`generatorTempo`, published by the generator model) in variant "2".
     pageEngine.updateTiming();
+    pageEngine.publishPageSnapshots();
 }
 
 PluginModel::SubProjectFactory PluginModel::subProjectFactory = nullptr;
@@ -387,6 +388,18 @@ void PluginModel::timerCallback()
     if (pendingHostNotices.exchange(0) > 0)
         sendActionMessage("internalChangeNumberChange");
     pageEngine.watchdog();
+    // The edits of the last interval reach the live engine. A generator's render edits the pages
+    // on its own thread (and publishes them there): only while none runs are they read here.
+    auto* generator = GeneratorModel::of(*this);
+    if (generator == nullptr)
+    {
+        pageEngine.publishPageSnapshots();
+    }
+    else if (generator->renderLock.try_lock())
+    {
+        pageEngine.publishPageSnapshots();
+        generator->renderLock.unlock();
+    }
 }
 
 void PluginModel::addInputNoteIfNeeded(int note, Sequencer*, juce::uint8 velocity)

@@ -88,6 +88,7 @@ public:
 
     /** The chord-change code of the instance-wide input transformer. Engine thread. */
     int getInstanceChordChangeValue() const noexcept override { return inputTransformer.getChordChangeValue(); }
+    unsigned getPagesContentGeneration() const noexcept override { return ModelContext::getPagesContentGeneration(); }
 
     //==============================================================================================
     // Pages and page switching

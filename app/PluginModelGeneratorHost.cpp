@@ -118,6 +118,8 @@ std::optional<juce::MidiFile> PluginModelGeneratorHost::renderOffline(const Offl
     auto* const previousRandom = model.engineRandomSource;
     model.engineRandomSource = &renderRandom;
 
+    // This thread prepared the pages; the engine plays what is published of them.
+    model.pageEngine.publishPageSnapshots();
     model.offlineRender = true;
     model.resetTickClock();
     juce::MidiBuffer input(render.input);

@@ -10,7 +10,8 @@ class SubProjectPageXml;
     Seam: the sub-project framework (`SubProject`, in subprojects/) implements it. It sits above
     this folder, so the plug-in model builds it through `PluginModel::subProjectFactory`, which
     the plug-in entry (and a test program of a sub-project product) sets; without a factory, and
-    in every other build, `PluginModel::subProject` stays null. Message thread only.
+    in every other build, `PluginModel::subProject` stays null. The defaults are those of a
+    sub-project without view, header or page state. Message thread only.
 */
 class SubProjectServices
 {
@@ -18,11 +19,13 @@ public:
     virtual ~SubProjectServices() = default;
 
     /** Shows the sub-project's first-start instructions (nothing in the base sub-project).
-        Called once, when the plug-in window first becomes visible. */
+        Called once, when the plug-in window first becomes visible. Message thread.
+    */
     virtual void showBoardingInstructions() = 0;
 
     /** The editor size the sub-project's view wants, in pixels; -1 for no preference (the editor
-        then takes its default). */
+        then takes its default). Message thread.
+    */
     virtual int getPreferredEditorWidth() const { return -1; }
     virtual int getPreferredEditorHeight() const { return -1; }
 
@@ -36,12 +39,16 @@ public:
     /** Points the sub-project's page header bar (when it has one) at the model's current page. */
     virtual void pointHeaderAtCurrentPage() {}
 
-    /** Called by the page header bar before it loads a page preset into the current page. */
-    virtual void callBeforePresetLoad() {}
-
     /** The sub-project's view (owned by the sub-project), shown by the main screen in place of its
         screens; null when there is none. */
     virtual juce::Component* getMainComponent() const { return nullptr; }
+
+    /** The sub-project's element of the page XML, handed to `LoadSave::subProjectXml`; null when
+        it keeps no page state. */
+    virtual SubProjectPageXml* getPageXml() { return nullptr; }
+
+    /** Called by the page header bar before it loads a page preset into the current page. */
+    virtual void callBeforePresetLoad() {}
 
     /** What the page header bar lays out for a sub-project page: its octave slider, its swing
         controls, and the layout variant of its scale chooser (0, or 1 for the narrow "Tonic"
@@ -49,8 +56,4 @@ public:
     virtual bool headerShowsOctave() const { return false; }
     virtual bool headerShowsSwing() const { return false; }
     virtual int getHeaderTonicLayout() const { return 0; }
-
-    /** The sub-project's element of the page XML, handed to `LoadSave::subProjectXml`; null for a
-        sub-project without one. */
-    virtual SubProjectPageXml* getPageXml() { return nullptr; }
 };

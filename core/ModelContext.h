@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+
 class PatternModel;
 
 /** The instance that pages and patterns belong to, as they see it: the registry of every
@@ -57,7 +59,19 @@ public:
         back to when neither it nor its page sets one. Engine thread. */
     virtual int getInstanceChordChangeValue() const noexcept = 0;
 
+    /** Counts up with every change of what the page engine plays from, on any page of the
+        instance (see `PageModel::contentGeneration`). Any thread. */
+    unsigned getPagesContentGeneration() const noexcept
+    {
+        return pagesContentGeneration.load(std::memory_order_relaxed);
+    }
+    /** Called by a page whose content changed. Any thread that edits a page. */
+    void pageContentChanged() noexcept { pagesContentGeneration.fetch_add(1, std::memory_order_relaxed); }
+
 protected:
     /** Every pattern of every page, owned until teardown. */
     PatternRegistry patternModels;
+
+private:
+    std::atomic<unsigned> pagesContentGeneration{0};
 };

@@ -34,6 +34,12 @@ void PageModel::announce(const juce::String& message)
     sendActionMessage(message);
 }
 
+void PageModel::contentChanged() noexcept
+{
+    contentGeneration.fetch_add(1, std::memory_order_relaxed);
+    model->pageContentChanged();
+}
+
 bool PageModel::isPlayedByEngine() const noexcept
 {
     return index >= 0 && index < numberOfPlayedPages;
@@ -47,6 +53,7 @@ void PageModel::restartInputNotes()
 
 void PageModel::init(bool withPageSettings, bool withChannels)
 {
+    contentChanged();
     if (withPageSettings)
     {
         setSwing(defaultSwing);
@@ -155,6 +162,7 @@ void PageModel::setSwing(double newSwing)
     if (newSwing == swing)
         return;
     swing = newSwing;
+    contentChanged();
     announce("swingChange");
 }
 
@@ -163,6 +171,7 @@ void PageModel::setSwingType(int newSwingType)
     if (newSwingType == swingType)
         return;
     swingType = newSwingType;
+    contentChanged();
     if (isPlayedByEngine())
         model->removeAllInputNotesFromRunningSequencers(true);
     announce("swingTypeChange");
@@ -174,6 +183,7 @@ void PageModel::setOctaveShift(int shift)
     if (shift == octaveShift)
         return;
     octaveShift = shift;
+    contentChanged();
     announce("octShiftChange");
 }
 
@@ -182,6 +192,7 @@ void PageModel::setDeterministicFactor(int factor)
     if (factor == deterministicFactor)
         return;
     deterministicFactor = factor;
+    contentChanged();
     announce("deterministicFactorChange");
 }
 
@@ -190,6 +201,7 @@ void PageModel::setArpType(int type)
     if (type == arpType)
         return;
     arpType = type;
+    contentChanged();
     restartInputNotes();
     announce("arpTypeChange");
 }
@@ -199,6 +211,7 @@ void PageModel::setPatternTriggerType(int type)
     if (type == patternTriggerType)
         return;
     patternTriggerType = type;
+    contentChanged();
     restartInputNotes();
     if (type == triggerChordsSequence && isPlayedByEngine())
         model->resetTickClock();

@@ -135,6 +135,13 @@ public:
         Any thread. */
     bool isPlayedByEngine() const noexcept;
 
+    /** Counts up with every change of what the page engine plays from: the page settings, the
+        order of the patterns, and the settings and steps of its patterns. The engine publishes a
+        new snapshot of the page when it moved. Counted on the thread that edits the page; any
+        thread may read it. */
+    std::atomic<unsigned> contentGeneration{0};
+    void contentChanged() noexcept;
+
     /** The page's number: 0 to 11, 1234 clipboard/work page, 42 scratch, 424242 patch page. */
     const int index;
     /** While set, the page and its patterns send no messages and the page gives no host notice.

@@ -62,6 +62,7 @@ juce::Array<PatternModel*> PageModel::addToplevelGroupFromSecondPage(int targetG
         destination->copyFrom(*origin);
         patternIDs.removeLast();
         patternIDs.insert(insert, destinationID);
+        contentChanged();
 
         bool keep = true;
         if (destinationWasChild)

@@ -10,11 +10,21 @@ namespace
     /** Removes every occurrence of `flag`, ignoring case; true when there was one. */
     bool takeFlag(juce::String& text, const char* flag)
     {
-        if (!text.containsIgnoreCase(flag))
+        // Every flag holds "_", which no step token does: a text without one is passed quickly.
+        jassert(juce::String(flag).containsChar('_'));
+        if (!text.containsChar('_') || !text.containsIgnoreCase(flag))
             return false;
         for (int at = text.indexOfIgnoreCase(flag); at >= 0; at = text.indexOfIgnoreCase(at, flag))
             text = text.replaceSection(at, (int) strlen(flag), "");
         return true;
+    }
+
+    /** `sendUnlessQuiet` for a fixed message, which is made a string only when it is sent: the
+        patterns of quiet pages (renders, bulk loads) change by the thousand. */
+    void sendLiteralUnlessQuiet(PatternModel& pattern, const char* message)
+    {
+        if (!pattern.isQuiet())
+            pattern.sendActionMessage(message);
     }
 }
 
@@ -41,6 +51,24 @@ void PatternModel::sendUnlessQuiet(const juce::String& message)
 {
     if (!isQuiet())
         sendActionMessage(message);
+}
+
+void PatternModel::changed() noexcept
+{
+    if (page != nullptr)
+        page->contentChanged();
+}
+
+void PatternModel::setPage(PageModel* newPage) noexcept
+{
+    page = newPage;
+    for (auto* step : steps)
+        step->setChangeCounter(stepChangeCounter());
+}
+
+std::atomic<unsigned>* PatternModel::stepChangeCounter() const noexcept
+{
+    return page != nullptr ? &page->contentGeneration : nullptr;
 }
 
 void PatternModel::restartInputNotes()
@@ -87,7 +115,10 @@ void PatternModel::extendStepDataMemoryIfNeeded(int numberOfSteps)
 {
     numberOfSteps = juce::jmin(numberOfSteps, maxLength);
     while (steps.size() < numberOfSteps)
-        steps.add(new StepData("-", steps.size()));
+    {
+        auto* step = steps.add(new StepData("-", steps.size()));
+        step->setChangeCounter(stepChangeCounter());
+    }
 }
 
 void PatternModel::setLength(int newLength)
@@ -117,12 +148,13 @@ void PatternModel::setLength(int newLength)
     }
 
     length = newLength;
-    sendUnlessQuiet("lengthChange");
+    changed();
+    sendLiteralUnlessQuiet(*this, "lengthChange");
 
     if (displayStepOffset >= length)
     {
         displayStepOffset = (length - 1) / displayPageSteps * displayPageSteps;
-        sendUnlessQuiet("displayStepOffsetChange");
+        sendLiteralUnlessQuiet(*this, "displayStepOffsetChange");
     }
 }
 
@@ -166,8 +198,11 @@ StepData* PatternModel::getStepDataForSpecialChordChanges()
 
 void PatternModel::init(bool stepsOnly, bool withChannel)
 {
-    for (auto* step : steps)
-        step->setEmpty();
+    // The steps beyond the length are empty already (every shortening empties what it drops), so
+    // only those that play are emptied: a pattern once made long keeps its storage, and a page
+    // load resets every pattern.
+    for (int i = 0; i < juce::jmin(length, steps.size()); ++i)
+        steps.getUnchecked(i)->setEmpty();
     specialChordChangeStep.setNote();
     setFromPatternString(defaultPatternString);
     setDisplayStepOffset(0);
@@ -184,7 +219,7 @@ void PatternModel::init(bool stepsOnly, bool withChannel)
     if (gate != 1.0)
     {
         gate = 1.0;
-        sendUnlessQuiet("gateChange");
+        sendLiteralUnlessQuiet(*this, "gateChange");
     }
     setMode(modeInput);
     setNoteLength(24);
@@ -201,10 +236,11 @@ void PatternModel::doReset()
     {
         hasBeenTouched = 1;
         active = 1;
+        changed();
         restartInputNotes();
-        sendUnlessQuiet("activeChange");
+        sendLiteralUnlessQuiet(*this, "activeChange");
     }
-    sendUnlessQuiet("doReset");
+    sendLiteralUnlessQuiet(*this, "doReset");
 }
 
 void PatternModel::actionListenerCallback(const juce::String& message)
@@ -218,7 +254,7 @@ void PatternModel::setDisplayStepOffset(int offset)
     if (offset % displayPageSteps != 0 || offset == displayStepOffset)
         return;
     displayStepOffset = offset;
-    sendUnlessQuiet("displayStepOffsetChange");
+    sendLiteralUnlessQuiet(*this, "displayStepOffsetChange");
 }
 
 void PatternModel::setWeight(int newWeight)
@@ -227,7 +263,8 @@ void PatternModel::setWeight(int newWeight)
     if (newWeight == weight)
         return;
     weight = newWeight;
-    sendUnlessQuiet("weightChange");
+    changed();
+    sendLiteralUnlessQuiet(*this, "weightChange");
 }
 
 void PatternModel::setActive(int value, bool touch)
@@ -237,8 +274,9 @@ void PatternModel::setActive(int value, bool touch)
     if (touch)
         hasBeenTouched = 1;
     active = value;
+    changed();
     restartInputNotes();
-    sendUnlessQuiet("activeChange");
+    sendLiteralUnlessQuiet(*this, "activeChange");
 }
 
 void PatternModel::setStartHere(int value)
@@ -246,7 +284,8 @@ void PatternModel::setStartHere(int value)
     if (value == startHere)
         return;
     startHere = value;
-    sendUnlessQuiet("startHereChange");
+    changed();
+    sendLiteralUnlessQuiet(*this, "startHereChange");
 }
 
 void PatternModel::setInputSource(int source)
@@ -254,8 +293,9 @@ void PatternModel::setInputSource(int source)
     if (source == inputSource)
         return;
     inputSource = source;
+    changed();
     restartInputNotes();
-    sendUnlessQuiet("inputSourceChange");
+    sendLiteralUnlessQuiet(*this, "inputSourceChange");
 }
 
 void PatternModel::setRepeat(int value)
@@ -263,7 +303,8 @@ void PatternModel::setRepeat(int value)
     if (value == repeat)
         return;
     repeat = value;
-    sendUnlessQuiet("repeatChange");
+    changed();
+    sendLiteralUnlessQuiet(*this, "repeatChange");
 }
 
 void PatternModel::setOctShift(int shift)
@@ -272,7 +313,8 @@ void PatternModel::setOctShift(int shift)
     if (shift == octShift)
         return;
     octShift = shift;
-    sendUnlessQuiet("octShiftChange");
+    changed();
+    sendLiteralUnlessQuiet(*this, "octShiftChange");
 }
 
 void PatternModel::setMode(int newMode)
@@ -280,7 +322,8 @@ void PatternModel::setMode(int newMode)
     if (newMode == mode)
         return;
     mode = newMode;
-    sendUnlessQuiet("modeChange");
+    changed();
+    sendLiteralUnlessQuiet(*this, "modeChange");
 }
 
 void PatternModel::setNoteLength(int ticks)
@@ -289,7 +332,8 @@ void PatternModel::setNoteLength(int ticks)
     if (ticks == noteLength)
         return;
     noteLength = ticks;
-    sendUnlessQuiet("noteLengthChange");
+    changed();
+    sendLiteralUnlessQuiet(*this, "noteLengthChange");
 }
 
 void PatternModel::setChannel(int newChannel)
@@ -299,7 +343,8 @@ void PatternModel::setChannel(int newChannel)
         return;
     restartInputNotes();
     channel = newChannel;
-    sendUnlessQuiet("inputSourceChange");
+    changed();
+    sendLiteralUnlessQuiet(*this, "inputSourceChange");
 }
 
 void PatternModel::copyFrom(const PatternModel& origin)
@@ -322,7 +367,7 @@ void PatternModel::copyFrom(const PatternModel& origin)
     if (origin.gate != gate)
     {
         gate = origin.gate;
-        sendUnlessQuiet("gateChange");
+        sendLiteralUnlessQuiet(*this, "gateChange");
     }
     setMode(origin.mode);
     setNoteLength(origin.noteLength);

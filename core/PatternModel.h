@@ -121,8 +121,9 @@ public:
 
     /** The pattern's page, or null before its page's constructor set it. */
     PageModel* getPage() const noexcept { return page; }
-    /** Called by the page's constructor. */
-    void setPage(PageModel* newPage) noexcept { page = newPage; }
+    /** Called by the page's constructor; from then on every change of what the page engine
+        plays from (settings, steps) counts up the page's content generation. */
+    void setPage(PageModel* newPage) noexcept;
     /** The plug-in model the pattern belongs to (may be null for a page-less pattern). */
     ModelContext* getModel() const noexcept { return model; }
 
@@ -171,6 +172,8 @@ public:
 
 private:
     void restartInputNotes();
+    void changed() noexcept;
+    std::atomic<unsigned>* stepChangeCounter() const noexcept;
     void sendUnlessQuiet(const juce::String& message);
 
     juce::OwnedArray<StepData> steps;

@@ -66,8 +66,15 @@ StepData::StepData(const juce::String& token, int stepIndex) : index(stepIndex)
 
 StepData::~StepData() = default;
 
+void StepData::changed() noexcept
+{
+    if (changeCounter != nullptr)
+        changeCounter->fetch_add(1, std::memory_order_relaxed);
+}
+
 void StepData::setKind(Kind kind)
 {
+    changed();
     isEmpty = kind == Kind::empty;
     isStop = kind == Kind::stop;
     isNote = kind == Kind::note;
@@ -78,13 +85,15 @@ void StepData::setKind(Kind kind)
 void StepData::setEmpty()
 {
     setKind(Kind::empty);
-    sendActionMessage("setEmptyChange");
+    static const juce::String message("setEmptyChange"); // built once: sent for every step of a loaded page
+    sendActionMessage(message);
 }
 
 void StepData::setStop()
 {
     setKind(Kind::stop);
-    sendActionMessage("setStopChange");
+    static const juce::String message("setStopChange"); // built once: sent for every step of a loaded page
+    sendActionMessage(message);
 }
 
 void StepData::setNote()
@@ -94,13 +103,15 @@ void StepData::setNote()
     octaveShift = 0;
     strum = 0;
     velocity = 1.0;
-    sendActionMessage("setNoteChange");
+    static const juce::String message("setNoteChange"); // built once: sent for every step of a loaded page
+    sendActionMessage(message);
 }
 
 void StepData::setStopNonChordNotes()
 {
     setKind(Kind::stopNonChordNotes);
-    sendActionMessage("setStopNonChordNotesChange");
+    static const juce::String message("setStopNonChordNotesChange"); // built once: sent for every step of a loaded page
+    sendActionMessage(message);
 }
 
 void StepData::setNoteValue(int value)
@@ -109,7 +120,9 @@ void StepData::setNoteValue(int value)
     if (value == noteValue)
         return;
     noteValue = value;
-    sendActionMessage("noteValueChange");
+    changed();
+    static const juce::String message("noteValueChange"); // built once: sent for every step of a loaded page
+    sendActionMessage(message);
 }
 
 void StepData::setOctaveShift(int shift)
@@ -118,7 +131,9 @@ void StepData::setOctaveShift(int shift)
     if (shift == octaveShift)
         return;
     octaveShift = shift;
-    sendActionMessage("octaveShiftChange");
+    changed();
+    static const juce::String message("octaveShiftChange"); // built once: sent for every step of a loaded page
+    sendActionMessage(message);
 }
 
 void StepData::setVelocityD(double newVelocity)
@@ -129,7 +144,9 @@ void StepData::setVelocityD(double newVelocity)
     if (newVelocity == velocity)
         return;
     velocity = newVelocity;
-    sendActionMessage("velocityChange");
+    changed();
+    static const juce::String message("velocityChange"); // built once: sent for every step of a loaded page
+    sendActionMessage(message);
 }
 
 void StepData::setStrum(int value)
@@ -138,7 +155,9 @@ void StepData::setStrum(int value)
     if (value == strum)
         return;
     strum = value;
-    sendActionMessage("strumChange");
+    changed();
+    static const juce::String message("strumChange"); // built once: sent for every step of a loaded page
+    sendActionMessage(message);
 }
 
 void StepData::setActivityLight(int on)
@@ -154,7 +173,8 @@ void StepData::setActivityLight(int on)
         {
         }
     }
-    sendActionMessage("activityLight");
+    static const juce::String message("activityLight"); // built once: sent for every step of a loaded page
+    sendActionMessage(message);
 }
 
 void StepData::setFromString(const juce::String& tokenText, int)
@@ -239,7 +259,8 @@ void StepData::setFromString(const juce::String& tokenText, int)
     }
 
     setExtraDataValuesFromString(extraDataText);
-    sendActionMessage("completeChange");
+    static const juce::String message("completeChange"); // built once: sent for every step of a loaded page
+    sendActionMessage(message);
 }
 
 juce::String StepData::getString() const
@@ -266,7 +287,9 @@ void StepData::clearExtraData()
     if (extraData.empty())
         return;
     extraData.clear();
-    sendActionMessage("extradataChange");
+    changed();
+    static const juce::String message("extradataChange"); // built once: sent for every step of a loaded page
+    sendActionMessage(message);
 }
 
 void StepData::setExtraDataValuesFromString(const juce::String& text)
@@ -334,7 +357,9 @@ void StepData::setExtraDataValue(const juce::String& key, const juce::Array<int>
     {
         extraData.erase(extraData.begin() + (existing - extraData.data()));
     }
-    sendActionMessage("extradataChange");
+    changed();
+    static const juce::String message("extradataChange"); // built once: sent for every step of a loaded page
+    sendActionMessage(message);
 }
 
 template <typename Visitor> void StepData::visitWrittenEntries(Visitor&& visitor) const
@@ -390,6 +415,7 @@ void StepData::copyNoteFieldsFrom(const StepData& source)
 {
     if (&source == this)
         return;
+    changed();
     isEmpty = source.isEmpty;
     isStop = source.isStop;
     isNote = source.isNote;

@@ -141,6 +141,11 @@ public:
     /** How many playing sequencers currently light the step; never below 0. */
     std::atomic<int> activityLight{0};
 
+    /** Every change of what the page engine plays from (kind, note fields, options) counts up
+        `counter`: the owning page's content generation, set by the pattern that holds the step
+        (null: nothing counts). Thread of the step's owner. */
+    void setChangeCounter(std::atomic<unsigned>* counter) noexcept { changeCounter = counter; }
+
 private:
     enum class Kind
     {
@@ -155,6 +160,9 @@ private:
     bool extraDataMatchesWrittenEntriesOf(const StepData& other) const;
 
     template <typename Visitor> void visitWrittenEntries(Visitor&& visitor) const;
+    void changed() noexcept;
+
+    std::atomic<unsigned>* changeCounter = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StepData)
 };

@@ -23,6 +23,11 @@ public:
     /** The number of the page that new sequencers play. Engine thread; real-time safe. */
     virtual int getCurrentPageNumber() const noexcept = 0;
 
+    /** A number that moves whenever the content of any of the pages moves (their
+        `PageModel::contentGeneration`) or another page object takes a number: the engine looks
+        for changed pages only when it moved. Any thread; real-time safe. */
+    virtual unsigned getPagesContentGeneration() const noexcept = 0;
+
     /** The registered pattern with that id, or null. Engine thread; real-time safe. */
     virtual PatternModel* getPatternModelForId(int id) const noexcept = 0;
 

@@ -40,6 +40,7 @@ MidiFileRecorder::MidiFileRecorder()
 {
     recordedEvents.reserve((size_t) maxRecordedEvents);
     handedOver.events.reserve((size_t) maxRecordedEvents);
+    queued.events.reserve((size_t) maxRecordedEvents);
     midiFile.setTicksPerQuarterNote(ticksPerQuarter);
 }
 
@@ -71,6 +72,18 @@ void MidiFileRecorder::reset()
             break;
         std::this_thread::yield();
     }
+    // A queued recording is dropped too.
+    for (;;)
+    {
+        int expected = handOverIdle;
+        if (queuedState.compare_exchange_weak(expected, handOverFilling))
+            break;
+        if (expected == handOverPending && queuedState.compare_exchange_weak(expected, handOverFilling))
+            break;
+        std::this_thread::yield();
+    }
+    queued.events.clear();
+    queuedState = handOverIdle;
     fileResetPending = false;
     resetRecordingState();
     resetFile();
@@ -126,32 +139,61 @@ void MidiFileRecorder::finishLiveRecording()
     recording = false;
 
     // The slot is free, or holds a recording the message thread has not started on (this one
-    // replaces it); while it builds one, this recording is dropped.
-    int expected = handOverIdle;
-    if (!handOverState.compare_exchange_strong(expected, handOverFilling))
+    // replaces it). While the message thread builds one, this recording waits in the queue
+    // (replacing one waiting there); only when the queue is being moved too is it dropped.
+    auto claim = [](std::atomic<int>& state)
     {
+        int expected = handOverIdle;
+        if (state.compare_exchange_strong(expected, handOverFilling))
+            return true;
         expected = handOverPending;
-        if (!handOverState.compare_exchange_strong(expected, handOverFilling))
-        {
-            recordedEvents.clear();
-            return;
-        }
+        return state.compare_exchange_strong(expected, handOverFilling);
+    };
+    if (claim(handOverState))
+    {
+        handOver(handedOver);
+        handOverState = handOverPending;
     }
-
-    // Both lists hold room for a whole recording: swapping them moves no event and allocates
-    // nothing.
-    std::swap(handedOver.events, recordedEvents);
-    recordedEvents.clear();
-    handedOver.followHostTimeSignature = followHostTimeSignature;
-    handedOver.timeSignatureNumerator = timeSignatureNumerator;
-    handedOver.timeSignatureDenominator = timeSignatureDenominator;
-    handedOver.endTick = getEndTick();
-    handedOver.closeTime = recordedTime(0.0);
+    else if (claim(queuedState))
+    {
+        handOver(queued);
+        queuedState = handOverPending;
+    }
+    else
+    {
+        recordedEvents.clear();
+        return;
+    }
     // Building closes every note still sounding.
     for (auto& count : noteCounts)
         count.store(0, std::memory_order_relaxed);
-    handOverState = handOverPending;
     notifier.post(noteChangeMessage);
+}
+
+void MidiFileRecorder::handOver(HandedOverRecording& slot)
+{
+    // Every list holds room for a whole recording: swapping them moves no event and allocates
+    // nothing.
+    std::swap(slot.events, recordedEvents);
+    recordedEvents.clear();
+    slot.followHostTimeSignature = followHostTimeSignature;
+    slot.timeSignatureNumerator = timeSignatureNumerator;
+    slot.timeSignatureDenominator = timeSignatureDenominator;
+    slot.endTick = getEndTick();
+    slot.closeTime = recordedTime(0.0);
+}
+
+bool MidiFileRecorder::takeQueuedRecording()
+{
+    // Called while this thread has `handedOver` claimed for building: the queued recording is
+    // newer than anything in it.
+    int expected = handOverPending;
+    if (!queuedState.compare_exchange_strong(expected, handOverFilling))
+        return false;
+    std::swap(handedOver, queued);
+    queued.events.clear();
+    queuedState = handOverIdle;
+    return true;
 }
 
 void MidiFileRecorder::takeOverFinishedRecordings()
@@ -159,11 +201,12 @@ void MidiFileRecorder::takeOverFinishedRecordings()
     // The file is claimed only when there is work, so that the engine rarely finds it claimed
     // when it hands a recording over.
     int expected = handOverPending;
-    const bool build = handOverState.compare_exchange_strong(expected, handOverBuilding);
+    bool build = handOverState.compare_exchange_strong(expected, handOverBuilding);
     if (!build)
     {
         expected = handOverIdle;
-        if (!fileResetPending.load() || !handOverState.compare_exchange_strong(expected, handOverBuilding))
+        const bool work = fileResetPending.load() || queuedState.load() == handOverPending;
+        if (!work || !handOverState.compare_exchange_strong(expected, handOverBuilding))
             return;
     }
 
@@ -172,12 +215,15 @@ void MidiFileRecorder::takeOverFinishedRecordings()
         resetFile();
         exported = false;
     }
-    if (!build)
-    {
-        handOverState = handOverIdle;
-        return;
-    }
+    // A recording that ended while an earlier one was built is built now, and so is one that
+    // ends while this one is built.
+    for (build = takeQueuedRecording() || build; build; build = takeQueuedRecording())
+        buildHandedOverRecording();
+    handOverState = handOverIdle;
+}
 
+void MidiFileRecorder::buildHandedOverRecording()
+{
     sequence.clear();
     for (auto& event : handedOver.events)
         sequence.addEvent(event);
@@ -188,7 +234,6 @@ void MidiFileRecorder::takeOverFinishedRecordings()
         trimToBarLine(handedOver.timeSignatureNumerator, handedOver.timeSignatureDenominator, handedOver.endTick);
     removeShortNotesAndSnapNoteOffs();
     buildTracks();
-    handOverState = handOverIdle;
 
     finalized = true;
     notifier.post(finalizeMessage);

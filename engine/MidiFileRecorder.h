@@ -102,7 +102,8 @@ public:
         the recording over without building anything; the message thread builds `midiFile` from
         it within 1/30 s (as `finalize` does, without caller events), sets `finalized` and sends
         "midiFileRecorderFinalize". A recording that ends while the previous one is still being
-        built is dropped. Does nothing when not recording. Real-time safe.
+        built waits until that one is done and is built next. Does nothing when not recording.
+        Real-time safe.
     */
     void finishLiveRecording();
 
@@ -205,6 +206,9 @@ private:
     void storeEvent(const juce::MidiMessage& message);
     void resetRecordingState();
     void resetFile();
+    void handOver(HandedOverRecording& slot);
+    bool takeQueuedRecording();
+    void buildHandedOverRecording();
     void mergeRecordedEventsIntoSequence();
     void closeOpenNotes(double end, bool countNoteOffs);
     void trimToBarLine(int numerator, int denominator, juce::int64 endTick);
@@ -215,6 +219,12 @@ private:
     std::vector<juce::MidiMessage> recordedEvents;
     HandedOverRecording handedOver;
     std::atomic<int> handOverState{handOverIdle};
+    /** A recording that ended while the message thread was building the previous one; it moves
+        into `handedOver` once that is done. Its state is idle, filling or pending; only the
+        thread that claimed `handedOver` for building moves it.
+    */
+    HandedOverRecording queued;
+    std::atomic<int> queuedState{handOverIdle};
     /** A live start left the emptying of the file to the message thread. */
     std::atomic<bool> fileResetPending{false};
     Notifier notifier{*this};

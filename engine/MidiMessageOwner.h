@@ -17,4 +17,7 @@ struct MidiMessageOwner
     int patternId = 0;
     /** The event; by default an empty system-exclusive message. */
     juce::MidiMessage message;
+    /** The MIDI channel of the pattern (1 to 16 as patterns store it), which keys the event's
+        sounding note. */
+    int channel = 1;
 };

@@ -46,9 +46,12 @@ namespace
 
 PageEngine::ChordChangeSteps::ChordChangeSteps()
 {
-    stop.setStop();
-    noteZero.setNote();
-    stopNonChordNotes.setStopNonChordNotes();
+    stop.isEmpty = false;
+    stop.isStop = true;
+    noteZero.isEmpty = false;
+    noteZero.isNote = true;
+    stopNonChordNotes.isEmpty = false;
+    stopNonChordNotes.isStopNonChordNotes = true;
 }
 
 PageEngine::PageEngine(EnginePages& enginePages) : pages(enginePages)
@@ -66,6 +69,38 @@ PageEngine::PageEngine(EnginePages& enginePages) : pages(enginePages)
     outputBuffer.ensureSize((size_t) reservedOutputBytes);
     lastInputTime = Clock::nowMs() - initialInputAgeMs;
     updateTiming();
+}
+
+//==================================================================================================
+// The pages as the engine plays them
+
+bool PageEngine::publishesOnThisThread() noexcept
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager == nullptr || messageManager->isThisTheMessageThread();
+}
+
+void PageEngine::publishPageSnapshots()
+{
+    pageSnapshots.publishChanged(pages);
+}
+
+const PageSnapshot* PageEngine::getPageSnapshotForSequencer(int pageNumber)
+{
+    if (!insideBlock.load(std::memory_order_relaxed) && !pageSnapshots.isCurrent(pages, pageNumber) &&
+        publishesOnThisThread())
+        pageSnapshots.publishChanged(pages, pageNumber);
+    return pageSnapshots.get(pageNumber);
+}
+
+int PageEngine::getPageNumberOf(const PageModel* page) const noexcept
+{
+    if (page == nullptr)
+        return -1;
+    for (int pageNumber = 0; pageNumber < numberOfPages; ++pageNumber)
+        if (pages.getPage(pageNumber) == page)
+            return pageNumber;
+    return -1;
 }
 
 PageEngine::~PageEngine()

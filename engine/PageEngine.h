@@ -6,6 +6,8 @@
 #include "engine/FixedHashMap.h"
 #include "engine/InputNote.h"
 #include "engine/MidiMessageOwner.h"
+#include "engine/PageSnapshot.h"
+#include "engine/PageSnapshots.h"
 #include "engine/TickBookkeeping.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -181,11 +183,42 @@ public:
     struct ChordChangeSteps
     {
         ChordChangeSteps();
-        StepData stop{"", 0};
-        StepData noteZero{"", 0};
-        StepData stopNonChordNotes{"", 0};
+        StepSnapshot stop;
+        StepSnapshot noteZero;
+        StepSnapshot stopNonChordNotes;
     };
     const ChordChangeSteps& getChordChangeSteps() const noexcept { return chordChangeSteps; }
+
+    //==============================================================================================
+    // The pages as the engine plays them
+
+    /** Publishes a snapshot of every page (0 to 11) that changed since its last one; the engine
+        plays only published snapshots, so edits reach it here. Call it on the thread that edits
+        the pages and never while another thread edits them: the message thread (the plug-in
+        model's timer does every 10 ms), or the thread that prepared the pages of an offline
+        render. A block that runs on the message thread (or without one) publishes first by
+        itself. Not real-time safe.
+    */
+    void publishPageSnapshots();
+
+    /** The published snapshot of page `pageNumber` (0 to 11), or null. Engine thread, inside a
+        block (or on the thread that publishes). */
+    const PageSnapshot* getPageSnapshot(int pageNumber) const noexcept { return pageSnapshots.get(pageNumber); }
+
+    /** The snapshot a sequencer plays at its tick: as `getPageSnapshot`, but a sequencer ticked
+        outside a block on the thread that publishes (tests, benchmarks) first publishes the
+        page's changes. Engine thread. */
+    const PageSnapshot* getPageSnapshotForSequencer(int pageNumber);
+
+    /** The number (0 to 11) under which the pages hold `page`, or -1. Engine thread. */
+    int getPageNumberOf(const PageModel* page) const noexcept;
+
+    /** True when this thread publishes the snapshots by itself: the message thread, or any
+        thread when there is none. */
+    static bool publishesOnThisThread() noexcept;
+
+    /** The snapshot store (tests). */
+    const PageSnapshots& getPageSnapshots() const noexcept { return pageSnapshots; }
 
     /** How often two threads were found inside `processBlock` at once (a fault of the callers).
         Any thread. */
@@ -279,8 +312,8 @@ private:
     void endPlaybackQuietly();
     void clearEngineStateQuietly();
     bool processTick(int position, EnginePages* patchPages);
-    void startFreeRunningSequencerIfNeeded(PageModel* page);
-    void startSequencersForWaitingNotes(PageModel* page);
+    void startFreeRunningSequencerIfNeeded(PageModel* page, const PageSnapshot& data);
+    void startSequencersForWaitingNotes(PageModel* page, const PageSnapshot& data);
     Sequencer* newSequencer(PageModel* page, int triggerType, juce::uint8 velocity);
     void releaseSequencer(Sequencer* sequencer);
     void removeFinishedSequencers();
@@ -301,6 +334,11 @@ private:
 
     EnginePages& pages;
     const ChordChangeSteps chordChangeSteps;
+    /** The pages as the engine plays them. */
+    PageSnapshots pageSnapshots;
+    /** The pages' content generation when a block last published on its own thread. */
+    unsigned checkedPagesGeneration = 0;
+    bool pagesChecked = false;
 
     /** Every sequencer the engine built; `idleSequencers` are those not running. */
     std::vector<std::unique_ptr<Sequencer>> sequencerStore;

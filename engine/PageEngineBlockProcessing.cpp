@@ -132,11 +132,26 @@ const juce::MidiBuffer& PageEngine::processBlock(int numSamples, juce::MidiBuffe
         overlappingBlocks.fetch_add(1);
         jassertfalse;
     }
+    // Edits made on this thread reach the engine before the block (the message thread's own
+    // blocks, offline renders there, tests); the audio thread relies on the message thread.
+    if (const auto generation = pages.getPagesContentGeneration();
+        (!pagesChecked || generation != checkedPagesGeneration) && publishesOnThisThread())
+    {
+        pageSnapshots.publishChanged(pages);
+        checkedPagesGeneration = generation;
+        pagesChecked = true;
+    }
+    pageSnapshots.enterBlock();
     struct BlockExit
     {
         std::atomic<bool>& flag;
-        ~BlockExit() { flag.store(false, std::memory_order_release); }
-    } blockExit{insideBlock};
+        PageSnapshots& snapshots;
+        ~BlockExit()
+        {
+            snapshots.leaveBlock();
+            flag.store(false, std::memory_order_release);
+        }
+    } blockExit{insideBlock, pageSnapshots};
 
     takeEngineThread();
     abortRender = false;
@@ -290,11 +305,13 @@ bool PageEngine::processTick(int position, EnginePages* patchPages)
     if (ticksSinceNoteOn != -1)
         ++ticksSinceNoteOn;
 
-    if (auto* page = pages.getPage(pages.getCurrentPageNumber()))
+    const int currentPage = pages.getCurrentPageNumber();
+    const auto* data = pageSnapshots.get(currentPage);
+    if (auto* page = pages.getPage(currentPage); page != nullptr && data != nullptr && data->live == page)
     {
-        startFreeRunningSequencerIfNeeded(page);
+        startFreeRunningSequencerIfNeeded(page, *data);
         if (inputNotesWaiting.load())
-            startSequencersForWaitingNotes(page);
+            startSequencersForWaitingNotes(page, *data);
     }
 
     if (midiFileRecorder->recording.load())
@@ -317,14 +334,14 @@ bool PageEngine::processTick(int position, EnginePages* patchPages)
         for (auto* sequencer : sequencers)
             sequencer->processNewTick(tickCounter, tickEvents);
 
-    tickBookkeeping.sort(tickEvents, playingNotes, pages);
+    tickBookkeeping.sort(tickEvents, playingNotes);
     sendTickOutput(position);
     return true;
 }
 
-void PageEngine::startFreeRunningSequencerIfNeeded(PageModel* page)
+void PageEngine::startFreeRunningSequencerIfNeeded(PageModel* page, const PageSnapshot& data)
 {
-    if (page->patternTriggerType != PageModel::triggerChordsSequence || tickCounter < 0)
+    if (data.patternTriggerType != PageModel::triggerChordsSequence || tickCounter < 0)
         return;
     for (auto* sequencer : sequencers)
         if (sequencer->triggerType == PageModel::triggerChordsSequence && !sequencer->stopRequested.load())
@@ -332,9 +349,9 @@ void PageEngine::startFreeRunningSequencerIfNeeded(PageModel* page)
     addSequencer(newSequencer(page, PageModel::triggerChordsSequence, (juce::uint8) highestVelocity));
 }
 
-void PageEngine::startSequencersForWaitingNotes(PageModel* page)
+void PageEngine::startSequencersForWaitingNotes(PageModel* page, const PageSnapshot& data)
 {
-    const int triggerType = page->patternTriggerType;
+    const int triggerType = data.patternTriggerType;
     bool visitEnded = false;
 
     heldInputNotes.forEach(

@@ -6,6 +6,7 @@
 #include "core/ScaleModel.h"
 #include "core/StepData.h"
 #include "engine/PageEngine.h"
+#include "engine/PageSnapshot.h"
 
 #include <cmath>
 
@@ -85,6 +86,7 @@ Sequencer::~Sequencer()
 void Sequencer::restart(PageModel* ownPage, int pageTriggerType, juce::int64 tick, juce::uint8 inputVelocity)
 {
     page = ownPage;
+    pageNumber = engine->getPageNumberOf(ownPage);
     triggerType = pageTriggerType;
     velocity = inputVelocity;
     startTick = tick;
@@ -116,7 +118,9 @@ void Sequencer::restart(PageModel* ownPage, int pageTriggerType, juce::int64 tic
     chooseGroup = true;
     restartGroupClock = true;
     groupStartTick = tick;
-    gridStepTicks = page != nullptr && page->swingType == eighthSwingType ? eighthTicks : sixteenthTicks;
+    pageData = page != nullptr ? engine->getPageSnapshotForSequencer(pageNumber) : nullptr;
+    pageSerial = pageData != nullptr ? pageData->serial : 0;
+    gridStepTicks = pageData != nullptr && pageData->swingType == eighthSwingType ? eighthTicks : sixteenthTicks;
     gridBaseTick = 0;
     gridStepIndex = -1;
     lastGridTick = 0;
@@ -151,8 +155,30 @@ void Sequencer::addInputNote(int note, juce::uint8 noteVelocity)
 //==================================================================================================
 // The tick walk
 
+void Sequencer::takeLatestPageSnapshot()
+{
+    const auto* data = page != nullptr ? engine->getPageSnapshotForSequencer(pageNumber) : nullptr;
+    pageData = data;
+    const juce::uint64 serial = data != nullptr ? data->serial : 0;
+    if (serial == pageSerial)
+        return;
+    // A new snapshot: the group's patterns are found again in it (by id; a pattern that left the
+    // page leaves the group).
+    pageSerial = serial;
+    currentGroup.removeIf(
+        [this, data](GroupPattern& entry)
+        {
+            entry.pattern = data != nullptr ? data->findPattern(entry.patternId) : nullptr;
+            if (entry.pattern != nullptr)
+                return false;
+            switchLightOff(entry.patternId);
+            return true;
+        });
+}
+
 void Sequencer::processNewTick(juce::int64 tick, Output& output)
 {
+    takeLatestPageSnapshot();
     if (restartGroupClock)
     {
         groupStartTick = tick;
@@ -221,6 +247,8 @@ void Sequencer::processOffset(juce::int64 offset, double tickOffset, Output& out
 
 void Sequencer::startDueDelayedNotes(double tickOffset, Output& output)
 {
+    if (delayedNotes.isEmpty())
+        return; // the usual case, which need not build the list below
     FixedList<DelayedNote, maxDelayedNotes> due;
     delayedNotes.removeIf(
         [&due](DelayedNote& delayed)
@@ -255,7 +283,7 @@ void Sequencer::advancePageGrid(juce::int64 tick)
     if (tick != nextGridTick)
         return;
 
-    const int stepTicks = page->swingType == eighthSwingType ? eighthTicks : sixteenthTicks;
+    const int stepTicks = pageData->swingType == eighthSwingType ? eighthTicks : sixteenthTicks;
     if (stepTicks != gridStepTicks)
     {
         // A new swing grid restarts at this tick, this tick being its step 0.
@@ -267,7 +295,7 @@ void Sequencer::advancePageGrid(juce::int64 tick)
     lastGridTick = tick;
     const int pairTicks = 2 * stepTicks;
     nextGridTick =
-        gridBaseTick + (juce::int64)(k / 2) * pairTicks + ((k % 2) != 0 ? swingOffset(page->swing, pairTicks) : 0);
+        gridBaseTick + (juce::int64)(k / 2) * pairTicks + ((k % 2) != 0 ? swingOffset(pageData->swing, pairTicks) : 0);
 }
 
 void Sequencer::visitPattern(GroupPattern& entry, juce::int64 offset, double tickOffset, Output& output)
@@ -315,7 +343,7 @@ void Sequencer::visitPattern(GroupPattern& entry, juce::int64 offset, double tic
             preStepVisit(entry, stepIndex, tickOffset, output);
         return;
     }
-    const double swing = noteLength == stepTicks ? page->swing : 0.5;
+    const double swing = noteLength == stepTicks ? pageData->swing : 0.5;
     const int swingPoint = swingOffset(swing, period);
     if (inPeriod >= swingPoint)
         onTimeVisit(entry, stepIndex, tickOffset, output);
@@ -325,22 +353,22 @@ void Sequencer::visitPattern(GroupPattern& entry, juce::int64 offset, double tic
 
 void Sequencer::preStepVisit(GroupPattern& entry, int stepIndex, double tickOffset, Output& output)
 {
-    auto* pattern = entry.pattern;
-    const int length = juce::jmax(1, pattern->length);
+    const auto* pattern = entry.pattern;
+    const int length = pattern->length;
     if (stepIndex >= length && pattern->repeat == repeatOnce)
         return;
 
-    if (const StepData* step = pattern->getStepDataForStep(stepIndex, false))
+    if (const StepSnapshot* step = pageData->getStep(*pattern, stepIndex))
     {
         step = chordChangeStepIfDue(pattern, entry.patternId, step);
         if (step->isNote)
         {
             bool play = true;
-            const auto empty = StepOptions::find(*step, StepOptions::turnIntoEmptyKey);
+            const auto empty = step->find(StepOptions::turnIntoEmptyKey);
             if (empty.hasAtLeast(1))
                 play = empty[0] < StepOptions::stepDraw(getPseudoRandomNumber(entry.patternId, stepIndex,
                                                                               StepOptions::turnIntoEmptySeed, true));
-            const auto stop = StepOptions::find(*step, StepOptions::turnIntoStopKey);
+            const auto stop = step->find(StepOptions::turnIntoStopKey);
             if (stop.hasAtLeast(1) && StepOptions::stepDraw(getPseudoRandomNumber(
                                           entry.patternId, stepIndex, StepOptions::turnIntoStopSeed, true)) <= stop[0])
                 play = false;
@@ -358,16 +386,16 @@ void Sequencer::preStepVisit(GroupPattern& entry, int stepIndex, double tickOffs
 
 void Sequencer::onTimeVisit(GroupPattern& entry, int stepIndex, double tickOffset, Output& output)
 {
-    auto* pattern = entry.pattern;
+    const auto* pattern = entry.pattern;
     const int id = entry.patternId;
-    if (stepIndex >= juce::jmax(1, pattern->length) && pattern->repeat == repeatOnce)
+    if (stepIndex >= pattern->length && pattern->repeat == repeatOnce)
         return;
 
-    auto* step = pattern->getStepDataForStep(stepIndex, false);
+    const auto* step = pageData->getStep(*pattern, stepIndex);
     if (step == nullptr)
         return;
 
-    switchLight(pattern, step);
+    switchLight(id, step->live);
     setMemory(stepIndexByPattern, id, stepIndex);
     if (step->isNote)
         setMemory(lastNoteStepByPattern, id, stepIndex);
@@ -378,9 +406,9 @@ void Sequencer::onTimeVisit(GroupPattern& entry, int stepIndex, double tickOffse
     bool play = played->isNote;
     bool stop = played->isStop;
     bool stopNonChord = played->isStopNonChordNotes;
-    if (played->hasExtraData())
+    if (played->hasExtraData)
     {
-        const auto empty = StepOptions::find(*played, StepOptions::turnIntoEmptyKey);
+        const auto empty = played->find(StepOptions::turnIntoEmptyKey);
         if (empty.hasAtLeast(1))
         {
             const bool keep =
@@ -390,7 +418,7 @@ void Sequencer::onTimeVisit(GroupPattern& entry, int stepIndex, double tickOffse
             stop = stop && keep;
             stopNonChord = stopNonChord && keep;
         }
-        const auto turnIntoStop = StepOptions::find(*played, StepOptions::turnIntoStopKey);
+        const auto turnIntoStop = played->find(StepOptions::turnIntoStopKey);
         if (turnIntoStop.hasAtLeast(1) && StepOptions::stepDraw(getPseudoRandomNumber(
                                               id, stepIndex, StepOptions::turnIntoStopSeed, false)) <= turnIntoStop[0])
         {
@@ -437,7 +465,7 @@ void Sequencer::repeatCheck()
     if (pattern->repeat == repeatForever)
         return;
     const int played = memoryOf(stepIndexByPattern, top.patternId, -1) + 1;
-    const int length = juce::jmax(1, pattern->length);
+    const int length = pattern->length;
     if (top.startedCycle && pattern->repeat >= 0 && played / length > pattern->repeat && played % length == 0)
         chooseGroup = true;
 }
@@ -448,13 +476,9 @@ void Sequencer::repeatCheck()
 int Sequencer::collectTopLevelCandidates(FixedList<int, maxPagePatterns>& candidates, bool onlyStartHere) const
 {
     candidates.clear();
-    for (int id : page->patternIDs)
-    {
-        const auto* pattern = engine->getPages().getPatternModelForId(id);
-        if (pattern != nullptr && pattern->active == 1 && pattern->inputSource >= 0 &&
-            (!onlyStartHere || pattern->startHere != 0))
-            candidates.add(id);
-    }
+    for (const auto& pattern : pageData->patterns)
+        if (pattern.active == 1 && pattern.inputSource >= 0 && (!onlyStartHere || pattern.startHere != 0))
+            candidates.add(pattern.id);
     return candidates.size();
 }
 
@@ -468,7 +492,7 @@ int Sequencer::pickCandidate(const FixedList<int, maxPagePatterns>& candidates)
     juce::uint32 sumBits = 0;
     for (int id : candidates)
     {
-        const auto* pattern = engine->getPages().getPatternModelForId(id);
+        const auto* pattern = pageData->findPattern(id);
         const int weight = pattern != nullptr ? pattern->weight : 0;
         weights.add(weight);
         sumBits += (juce::uint32) weight;
@@ -477,7 +501,7 @@ int Sequencer::pickCandidate(const FixedList<int, maxPagePatterns>& candidates)
 
     // One draw per choice, also when the deterministic factor decides.
     const juce::uint32 r = random->nextBits();
-    const int factor = page->deterministicFactor;
+    const int factor = pageData->deterministicFactor;
     const bool deterministic = factor != randomGroupChoice && !inputNotes.isEmpty();
     const auto product = (juce::int32)((juce::uint32) factor * (juce::uint32) inputNotes.getFirst() *
                                        (juce::uint32) deterministicMultiplier);
@@ -505,11 +529,10 @@ void Sequencer::buildGroup(int chosenId)
 {
     bool inRun = false;
     bool done = false;
-    for (int id : page->patternIDs)
+    for (const auto& entry : pageData->patterns)
     {
-        auto* pattern = engine->getPages().getPatternModelForId(id);
-        if (pattern == nullptr)
-            continue;
+        const int id = entry.id;
+        const auto* pattern = &entry;
         if (!inRun)
         {
             if (!done && id == chosenId)
@@ -533,8 +556,10 @@ void Sequencer::buildGroup(int chosenId)
 void Sequencer::chooseGroupNow()
 {
     for (const auto& entry : currentGroup)
-        switchLightOff(entry.pattern);
+        switchLightOff(entry.patternId);
     currentGroup.clear();
+    if (pageData == nullptr)
+        return; // nothing published to play yet; tried again next tick
 
     FixedList<int, maxPagePatterns> candidates;
     collectTopLevelCandidates(candidates, false);
@@ -565,11 +590,12 @@ void Sequencer::chooseGroupNow()
 //==================================================================================================
 // Steps, options and lights
 
-const StepData* Sequencer::chordChangeStepIfDue(PatternModel* pattern, int patternId, const StepData* step)
+const StepSnapshot* Sequencer::chordChangeStepIfDue(const PatternSnapshot* pattern, int patternId,
+                                                    const StepSnapshot* step)
 {
-    if (!inputNotesChanged || page->patternTriggerType != PageModel::triggerChordsSequence || !step->isEmpty)
+    if (!inputNotesChanged || pageData->patternTriggerType != PageModel::triggerChordsSequence || !step->isEmpty)
         return step;
-    int code = pattern->inputTransformer.getChordChangeValue();
+    int code = pattern->live->inputTransformer.getChordChangeValue();
     if (code == InputTransformer::chordChangeNone)
         code = page->inputTransformer.getChordChangeValue();
     if (code == InputTransformer::chordChangeNone)
@@ -590,14 +616,14 @@ const StepData* Sequencer::chordChangeStepIfDue(PatternModel* pattern, int patte
     // Any other code repeats the last note step played (note zero before there was one).
     const int lastNoteStep = memoryOf(lastNoteStepByPattern, patternId, -1);
     if (lastNoteStep >= 0)
-        if (const auto* last = pattern->getStepDataForStep(lastNoteStep, false); last != nullptr && last->isNote)
+        if (const auto* last = pageData->getStep(*pattern, lastNoteStep); last != nullptr && last->isNote)
             return last;
     return &steps.noteZero;
 }
 
-bool Sequencer::keepsSoundingNotes(const StepData& step)
+bool Sequencer::keepsSoundingNotes(const StepSnapshot& step)
 {
-    const auto resume = StepOptions::find(step, StepOptions::resumeKey);
+    const auto resume = step.find(StepOptions::resumeKey);
     return resume.hasAtLeast(1) && random->nextInt(100) < resume[0];
 }
 
@@ -615,11 +641,13 @@ void Sequencer::changeActivityLight(StepData& step, bool on) noexcept
     }
 }
 
-void Sequencer::switchLight(PatternModel* pattern, StepData* step)
+void Sequencer::switchLight(int patternId, StepData* step)
 {
+    if (step == nullptr)
+        return;
     for (auto& lit : litSteps)
     {
-        if (lit.pattern == pattern)
+        if (lit.patternId == patternId)
         {
             changeActivityLight(*lit.step, false);
             lit.step = step;
@@ -627,16 +655,16 @@ void Sequencer::switchLight(PatternModel* pattern, StepData* step)
             return;
         }
     }
-    if (litSteps.add({pattern, step}))
+    if (litSteps.add({patternId, step}))
         changeActivityLight(*step, true);
 }
 
-void Sequencer::switchLightOff(PatternModel* pattern)
+void Sequencer::switchLightOff(int patternId)
 {
     litSteps.removeIf(
-        [pattern](LitStep& lit)
+        [patternId](LitStep& lit)
         {
-            if (lit.pattern != pattern)
+            if (lit.patternId != patternId)
                 return false;
             changeActivityLight(*lit.step, false);
             return true;
@@ -690,17 +718,17 @@ void Sequencer::setMemory(PatternMemories& memories, int patternId, int value) n
 //==================================================================================================
 // Note generation
 
-void Sequencer::transformInputChord(PatternModel* pattern)
+void Sequencer::transformInputChord(const PatternSnapshot* pattern)
 {
     transformedChord.clearQuick();
     if (inputNotes.isEmpty())
         return;
 
     InputTransformer* transformer = nullptr;
-    if (page->patternTriggerType != PageModel::triggerSingleNotes)
+    if (pageData->patternTriggerType != PageModel::triggerSingleNotes)
     {
-        if (pattern->inputTransformer.hasChain())
-            transformer = &pattern->inputTransformer;
+        if (pattern->live->inputTransformer.hasChain())
+            transformer = &pattern->live->inputTransformer;
         else if (page->inputTransformer.hasChain())
             transformer = &page->inputTransformer;
         else if (auto& instance = engine->getPages().getInstanceInputTransformer(); instance.hasChain())
@@ -712,7 +740,7 @@ void Sequencer::transformInputChord(PatternModel* pattern)
         transformer->transformChord(inputNotes, &page->scaleModel, transformedChord);
 }
 
-void Sequencer::calculateNoteArrayIfNeeded(PatternModel* pattern)
+void Sequencer::calculateNoteArrayIfNeeded(const PatternSnapshot* pattern)
 {
     transformInputChord(pattern);
     ScaleModel::State scale;
@@ -721,7 +749,7 @@ void Sequencer::calculateNoteArrayIfNeeded(PatternModel* pattern)
     NoteArray::Request request;
     request.triggerType = triggerType;
     request.mode = pattern->mode;
-    request.arpType = page->arpType;
+    request.arpType = pageData->arpType;
     request.scaleRoot = scale.rootNote;
     request.scaleJumps = scale.jumps.data();
     request.numScaleJumps = scale.numberOfJumps;
@@ -730,8 +758,8 @@ void Sequencer::calculateNoteArrayIfNeeded(PatternModel* pattern)
     noteArray = &NoteArray::getCached(request, ownNoteArray);
 }
 
-void Sequencer::getNewNotesFromStepDataNote(PatternModel* pattern, int patternId, const StepData* step, Output& output,
-                                            bool late, double tickOffset)
+void Sequencer::getNewNotesFromStepDataNote(const PatternSnapshot* pattern, int patternId, const StepSnapshot* step,
+                                            Output& output, bool late, double tickOffset)
 {
     transformInputChord(pattern);
     if (transformedChord.isEmpty())
@@ -740,10 +768,10 @@ void Sequencer::getNewNotesFromStepDataNote(PatternModel* pattern, int patternId
     StepOptions::NoteAttributes attributes;
     attributes.noteValue = step->noteValue;
     attributes.strum = step->strum;
-    attributes.octaveOffset = (page->octaveShift + step->octaveShift + pattern->octShift) * 12;
+    attributes.octaveOffset = (pageData->octaveShift + step->octaveShift + pattern->octShift) * 12;
     attributes.velocity = step->velocity;
-    if (step->hasExtraData())
-        StepOptions::applyNoteOptions(StepOptions::findNoteOptions(*step), *random, attributes);
+    if (step->hasExtraData)
+        StepOptions::applyNoteOptions(step->findNoteOptions(), *random, attributes);
 
     const auto noteVelocity = noteVelocityFor(velocity, attributes.velocity);
 
@@ -769,7 +797,7 @@ void Sequencer::getNewNotesFromStepDataNote(PatternModel* pattern, int patternId
     }
 }
 
-void Sequencer::playNoteArrayNote(PatternModel* pattern, int patternId, const StepData& step,
+void Sequencer::playNoteArrayNote(const PatternSnapshot* pattern, int patternId, const StepSnapshot& step,
                                   const StepOptions::NoteAttributes& attributes, juce::uint8 noteVelocity,
                                   bool withMove, Output& output, double tickOffset)
 {
@@ -782,7 +810,7 @@ void Sequencer::playNoteArrayNote(PatternModel* pattern, int patternId, const St
 
     if (withMove)
     {
-        const auto move = StepOptions::find(step, StepOptions::moveKey);
+        const auto move = step.find(StepOptions::moveKey);
         if (move.hasAtLeast(2) && random->nextInt(100) < move[0])
         {
             ScaleModel::State scale;
@@ -866,7 +894,7 @@ void Sequencer::playWholeChord(int patternId, const StepOptions::NoteAttributes&
 
 int Sequencer::channelOf(int patternId) const noexcept
 {
-    const auto* pattern = engine->getPages().getPatternModelForId(patternId);
+    const auto* pattern = pageData != nullptr ? pageData->findPattern(patternId) : nullptr;
     return pattern != nullptr ? pattern->channel : 1;
 }
 
@@ -877,7 +905,7 @@ void Sequencer::createNoteOnMessage(int patternId, int note, juce::uint8 noteVel
     const int channel = channelOf(patternId);
     const juce::MidiMessage message(noteOnStatus | channelByte(channel), note,
                                     juce::jmin(highestVelocity, (int) noteVelocity), tickOffset);
-    output.add({this, patternId, message});
+    output.add({this, patternId, message, channel});
     addSoundingNote(patternId, note, output);
 
     // A strummed note that is started by other means does not sound twice.
@@ -904,9 +932,9 @@ void Sequencer::addSoundingNote(int patternId, int note, Output& output)
             // Every entry is a different note: end the oldest now rather than lose its note-off.
             victim = 0;
             const auto& oldest = soundingNotes[0];
-            output.add(
-                {this, oldest.patternId,
-                 juce::MidiMessage(noteOffStatus | channelByte(channelOf(oldest.patternId)), oldest.note, 0, 0.0)});
+            const int channel = channelOf(oldest.patternId);
+            output.add({this, oldest.patternId,
+                        juce::MidiMessage(noteOffStatus | channelByte(channel), oldest.note, 0, 0.0), channel});
         }
         soundingNotes.remove(victim);
     }
@@ -915,8 +943,15 @@ void Sequencer::addSoundingNote(int patternId, int note, Output& output)
 
 void Sequencer::stopAllNotesForPatternId(int patternId, Output& output, double tickOffset, bool spareChordTones)
 {
+    bool anySounding = false;
+    for (const auto& sounding : soundingNotes)
+        anySounding = anySounding || sounding.patternId == patternId;
+    if (!anySounding)
+        return; // nothing to stop, nor strummed notes of stopped notes to drop
+
     const double stamp = tickOffset - 1.0;
-    const int status = noteOffStatus | channelByte(channelOf(patternId));
+    const int channel = channelOf(patternId);
+    const int status = noteOffStatus | channelByte(channel);
     auto isChordTone = [this](int note)
     {
         for (int input : inputNotes)
@@ -931,7 +966,7 @@ void Sequencer::stopAllNotesForPatternId(int patternId, Output& output, double t
         {
             if (sounding.patternId != patternId || (spareChordTones && isChordTone(sounding.note)))
                 return false;
-            output.add({this, patternId, juce::MidiMessage(status, sounding.note, 0, stamp)});
+            output.add({this, patternId, juce::MidiMessage(status, sounding.note, 0, stamp), channel});
             stopped.add(sounding.note);
             return true;
         });
@@ -943,6 +978,8 @@ void Sequencer::stopAllNotesForPatternId(int patternId, Output& output, double t
 
 void Sequencer::stopAllNotes(Output& output, double tickOffset)
 {
+    // Called between ticks: the snapshot of the last tick may be gone (the channels come from it).
+    takeLatestPageSnapshot();
     // Patterns in the order their first sounding note started. A pattern with only strummed
     // notes waiting keeps them: they start later and are then listed as sounding.
     while (!soundingNotes.isEmpty())

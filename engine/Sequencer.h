@@ -12,15 +12,21 @@
 #include <atomic>
 
 class PageModel;
-class PatternModel;
 class PageEngine;
+class PageSnapshot;
 class StepData;
+struct PatternSnapshot;
+struct StepSnapshot;
 
 /** One running note generator of one page. The page engine starts it (from its pool) when input
     notes arrive (one per note for trigger type 0, one per chord for trigger type 1, one long-lived
     one for trigger type 2), gives it its input notes, calls `processNewTick` once per tick of the
     engine's clock (96 ticks per quarter note) and puts it back into its pool when it has
     finished.
+
+    It plays the page from the engine's published snapshot of it (`PageSnapshot`), taken afresh
+    at every tick, and never reads the page models that the message thread edits; only the
+    page's scale and input chord transformers, which are built for that, are read live.
 
     On each tick it decides which of the page's patterns play (a pattern group: a chosen top-level
     pattern and the child patterns below it), walks each pattern's steps on the page's swing grid
@@ -31,8 +37,7 @@ class StepData;
     generator's worker thread offline). After construction nothing here allocates or waits: all
     per-tick state lives in fixed-capacity lists, whose bounds are the constants below; only the
     first use of a new chord/scale/mode combination (its note array and its chord transformation
-    are cached process-wide) and a chord change on a trigger-type-2 page (the chord-change step is
-    refreshed) allocate. The caller reserves room in the output list.
+    are cached process-wide) allocates. The caller reserves room in the output list.
 */
 class Sequencer
 {
@@ -145,13 +150,13 @@ public:
         whole input chord (pattern mode 2), possibly strummed. With `late` it records the velocity
         and octave offset for notes that join during the late-note window. Engine thread.
     */
-    void getNewNotesFromStepDataNote(PatternModel* pattern, int patternId, const StepData* step, Output& output,
-                                     bool late, double tickOffset);
+    void getNewNotesFromStepDataNote(const PatternSnapshot* pattern, int patternId, const StepSnapshot* step,
+                                     Output& output, bool late, double tickOffset);
 
     /** Makes `noteArray` the array for the pattern and the current (transformed) input notes.
         Engine thread.
     */
-    void calculateNoteArrayIfNeeded(PatternModel* pattern);
+    void calculateNoteArrayIfNeeded(const PatternSnapshot* pattern);
 
     /** A paired random byte for the step draws: the pre-step visit draws it and keeps it, the
         on-time visit takes it. Engine thread.
@@ -162,8 +167,11 @@ public:
     // State read and changed by the block processing and the engine
 
     PageEngine* const engine;
-    /** The page it plays; set by `restart`. */
+    /** The page it plays; set by `restart`. Only its identity, scale and input chord transformer
+        are used; everything else comes from the page's snapshot. */
     PageModel* page = nullptr;
+    /** The number under which the engine's pages hold `page`, or -1. */
+    int pageNumber = -1;
     /** 0 single notes, 1 chords restarting, 2 chords in sequence. */
     int triggerType = 0;
     /** The input notes, ascending. The block processing removes notes from it directly. */
@@ -203,7 +211,8 @@ private:
     struct GroupPattern
     {
         int patternId;
-        PatternModel* pattern;
+        /** Into `pageData`; looked up again whenever a new snapshot of the page arrives. */
+        const PatternSnapshot* pattern;
         bool startedCycle;
     };
 
@@ -223,7 +232,7 @@ private:
 
     struct LitStep
     {
-        PatternModel* pattern;
+        int patternId;
         StepData* step;
     };
 
@@ -236,6 +245,7 @@ private:
     using PatternMemories = FixedList<PatternMemory, maxPatternMemories>;
 
     // Tick walk
+    void takeLatestPageSnapshot();
     void chooseGroupNow();
     int collectTopLevelCandidates(FixedList<int, maxPagePatterns>& candidates, bool onlyStartHere) const;
     int pickCandidate(const FixedList<int, maxPagePatterns>& candidates);
@@ -250,15 +260,15 @@ private:
     int swingOffset(double swing, int pairTicks) const noexcept;
 
     // Steps and options
-    const StepData* chordChangeStepIfDue(PatternModel* pattern, int patternId, const StepData* step);
-    bool keepsSoundingNotes(const StepData& step);
-    void switchLight(PatternModel* pattern, StepData* step);
-    void switchLightOff(PatternModel* pattern);
+    const StepSnapshot* chordChangeStepIfDue(const PatternSnapshot* pattern, int patternId, const StepSnapshot* step);
+    bool keepsSoundingNotes(const StepSnapshot& step);
+    void switchLight(int patternId, StepData* step);
+    void switchLightOff(int patternId);
     static void changeActivityLight(StepData& step, bool on) noexcept;
 
     // Notes
-    void transformInputChord(PatternModel* pattern);
-    void playNoteArrayNote(PatternModel* pattern, int patternId, const StepData& step,
+    void transformInputChord(const PatternSnapshot* pattern);
+    void playNoteArrayNote(const PatternSnapshot* pattern, int patternId, const StepSnapshot& step,
                            const StepOptions::NoteAttributes& attributes, juce::uint8 noteVelocity, bool withMove,
                            Output& output, double tickOffset);
     void playWholeChord(int patternId, const StepOptions::NoteAttributes& attributes, juce::uint8 noteVelocity,
@@ -268,6 +278,11 @@ private:
 
     static int memoryOf(const PatternMemories& memories, int patternId, int missing) noexcept;
     void setMemory(PatternMemories& memories, int patternId, int value) noexcept;
+
+    /** The snapshot of the page for the current tick (null when none was published) and its
+        serial, which tells whether the group's pattern pointers still point into it. */
+    const PageSnapshot* pageData = nullptr;
+    juce::uint64 pageSerial = 0;
 
     SeededRandomSource ownRandom;
     RandomSource* random = &ownRandom;

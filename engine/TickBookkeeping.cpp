@@ -1,8 +1,5 @@
 #include "engine/TickBookkeeping.h"
 
-#include "core/PatternModel.h"
-#include "engine/EnginePages.h"
-
 namespace
 {
     constexpr int statusMask = 0xF0;
@@ -13,12 +10,6 @@ namespace
 TickBookkeeping::TickBookkeeping(int maxPairs)
     : noteOns(maxPairs), noteOffs(maxPairs), switchedOn(maxPairs), colliding(maxPairs), startedAndStopped(maxPairs)
 {
-}
-
-int TickBookkeeping::channelOfPattern(const EnginePages& pages, int patternId) noexcept
-{
-    const auto* pattern = pages.getPatternModelForId(patternId);
-    return pattern != nullptr ? pattern->channel : 1;
 }
 
 bool TickBookkeeping::isSoundingNoteOn(const juce::MidiMessage& message) noexcept
@@ -36,8 +27,7 @@ bool TickBookkeeping::isNoteOff(const juce::MidiMessage& message) noexcept
     return status == noteOffStatus || (status == noteOnStatus && data[2] == 0);
 }
 
-void TickBookkeeping::sort(const juce::Array<MidiMessageOwner>& events, PlayingNotes& playingNotes,
-                           const EnginePages& pages)
+void TickBookkeeping::sort(const juce::Array<MidiMessageOwner>& events, PlayingNotes& playingNotes)
 {
     noteOns.clear();
     noteOffs.clear();
@@ -45,8 +35,8 @@ void TickBookkeeping::sort(const juce::Array<MidiMessageOwner>& events, PlayingN
     colliding.clear();
     startedAndStopped.clear();
 
-    auto pairOf = [&pages](const MidiMessageOwner& event) {
-        return ChannelNotePair{channelOfPattern(pages, event.patternId), event.message.getRawData()[1] & 0x7F};
+    auto pairOf = [](const MidiMessageOwner& event) {
+        return ChannelNotePair{event.channel, event.message.getRawData()[1] & 0x7F};
     };
 
     for (int i = 0; i < events.size(); ++i)

@@ -6,8 +6,6 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-class EnginePages;
-
 /** Sorts the events the sequencers produced in one tick against the notes already sounding at
     the output, keyed by (pattern channel, note):
 
@@ -38,11 +36,10 @@ public:
     explicit TickBookkeeping(int maxPairs);
 
     /** Sorts one tick's events (in list order: first every note-on, then every note-off) and
-        updates `playingNotes`. The channel of an event is its pattern's channel, or 1 when the
-        pattern id names no pattern. A note-on that finds `playingNotes` full is left out, so it
-        never sounds without a record of it. Engine thread; real-time safe.
+        updates `playingNotes`. The channel of an event is the pattern channel it carries. A note-on that finds
+       `playingNotes` full is left out, so it never sounds without a record of it. Engine thread; real-time safe.
     */
-    void sort(const juce::Array<MidiMessageOwner>& events, PlayingNotes& playingNotes, const EnginePages& pages);
+    void sort(const juce::Array<MidiMessageOwner>& events, PlayingNotes& playingNotes);
 
     /** Pairs to switch off in this tick -> the event whose time stamp dates the note-off. */
     const EventSet& getNoteOffs() const noexcept { return noteOffs; }
@@ -52,9 +49,6 @@ public:
     bool collides(const ChannelNotePair& pair) const noexcept { return colliding.contains(pair); }
     /** Pairs whose note-on of this tick was stopped again within the tick -> that note-off. */
     const EventSet& getStartedAndStopped() const noexcept { return startedAndStopped; }
-
-    /** The channel of an event of the pattern: the pattern's channel, or 1 without a pattern. */
-    static int channelOfPattern(const EnginePages& pages, int patternId) noexcept;
 
     /** True for 0x9n with a velocity above 0. */
     static bool isSoundingNoteOn(const juce::MidiMessage& message) noexcept;

@@ -229,6 +229,12 @@ PageScriptInterpreter::Result PageScriptInterpreter::run(const juce::String& scr
 
 bool PageScriptInterpreter::loadPageFromText(PageModel& page, LoadSave& loadSave, const juce::String& text)
 {
+    const auto xml = parsePageContainer(text);
+    return xml != nullptr && loadSave.setPageModelFromXml(&page, *xml, false, false);
+}
+
+std::unique_ptr<juce::XmlElement> PageScriptInterpreter::parsePageContainer(const juce::String& text)
+{
     const auto accepted = LoadSave::getAcceptedTypeIds();
     for (const auto& container : LoadSave::findDatastringsInText(text))
     {
@@ -238,8 +244,7 @@ bool PageScriptInterpreter::loadPageFromText(PageModel& page, LoadSave& loadSave
 
         juce::String parseError;
         const auto payload = LoadSave::convertDatastringToString(container.datastring);
-        const auto xml = payload.isEmpty() ? nullptr : LoadSave::parseXmlDocument(payload, parseError);
-        return xml != nullptr && loadSave.setPageModelFromXml(&page, *xml, false, false);
+        return payload.isEmpty() ? nullptr : LoadSave::parseXmlDocument(payload, parseError);
     }
-    return false;
+    return nullptr;
 }

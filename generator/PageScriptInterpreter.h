@@ -51,6 +51,11 @@ public:
         a page was loaded. */
     static bool loadPageFromText(PageModel& page, LoadSave& loadSave, const juce::String& text);
 
+    /** The page XML of the container that `loadPageFromText` loads from `text`, or null when it
+        would load none: what a caller that loads the same text again and again keeps. Any
+        thread. */
+    static std::unique_ptr<juce::XmlElement> parsePageContainer(const juce::String& text);
+
 private:
     struct Run;
 };

@@ -191,7 +191,7 @@ PageModel* PatchModel::loadPageRecord(int index)
 
     auto& record = *pages.getUnchecked(index);
     record.generateOdxStringEtcFromOriginalScript();
-    PageScriptInterpreter::loadPageFromText(*page, host->getLoadSave(), record.odxString);
+    record.loadPageInto(*page, host->getLoadSave());
     if (record.pitch != 0)
     {
         const auto shifted = (juce::int64) page->octaveShift + record.pitch;

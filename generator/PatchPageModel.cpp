@@ -4,6 +4,7 @@
 #include "generator/PageScriptInterpreter.h"
 #include "generator/PageScriptScratchPage.h"
 #include "generator/PatchModel.h"
+#include "persistence/LoadSave.h"
 
 PatchPageModel::PatchPageModel(PatchModel* patch, int index, const juce::String& script)
     : pageIndex(index), originalScript(script), patchModel(patch), pluginModel(patch->pluginModel),
@@ -41,4 +42,15 @@ void PatchPageModel::generateOdxStringEtcFromOriginalScript()
     velocityRequirement = result.velocityRequirement;
     inputRequirement = result.inputRequirement;
     isGenerated = result.repeatable;
+}
+
+bool PatchPageModel::loadPageInto(PageModel& page, LoadSave& loadSave)
+{
+    if (!parsedOnce || parsedOdxString != odxString)
+    {
+        parsedPage = PageScriptInterpreter::parsePageContainer(odxString);
+        parsedOdxString = odxString;
+        parsedOnce = true;
+    }
+    return parsedPage != nullptr && loadSave.setPageModelFromXml(&page, *parsedPage, false, false);
 }

@@ -3,8 +3,11 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <memory>
 
 class GeneratorModel;
+class LoadSave;
+class PageModel;
 class PageScriptScratchPage;
 class PatchModel;
 class PluginModel;
@@ -29,6 +32,12 @@ public:
         depend on the chords, the generator's chord hash. Render thread or message thread. */
     void generateOdxStringEtcFromOriginalScript();
 
+    /** Loads `page` from `odxString` as `PageScriptInterpreter::loadPageFromText` does, parsing
+        the container only when it changed since the last load: a patch is prepared for every
+        render, mostly from the same container. Returns whether a page was loaded. Same threads
+        as the run. */
+    bool loadPageInto(PageModel& page, LoadSave& loadSave);
+
     /** The page as a text container of type id "mvp1"; empty until the first run. */
     juce::String odxString;
     /** Octaves that preparing the patch adds to the page's octave shift. */
@@ -48,5 +57,10 @@ public:
     GeneratorModel* const generatorModel;
 
 private:
+    /** The container last parsed and its page XML (null: no page in it). */
+    juce::String parsedOdxString;
+    std::unique_ptr<juce::XmlElement> parsedPage;
+    bool parsedOnce = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PatchPageModel)
 };

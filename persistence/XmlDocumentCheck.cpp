@@ -374,7 +374,13 @@ XmlDocumentCheck::Result XmlDocumentCheck::check(const juce::String& text)
     auto body = text.trimStart();
     if (body.startsWith("<?xml"))
         body = body.fromFirstOccurrenceOf("?>", false, false);
-    if (text.containsIgnoreCase("<!DOCTYPE") || text.containsIgnoreCase("<!ENTITY") || body.contains("<?"))
+    // Both declarations start with "<!", which is quick to look for first; the library's search
+    // for plain ASCII in the UTF-8 text is much quicker than the string's own.
+    auto containsAscii = [](const juce::String& haystack, const char* needle)
+    { return std::strstr(haystack.toRawUTF8(), needle) != nullptr; };
+    const bool declarations =
+        containsAscii(text, "<!") && (text.containsIgnoreCase("<!DOCTYPE") || text.containsIgnoreCase("<!ENTITY"));
+    if (declarations || containsAscii(body, "<?"))
         return Result::unsupportedMarkup;
 
     return Walker(text.getCharPointer()).run();

@@ -180,9 +180,8 @@ void SubProject::assembleView(juce::Component& view, juce::Component* generateBu
     generateButton = generateButtonOfView;
     if (showOctave || showHeader || showSwing)
     {
-        header = createHeader();
-        if (header != nullptr)
-            view.addAndMakeVisible(*header);
+        header = std::make_unique<PageBorderComponent>(currentModelPage(), true, pluginModel);
+        view.addAndMakeVisible(*header);
     }
     for (auto* parameter : parameters)
     {
@@ -196,16 +195,16 @@ void SubProject::assembleView(juce::Component& view, juce::Component* generateBu
     }
 }
 
-std::unique_ptr<juce::Component> SubProject::createHeader()
+PageModel* SubProject::currentModelPage() const
 {
-    // The page header bar (PageBorderComponent) is built with the page view; until then a
-    // sub-project view has none and its bottom strip stays empty.
-    return {};
+    const int current = pluginModel->getCurrentPageNumber();
+    return juce::isPositiveAndBelow(current, PluginModel::numberOfPages) ? pluginModel->getPage(current) : nullptr;
 }
 
 void SubProject::pointHeaderAtCurrentPage()
 {
-    // The page header bar re-points to the model's current page here once it exists.
+    if (header != nullptr)
+        header->setNewPageModel(currentModelPage());
 }
 
 //==================================================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/SubProjectServices.h"
+#include "editing/PageBorderComponent.h"
 #include "persistence/SubProjectPageXml.h"
 #include "subprojects/RandomizeCondition.h"
 
@@ -11,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class PageModel;
 class PluginModel;
 class SubProjectParameter;
 class SubProjectParameterString;
@@ -156,7 +158,7 @@ public:
     /** The button that follows the randomize conditions; null without one. */
     juce::Component* generateButton = nullptr;
     /** The page header bar along the view's bottom edge (owned); null without one. */
-    std::unique_ptr<juce::Component> header;
+    std::unique_ptr<PageBorderComponent> header;
     /** Every parameter, in construction order; each appends itself. */
     juce::Array<SubProjectParameter*> parameters;
     /** Why the last `setFromXml` refused its element; not cleared by a successful one. */
@@ -173,7 +175,9 @@ public:
     /** The editor size for this sub-project; -1 leaves the editor's default. */
     int preferredWidth = -1;
     int preferredHeight = -1;
-    /** Header flags, set by the concrete sub-project's constructor. */
+    /** Header flags, set by the concrete sub-project's constructor: the page header shows its
+        octave slider; the sub-project has a page header (set alone, the header shows neither
+        octave nor swing controls); the header shows its swing controls. */
     bool showOctave = false;
     bool showHeader = false;
     bool showSwing = false;
@@ -184,11 +188,10 @@ public:
     /** Lets `showBoardingInstructions` show its instructions once per instance. */
     bool boardingInstructionsShown = false;
 
-protected:
-    /** Creates the page header bar for the model's current page. */
-    virtual std::unique_ptr<juce::Component> createHeader();
-
 private:
+    /** The model's current page, or null when its number is not one of the played pages. */
+    PageModel* currentModelPage() const;
+
     /** Whether a condition holds for its parameter's shown value. */
     static bool holds(const RandomizeCondition& condition);
 

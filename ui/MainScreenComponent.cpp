@@ -22,6 +22,9 @@ MainScreenComponent::MainScreenComponent(PluginModel* model)
     addChildComponent(presetsComponent);
     pluginModel->addActionListener(this);
     setDisplayFromModel();
+    // Variant "1": the sub-project's view (owned by the sub-project) in place of the screens.
+    if (auto* subProject = pluginModel->subProject.get())
+        setSubProjectView(subProject->getMainComponent());
 }
 
 bool MainScreenComponent::showsScreens() const
@@ -32,6 +35,9 @@ bool MainScreenComponent::showsScreens() const
 MainScreenComponent::~MainScreenComponent()
 {
     pluginModel->removeActionListener(this);
+    // The sub-project's view outlives the window: it leaves it, to be shown again by the next one.
+    if (subProjectView != nullptr)
+        removeChildComponent(subProjectView);
 }
 
 juce::Colour MainScreenComponent::backgroundColourOf(const juce::Component& component)

@@ -43,8 +43,13 @@ void MainScreenPagesComponent::actionListenerCallback(const juce::String& messag
         bindPageView(*view, pluginModel->getPage(number));
         scrollPageViewToTop(*view);
         currentPageIndex = number;
-        // A sub-project (variant "1") follows the page here, once the sub-project framework offers
-        // its page switch through SubProjectServices.
+        // A sub-project (variant "1") follows the page with its header bar and generate button.
+        if (auto* subProject = pluginModel->subProject.get())
+        {
+            subProject->setPageNumber(number, false);
+            subProject->pointHeaderAtCurrentPage();
+            subProject->calculateGenerateButtonActiveState();
+        }
     }
     else if (message == PluginModel::scrollSequencerPageToTopMessage)
     {

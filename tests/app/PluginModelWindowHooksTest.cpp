@@ -34,21 +34,6 @@ namespace
     struct FakeSubProject : SubProjectServices
     {
         void showBoardingInstructions() override { ++instructionsShown; }
-        void setPageNumber(int, bool) override {}
-        void calculateGenerateButtonActiveState() override {}
-        void pointHeaderAtCurrentPage() override {}
-        void callBeforePresetLoad() override {}
-        juce::Component* getMainComponent() const override { return nullptr; }
-        bool headerShowsOctave() const override { return false; }
-        bool headerShowsSwing() const override { return false; }
-        int getHeaderTonicLayout() const override { return 0; }
-        SubProjectPageXml* getPageXml() override { return &pageXml; }
-        struct NoPageXml : SubProjectPageXml
-        {
-            std::unique_ptr<juce::XmlElement> getXml(int) override { return {}; }
-            bool canReadXml(const juce::XmlElement&, juce::String&) const override { return true; }
-            bool setFromXml(const juce::XmlElement&, int, juce::String&) override { return true; }
-        } pageXml;
         int instructionsShown = 0;
     };
 

@@ -267,6 +267,8 @@ namespace
             model.engineRandomSource = &random;
             preparePages(model);
             juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+            // The engine plays what is published of the pages; the set-up is, before it plays.
+            model.pageEngine.publishPageSnapshots();
             Editor editor(model, touchPlayedPage);
             auto events = playWhile(model, withEdits ? std::function<void()>([&] { editor.editOnce(); })
                                                      : std::function<void()>());
@@ -298,12 +300,14 @@ TEST_F(EditWhilePlaying, editsOfPagesThatDoNotPlayLeaveTheOutputAsItWas)
     }
 }
 
-// Edits of the page that plays. The engine still reads the live models of that page, so today
-// ThreadSanitizer reports here; run it by hand with --gtest_also_run_disabled_tests.
-TEST_F(EditWhilePlaying, DISABLED_editsOfThePlayedPageKeepTheEngineSound)
+// Edits of the page that plays, live and offline: the engine plays the snapshots the message thread
+// publishes of it, so nothing it reads is written meanwhile. What it plays follows the edits.
+TEST_F(EditWhilePlaying, editsOfThePlayedPageKeepTheEngineSound)
 {
+    const auto reference = run(false, true);
     int edits = 0;
     const auto edited = run(true, true, &edits);
     EXPECT_GT(edits, 100);
     EXPECT_FALSE(edited.empty());
+    EXPECT_NE(edited, reference) << "the edits reached the engine while it played";
 }

@@ -11,7 +11,7 @@
 namespace testing_support
 {
     /** A small sub-project over a plug-in model: one parameter of each value kind, a view with a
-        generate button and a plain header strip. `generate` only counts, per model page, and
+        generate button and the page header bar. `generate` only counts, per model page, and
         stores the page's checksum as the real ones do. */
     class TestSubProject : public SubProject
     {
@@ -42,8 +42,5 @@ namespace testing_support
         std::map<int, int> generated;
         juce::Component view;
         juce::TextButton button;
-
-    protected:
-        std::unique_ptr<juce::Component> createHeader() override { return std::make_unique<juce::Component>(); }
     };
 }

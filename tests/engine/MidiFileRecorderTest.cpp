@@ -7,6 +7,8 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -652,4 +654,45 @@ TEST(MidiFileRecorder, aLiveStartEmptiesTheFileOnTheMessageThreadAndANewHandOver
     // Nothing more to take over: the file stays.
     recorder.takeOverFinishedRecordings();
     EXPECT_EQ(notesOfFile(recorder.midiFile), (std::vector<Note>{{1, 55, 0, 40}}));
+}
+
+TEST(MidiFileRecorder, aLiveRecordingThatEndsWhileThePreviousOneIsBuiltIsBuiltNext)
+{
+    // The message thread builds a long recording; meanwhile the live thread ends a short one,
+    // which must not be lost: the file ends up holding it.
+    Performance longOne;
+    for (int i = 0; i < 8000; ++i)
+    {
+        const juce::int64 on = (i / 1600) * 10;
+        longOne.note(1 + i % 16, 20 + (i / 16) % 100, on, on + 5);
+    }
+    Performance shortOne;
+    shortOne.note(1, 77, 0, 30);
+
+    MidiFileRecorder recorder;
+    std::atomic<bool> longOneEnded{false};
+    std::atomic<bool> building{false};
+    std::thread live(
+        [&]
+        {
+            recorder.startLiveRecording(false);
+            longOne.playInto(recorder, 60);
+            recorder.finishLiveRecording();
+            longOneEnded = true;
+            while (!building.load())
+                std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            recorder.startLiveRecording(false);
+            shortOne.playInto(recorder, 40);
+            recorder.finishLiveRecording();
+        });
+    while (!longOneEnded.load())
+        std::this_thread::yield();
+    building = true;
+    recorder.takeOverFinishedRecordings(); // builds the long one, which takes a while
+    live.join();
+
+    const std::vector<Note> expected{{1, 77, 0, 30}};
+    EXPECT_TRUE(testing_support::pumpMessagesUntil([&] { return notesOfFile(recorder.midiFile) == expected; }))
+        << notesOfFile(recorder.midiFile).size() << " notes in the file";
 }

@@ -342,6 +342,7 @@ TEST_F(BlockProcessing, blockBehaviours)
          [](BlockProcessing& t)
          {
              t.page()->patternTriggerType = 7;
+             t.page()->contentChanged(); // written directly, so counted by hand
              t.player->chord(0, 100000, {60, 64});
              t.player->startHost(0.0);
              t.playThroughTick(30);

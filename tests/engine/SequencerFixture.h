@@ -4,6 +4,7 @@
 #include "app/PluginModel.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
+#include "engine/PageSnapshot.h"
 #include "engine/Sequencer.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,20 @@ protected:
         for (int note : notes)
             sequencer->addInputNote(note, 127);
         return *sequencer;
+    }
+
+    /** Turns `step`, as a note step of `played` (a pattern of page 0), into notes at once,
+        through the sequencer's note generation, with the page as last published. */
+    void playNoteStep(Sequencer& s, const PatternModel& played, const StepData& step)
+    {
+        const auto* data = model->pageEngine.getPageSnapshotForSequencer(0);
+        ASSERT_NE(data, nullptr);
+        const auto* snapshot = data->findPattern(played.id);
+        ASSERT_NE(snapshot, nullptr);
+        StepSnapshot copy;
+        PageSnapshot::copyStep(step, copy);
+        output.clearQuick();
+        s.getNewNotesFromStepDataNote(snapshot, played.id, &copy, output, false, 0.0);
     }
 
     /** Processes the ticks from..to and returns what they produced. */

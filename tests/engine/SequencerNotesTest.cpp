@@ -46,11 +46,12 @@ TEST_F(SequencerFixture, noteOnsAndOffsAreLimitedToMidiRangesAndCarryThePatterns
         int onStatus;
         int offStatus;
     } channels[] = {{1, 0x90, 0x80}, {16, 0x9F, 0x8F}, {20, 0x9F, 0x8F}, {0, 0x90, 0x80}, {-3, 0x90, 0x80}};
-    auto& s = start(1, {60});
     const int id = idOf(5);
     for (const auto& c : channels)
     {
         pattern(5)->channel = c.channel; // any stored value, as files may hold
+        page->contentChanged();          // written directly, so counted by hand
+        auto& s = start(1, {60});
         output.clearQuick();
         s.createNoteOnMessage(id, 130, 200, output, 0.0);
         s.createNoteOnMessage(id, -3, 90, output, 0.0);
@@ -71,7 +72,7 @@ TEST_F(SequencerFixture, noteOnsAndOffsAreLimitedToMidiRangesAndCarryThePatterns
 
     // A pattern id without a pattern plays on channel 1.
     output.clearQuick();
-    s.createNoteOnMessage(99999, 60, 100, output, 0.0);
+    start(1, {60}).createNoteOnMessage(99999, 60, 100, output, 0.0);
     EXPECT_EQ(raw(output)[0].status, 0x90);
 }
 
@@ -157,7 +158,7 @@ TEST_F(SequencerFixture, wholeChordModeInvertsByNoteValueAndShiftsByOctaves)
         StepData step(c.token, 0);
         auto& s = start(1, {60, 64, 67});
         output.clearQuick();
-        s.getNewNotesFromStepDataNote(p, idOf(0), &step, output, false, 0.0);
+        playNoteStep(s, *p, step);
         EXPECT_EQ(notesOf(raw(output)), c.notes) << c.token;
     }
 }
@@ -215,7 +216,7 @@ TEST_F(SequencerFixture, noteVelocityScalesTheInputVelocityAndNeverFallsToZero)
         step.velocity = c.stepVelocity;
         auto& s = start(1, {60}, (juce::uint8) c.inputVelocity);
         output.clearQuick();
-        s.getNewNotesFromStepDataNote(p, idOf(0), &step, output, false, 0.0);
+        playNoteStep(s, *p, step);
         ASSERT_EQ(output.size(), 1);
         EXPECT_EQ(output[0].message.getVelocity(), c.expected) << c.stepVelocity;
     }
@@ -242,7 +243,7 @@ TEST_F(SequencerFixture, noteValuesBeyondTheArrayEndsTakeItsFirstOrLastEntry)
     {
         StepData step(token, 0);
         output.clearQuick();
-        s.getNewNotesFromStepDataNote(p, idOf(0), &step, output, false, 0.0);
+        playNoteStep(s, *p, step);
         EXPECT_EQ(raw(output)[0].note, expected) << token;
     }
 }
@@ -259,7 +260,7 @@ TEST_F(SequencerFixture, chordTransformersApplyInPatternPageModelOrderExceptForS
     {
         auto& s = start(triggerType, {60, 64, 67});
         output.clearQuick();
-        s.getNewNotesFromStepDataNote(p, idOf(0), &step, output, false, 0.0);
+        playNoteStep(s, *p, step);
         return notesOf(raw(output));
     };
     EXPECT_EQ(playedChord(1), (Notes{60}));
@@ -363,7 +364,7 @@ TEST_F(SequencerFixture, noteAndOctaveOptionsFromAFileStayBoundedHoweverLargeThe
         random.script.clear();
         random.thenInt(0, 100).then(0).then(c.amountBits); // applies; direction (when drawn) and amount
         output.clearQuick();
-        s.getNewNotesFromStepDataNote(p, idOf(0), &step, output, false, 0.0);
+        playNoteStep(s, *p, step);
         EXPECT_EQ(notesOf(raw(output)), c.notes) << c.token;
     }
 }

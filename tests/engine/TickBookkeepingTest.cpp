@@ -1,5 +1,4 @@
 #include "engine/TickBookkeeping.h"
-#include "app/PluginModel.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +9,7 @@ namespace
     // Stand-ins for two sequencers: only their addresses are compared.
     Sequencer* const first = reinterpret_cast<Sequencer*>(0x1000);
     Sequencer* const second = reinterpret_cast<Sequencer*>(0x2000);
-    // Pattern ids without a pattern count as channel 1.
+    // Events carry channel 1 unless they say otherwise.
     constexpr int patternA = 100000;
     constexpr int patternB = 100001;
 
@@ -89,7 +88,6 @@ TEST(TickBookkeeping, sortsOneTicksEventsAgainstTheSoundingNotes)
          {}},
     };
 
-    PluginModel model;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -101,7 +99,7 @@ TEST(TickBookkeeping, sortsOneTicksEventsAgainstTheSoundingNotes)
         for (const auto& event : c.events)
             events.add(event);
 
-        bookkeeping.sort(events, playing, model);
+        bookkeeping.sort(events, playing);
 
         EXPECT_EQ(notesOf(bookkeeping.getNoteOffs()), c.noteOffs);
         EXPECT_EQ(notesOf(bookkeeping.getNoteOns()), c.noteOns);
@@ -120,13 +118,12 @@ TEST(TickBookkeeping, sortsOneTicksEventsAgainstTheSoundingNotes)
 
 TEST(TickBookkeeping, aNoteOnThatFindsNoRoomIsLeftOutRatherThanLeftHanging)
 {
-    PluginModel model;
     TickBookkeeping bookkeeping(8);
     TickBookkeeping::PlayingNotes playing(2);
     juce::Array<MidiMessageOwner> events;
     for (int note : {60, 61, 62})
         events.add(on(first, patternA, note));
-    bookkeeping.sort(events, playing, model);
+    bookkeeping.sort(events, playing);
     EXPECT_EQ(notesOf(bookkeeping.getNoteOns()), (std::vector<int>{60, 61}));
     EXPECT_EQ(playing.size(), 2);
 }

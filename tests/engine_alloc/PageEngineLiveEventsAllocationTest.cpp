@@ -84,6 +84,9 @@ namespace
             counted. */
         long play(const Script& script, int warmUpBlocks, int countedBlocks)
         {
+            // The edits made before reach the engine before it plays (the model's timer would
+            // publish them within its next interval).
+            model->pageEngine.publishPageSnapshots();
             std::atomic<bool> done{false};
             long allocations = 0;
             std::thread audio(

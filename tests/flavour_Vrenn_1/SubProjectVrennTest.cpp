@@ -105,8 +105,10 @@ TEST_F(VrennFixture, constructionFillsEachPageOnceAndEndsOnPageZero)
     EXPECT_EQ(vrenn->getPreferredEditorWidth(), 900);
     EXPECT_EQ(vrenn->getPreferredEditorHeight(), 465);
     EXPECT_EQ(vrenn->getMainComponent(), vrenn->view.get());
-    EXPECT_TRUE(vrenn->headerShowsSwing());
-    EXPECT_FALSE(vrenn->headerShowsOctave());
+    EXPECT_TRUE(vrenn->showSwing);
+    EXPECT_FALSE(vrenn->showOctave);
+    ASSERT_NE(vrenn->header, nullptr);
+    EXPECT_EQ(vrenn->header->getParentComponent(), vrenn->view.get());
 }
 
 TEST_F(VrennFixture, aRestoredPageIsRegeneratedOnlyWithoutItsFlag)

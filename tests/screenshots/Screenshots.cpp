@@ -96,43 +96,6 @@ namespace
         return ok;
     }
 
-    /** The sub-project's view alone, at the size it asks the editor for, in the plug-in's look. */
-    bool shootSubProjectView(SubProjectServices& subProject, const juce::File& file)
-    {
-        auto* view = subProject.getMainComponent();
-        if (view == nullptr)
-            return true;
-        PluginLookAndFeel lookAndFeel;
-        view->setLookAndFeel(&lookAndFeel);
-        view->setSize(subProject.getPreferredEditorWidth(), subProject.getPreferredEditorHeight());
-        view->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
-        view->setVisible(true);
-        settle();
-        const bool ok = writePng(view->createComponentSnapshot(view->getLocalBounds()), file);
-        view->removeFromDesktop();
-        view->setLookAndFeel(nullptr);
-        return ok;
-    }
-
-    /** The chord-transforming sub-project's welcome window, built as its dialog shows it (the
-        modal question itself runs a loop of its own). */
-    bool shootWelcomeWindow(const juce::File& file)
-    {
-        PluginLookAndFeel lookAndFeel;
-        juce::AlertWindow window(SubProjectZantiphon::welcomeTitle, SubProjectZantiphon::getWelcomeMessage(),
-                                 juce::MessageBoxIconType::NoIcon);
-        window.setLookAndFeel(&lookAndFeel);
-        window.addButton(SubProjectZantiphon::watchTutorialButton, 1);
-        window.addButton(SubProjectZantiphon::cancelButton, 0);
-        window.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
-        window.setVisible(true);
-        settle();
-        const bool ok = writePng(window.createComponentSnapshot(window.getLocalBounds()), file);
-        window.removeFromDesktop();
-        window.setLookAndFeel(nullptr);
-        return ok;
-    }
-
     /** Fills `page` as a busy preset: many active patterns of every mode, step size and run mode,
         child patterns, chains, and active rows at the end of the page too. */
     void fillBusyPage(PageModel& page)
@@ -285,6 +248,43 @@ namespace
         generator->setCurrentPageIndex(GeneratorModel::pageChoose);
         settle();
         ok &= shootEditor(processor, out.getChildFile("generator-chooser-with-loaded-chords.png"));
+        return ok;
+    }
+
+    /** The sub-project's view alone, at the size it asks the editor for, in the plug-in's look. */
+    bool shootSubProjectView(SubProjectServices& subProject, const juce::File& file)
+    {
+        auto* view = subProject.getMainComponent();
+        if (view == nullptr)
+            return true;
+        PluginLookAndFeel lookAndFeel;
+        view->setLookAndFeel(&lookAndFeel);
+        view->setSize(subProject.getPreferredEditorWidth(), subProject.getPreferredEditorHeight());
+        view->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+        view->setVisible(true);
+        settle();
+        const bool ok = writePng(view->createComponentSnapshot(view->getLocalBounds()), file);
+        view->removeFromDesktop();
+        view->setLookAndFeel(nullptr);
+        return ok;
+    }
+
+    /** The chord-transforming sub-project's welcome window, built as its dialog shows it (the
+        modal question itself runs a loop of its own). */
+    bool shootWelcomeWindow(const juce::File& file)
+    {
+        PluginLookAndFeel lookAndFeel;
+        juce::AlertWindow window(SubProjectZantiphon::welcomeTitle, SubProjectZantiphon::getWelcomeMessage(),
+                                 juce::MessageBoxIconType::NoIcon);
+        window.setLookAndFeel(&lookAndFeel);
+        window.addButton(SubProjectZantiphon::watchTutorialButton, 1);
+        window.addButton(SubProjectZantiphon::cancelButton, 0);
+        window.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+        window.setVisible(true);
+        settle();
+        const bool ok = writePng(window.createComponentSnapshot(window.getLocalBounds()), file);
+        window.removeFromDesktop();
+        window.setLookAndFeel(nullptr);
         return ok;
     }
 
@@ -669,6 +669,12 @@ int main(int argc, char** argv)
         model.boardingInstructionsPending = false;
         ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + ".png"));
 
+        if (BuildFlavour::productVariant() == "0")
+        {
+            ok &= shootEditingScreens(processor, out, flavour);
+            ok &= shootMainScreens(processor, out, flavour);
+        }
+
         if (auto* subProject = model.subProject.get())
             ok &= shootSubProjectView(*subProject, out.getChildFile("subproject-" + flavour + ".png"));
 
@@ -689,12 +695,6 @@ int main(int argc, char** argv)
             settle();
             ok &= shootSubProjectView(*zantiphon, out.getChildFile("subproject-" + flavour + "-rows-set.png"));
             ok &= shootWelcomeWindow(out.getChildFile("subproject-" + flavour + "-welcome.png"));
-        }
-
-        if (BuildFlavour::productVariant() == "0")
-        {
-            ok &= shootEditingScreens(processor, out, flavour);
-            ok &= shootMainScreens(processor, out, flavour);
         }
 
         if (BuildFlavour::productVariant() == "2")
