@@ -150,10 +150,11 @@ PluginModel::~PluginModel()
     shuttingDown = true;
     stopTimer();
 
+    // The generator's render worker reads pages through the persistence service: it stops first.
+    generatorModel.reset();
     if (loadSave != nullptr)
         loadSave->subProjectXml = nullptr;
     subProject.reset();
-    generatorModel.reset();
     midiConverterModel.reset();
     // The running sequencers stay with the engine's pool, which deletes them after the pages
     // without touching their steps.

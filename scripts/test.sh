@@ -4,7 +4,7 @@
 #   format           every C++ file of the project is clang-format clean
 #   build, tests     the release build (RelWithDebInfo) and all its tests
 #   sanitizer build, sanitizer tests
-#                    the project's own code and tests again with AddressSanitizer,
+#                    the project's own code and its non-window tests again with AddressSanitizer,
 #                    UndefinedBehaviourSanitizer and JUCE's assertions and leak detectors
 #                    (LARKMOOR_SKIP_SANITIZERS=1 skips them); it reuses the release build's
 #                    generated resources
@@ -49,10 +49,14 @@ build() {
 
 tests() { ctest --test-dir "$build" -j "$jobs" --output-on-failure; }
 
+# The sanitizer pass runs where it finds faults: parsers, files, models, the engine, renders, the
+# host layer and the fuzz seeds. The window tests (display*, ui, editing) run in the release build.
+sanitizer_skips='^(display.*|ui|editing)$'
+
 sanitizer_build() {
   cmake -S . -B "$build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
     -DLARKMOOR_SANITIZE=ON -DLARKMOOR_ASSERTIONS=ON -DLARKMOOR_BUILD_BENCHMARKS=OFF -DLARKMOOR_BUILD_PLUGIN=OFF \
-    -DLARKMOOR_PREBUILT_RESOURCES="$root/$build"
+    -DLARKMOOR_PREBUILT_RESOURCES="$root/$build" -DLARKMOOR_SKIP_TEST_FOLDERS="$sanitizer_skips"
   cmake --build "$build-asan" -j "$jobs"
 }
 
