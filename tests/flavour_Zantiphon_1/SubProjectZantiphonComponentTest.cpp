@@ -32,8 +32,10 @@ TEST_F(ZantiphonFixture, theButtonDrawsASeedAndShowsProgressForAWhile)
     EXPECT_NE(zantiphon->getSeedForPage(0), seed);
 
     EXPECT_TRUE(testing_support::pumpMessagesUntil([&] { return !view.progressBar.isVisible(); }, 5000));
+    // JUCE's timers may fire a millisecond or two before the millisecond counter says they are due.
+    constexpr int timerResolutionMs = 10;
     EXPECT_GE(juce::Time::getMillisecondCounter() - started,
-              (juce::uint32) SubProjectZantiphonComponent::firstProgressCheckMs);
+              (juce::uint32)(SubProjectZantiphonComponent::firstProgressCheckMs - timerResolutionMs));
     EXPECT_EQ(view.progress, 0.0);
 }
 
