@@ -1,25 +1,16 @@
 #include "app/MidiDragFile.h"
 
+#include "support/TestMidi.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+using testing_support::twoNoteMidiFile;
+
 namespace
 {
-    juce::MidiFile twoNoteFile()
-    {
-        juce::MidiMessageSequence track;
-        track.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100), 0.0);
-        track.addEvent(juce::MidiMessage::noteOff(1, 60), 96.0);
-        track.addEvent(juce::MidiMessage::noteOn(1, 64, (juce::uint8) 90), 96.0);
-        track.addEvent(juce::MidiMessage::noteOff(1, 64), 192.0);
-        juce::MidiFile file;
-        file.setTicksPerQuarterNote(96);
-        file.addTrack(track);
-        return file;
-    }
-
     int modeOf(const juce::File& file)
     {
         struct stat info;
@@ -64,7 +55,7 @@ TEST_F(MidiDragFileTest, NamesAreLowerCaseHexadecimalWithoutLeadingZeros)
 
 TEST_F(MidiDragFileTest, WritesATypeOneFileIntoAPrivateFolderThatReadsBack)
 {
-    const auto written = MidiDragFile::write(twoNoteFile(), values({0xabcdu}));
+    const auto written = MidiDragFile::write(twoNoteMidiFile(), values({0xabcdu}));
     ASSERT_TRUE(written.existsAsFile());
     EXPECT_EQ(written.getFileName(), "midi-abcd.mid");
     EXPECT_EQ(written.getParentDirectory(), MidiDragFile::privateFolder());
@@ -97,7 +88,7 @@ TEST_F(MidiDragFileTest, NeverReplacesOrFollowsWhatAlreadyHasTheName)
     const auto link = folder.getChildFile(MidiDragFile::fileNameFor(0x2u));
     ASSERT_EQ(::symlink(victim.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
 
-    const auto written = MidiDragFile::write(twoNoteFile(), values({0x1u, 0x2u, 0x3u}));
+    const auto written = MidiDragFile::write(twoNoteMidiFile(), values({0x1u, 0x2u, 0x3u}));
     EXPECT_EQ(written.getFileName(), "midi-3.mid");
     EXPECT_EQ(planted.loadFileAsString(), "planted");
     EXPECT_EQ(victim.loadFileAsString(), "victim");
@@ -109,13 +100,13 @@ TEST_F(MidiDragFileTest, RefusesAPrivateFolderThatIsALinkAndClosesAnOpenOne)
     const auto elsewhere = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("elsewhere");
     ASSERT_TRUE(elsewhere.createDirectory());
     ASSERT_EQ(::symlink(elsewhere.getFullPathName().toRawUTF8(), folder.getFullPathName().toRawUTF8()), 0);
-    EXPECT_EQ(MidiDragFile::write(twoNoteFile(), values({0x5u})), juce::File());
+    EXPECT_EQ(MidiDragFile::write(twoNoteMidiFile(), values({0x5u})), juce::File());
     EXPECT_EQ(elsewhere.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
 
     ASSERT_EQ(::unlink(folder.getFullPathName().toRawUTF8()), 0);
     ASSERT_EQ(::mkdir(folder.getFullPathName().toRawUTF8(), 0755), 0);
     ASSERT_EQ(::chmod(folder.getFullPathName().toRawUTF8(), 0755), 0);
-    EXPECT_TRUE(MidiDragFile::write(twoNoteFile(), values({0x6u})).existsAsFile());
+    EXPECT_TRUE(MidiDragFile::write(twoNoteMidiFile(), values({0x6u})).existsAsFile());
     EXPECT_EQ(modeOf(folder), 0700);
 }
 
@@ -123,6 +114,6 @@ TEST_F(MidiDragFileTest, GivesUpWhenEveryNameIsTaken)
 {
     ASSERT_TRUE(MidiDragFile::preparePrivateFolder());
     ASSERT_TRUE(MidiDragFile::privateFolder().getChildFile(MidiDragFile::fileNameFor(0x7u)).replaceWithText("x"));
-    EXPECT_EQ(MidiDragFile::write(twoNoteFile(), values({0x7u})), juce::File());
+    EXPECT_EQ(MidiDragFile::write(twoNoteMidiFile(), values({0x7u})), juce::File());
     EXPECT_EQ(MidiDragFile::privateFolder().getNumberOfChildFiles(juce::File::findFiles), 1);
 }

@@ -8,27 +8,17 @@
 #include "ui/MidiDragDropComponent.h"
 #include "ui/PatchModelMidiDragDropComponent.h"
 
+#include "support/TestMidi.h"
+
 #include <gtest/gtest.h>
 
 using testing_support::near;
 using testing_support::PatchListFixture;
 using testing_support::render;
+using testing_support::twoNoteMidiFile;
 
 namespace
 {
-    juce::MidiFile twoNotes()
-    {
-        juce::MidiMessageSequence track;
-        track.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100), 0.0);
-        track.addEvent(juce::MidiMessage::noteOff(1, 60), 96.0);
-        track.addEvent(juce::MidiMessage::noteOn(1, 64, (juce::uint8) 90), 96.0);
-        track.addEvent(juce::MidiMessage::noteOff(1, 64), 192.0);
-        juce::MidiFile file;
-        file.setTicksPerQuarterNote(96);
-        file.addTrack(track);
-        return file;
-    }
-
     juce::String eventsOf(const juce::MidiFile& file)
     {
         juce::StringArray events;
@@ -64,7 +54,7 @@ TEST(PatchDragHandle, aPressWritesThePatchsMidiAsATypeOneFileInThePrivateFolderA
 {
     PatchListFixture f;
     f.addPlainPatches(1);
-    f.patch(0)->setMidiFile(twoNotes());
+    f.patch(0)->setMidiFile(twoNoteMidiFile());
     CountingHandle<PatchModelMidiDragDropComponent> handle(f.patch(0));
     handle.mouseDown(testing_support::mouseEventOn(handle));
 
@@ -87,7 +77,7 @@ TEST(PatchDragHandle, everyPressWritesANewFileAndThePatchRemovesThemAll)
 {
     PatchListFixture f;
     auto patch = std::make_unique<PatchModel>(&f.pluginModel, f.generator);
-    patch->setMidiFile(twoNotes());
+    patch->setMidiFile(twoNoteMidiFile());
     juce::Array<juce::File> files;
     {
         CountingHandle<PatchModelMidiDragDropComponent> handle(patch.get());
@@ -114,7 +104,7 @@ TEST(PatchDragHandle, aDisabledHandleOrParentStartsNoDrag)
         SCOPED_TRACE(disableParent ? "parent disabled" : "handle disabled");
         PatchListFixture f;
         f.addPlainPatches(1);
-        f.patch(0)->setMidiFile(twoNotes());
+        f.patch(0)->setMidiFile(twoNoteMidiFile());
         juce::Component tile;
         CountingHandle<PatchModelMidiDragDropComponent> handle(f.patch(0));
         tile.addAndMakeVisible(handle);
@@ -128,7 +118,7 @@ TEST(PatchDragHandle, anInternalDragLeavingTheWindowHandsOverTheLastFile)
 {
     PatchListFixture f;
     f.addPlainPatches(1);
-    f.patch(0)->setMidiFile(twoNotes());
+    f.patch(0)->setMidiFile(twoNoteMidiFile());
     CountingHandle<PatchModelMidiDragDropComponent> handle(f.patch(0));
     juce::DragAndDropTarget::SourceDetails details({}, &handle, {});
     juce::StringArray files{"already there"};
@@ -146,7 +136,7 @@ TEST(PatchDragHandle, anInternalDragLeavingTheWindowHandsOverTheLastFile)
 TEST(PatchDragHandle, notePreviewBarsFollowTheNotesPitchAndTime)
 {
     // Two notes over 192 ticks in a 120 x 28 preview: rows of 28 / 5 pixels, bars 4 high.
-    const auto image = PatchModelMidiDragDropComponent::paintNotePreview(twoNotes(), 120, 28);
+    const auto image = PatchModelMidiDragDropComponent::paintNotePreview(twoNoteMidiFile(), 120, 28);
     const auto isNote = [](juce::Colour c) { return c.getAlpha() > 0x80; };
     EXPECT_EQ(testing_support::countPixels(image, {0, 22, 59, 4}, isNote), 59 * 4); // 60 at the bottom
     EXPECT_EQ(testing_support::countPixels(image, {60, 0, 59, 4}, isNote), 59 * 4); // 64 at the top
@@ -160,7 +150,7 @@ TEST(PatchDragHandle, drawsCalculatingWhileDisabledAndTheNotesWhenEnabled)
 {
     PatchListFixture f;
     f.addPlainPatches(1);
-    f.patch(0)->setMidiFile(twoNotes());
+    f.patch(0)->setMidiFile(twoNoteMidiFile());
     PatchModelMidiDragDropComponent handle(f.patch(0));
     handle.setSize(130, 58);
     handle.setEnabled(false);
@@ -183,7 +173,7 @@ TEST(RecorderDragHandle, writesAFinishedRecordingOnceAndOffersNothingAfterAReset
     EXPECT_EQ(handle.drags, 0);
     EXPECT_TRUE(handle.exportedFilePath.isEmpty());
 
-    recorder.midiFile = twoNotes();
+    recorder.midiFile = twoNoteMidiFile();
     recorder.finalized = true;
     handle.mouseDown(testing_support::mouseEventOn(handle));
     handle.mouseDown(testing_support::mouseEventOn(handle));
@@ -211,7 +201,7 @@ TEST(RecorderDragHandle, theRecorderRemovesItsFileFromThePrivateFolderWhenItGoes
     juce::File written;
     {
         CountingHandle<MidiDragDropComponent> handle(recorder.get());
-        recorder->midiFile = twoNotes();
+        recorder->midiFile = twoNoteMidiFile();
         recorder->finalized = true;
         written = juce::File(handle.exportMidiFile());
     }
