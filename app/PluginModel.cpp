@@ -291,7 +291,7 @@ void PluginModel::postPageChange()
     // Posting takes the message queue's lock and allocates: the audio thread leaves it to the
     // timer.
     if (isMessageThread())
-        sendActionMessage("pageChange");
+        sendActionMessage(pageChangeMessage);
     else
         pendingPageChanges.fetch_add(1);
 }
@@ -384,7 +384,7 @@ void PluginModel::timerCallback()
         if (subProject != nullptr)
             subProject->setPageNumber(currentPageNumber.load(), false);
         for (int i = 0; i < n; ++i)
-            sendActionMessage("pageChange");
+            sendActionMessage(pageChangeMessage);
     }
     if (pendingHostNotices.exchange(0) > 0)
         sendActionMessage("internalChangeNumberChange");

@@ -121,6 +121,10 @@ public:
     //==============================================================================================
     // Instance messages
 
+    /** Sent when the current page changed (its sequencers were set up again). */
+    static constexpr const char* pageChangeMessage = "pageChange";
+    /** Sent when the main screen page (page view, preset browser, help) changed. */
+    static constexpr const char* mainScreenPageChangeMessage = "mainScreenPageChange";
     /** Sent by the preset browser when a preset is double-clicked: show the page view. */
     static constexpr const char* tagBrowserDoubleclickMessage = "tagBrowserDoubleclick";
     /** Sent after the preset selected in the browser ("newPresetSelected") was loaded. */

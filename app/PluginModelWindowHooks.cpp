@@ -11,7 +11,6 @@
 
 namespace
 {
-    constexpr const char* mainScreenPageChangeMessage = "mainScreenPageChange";
     constexpr const char* rescanPackageBrowserMessage = "rescanPackageBrowser";
     constexpr int presetBrowserScreen = 1;
 }
@@ -29,7 +28,7 @@ void PluginModel::setMainScreenPage(int screen)
     }
 
     mainScreenPage = screen;
-    sendActionMessage(mainScreenPageChangeMessage);
+    sendActionMessage(PluginModel::mainScreenPageChangeMessage);
 }
 
 void PluginModel::theUiOpens()

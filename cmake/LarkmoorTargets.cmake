@@ -63,6 +63,7 @@ endif()
 # The folders of the system, bottom up, and what each may use. A library sees JUCE and the
 # libraries it names; an include of anything else (another folder, a JUCE module it is not
 # given) fails the build before the library compiles (cmake/CheckIncludes.cmake).
+set(LARKMOOR_LIBRARY_BATCH_SIZE 8 CACHE STRING "Sources of a folder library compiled together in one translation unit")
 set(LARKMOOR_KNOWN_FOLDERS core persistence engine generator app host widgets ui editing subprojects plugin)
 set_property(GLOBAL PROPERTY LARKMOOR_FOLDER_LIBRARIES "")
 
@@ -90,6 +91,10 @@ function(larkmoor_add_folder_library folder)
 
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}")
+    # Every source of a folder parses the same framework headers: compiled in batches, a
+    # library builds in a fraction of the time (names private to a source file must be unique
+    # within its folder).
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${LARKMOOR_LIBRARY_BATCH_SIZE})
     set(dependency_targets)
     foreach(dependency ${ARG_DEPENDS})
         list(APPEND dependency_targets larkmoor_${dependency})

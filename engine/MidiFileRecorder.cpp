@@ -1,12 +1,13 @@
 #include "engine/MidiFileRecorder.h"
 
+#include "engine/MidiStatusBytes.h"
+
 #include <thread>
+
+using namespace MidiStatusBytes;
 
 namespace
 {
-    constexpr int noteOnStatus = 0x90;
-    constexpr int noteOffStatus = 0x80;
-    constexpr int firstSystemStatus = 0xF0;
     constexpr int trackNameMetaType = 3;
 
     bool isSoundingNoteOn(const juce::MidiMessage& m)

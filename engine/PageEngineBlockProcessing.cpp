@@ -8,6 +8,7 @@
 #include "core/PatternModel.h"
 #include "engine/FixedList.h"
 #include "engine/MidiFileRecorder.h"
+#include "engine/MidiStatusBytes.h"
 #include "engine/PreviewNoteSink.h"
 #include "engine/Sequencer.h"
 
@@ -17,12 +18,10 @@
 #include <limits>
 #include <thread>
 
+using namespace MidiStatusBytes;
+
 namespace
 {
-    constexpr int statusMask = 0xF0;
-    constexpr int noteOffStatus = 0x80;
-    constexpr int noteOnStatus = 0x90;
-    constexpr int controllerStatus = 0xB0;
     constexpr int allNotesOffController = 123;
     /** Notes below this switch pages; the others are input notes. */
     constexpr int firstInputNote = PageEngine::numberOfPages;

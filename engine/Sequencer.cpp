@@ -5,10 +5,13 @@
 #include "core/PatternModel.h"
 #include "core/ScaleModel.h"
 #include "core/StepData.h"
+#include "engine/MidiStatusBytes.h"
 #include "engine/PageEngine.h"
 #include "engine/PageSnapshot.h"
 
 #include <cmath>
+
+using namespace MidiStatusBytes;
 
 namespace
 {
@@ -16,8 +19,6 @@ namespace
     constexpr int highestNote = 127;
     constexpr int highestVelocity = 127;
     constexpr int highestChannelByte = 15;
-    constexpr int noteOnStatus = 0x90;
-    constexpr int noteOffStatus = 0x80;
     constexpr int repeatOnce = -1;
     constexpr int repeatForever = -2;
     constexpr int childInputSource = -1;

@@ -1,11 +1,8 @@
 #include "engine/TickBookkeeping.h"
 
-namespace
-{
-    constexpr int statusMask = 0xF0;
-    constexpr int noteOnStatus = 0x90;
-    constexpr int noteOffStatus = 0x80;
-}
+#include "engine/MidiStatusBytes.h"
+
+using namespace MidiStatusBytes;
 
 TickBookkeeping::TickBookkeeping(int maxPairs)
     : noteOns(maxPairs), noteOffs(maxPairs), switchedOn(maxPairs), colliding(maxPairs), startedAndStopped(maxPairs)

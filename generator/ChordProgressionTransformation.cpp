@@ -15,11 +15,6 @@ namespace
 {
     constexpr int highestNote = 127;
 
-    bool isNoteEvent(const juce::MidiMessage& message)
-    {
-        return message.isNoteOnOrOff();
-    }
-
     /** The note of `pitchClassBase`'s octave neighbours nearest to `target`; an earlier option
         wins ties. */
     int nearestOf(int candidate, int target)
@@ -101,13 +96,13 @@ void ChordProgressionModel::transformOriginalWithPotentialMovements()
     // Raise by whole octaves as far as the highest note allows.
     int shift = 1000;
     for (const auto* holder : midiFileSequence)
-        if (isNoteEvent(holder->message))
+        if (holder->message.isNoteOnOrOff())
             shift = std::min(shift, 12 * ((highestNote - holder->message.getNoteNumber()) / 12));
     if (shift != 1000)
     {
         juce::MidiMessageSequence raised;
         for (const auto* holder : midiFileSequence)
-            raised.addEvent(isNoteEvent(holder->message)
+            raised.addEvent(holder->message.isNoteOnOrOff()
                                 ? withNote(holder->message, holder->message.getNoteNumber() + shift)
                                 : holder->message);
         raised.updateMatchedPairs();

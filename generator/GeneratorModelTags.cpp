@@ -22,7 +22,7 @@ namespace
     const juce::String tagSeparator = ", ";
     const juce::String tagsForNameStart = "// ------ start of Tags for name -------";
     const juce::String tagsForNameEnd = "// ------ end of Tags for name -------";
-    const juce::String tagsForNamePrefix = "Tags for name: ";
+    const juce::String tagsForNameWritten = "Tags for name: ";
 
     /** Entries "key <separator> value" separated by ";", line feeds removed; an entry without the
         separator is skipped. */
@@ -129,7 +129,7 @@ juce::String GeneratorModel::getTagsForNameText() const
     {
         auto sorted = patch->tags;
         sorted.sort(true);
-        text << tagsForNamePrefix << patch->name << " = " << sorted.joinIntoString(tagSeparator) << "\n";
+        text << tagsForNameWritten << patch->name << " = " << sorted.joinIntoString(tagSeparator) << "\n";
     }
     text << tagsForNameEnd << "\n\n";
     return text;

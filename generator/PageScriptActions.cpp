@@ -26,20 +26,10 @@ namespace
         return rule == Count::exactly ? items.size() == count : items.size() >= count;
     }
 
-    int integerItem(const Items& items, int index, int fallback = 0)
-    {
-        return index < items.size() ? PageScriptValues::readInteger(items[index]) : fallback;
-    }
-
-    double numberItem(const Items& items, int index)
-    {
-        return index < items.size() ? PageScriptValues::readNumber(items[index]) : 0.0;
-    }
-
     /** A range end: fractions outside 0..1 are read as the nearest end of the pattern. */
     double fractionItem(const Items& items, int index)
     {
-        return juce::jlimit(0.0, 1.0, numberItem(items, index));
+        return juce::jlimit(0.0, 1.0, PageScriptValues::numberItem(items, index));
     }
 
     bool isNote(const StepData& step)
@@ -231,7 +221,7 @@ namespace
         const auto items = call.items();
         if (!hasItems(items, Count::exactly, 3))
             return;
-        const double factor = numberItem(items, 2);
+        const double factor = PageScriptValues::numberItem(items, 2);
         call.walk(call.range(items),
                   [factor](int, StepData& step)
                   {
@@ -245,7 +235,7 @@ namespace
         const auto items = call.items();
         if (!hasItems(items, Count::exactly, 3))
             return;
-        const int maximum = integerItem(items, 2);
+        const int maximum = PageScriptValues::integerItem(items, 2);
         const auto range = call.range(items);
 
         int counter = PageScriptActions::silentCount;
@@ -269,8 +259,8 @@ namespace
         const auto items = call.items();
         if (!hasItems(items, Count::exactly, 4))
             return;
-        const juce::int64 minimum = integerItem(items, 2);
-        const juce::int64 maximum = integerItem(items, 3);
+        const juce::int64 minimum = PageScriptValues::integerItem(items, 2);
+        const juce::int64 maximum = PageScriptValues::integerItem(items, 3);
         const juce::int64 span = std::max(maximum + 1, minimum) - minimum;
 
         auto random = call.random();
@@ -292,8 +282,8 @@ namespace
         const auto items = call.items();
         if (!hasItems(items, Count::atLeast, 3))
             return;
-        const double amount = numberItem(items, 2);
-        const int direction = integerItem(items, 3);
+        const double amount = PageScriptValues::numberItem(items, 2);
+        const int direction = PageScriptValues::integerItem(items, 3);
 
         auto random = call.random();
         call.walk(call.range(items),
@@ -343,7 +333,8 @@ namespace
         if (!hasItems(items, Count::atLeast, 3))
             return;
         call.transformer().reduceToMaximumAmountOfNotes(fractionItem(items, 0), fractionItem(items, 1),
-                                                        integerItem(items, 2), integerItem(items, 3) != 0);
+                                                        PageScriptValues::integerItem(items, 2),
+                                                        PageScriptValues::integerItem(items, 3) != 0);
     }
 
     void reduceToRelativeMaximumAmountOfNotes(const Call& call)
@@ -359,11 +350,11 @@ namespace
         if (notes >= 2)
         {
             // Bounded before the conversion: fractions above 1 keep every note, below 0 one.
-            const double wanted = juce::jlimit(0.0, (double) notes, numberItem(items, 2) * notes);
+            const double wanted = juce::jlimit(0.0, (double) notes, PageScriptValues::numberItem(items, 2) * notes);
             maximum = std::max(1, (int) wanted);
         }
         call.transformer().reduceToMaximumAmountOfNotes(fractionItem(items, 0), fractionItem(items, 1), maximum,
-                                                        integerItem(items, 3) != 0);
+                                                        PageScriptValues::integerItem(items, 3) != 0);
     }
 
     void clearArea(const Call& call)
@@ -371,7 +362,8 @@ namespace
         const auto items = call.items();
         if (!hasItems(items, Count::exactly, 3))
             return;
-        call.transformer().clearArea(fractionItem(items, 0), fractionItem(items, 1), integerItem(items, 2));
+        call.transformer().clearArea(fractionItem(items, 0), fractionItem(items, 1),
+                                     PageScriptValues::integerItem(items, 2));
     }
 
     void keepOnlyArea(const Call& call)
@@ -381,7 +373,7 @@ namespace
             return;
         const double from = fractionItem(items, 0);
         const double to = fractionItem(items, 1);
-        const int mode = integerItem(items, 2);
+        const int mode = PageScriptValues::integerItem(items, 2);
         auto transformer = call.transformer();
         if (from != 0.0)
             transformer.clearArea(0.0, from, mode);
@@ -411,7 +403,7 @@ namespace
 
     int slotOf(const Items& items)
     {
-        return juce::jlimit(0, PageScriptActions::maxSlot, integerItem(items, 0));
+        return juce::jlimit(0, PageScriptActions::maxSlot, PageScriptValues::integerItem(items, 0));
     }
 
     void copyPatternToSlot(const Call& call)
@@ -465,7 +457,7 @@ namespace
         const auto positions = call.notePositions(call.range(items));
         if (positions.size() < 2)
             return;
-        const int n = std::min(integerItem(items, 2), (int) positions.size());
+        const int n = std::min(PageScriptValues::integerItem(items, 2), (int) positions.size());
         if (n <= 0)
             return;
 
@@ -503,10 +495,11 @@ namespace
             return;
 
         // At least one note and never more than there are: no note is chosen twice.
-        const double wanted = juce::jlimit(0.0, (double) positions.size(), numberItem(items, 2) * positions.size());
+        const double wanted =
+            juce::jlimit(0.0, (double) positions.size(), PageScriptValues::numberItem(items, 2) * positions.size());
         const int changes = std::max(1, (int) wanted);
-        const int maximumStep = integerItem(items, 3);
-        const bool upwardsOnly = integerItem(items, 4) != 0;
+        const int maximumStep = PageScriptValues::integerItem(items, 3);
+        const bool upwardsOnly = PageScriptValues::integerItem(items, 4) != 0;
 
         auto random = call.random();
         for (int k = 0; k < changes && !positions.empty(); ++k)
@@ -525,7 +518,7 @@ namespace
         const auto items = call.items();
         if (!hasItems(items, Count::atLeast, 2))
             return;
-        const bool withOctave = integerItem(items, 2, 1) != 0;
+        const bool withOctave = PageScriptValues::integerItem(items, 2, 1) != 0;
         call.walk(call.range(items),
                   [withOctave](int, StepData& step)
                   {

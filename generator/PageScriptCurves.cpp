@@ -10,21 +10,6 @@
 
 namespace
 {
-    juce::String item(const juce::StringArray& items, int index)
-    {
-        return index < items.size() ? items[index] : juce::String();
-    }
-
-    double numberItem(const juce::StringArray& items, int index)
-    {
-        return PageScriptValues::readNumber(item(items, index));
-    }
-
-    int integerItem(const juce::StringArray& items, int index)
-    {
-        return PageScriptValues::readInteger(item(items, index));
-    }
-
     std::vector<double> numbersFrom(const juce::StringArray& items, int firstIndex)
     {
         std::vector<double> numbers;
@@ -77,16 +62,17 @@ void PageScriptCurves::run(PageScriptState& state, PatternModel& pattern, Kind k
     if (points.size() < 2)
         return;
 
-    const auto range = PageScriptActions::rangeOf(pattern, juce::jlimit(0.0, 1.0, numberItem(items, 0)),
-                                                  juce::jlimit(0.0, 1.0, numberItem(items, 1)));
+    const auto range =
+        PageScriptActions::rangeOf(pattern, juce::jlimit(0.0, 1.0, PageScriptValues::numberItem(items, 0)),
+                                   juce::jlimit(0.0, 1.0, PageScriptValues::numberItem(items, 1)));
     if (range.isEmpty())
         return;
 
-    const bool cosine = integerItem(items, interpolationIndex) == 1;
-    const double pitchRange = integerItem(items, 2);
-    const double low = numberItem(items, 2);
-    const double high = numberItem(items, 3);
-    const bool multiply = integerItem(items, 4) != 0;
+    const bool cosine = PageScriptValues::integerItem(items, interpolationIndex) == 1;
+    const double pitchRange = PageScriptValues::integerItem(items, 2);
+    const double low = PageScriptValues::numberItem(items, 2);
+    const double high = PageScriptValues::numberItem(items, 3);
+    const bool multiply = PageScriptValues::integerItem(items, 4) != 0;
 
     const int span = range.last - range.first;
     for (int j = 0; j <= span; ++j)

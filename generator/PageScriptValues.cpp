@@ -43,6 +43,16 @@ juce::StringArray PageScriptValues::splitItems(const juce::String& value)
     return StringTools::getStringArrayFromString(value, ",");
 }
 
+int PageScriptValues::integerItem(const juce::StringArray& items, int index, int fallback)
+{
+    return index < items.size() ? readInteger(items[index]) : fallback;
+}
+
+double PageScriptValues::numberItem(const juce::StringArray& items, int index)
+{
+    return index < items.size() ? readNumber(items[index]) : 0.0;
+}
+
 int PageScriptValues::wrappingAbs(int value) noexcept
 {
     if (value >= 0 || value == INT_MIN)

@@ -25,6 +25,14 @@ public:
         dropped; the others keep their white space). Any thread. */
     static juce::StringArray splitItems(const juce::String& value);
 
+    /** Item `index` of an action's items read as an integer; `fallback` when there is no such
+        item. Any thread. */
+    static int integerItem(const juce::StringArray& items, int index, int fallback = 0);
+
+    /** Item `index` of an action's items read as a number; 0 when there is no such item. Any
+        thread. */
+    static double numberItem(const juce::StringArray& items, int index);
+
     /** The absolute value, except that the most negative 32-bit value stays as it is (the
         seeding arithmetic of stored scripts depends on that). Any thread. */
     static int wrappingAbs(int value) noexcept;

@@ -226,6 +226,13 @@ public:
     // The body is the payload's UTF-8 bytes as one zlib stream (level 9), in Base64 with every
     // "/" written as "-"; the check is the first byte of the body's MD5 digest in hex.
 
+    /** The marks that open and close a datastring container. */
+    static constexpr const char* datastringStartMarker = "odxs";
+    static constexpr const char* datastringEndMarker = "odxe";
+
+    /** The file extension of page presets. */
+    static constexpr const char* presetExtension = ".pge";
+
     /** Longest container (in characters) that is unpacked or checked; longer ones are refused. */
     static constexpr int maxDatastringLength = 4 * 1024 * 1024;
 

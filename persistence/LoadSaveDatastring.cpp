@@ -8,8 +8,8 @@
 
 namespace
 {
-    const juce::String startMarker = "odxs";
-    const juce::String endMarker = "odxe";
+    const juce::String startMarker = LoadSave::datastringStartMarker;
+    const juce::String endMarker = LoadSave::datastringEndMarker;
     const juce::String separator = "_";
 
     constexpr int zlibCompressionLevel = 9;

@@ -10,11 +10,8 @@
 
 namespace
 {
-    constexpr const char* startMarker = "odxs";
-    constexpr const char* endMarker = "odxe";
     constexpr const char* folderHeader = "Folder:";
     constexpr const char* fileHeader = "File:";
-    constexpr const char* presetExtension = ".pge";
 
     /** The folder of a "Folder:" header: trimmed, ending in a separator; empty for the presets
         folder itself. */
@@ -44,7 +41,7 @@ namespace
         random.setSeedRandomly();
         auto name = juce::String::toHexString((juce::uint32) random.nextInt());
         if (piece.contains("ztp1") || piece.contains("mvp1"))
-            name << presetExtension;
+            name << LoadSave::presetExtension;
         return name;
     }
 
@@ -88,7 +85,7 @@ juce::Array<FilenameAndDatastring> LoadSave::findDatastringsInText(const juce::S
     auto text = textFromOutside(importText).toStdString();
     std::replace(text.begin(), text.end(), '\n', ';');
     const std::string_view all(text);
-    const std::string_view pieceEndMarker(endMarker);
+    const std::string_view pieceEndMarker(datastringEndMarker);
 
     juce::String folder;
     for (size_t start = 0; start < all.size();)
@@ -105,7 +102,7 @@ juce::Array<FilenameAndDatastring> LoadSave::findDatastringsInText(const juce::S
                 folder = folderFromHeader(piece.substring(valueStart, lineEnd));
         }
 
-        const int containerStart = piece.indexOf(startMarker);
+        const int containerStart = piece.indexOf(datastringStartMarker);
         if (containerStart < 0)
             continue;
 
@@ -120,8 +117,8 @@ juce::Array<FilenameAndDatastring> LoadSave::findDatastringsInText(const juce::S
             continue;
 
         auto container = piece.substring(containerStart).removeCharacters(" ");
-        if (!container.contains(endMarker))
-            container << endMarker;
+        if (!container.contains(datastringEndMarker))
+            container << datastringEndMarker;
         container = container.removeCharacters(";");
 
         if (isValidDatastring(container))

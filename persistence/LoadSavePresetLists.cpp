@@ -2,7 +2,6 @@
 
 namespace
 {
-    constexpr const char* presetExtension = ".pge";
     constexpr const char* presetPattern = "*.pge";
 
     /** Every preset file in `folder` and its subfolders; a link that leads back into the tree is

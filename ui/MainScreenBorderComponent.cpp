@@ -9,8 +9,6 @@
 
 namespace
 {
-    constexpr const char* pageChangeMessage = "pageChange";
-    constexpr const char* mainScreenPageChangeMessage = "mainScreenPageChange";
 
     /** The speaker icon: the SVG glyph drawn white, else the white PNG. */
     std::unique_ptr<juce::Drawable> createSpeakerIcon()
@@ -202,7 +200,7 @@ void MainScreenBorderComponent::setDisplayFromModel()
 
 void MainScreenBorderComponent::actionListenerCallback(const juce::String& message)
 {
-    if (message == pageChangeMessage || message == mainScreenPageChangeMessage ||
+    if (message == PluginModel::pageChangeMessage || message == PluginModel::mainScreenPageChangeMessage ||
         message == SynthAudioSource::synthChangeMessage)
         setDisplayFromModel();
 }

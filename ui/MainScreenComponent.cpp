@@ -3,11 +3,6 @@
 #include "app/PluginModel.h"
 #include "ui/FullScreenComponent.h"
 
-namespace
-{
-    constexpr const char* mainScreenPageChangeMessage = "mainScreenPageChange";
-}
-
 MainScreenComponent::MainScreenComponent(PluginModel* model)
     : pluginModel(model), borderComponent(model), pagesComponent(model), settingsComponent(model),
       presetsComponent(model)
@@ -103,7 +98,7 @@ void MainScreenComponent::setSubProjectView(juce::Component* view)
 
 void MainScreenComponent::actionListenerCallback(const juce::String& message)
 {
-    if (message == mainScreenPageChangeMessage)
+    if (message == PluginModel::mainScreenPageChangeMessage)
         setDisplayFromModel();
     else if (message == FullScreenComponent::calledByFullscreenPaintMessage)
         pluginModel->theUiOpensAndIsVisibleNow();

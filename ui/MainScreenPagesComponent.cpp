@@ -6,7 +6,6 @@
 
 namespace
 {
-    constexpr const char* pageChangeMessage = "pageChange";
     constexpr const char* repaintEverythingMessage = "repaintEverything";
 }
 
@@ -37,7 +36,7 @@ void MainScreenPagesComponent::actionListenerCallback(const juce::String& messag
     if (view == nullptr)
         return;
 
-    if (message == pageChangeMessage)
+    if (message == PluginModel::pageChangeMessage)
     {
         const int number = pluginModel->getCurrentPageNumber();
         bindPageView(*view, pluginModel->getPage(number));
