@@ -2,12 +2,14 @@
 # Sets up a Debian 12 machine, builds everything and runs all tests, in phases:
 #   setup            the packages (scripts/setup.sh)
 #   format           every C++ file of the project is clang-format clean
-#   build, tests     the release build (RelWithDebInfo) and all its tests
+#   build, tests     the release build (RelWithDebInfo): the product, both plug-in flavours, the
+#                    tools, the benchmarks, and the tests of the windows and of the plug-in binaries
 #   sanitizer build, sanitizer tests
-#                    the project's own code and its non-window tests again with AddressSanitizer,
-#                    UndefinedBehaviourSanitizer and JUCE's assertions and leak detectors
-#                    (LARKMOOR_SKIP_SANITIZERS=1 skips them); it reuses the release build's
-#                    generated resources
+#                    the project's own code again with AddressSanitizer, UndefinedBehaviourSanitizer
+#                    and JUCE's assertions and leak detectors, and every other test (parsers,
+#                    files, models, the engine, renders, the host layer, the fuzz targets); it
+#                    reuses the release build's generated resources
+#                    (LARKMOOR_SKIP_SANITIZERS=1 runs these tests in the release build instead)
 #   libfuzzer build  the fuzz targets compile as clang libFuzzer programs (when clang is there)
 #   tsan build, tsan tests
 #                    the concurrency tests built with ThreadSanitizer; any report fails the run
@@ -39,18 +41,22 @@ format() {
   clang-format --dry-run --Werror "${files[@]}"
 }
 
+# Each test runs in one build: the window tests (display*, ui, editing) and the loading of the
+# plug-in binaries in the release build, all others in the sanitizer build, where they find faults.
+release_test_folders='^(display.*|ui|editing|plugin_host)$'
+if [ "${LARKMOOR_SKIP_SANITIZERS:-0}" = 1 ]; then release_test_folders=''; fi
+
 build() {
   # Line tables only (-g1): backtraces still name files and lines, and the build takes about a
   # third less time than with full debug information.
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARKMOOR_EXTRA_PLUGIN=Larkmoor:0 \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+    -DLARKMOOR_TEST_FOLDERS="$release_test_folders"
   cmake --build "$build" -j "$jobs"
 }
 
 tests() { ctest --test-dir "$build" -j "$jobs" --output-on-failure; }
 
-# The sanitizer pass runs where it finds faults: parsers, files, models, the engine, renders, the
-# host layer and the fuzz seeds. The window tests (display*, ui, editing) run in the release build.
 sanitizer_skips='^(display.*|ui|editing)$'
 
 sanitizer_build() {
@@ -81,7 +87,7 @@ libfuzzer_build() {
 
 tsan_build() {
   cmake -S . -B "$build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARKMOOR_TSAN=ON \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
     -DLARKMOOR_BUILD_PLUGIN=OFF -DLARKMOOR_BUILD_BENCHMARKS=OFF -DLARKMOOR_PREBUILT_RESOURCES="$root/$build"
   cmake --build "$build-tsan" -j "$jobs" --target larkmoor_tests_concurrency
 }
