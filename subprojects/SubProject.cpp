@@ -8,7 +8,7 @@
 #include "subprojects/SubProjectParameterDouble.h"
 #include "subprojects/SubProjectParameterInt.h"
 #include "subprojects/SubProjectParameterString.h"
-#include "subprojects/SubProjectStateComponent.h"
+#include "subprojects/SubProjectTextParameter.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -227,10 +227,8 @@ std::unique_ptr<juce::XmlElement> SubProject::getXml(int page)
             xml->setAttribute(attribute, static_cast<SubProjectParameterDouble*>(parameter)->getValue(p));
         else if (type == "int")
             xml->setAttribute(attribute, static_cast<SubProjectParameterInt*>(parameter)->getValue(p));
-        else if (type == "string")
-            xml->setAttribute(attribute, static_cast<SubProjectParameterString*>(parameter)->getValue(p));
-        else if (type == "stateComponent")
-            xml->setAttribute(attribute, static_cast<SubProjectStateComponent*>(parameter)->getValue(p));
+        else if (type == "string" || type == "stateComponent")
+            xml->setAttribute(attribute, static_cast<SubProjectTextParameter*>(parameter)->getValue(p));
     }
     return xml;
 }
@@ -298,15 +296,10 @@ bool SubProject::setFromXml(const juce::XmlElement& xml, int page)
             auto* number = static_cast<SubProjectParameterInt*>(parameter);
             number->setValue(xml.getIntAttribute(attribute, number->defaultValue), p, false);
         }
-        else if (type == "string")
+        else if (type == "string" || type == "stateComponent")
         {
-            auto* text = static_cast<SubProjectParameterString*>(parameter);
+            auto* text = static_cast<SubProjectTextParameter*>(parameter);
             text->setValue(xml.getStringAttribute(attribute, text->defaultValue), p, false);
-        }
-        else if (type == "stateComponent")
-        {
-            auto* state = static_cast<SubProjectStateComponent*>(parameter);
-            state->setValue(xml.getStringAttribute(attribute, state->defaultValue), p, false);
         }
     }
 

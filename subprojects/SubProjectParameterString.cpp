@@ -7,10 +7,10 @@ SubProjectParameterString::SubProjectParameterString(SubProject* owner, const ju
                                                      const juce::String& shownName, int controlWidth, int controlHeight,
                                                      int controlX, int controlY, const juce::StringArray& options,
                                                      const juce::String& defaultValueToUse, const juce::String& type)
-    : SubProjectParameter(owner, key, shownName, controlWidth, controlHeight, controlX, controlY),
-      defaultValue(defaultValueToUse), controlType(type)
+    : SubProjectTextParameter(owner, key, shownName, controlWidth, controlHeight, controlX, controlY,
+                              defaultValueToUse),
+      controlType(type)
 {
-    values.fill(defaultValue);
     if (options.size() > 1)
     {
         const bool inverted = controlType == "buttonInv";
@@ -72,40 +72,6 @@ void SubProjectParameterString::fillComboBox(juce::ComboBox& box, const juce::St
         else
             box.addItem(options[i], i + 1);
     }
-}
-
-juce::String SubProjectParameterString::getValue(int page) const
-{
-    const int p = resolvePage(page);
-    return isStoredPage(p) ? values[(size_t) p] : juce::String();
-}
-
-void SubProjectParameterString::setValue(const juce::String& newValue, int page, bool notify)
-{
-    const int p = resolvePage(page);
-    if (!isStoredPage(p) || values[(size_t) p] == newValue)
-        return;
-    values[(size_t) p] = newValue;
-    if (notify && p == pageNumber)
-        sendActionMessage(valueChangeMessage);
-}
-
-void SubProjectParameterString::init(int page)
-{
-    const int p = resolvePage(page);
-    if (isStoredPage(p))
-        values[(size_t) p] = defaultValue;
-    sendActionMessage(valueChangeWithoutNewRndGenerateMessage);
-}
-
-juce::String SubProjectParameterString::getString(int page) const
-{
-    return name + ": " + getValue(page) + "; ";
-}
-
-bool SubProjectParameterString::isDefaultValue(int page) const
-{
-    return getValue(page) == defaultValue;
 }
 
 bool SubProjectParameterString::showsDisplayName() const

@@ -1,15 +1,14 @@
 #pragma once
 
-#include "subprojects/SubProjectParameter.h"
+#include "subprojects/SubProjectTextParameter.h"
 
-#include <array>
 #include <memory>
 
 /** A parameter whose per-page text is computed from other state (`calculateDataString`) and
     whose control, for `controlType` "button", is a plain button that runs `performAction`. The
     concrete buttons implement the three operations. It draws no seed and starts no change check.
     Message thread only. */
-class SubProjectStateComponent : public SubProjectParameter, public juce::ActionListener
+class SubProjectStateComponent : public SubProjectTextParameter, public juce::ActionListener
 {
 public:
     static constexpr juce::uint32 buttonOnColour = 0xFF4A7082;
@@ -19,16 +18,7 @@ public:
                              const juce::String& defaultValueToUse, const juce::String& type);
     ~SubProjectStateComponent() override;
 
-    /** The value of `page` (-1: shown page); "" outside 0 to 11. */
-    juce::String getValue(int page = -1) const;
-    /** Stores the text for `page` (-1: shown page) unless it is already stored; pages outside 0
-        to 11 are ignored. With `notify` and the shown page it sends "valueChange". */
-    void setValue(const juce::String& newValue, int page, bool notify);
-
-    void init(int page) override;
     juce::String getValueType() const override { return "stateComponent"; }
-    juce::String getString(int page) const override;
-    bool isDefaultValue(int page) const override;
     /** No name label beside the button (it carries the name itself). */
     bool showsDisplayName() const override;
 
@@ -41,8 +31,6 @@ public:
     /** Recomputes the shown page's text on every message while the button exists. */
     void actionListenerCallback(const juce::String& message) override;
 
-    const juce::String defaultValue;
-    std::array<juce::String, numberOfPages> values;
     std::unique_ptr<juce::TextButton> button;
     const juce::String controlType;
 };

@@ -76,9 +76,12 @@ void ModificatorComponentsHolder::resized()
     gainKnob.setBounds(w - 32, h - 46, 33, 33);
     gainCaption.setBounds(w - 32, h - 14, 33, 11);
 
+    // The panels lay themselves out for the width they are shown at, so a tag row wraps instead of
+    // running past the column's edge, and each frame's height follows its content.
     int y = 0;
     for (auto* panel : panels)
     {
+        panel->setWidthForCalculation(w);
         const int height = panel->getFrameHeight();
         panel->setBounds(0, y, w, height);
         y += height + panelGap;

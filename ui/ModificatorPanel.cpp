@@ -6,18 +6,24 @@ ModificatorPanel::ModificatorPanel(PluginModel* model, const juce::String& panel
                                    ModificatorPanelContent* panelContent)
     : pluginModel(model), title(panelTitle), widthForCalculation(width), content(panelContent)
 {
+    setWidthForCalculation(width);
     if (content != nullptr)
-    {
-        content->setWidthForCalculation(widthForCalculation - 2 * contentInset);
         addAndMakeVisible(*content);
-        contentHeight = content->getHeightCalculated();
-    }
     setWantsKeyboardFocus(true);
     if (content != nullptr)
         content->setDisplayFromModel({});
 }
 
 ModificatorPanel::~ModificatorPanel() = default;
+
+void ModificatorPanel::setWidthForCalculation(int width)
+{
+    widthForCalculation = width;
+    if (content == nullptr)
+        return;
+    content->setWidthForCalculation(widthForCalculation - 2 * contentInset);
+    contentHeight = content->getHeightCalculated();
+}
 
 int ModificatorPanel::getFrameHeight() const
 {

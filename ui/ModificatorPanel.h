@@ -8,7 +8,8 @@ class PluginModel;
 
 /** A titled frame around one panel of the generator's side panel: a title bar (none when the
     title is empty) over a body in the panel colour, with the content inset 8 pixels. The content's
-    height is asked once, at construction. Message thread only.
+    height is asked at construction and again whenever the frame is told the width it is shown at.
+    Message thread only.
 */
 class ModificatorPanel : public juce::Component
 {
@@ -33,6 +34,11 @@ public:
 
     void paint(juce::Graphics&) override;
     void resized() override;
+
+    /** Lays the content out for a frame `width` wide (the content gets `width` minus twice the
+        inset) and takes the content's new height; call before asking getFrameHeight() for a frame
+        of that width. */
+    void setWidthForCalculation(int width);
 
     /** The height this frame needs: its content's plus the title bar and the insets. */
     int getFrameHeight() const;

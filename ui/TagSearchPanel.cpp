@@ -3,6 +3,8 @@
 #include "app/PluginModel.h"
 #include "generator/GeneratorModel.h"
 
+#include <algorithm>
+
 TagSearchPanel::TagSearchPanel(PluginModel* model) : pluginModel(model), generatorModel(GeneratorModel::of(*model))
 {
     addAndMakeVisible(searchCaption);
@@ -109,8 +111,10 @@ void TagSearchPanel::positionTagElementsAndSetCalculatedHeight(bool calculateOnl
                 y += rowAdvance;
                 x = labelLeft;
             }
+            // Only a label wider than a whole row can still reach past the edge: it is shortened
+            // to the row and shows its text with an ellipsis.
             if (!calculateOnly)
-                label->setBounds(x, y, tw, labelHeight);
+                label->setBounds(x, y, std::max(0, std::min(tw, width - x - labelGap)), labelHeight);
             x += tw + labelGap;
         }
     }

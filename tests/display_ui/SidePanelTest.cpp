@@ -87,17 +87,19 @@ TEST(SidePanelLayout, panelsStackFromTheTopWithThePositionBarUnderThemAndTheBott
     }
 }
 
-TEST(SidePanelLayout, theSwingPanelIsTwentyHighInAFrameOfFiftyEightAndTagsUseTheConfiguredWidth)
+TEST(SidePanelLayout, theSwingPanelIsTwentyHighInAFrameOfFiftyEightAndTagsAreLaidOutForTheShownWidth)
 {
     SidePanel f;
     ModificatorComponentsHolder holder(&f.pluginModel);
-    holder.setSize(350, 483);
     ASSERT_EQ(holder.panels.size(), 2);
-    EXPECT_EQ(holder.panels[1]->getHeight(), 58);
-    EXPECT_EQ(holder.panels[1]->content->getBounds(), juce::Rectangle<int>(8, 30, 334, 20));
     auto* search = dynamic_cast<TagSearchPanel*>(holder.panels[0]->content.get());
     ASSERT_NE(search, nullptr);
+    // The configured width holds until the column is laid out, then the width it is shown at.
     EXPECT_EQ(search->widthForCalculation, 379 - 16);
+    holder.setSize(350, 483);
+    EXPECT_EQ(holder.panels[1]->getHeight(), 58);
+    EXPECT_EQ(holder.panels[1]->content->getBounds(), juce::Rectangle<int>(8, 30, 334, 20));
+    EXPECT_EQ(search->widthForCalculation, 334);
     EXPECT_EQ(search->getWidth(), 334);
 }
 

@@ -1,9 +1,10 @@
-// The tag search panel: clusters and labels, the found text, the label states, "Reset", and a
-// search that is sent only with Return or "Search".
+// The tag search panel: clusters and labels, their rows at the width the side panel shows them, the
+// found text, the label states, "Reset", and a search that is sent only with Return or "Search".
 
 #include "ui/TagSearchPanel.h"
 #include "PatchListFixture.h"
 #include "RenderedWidgets.h"
+#include "ui/ModificatorComponentsHolder.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ TEST(TagSearchPanel, clustersAreInAlphabeticalOrderIgnoringCaseWithTheirTagsSort
 {
     TagSearch f;
     TagSearchPanel panel(&f.pluginModel);
-    panel.setWidthForCalculation(363);
+    panel.setWidthForCalculation(334);
     panel.setSize(334, panel.getHeightCalculated());
 
     EXPECT_EQ(panel.clusterNames, juce::StringArray({"Alpha", "beta", "zeta"}));
@@ -55,7 +56,7 @@ TEST(TagSearchPanel, clustersAreInAlphabeticalOrderIgnoringCaseWithTheirTagsSort
         lastY = caption->getY();
     }
     // Alpha's caption at 6 + 24, its labels 45 below the cluster's start, side by side.
-    EXPECT_EQ(panel.clusterCaptions["Alpha"]->getBounds(), juce::Rectangle<int>(0, 30, 363, 16));
+    EXPECT_EQ(panel.clusterCaptions["Alpha"]->getBounds(), juce::Rectangle<int>(0, 30, 334, 16));
     EXPECT_EQ(TagSearch::labelFor(panel, "bass")->getBounds(),
               juce::Rectangle<int>(5, 51, TagSearchPanel::labelWidthFor("bass"), 16));
     EXPECT_EQ(TagSearch::labelFor(panel, "Calm")->getX(), 5 + TagSearchPanel::labelWidthFor("bass") + 5);
@@ -75,6 +76,81 @@ TEST(TagSearchPanel, aLabelTooWideForTheRowStartsANewRowAlsoAsTheFirstOfItsClust
     panel.positionTagElementsAndSetCalculatedHeight(true, 1000);
     EXPECT_EQ(TagSearch::labelFor(panel, "arp")->getBounds(), before); // calculating moves nothing
     EXPECT_EQ(panel.getHeightCalculated(), 6 + 3 * 45 + 24);
+}
+
+TEST(TagSearchPanel, inTheSidePanelEveryLabelIsWhollyShownAndNoTwoOverlap)
+{
+    // Tags as the patch library carries them: the shipped clusters (read from the settings before
+    // the fixture replaces them) plus a tag of no cluster, rows of long tags, and one tag wider
+    // than a whole row.
+    const struct
+    {
+        const char* name;
+        juce::String clusters;
+        juce::StringArray extraTags;
+    } cases[] = {
+        {"shipped clusters", {}, {"busy"}},
+        // Rows that a layout for a wider panel would fill past the shown width.
+        {"long tags",
+         "Long : atmosphericSwells, brokenChordFigures, cascades, doubleTimeFeel, echoingPlucks, fingerpickedRiffs, "
+         "glassyBells, halfTimeGroove, heldPedalTones;",
+         {}},
+        {"a tag wider than a row",
+         "Wide : short, anUnusuallyLongTagNameThatNoRowOfTheSidePanelCanHoldInOnePiece, after;",
+         {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PatchListFixture f;
+        const auto clusters =
+            c.clusters.isNotEmpty() ? c.clusters : f.pluginModel.stringSettings[GeneratorModel::tagClustersVariable];
+        juce::StringArray tags(c.extraTags);
+        for (const auto& entry : juce::StringArray::fromTokens(clusters, ";", ""))
+            tags.addTokens(entry.fromFirstOccurrenceOf(":", false, false), ",", "");
+        tags.trim();
+        tags.removeEmptyStrings();
+        ASSERT_GE(tags.size(), 3);
+        f.addPatches({tags});
+        f.prepareTags(clusters);
+
+        ModificatorComponentsHolder holder(&f.pluginModel);
+        holder.setSize(350, 483); // as the patch list shows it
+        auto* frame = holder.panels[0];
+        auto* panel = dynamic_cast<TagSearchPanel*>(frame->content.get());
+        ASSERT_NE(panel, nullptr);
+        ASSERT_EQ(panel->labels.size(), tags.size());
+        EXPECT_EQ(panel->getBounds(), juce::Rectangle<int>(8, 30, 334, panel->getHeightCalculated()));
+        EXPECT_EQ(frame->getHeight(), panel->getHeight() + 38); // the frame follows the rows
+
+        juce::Array<juce::Component*> placed;
+        for (auto* caption : panel->captions)
+            placed.add(caption);
+        for (auto* label : panel->labels)
+        {
+            SCOPED_TRACE(label->tag);
+            EXPECT_TRUE(panel->getLocalBounds().contains(label->getBounds())) << label->getBounds().toString();
+            EXPECT_GT(label->getWidth(), 0);
+            placed.add(label);
+        }
+        for (int i = 0; i < placed.size(); ++i)
+            for (int j = i + 1; j < placed.size(); ++j)
+                EXPECT_FALSE(placed[i]->getBounds().intersects(placed[j]->getBounds()))
+                    << placed[i]->getName() << placed[i]->getBounds().toString() << " / " << placed[j]->getName()
+                    << placed[j]->getBounds().toString();
+
+        // Only a label that no row can hold is shortened; it keeps a row of its own.
+        for (auto* label : panel->labels)
+        {
+            const bool fitsARow = TagSearchPanel::labelWidthFor(label->tag) <= 334 - 10;
+            EXPECT_EQ(label->getWidth(), fitsARow ? TagSearchPanel::labelWidthFor(label->tag) : 334 - 10) << label->tag;
+            if (fitsARow)
+                continue;
+            EXPECT_EQ(label->getX(), 5) << label->tag;
+            for (auto* other : panel->labels)
+                EXPECT_TRUE(other == label || other->getY() != label->getY()) << other->tag;
+        }
+    }
 }
 
 TEST(TagSearchPanel, foundTextLabelStatesAndResetFollowTheFilter)

@@ -4,44 +4,20 @@
 // options may come back in another order: a step writes them in the order of its hash slots;
 // the change number is not compared).
 
+#include "FuzzPluginModel.h"
 #include "FuzzScratchHome.h"
 #include "app/PluginModel.h"
 #include "core/PageModel.h"
 #include "persistence/LoadSave.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 namespace
 {
-    PluginModel& model()
-    {
-        // Built once; every restore resets the pages it names.
-        static PluginModel instance;
-        return instance;
-    }
-
-    void check(bool condition)
-    {
-        if (!condition)
-            std::abort();
-    }
-
-    void sortStepOptions(juce::XmlElement& xml)
-    {
-        if (xml.hasAttribute("extraData"))
-        {
-            juce::StringArray options;
-            options.addTokens(xml.getStringAttribute("extraData").removeCharacters("{}"), ")", {});
-            options.removeEmptyStrings();
-            options.sort(false);
-            xml.setAttribute("extraData", "{" + options.joinIntoString(")") + ")}");
-        }
-        for (auto* child : xml.getChildIterator())
-            sortStepOptions(*child);
-    }
+    using fuzz_support::check;
+    using fuzz_support::sortStepOptions;
 
     /** The change number is left out of the comparison: the restored pages count as changes
         once the quiet period after the model's construction has passed, and advance it. */
@@ -68,7 +44,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    auto& m = model();
+    auto& m = fuzz_support::pluginModel();
     auto& loadSave = *m.loadSave;
 
     // Copied first: the framework reads UTF-16 in place and expects it aligned, as the buffers

@@ -6,6 +6,7 @@
 // back in another order: a step writes them in the order of its hash slots). A document the
 // reader accepts is never nested deeper than the check before the parser allows.
 
+#include "FuzzPluginModel.h"
 #include "FuzzScratchHome.h"
 #include "app/PluginModel.h"
 #include "core/PageModel.h"
@@ -14,7 +15,6 @@
 #include "persistence/XmlDocumentCheck.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -22,33 +22,8 @@
 
 namespace
 {
-    PluginModel& model()
-    {
-        // Built once; its pages are reset by every page load.
-        static PluginModel instance;
-        return instance;
-    }
-
-    void check(bool condition)
-    {
-        if (!condition)
-            std::abort();
-    }
-
-    /** Step options sorted, so that elements that differ only in their order compare equal. */
-    void sortStepOptions(juce::XmlElement& xml)
-    {
-        if (xml.hasAttribute("extraData"))
-        {
-            juce::StringArray options;
-            options.addTokens(xml.getStringAttribute("extraData").removeCharacters("{}"), ")", {});
-            options.removeEmptyStrings();
-            options.sort(false);
-            xml.setAttribute("extraData", "{" + options.joinIntoString(")") + ")}");
-        }
-        for (auto* child : xml.getChildIterator())
-            sortStepOptions(*child);
-    }
+    using fuzz_support::check;
+    using fuzz_support::sortStepOptions;
 
     /** Levels of elements (the root is 1), text elements not counted, without recursion. */
     int depthOf(const juce::XmlElement& root)
@@ -98,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool patternReader = (flags & 4) != 0;
     const bool stepsOnly = (flags & 8) != 0;
 
-    auto& m = model();
+    auto& m = fuzz_support::pluginModel();
     auto& loadSave = *m.loadSave;
     auto& page = *m.getPage(0);
 

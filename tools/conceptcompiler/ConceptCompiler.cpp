@@ -15,40 +15,24 @@
 // sub-project product writes its pages (its page version, no sub-project state). Every folder
 // is written anew, so it holds exactly the files its source describes.
 
-#include "core/InputTransformer.h"
-#include "core/ModelContext.h"
 #include "core/PageModel.h"
-#include "core/PatternModel.h"
 #include "persistence/LoadSave.h"
-#include "persistence/LoadSaveHost.h"
 #include "persistence/SubProjectPageXml.h"
+#include "tools/pagesource/CompilerHost.h"
+#include "tools/pagesource/PageSource.h"
 
 #include <iostream>
 #include <memory>
 #include <set>
-#include <stdexcept>
 #include <utility>
 
 namespace
 {
-    struct Failure : std::runtime_error
-    {
-        using std::runtime_error::runtime_error;
-    };
+    using PageSource::Failure;
+    using PageSource::where;
 
     constexpr const char* fileStart = "Concept file:";
     constexpr const char* fileEnd = "End of concept file";
-
-    /** The registry the compiler's pages live in; nothing plays, so the notices do nothing. */
-    class CompilerContext : public ModelContext
-    {
-    public:
-        void informHostAboutChanges() override {}
-        void restartInputNotes() override {}
-        void removeAllInputNotesFromRunningSequencers(bool) override {}
-        void resetTickClock() override {}
-        int getInstanceChordChangeValue() const noexcept override { return 0; }
-    };
 
     /** The sub-project product's page format without a sub-project state: concept files carry
         only patterns and page settings. */
@@ -61,59 +45,21 @@ namespace
     };
 
     /** What the page XML code sees of an instance: no pages of its own, nothing to notify. */
-    class CompilerInstance : public LoadSaveHost
+    class CompilerInstance : public CompilerHost
     {
     public:
         CompilerInstance() { loadSave.subProjectXml = &format; }
 
-        ModelContext& getModelContext() noexcept override { return context; }
         PageModel* getPage(int) const noexcept override { return nullptr; }
         int getCurrentPageNumber() const noexcept override { return 0; }
         void setCurrentPageNumber(int, bool) override {}
-        int getInternalChangeNumber() const noexcept override { return 0; }
-        void setInternalChangeNumber(int) override {}
-        void repaintEverything() override {}
-        InputTransformer& getInstanceInputTransformer() noexcept override { return transformer; }
-        juce::String getStringSetting(const juce::String&) const override { return {}; }
-        void setStringSetting(const juce::String&, const juce::String&) override {}
-        void settingsWereSaved() override {}
 
     private:
-        CompilerContext context;
-        InputTransformer transformer;
         SubProjectPageFormat format;
 
     public:
         LoadSave loadSave{*this};
     };
-
-    juce::String where(const juce::File& file, int lineNumber)
-    {
-        return file.getFileName() + ":" + juce::String(lineNumber + 1) + ": ";
-    }
-
-    /** Reads one line of a file description into the page; false when it is none. */
-    bool readPageLine(PageModel& page, const juce::String& line, int& nextPattern)
-    {
-        const auto value = line.fromFirstOccurrenceOf(":", false, false).trim();
-        if (line.startsWith("Pattern:"))
-        {
-            const auto patterns = page.getPatternModels();
-            if (nextPattern >= patterns.size())
-                throw Failure("too many patterns");
-            auto* pattern = patterns[nextPattern++];
-            pattern->setFromPatternString(value);
-            pattern->setActive(1, true);
-            return true;
-        }
-        if (line.startsWith("Trigger type:"))
-            page.setPatternTriggerType(value.getIntValue());
-        else if (line.startsWith("Arp type:"))
-            page.setArpType(value.getIntValue());
-        else
-            return false;
-        return true;
-    }
 
     void writePage(CompilerInstance& instance, PageModel& page, const juce::File& target)
     {
@@ -142,9 +88,7 @@ namespace
         for (int i = 0; i < lines.size(); ++i)
         {
             const auto line = lines[i].trim();
-            for (auto c : lines[i])
-                if (c > 126 || (c < 32 && c != '\t'))
-                    throw Failure((where(source, i) + "only printable ASCII belongs in the sources").toStdString());
+            PageSource::requirePrintableAscii(source, i, lines[i], "the sources");
             if (line.isEmpty() || line.startsWith("//"))
                 continue;
 
@@ -157,8 +101,7 @@ namespace
                     throw Failure((where(source, i) + "not a file name: " + name).toStdString());
                 if (!names.insert(name).second)
                     throw Failure((where(source, i) + "a second file named " + name).toStdString());
-                page = std::make_unique<PageModel>(&instance.getModelContext(), PageModel::scratchPageIndex);
-                page->quiet = true;
+                page = PageSource::makePage(instance.getModelContext());
                 nextPattern = 0;
                 startLine = i;
                 continue;
@@ -174,7 +117,7 @@ namespace
             }
             try
             {
-                if (!readPageLine(*page, line, nextPattern))
+                if (!PageSource::readPageLine(*page, line, nextPattern))
                     throw Failure("not a page line");
             }
             catch (const Failure& failure)

@@ -20,45 +20,29 @@
 // that "Tags for name" block at the top, so the shipped library carries frozen tags. The output
 // depends only on the sources and the settings text, and is written only when it changed.
 
-#include "core/InputTransformer.h"
-#include "core/ModelContext.h"
 #include "core/PageModel.h"
-#include "core/PatternModel.h"
 #include "generator/GeneratorHost.h"
 #include "generator/GeneratorModel.h"
 #include "persistence/LoadSave.h"
-#include "persistence/LoadSaveHost.h"
+#include "tools/pagesource/CompilerHost.h"
+#include "tools/pagesource/PageSource.h"
 
 #include <iostream>
 #include <map>
 #include <memory>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
 namespace
 {
-    struct Failure : std::runtime_error
-    {
-        using std::runtime_error::runtime_error;
-    };
+    using PageSource::Failure;
+    using PageSource::where;
 
     constexpr int numberOfPages = 12;
     constexpr const char* pageDefinitionPrefix = "Page definition:";
     constexpr const char* pageDefinitionEnd = "End of page definition";
     constexpr const char* usePagePrefix = "Use page:";
     constexpr const char* containerTypeId = "ztp1";
-
-    /** The registry the compiler's pages live in; nothing plays, so the notices do nothing. */
-    class CompilerContext : public ModelContext
-    {
-    public:
-        void informHostAboutChanges() override {}
-        void restartInputNotes() override {}
-        void removeAllInputNotesFromRunningSequencers(bool) override {}
-        void resetTickClock() override {}
-        int getInstanceChordChangeValue() const noexcept override { return 0; }
-    };
 
     /** Settings variables of the settings text: "key = value" lines, "key += value" lines joined
         to the earlier value by a line feed, "int " values read as integers. */
@@ -97,20 +81,20 @@ namespace
 
     /** Twelve quiet pages and the settings, as the generator and the page XML code see an
         instance. */
-    class CompilerInstance : public LoadSaveHost, public GeneratorHost
+    class CompilerInstance : public CompilerHost, public GeneratorHost
     {
     public:
         explicit CompilerInstance(const Settings& settingsToUse) : settings(settingsToUse)
         {
             for (int i = 0; i < numberOfPages; ++i)
             {
-                pages.push_back(std::make_unique<PageModel>(&context, i));
+                pages.push_back(std::make_unique<PageModel>(&getModelContext(), i));
                 pages.back()->quiet = true;
             }
         }
 
-        // LoadSaveHost
-        ModelContext& getModelContext() noexcept override { return context; }
+        // LoadSaveHost (and GeneratorHost, which asks for the same registry)
+        ModelContext& getModelContext() noexcept override { return CompilerHost::getModelContext(); }
         PageModel* getPage(int pageNumber) const noexcept override
         {
             return pageNumber >= 0 && pageNumber < numberOfPages ? pages[(size_t) pageNumber].get() : nullptr;
@@ -121,13 +105,6 @@ namespace
             if (pageNumber >= 0 && pageNumber < numberOfPages)
                 currentPage = pageNumber;
         }
-        int getInternalChangeNumber() const noexcept override { return 0; }
-        void setInternalChangeNumber(int) override {}
-        void repaintEverything() override {}
-        InputTransformer& getInstanceInputTransformer() noexcept override { return transformer; }
-        juce::String getStringSetting(const juce::String&) const override { return {}; }
-        void setStringSetting(const juce::String&, const juce::String&) override {}
-        void settingsWereSaved() override {}
 
         // GeneratorHost
         juce::String getStringVariable(const juce::String& key) const override { return settings.get(key); }
@@ -160,8 +137,6 @@ namespace
 
     private:
         const Settings& settings;
-        CompilerContext context;
-        InputTransformer transformer;
         std::vector<std::unique_ptr<PageModel>> pages;
         int currentPage = 0;
 
@@ -169,30 +144,14 @@ namespace
         LoadSave loadSave{*this};
     };
 
-    juce::String where(const juce::File& file, int lineNumber)
-    {
-        return file.getFileName() + ":" + juce::String(lineNumber + 1) + ": ";
-    }
-
-    /** Reads one page setting line into the page; false when the line is no page setting. */
+    /** Reads one page setting line into the page, the library's own settings besides the page
+        lines every source knows; false when the line is no page setting. */
     bool readPageSetting(PageModel& page, const juce::String& line, int& nextPattern)
     {
-        const auto value = line.fromFirstOccurrenceOf(":", false, false).trim();
-        if (line.startsWith("Pattern:"))
-        {
-            const auto patterns = page.getPatternModels();
-            if (nextPattern >= patterns.size())
-                throw Failure("too many patterns");
-            auto* pattern = patterns[nextPattern++];
-            pattern->setFromPatternString(value);
-            pattern->setActive(1, true);
+        if (PageSource::readPageLine(page, line, nextPattern))
             return true;
-        }
-        if (line.startsWith("Arp type:"))
-            page.setArpType(value.getIntValue());
-        else if (line.startsWith("Trigger type:"))
-            page.setPatternTriggerType(value.getIntValue());
-        else if (line.startsWith("Octave shift:"))
+        const auto value = line.fromFirstOccurrenceOf(":", false, false).trim();
+        if (line.startsWith("Octave shift:"))
             page.setOctaveShift(value.getIntValue());
         else if (line.startsWith("Preset name:"))
             page.setPresetName(value);
@@ -220,9 +179,7 @@ namespace
         for (int i = 0; i < lines.size(); ++i)
         {
             const auto line = lines[i].trim();
-            for (auto c : lines[i])
-                if (c > 126 || (c < 32 && c != '\t'))
-                    throw Failure((where(file, i) + "only printable ASCII belongs in the library").toStdString());
+            PageSource::requirePrintableAscii(file, i, lines[i], "the library");
 
             if (page != nullptr)
             {
@@ -255,8 +212,7 @@ namespace
                 pageName = line.fromFirstOccurrenceOf(":", false, false).trim();
                 if (pageName.isEmpty() || source.containers.count(pageName) > 0)
                     throw Failure((where(file, i) + "page definition without a new name").toStdString());
-                page = std::make_unique<PageModel>(&instance.getModelContext(), PageModel::scratchPageIndex);
-                page->quiet = true;
+                page = PageSource::makePage(instance.getModelContext());
                 nextPattern = 0;
                 definitionLine = i;
                 continue;
