@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace
@@ -152,11 +153,13 @@ TEST(MidiDataModel, writesWholeTicksChannelFreeAndOnlyNoteEvents)
 
 TEST(MidiDataModel, aFloodOfEntriesIsCut)
 {
-    juce::String text = "data:";
+    // Built as one standard string: appending to a framework string copies the whole text each
+    // time, which takes seconds for a text of this length.
+    std::string text = "data:";
     for (int i = 0; i < MidiDataModel::maxEvents + 10; ++i)
-        text << "n60:" << i << "|";
+        text += "n60:" + std::to_string(i) + "|";
     MidiDataModel data;
-    data.setFromString(text + ";");
+    data.setFromString(juce::String(text + ";"));
     EXPECT_EQ(data.sequence.getNumEvents(), MidiDataModel::maxEvents);
 }
 
