@@ -51,11 +51,12 @@ target_compile_options(larkmoor_warnings INTERFACE
     $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Werror -Wno-missing-field-initializers>)
 
 # Sanitizers for the project's own code and its tests only: JUCE's modules, the tools and the
-# benchmarks are built without them. At -O1, which keeps the instrumented tests quick to build
-# and to run.
+# benchmarks are built without them. The folder libraries are built at -O1, which keeps the
+# instrumented tests quick to run; the test programs themselves unoptimised, which builds them in
+# half the time.
 add_library(larkmoor_sanitized INTERFACE)
 if(LARKMOOR_SANITIZE)
-    target_compile_options(larkmoor_sanitized INTERFACE -O1 -fsanitize=address,undefined -fno-omit-frame-pointer
+    target_compile_options(larkmoor_sanitized INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
         -fno-sanitize-recover=undefined)
     target_link_options(larkmoor_sanitized INTERFACE -fsanitize=address,undefined)
 endif()
@@ -102,6 +103,9 @@ function(larkmoor_add_folder_library folder)
     target_link_libraries(${target}
         PUBLIC larkmoor_juce larkmoor_sanitized ${dependency_targets}
         PRIVATE larkmoor_warnings)
+    if(LARKMOOR_SANITIZE)
+        target_compile_options(${target} PRIVATE -O1)
+    endif()
 
     # Allowed folders: its own, those it names and everything they may use.
     set(allowed ${folder})
