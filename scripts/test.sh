@@ -77,8 +77,9 @@ libfuzzer_build() {
     return 0
   fi
   # Compiled only (the fuzz targets and the system's sources, instrumented for libFuzzer);
-  # JUCE's modules are not needed for that and are not built.
-  CC=clang CXX=clang++ cmake -S . -B "$build-libfuzzer" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  # JUCE's modules are not needed for that and are not built (a library's objects do not wait for
+  # the libraries it links).
+  CC=clang CXX=clang++ cmake -S . -B "$build-libfuzzer" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_OPTIMIZE_DEPENDENCIES=ON \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -DNDEBUG" -DLARKMOOR_LIBFUZZER=ON -DLARKMOOR_BUILD_BENCHMARKS=OFF -DLARKMOOR_BUILD_PLUGIN=OFF \
     -DLARKMOOR_PREBUILT_RESOURCES="$root/$build"
   cmake --build "$build-libfuzzer" -j "$jobs" --target larkmoor_fuzz_objects \
