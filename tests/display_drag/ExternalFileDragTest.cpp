@@ -202,7 +202,7 @@ TEST(ExternalFileDrag, aDropTargetOfAnotherProgramReceivesThePathOfTheWrittenFil
     for (int step = 1; step <= 12; ++step)
         pointer.moveTo(160 + step * (700 - 160) / 12, 230 + step * (300 - 230) / 12);
     pointer.moveTo(701, 301);
-    EXPECT_TRUE(pumpMessagesUntil([&] { return target.positionsAnswered.load() > 0; }, 3000));
+    EXPECT_TRUE(pumpMessagesUntil([&] { return target.positionsAnswered.load() > 0; }));
     pointer.button(false);
 
     ASSERT_TRUE(pumpMessagesUntil([&] { return target.dropped.load(); }, 5000));

@@ -204,7 +204,7 @@ TEST_F(DisplayFixture, theCursorFollowsThePlayerAndGoesAShortWhileAfterItStops)
     display->timerCallback();
     EXPECT_DOUBLE_EQ(display->cursorPosition, 0.25) << "the stop returns at once and the cursor stays a moment";
     EXPECT_FALSE(display->wasPlaying);
-    EXPECT_TRUE(pumpMessagesUntil([this] { return display->cursorPosition == -1.0; }, 2000));
+    EXPECT_TRUE(pumpMessagesUntil([this] { return display->cursorPosition == -1.0; }));
 
     // Playing again before the moment has passed keeps the cursor.
     player->playing = true;

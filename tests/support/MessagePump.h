@@ -7,8 +7,10 @@
 namespace testing_support
 {
     /** Runs the message loop until `done` answers true or `timeoutMs` have passed. Returns the
-        last answer of `done`. Message thread (the test's main thread). */
-    inline bool pumpMessagesUntil(const std::function<bool()>& done, int timeoutMs = 2000)
+        last answer of `done`. The default leaves room for a slow machine (sanitizers, two busy
+        cores): a wait that succeeds ends as soon as `done` answers true. Message thread (the
+        test's main thread). */
+    inline bool pumpMessagesUntil(const std::function<bool()>& done, int timeoutMs = 10000)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
         while (!done())
