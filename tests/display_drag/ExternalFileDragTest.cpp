@@ -198,14 +198,15 @@ TEST(ExternalFileDrag, aDropTargetOfAnotherProgramReceivesThePathOfTheWrittenFil
 
     pointer.moveTo(160, 230);
     pointer.button(true);
-    ASSERT_TRUE(handle.exportedFilePath.isNotEmpty());
+    // The press travels through the display server first: wait for the component to see it.
+    ASSERT_TRUE(pumpMessagesUntil([&] { return handle.exportedFilePath.isNotEmpty(); }));
     for (int step = 1; step <= 12; ++step)
         pointer.moveTo(160 + step * (700 - 160) / 12, 230 + step * (300 - 230) / 12);
     pointer.moveTo(701, 301);
     EXPECT_TRUE(pumpMessagesUntil([&] { return target.positionsAnswered.load() > 0; }));
     pointer.button(false);
 
-    ASSERT_TRUE(pumpMessagesUntil([&] { return target.dropped.load(); }, 5000));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return target.dropped.load(); }));
     const auto uris = juce::StringArray::fromLines(target.receivedText().trim());
     ASSERT_EQ(uris.size(), 1) << target.receivedText();
     EXPECT_EQ(juce::URL::removeEscapeChars(uris[0].fromFirstOccurrenceOf("file://", false, false)),

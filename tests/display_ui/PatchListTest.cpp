@@ -79,7 +79,7 @@ TEST(PatchListShowingRule, scrollingMovesTheShowingPatchesAndAsksForRendering)
     list.flagVisiblePatchesAndGenerate(true, false);
     EXPECT_EQ(f.showingIndices(), "19,20,21,22,23,24,25");
     // The request starts a background pass once the requests settle.
-    EXPECT_TRUE(testing_support::pumpMessagesUntil([&] { return f.patch(20)->isDataGenerated.load(); }, 5000));
+    EXPECT_TRUE(testing_support::pumpMessagesUntil([&] { return f.patch(20)->isDataGenerated.load(); }));
 }
 
 TEST(PatchListLayout, availableTilesStackFromTheTopAtTheRightAndHiddenOnesKeepTheirPlace)

@@ -21,7 +21,7 @@ TEST_F(ZantiphonFixture, theButtonDrawsASeedAndShowsProgressForAWhile)
     // A "Random" concept enables the button (its choice regenerates the page at once).
     choose(zantiphon->chords.pattern, "Random chords");
     ASSERT_TRUE(view.generateButton.isEnabled());
-    ASSERT_TRUE(testing_support::pumpMessagesUntil([&] { return !view.progressBar.isVisible(); }, 5000));
+    ASSERT_TRUE(testing_support::pumpMessagesUntil([&] { return !view.progressBar.isVisible(); }));
 
     const int seed = zantiphon->getSeedForPage(0);
     const auto started = juce::Time::getMillisecondCounter();
@@ -31,7 +31,7 @@ TEST_F(ZantiphonFixture, theButtonDrawsASeedAndShowsProgressForAWhile)
     EXPECT_EQ(view.progress, SubProjectZantiphonComponent::busyProgress);
     EXPECT_NE(zantiphon->getSeedForPage(0), seed);
 
-    EXPECT_TRUE(testing_support::pumpMessagesUntil([&] { return !view.progressBar.isVisible(); }, 5000));
+    EXPECT_TRUE(testing_support::pumpMessagesUntil([&] { return !view.progressBar.isVisible(); }));
     // JUCE's timers may fire a millisecond or two before the millisecond counter says they are due.
     constexpr int timerResolutionMs = 10;
     EXPECT_GE(juce::Time::getMillisecondCounter() - started,

@@ -93,8 +93,7 @@ namespace testing_support
                 [this] {
                     return zantiphon->getChecksumForPage(zantiphon->pageNumber) ==
                            zantiphon->getChecksumForParameters(-1);
-                },
-                5000);
+                });
             pumpPendingMessages();
         }
 

@@ -75,7 +75,7 @@ TEST_F(RowButtonsTest, anEditableConceptOpensTheEditorAndOkStoresTheEdit)
     EXPECT_FALSE(model->loadSave->hasStateSnapshot());
     // The change check reports the edit and the view regenerates the page with it.
     EXPECT_TRUE(testing_support::pumpMessagesUntil(
-        [&] { return activePatternStrings() == juce::StringArray("0|-|0|-|0|-|0|-"); }, 5000));
+        [&] { return activePatternStrings() == juce::StringArray("0|-|0|-|0|-|0|-"); }));
 
     // Opening the edited row shows the edit; going back to the concept pattern clears it.
     click(row.edit);
@@ -84,7 +84,7 @@ TEST_F(RowButtonsTest, anEditableConceptOpensTheEditorAndOkStoresTheEdit)
     closeEditor(true, editors.patternStringOnEntry);
     EXPECT_EQ(row.ownPattern.getValue(-1), "");
     EXPECT_EQ(buttonText(row.edit), "Edit");
-    EXPECT_TRUE(testing_support::pumpMessagesUntil([&] { return activePatternStrings() == generated; }, 5000));
+    EXPECT_TRUE(testing_support::pumpMessagesUntil([&] { return activePatternStrings() == generated; }));
 }
 
 TEST_F(RowButtonsTest, cancelChangesNothing)
@@ -220,8 +220,8 @@ TEST_F(RowButtonsTest, theWindowsPatternEditorEditsTheRow)
     EXPECT_TRUE(model->pageChangeAllowed.load());
     EXPECT_EQ(row.ownPattern.getValue(-1), "0|#|0|#");
     EXPECT_EQ(buttonText(row.edit), "* Edit *");
-    EXPECT_TRUE(testing_support::pumpMessagesUntil(
-        [&] { return activePatternStrings() == juce::StringArray("0|#|0|#"); }, 5000));
+    EXPECT_TRUE(
+        testing_support::pumpMessagesUntil([&] { return activePatternStrings() == juce::StringArray("0|#|0|#"); }));
 
     // "Cancel" leaves the edit as it was.
     click(row.edit);
