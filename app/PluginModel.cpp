@@ -73,11 +73,6 @@ PluginModel::PluginModel(const PreviewSynthServices::Factory& makePreviewSynth)
     // Preset tag database over the presets folder, tagged by `loadSave`; reads "fileData.xml".
     tagBrowserDataModel = std::make_unique<TagBrowserDataModel>(loadSave.get(), LoadSave::presetsDirectory());
 
-    //---------------------------------------------------------------------------------------------
-    // The page engine (with its recorder and working storage) was built with the members; its
-    // timer (notices and the watchdog) runs for the model's life.
-    startTimer(noticeIntervalMs);
-
     pages.ensureStorageAllocated(numberOfPages);
     for (int pageNumber = 0; pageNumber < numberOfPages; ++pageNumber)
         pages.add(new PageModel(this, pageNumber));
@@ -119,6 +114,12 @@ PluginModel::PluginModel(const PreviewSynthServices::Factory& makePreviewSynth)
     // generator's tempo (`generatorTempo`, published by the generator model) in variant "2".
     pageEngine.updateTiming();
     pageEngine.publishPageSnapshots();
+
+    // The page engine (with its recorder and working storage) was built with the members; its
+    // timer (notices, the watchdog and the publication of edits) runs for the model's life. It
+    // starts last: a host may construct the model on a thread of its own while the message thread
+    // runs, and the timer reads the pages.
+    startTimer(noticeIntervalMs);
 }
 
 PluginModel::SubProjectFactory PluginModel::subProjectFactory = nullptr;
@@ -391,6 +392,10 @@ void PluginModel::timerCallback()
     pageEngine.watchdog();
     // The edits of the last interval reach the live engine. A generator's render edits the pages
     // on its own thread (and publishes them there): only while none runs are they read here.
+    // Nor while a host thread restores a state into them: that thread publishes when it is done.
+    std::unique_lock<std::recursive_mutex> stateLoad(stateLoadLock, std::try_to_lock);
+    if (!stateLoad.owns_lock())
+        return;
     auto* generator = GeneratorModel::of(*this);
     if (generator == nullptr)
     {

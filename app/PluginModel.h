@@ -27,6 +27,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 /** The model of one plug-in instance and the composition root of everything that is not user
@@ -310,6 +311,12 @@ public:
         engine end a free recording that has gone quiet (nothing held, no input for more than
         1500 ms). Message thread. */
     void timerCallback() override;
+
+    /** Held while a state is restored into the pages (hosts may do that on a thread of their
+        own): the timer leaves the pages unpublished meanwhile (it only tries the lock) and the
+        restoring code publishes them when it is done. The audio thread never takes it.
+        Recursive: a restore on the message thread may run the message loop (and the timer). */
+    std::recursive_mutex stateLoadLock;
 
     /** Records a newly held input note (the sequencer argument is not used). Engine thread. */
     void addInputNoteIfNeeded(int note, Sequencer* sequencer, juce::uint8 velocity);

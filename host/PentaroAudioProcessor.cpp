@@ -242,6 +242,10 @@ void PentaroAudioProcessor::setStateInformation(const void* data, int sizeInByte
 
     if (usePageEngine)
     {
+        // Hosts call this on their own threads too and may play the next block before the message
+        // thread runs again: the restored pages are published here, whole, and the model's timer
+        // publishes none while they are half loaded.
+        const std::lock_guard<std::recursive_mutex> stateLoad(pluginModel.stateLoadLock);
         if (pluginModel.loadSave != nullptr)
             pluginModel.loadSave->setStateFromXml(*xml);
         // Every page's "subProject" element went to the sub-project with its page.
@@ -250,6 +254,7 @@ void PentaroAudioProcessor::setStateInformation(const void* data, int sizeInByte
             subProject->pointHeaderAtCurrentPage();
             subProject->calculateGenerateButtonActiveState();
         }
+        pluginModel.pageEngine.publishPageSnapshots();
         return;
     }
     // The generator model reads its own element and ignores any other.

@@ -1,4 +1,5 @@
 #include "core/PageModel.h"
+#include "core/PatternModel.h"
 #include "host/PentaroAudioProcessor.h"
 #include "persistence/LoadSave.h"
 #include "support/ManualClock.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -37,6 +39,49 @@ namespace
         int changes = 0;
         float lastValue = -1.0f;
     };
+
+    /** A host transport playing from quarter 0 at 120 bpm. */
+    struct PlayingTransport : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm(120.0);
+            info.setTimeSignature(TimeSignature{4, 4});
+            info.setIsPlaying(true);
+            info.setPpqPosition((double) samples * 120.0 / (60.0 * 44100.0));
+            info.setTimeInSamples(samples);
+            return info;
+        }
+        juce::int64 samples = 0;
+    };
+
+    /** Plays `blocks` blocks of 512 samples with note 60 held from the first, as a host does;
+        returns the note-ons that come out. The calling thread is the host's audio thread. */
+    int noteOnsWhilePlaying(PentaroAudioProcessor& processor, int blocks)
+    {
+        PlayingTransport transport;
+        processor.setPlayHead(&transport);
+        processor.prepareToPlay(44100.0, 512);
+        int noteOns = 0;
+        juce::AudioBuffer<float> audio(2, 512);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < blocks; ++block)
+        {
+            midi.clear();
+            if (block == 0)
+                midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100), 0);
+            if (block == blocks - 1)
+                midi.addEvent(juce::MidiMessage::noteOff(1, 60), 0);
+            processor.processBlock(audio, midi);
+            for (const auto metadata : midi)
+                noteOns += metadata.getMessage().isNoteOn() ? 1 : 0;
+            transport.samples += 512;
+        }
+        processor.releaseResources();
+        processor.setPlayHead(nullptr);
+        return noteOns;
+    }
 }
 
 TEST(PentaroAudioProcessorVariantZero, PageEngineFlavourHasTheInternalChangeParameter)
@@ -161,4 +206,29 @@ TEST(PentaroAudioProcessorVariantZero, PagesOutsideTheRangeAreSkippedTheOthersLo
     EXPECT_DOUBLE_EQ(processor.pluginModel.getPage(5)->swing, 0.7) << "index 5 loads (root tag in any case)";
     EXPECT_NE(before, 0.7);
     EXPECT_EQ(processor.pluginModel.currentPageNumber.load(), 0) << "a page number outside 0-11 is ignored";
+}
+
+TEST(PentaroAudioProcessorVariantZero, StateRestoredOnTheHostsThreadPlaysInTheNextBlock)
+{
+    // Hosts restore a state on a thread of their own and may play it at once, before the message
+    // thread runs again (here it waits for that thread, so its timer cannot publish the pages).
+    PentaroAudioProcessor source;
+    const auto playing = stateOf(source);
+
+    PentaroAudioProcessor processor;
+    auto& model = processor.pluginModel;
+    model.getPatternModelForId(model.getPage(0)->patternIDs[0])->setActive(0, true);
+    model.timerCallback(); // the message thread's publication of the edit
+
+    int silentNoteOns = -1, restoredNoteOns = -1;
+    std::thread host(
+        [&]
+        {
+            silentNoteOns = noteOnsWhilePlaying(processor, 100);
+            processor.setStateInformation(playing.getData(), (int) playing.getSize());
+            restoredNoteOns = noteOnsWhilePlaying(processor, 100);
+        });
+    host.join();
+    EXPECT_EQ(silentNoteOns, 0) << "no active pattern on the first page";
+    EXPECT_GT(restoredNoteOns, 3) << "the restored first page plays its pattern";
 }
