@@ -2,7 +2,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace testing_support
 {
@@ -22,10 +24,28 @@ namespace testing_support
         return true;
     }
 
-    /** Delivers every message posted so far (and those they post in turn, for a short while). */
+    /** Delivers every message posted so far, and those they post in turn (a few rounds of that,
+        however long they take on a slow machine), then runs the message loop for what is left of
+        `forMs`. Message thread (the test's main thread). */
     inline void pumpPendingMessages(int forMs = 30)
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(forMs);
+        // A fixed time alone is not enough: under sanitizers on busy cores one message may take
+        // all of it, and the queue behind it would wait. The queue is first in, first out: a
+        // marker posted now arrives after everything posted before it.
+        constexpr int rounds = 3;
+        constexpr juce::uint32 longestWaitMs = 10000;
+        auto* messageManager = juce::MessageManager::getInstance();
+        const auto start = juce::Time::getMillisecondCounter();
+        for (int round = 0; round < rounds; ++round)
+        {
+            auto arrived = std::make_shared<std::atomic<bool>>(false);
+            juce::MessageManager::callAsync([arrived] { arrived->store(true); });
+            while (!arrived->load() && juce::Time::getMillisecondCounter() - start < longestWaitMs)
+                messageManager->runDispatchLoopUntil(0); // one message, or a millisecond's sleep
+        }
+        const auto elapsed = (int) (juce::Time::getMillisecondCounter() - start);
+        if (elapsed < forMs)
+            messageManager->runDispatchLoopUntil(forMs - elapsed);
     }
 
     /** Collects the messages of a `juce::ActionBroadcaster` as they are delivered. */
