@@ -87,6 +87,8 @@ namespace
             // The edits made before reach the engine before it plays (the model's timer would
             // publish them within its next interval).
             model->pageEngine.publishPageSnapshots();
+            FinalizeCounter finalizes;
+            model->midiFileRecorder->addActionListener(&finalizes);
             std::atomic<bool> done{false};
             long allocations = 0;
             std::thread audio(
@@ -99,13 +101,24 @@ namespace
                         if (b.clockJumpMs > 0.0)
                         {
                             clock.advance(b.clockJumpMs);
-                            // The message thread's timer asks the engine to look at the phrase.
-                            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+                            // The message thread's timer asks the engine to look at the phrase: one
+                            // run of it is waited for (a fixed pause may pass without one on a busy
+                            // machine).
+                            auto ran = std::make_shared<std::atomic<bool>>(false);
+                            juce::MessageManager::callAsync(
+                                [this, ran]
+                                {
+                                    model->timerCallback();
+                                    ran->store(true);
+                                });
+                            for (int waitedMs = 0; !ran->load() && waitedMs < 10000; ++waitedMs)
+                                std::this_thread::sleep_for(std::chrono::milliseconds(1));
                         }
                         model->hostPosition.isPlaying = b.hostPlaying;
                         model->hostPosition.ppqPosition = (double) samples / samplesPerQuarter;
                         model->calculateTickAdder(true);
                         const bool counted = i >= warmUpBlocks;
+                        const int finalizesBefore = finalizes.count.load();
                         if (counted)
                             allocation_counting::start();
                         const auto& output = model->processBlock(blockSize, b.input, nullptr);
@@ -114,6 +127,13 @@ namespace
                             allocations += allocation_counting::stop();
                             outputEvents += output.getNumEvents();
                         }
+                        // The recording the watchdog ended in this block is handed over and
+                        // announced by the message thread before the next phrase starts (one
+                        // notice may otherwise stand for two recordings).
+                        for (int waitedMs = 0;
+                             b.clockJumpMs > 0.0 && finalizes.count.load() == finalizesBefore && waitedMs < 10000;
+                             ++waitedMs)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
                         samples += blockSize;
                         if (i % 16 == 0)
                             std::this_thread::sleep_for(std::chrono::microseconds(300));
@@ -124,8 +144,20 @@ namespace
                 juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
             audio.join();
             testing_support::pumpPendingMessages(100);
+            model->midiFileRecorder->removeActionListener(&finalizes);
             return allocations;
         }
+
+        /** Counts the recorder's finalize notices; read on the thread that plays. */
+        struct FinalizeCounter : juce::ActionListener
+        {
+            void actionListenerCallback(const juce::String& message) override
+            {
+                if (message == "midiFileRecorderFinalize")
+                    ++count;
+            }
+            std::atomic<int> count{0};
+        };
 
         testing_support::ManualClock clock;
         SeededRandomSource random{17};
@@ -177,7 +209,10 @@ TEST_F(LiveEventsAllocation, pageSwitchNotes)
     outputEvents = 0;
     EXPECT_EQ(play(script, 256, 512), 0);
     EXPECT_GT(outputEvents, 100);
-    EXPECT_GE(messages.count("pageChange"), 20) << "every switch is announced from the message thread";
+    // The model's timer announces the switches the engine left; on a busy machine it may still
+    // be due.
+    EXPECT_TRUE(testing_support::pumpMessagesUntil([&] { return messages.count("pageChange") >= 20; }))
+        << "every switch is announced from the message thread: " << messages.count("pageChange");
 }
 
 TEST_F(LiveEventsAllocation, transportStartAndStop)
@@ -195,7 +230,8 @@ TEST_F(LiveEventsAllocation, transportStartAndStop)
     outputEvents = 0;
     EXPECT_EQ(play(script, 8 * blocksPerHalf, 8 * blocksPerHalf), 0);
     EXPECT_GT(outputEvents, 100);
-    EXPECT_GE(messages.count("midiFileRecorderFinalize"), 1) << "the stops hand recordings over";
+    EXPECT_TRUE(testing_support::pumpMessagesUntil([&] { return messages.count("midiFileRecorderFinalize") >= 1; }))
+        << "the stops hand recordings over";
     EXPECT_TRUE(model->midiFileRecorder->finalized.load());
     EXPECT_GT(model->midiFileRecorder->midiFile.getNumTracks(), 0);
 }
@@ -253,7 +289,8 @@ TEST_F(LiveEventsAllocation, aFreeRecordingEndedByTheWatchdog)
             b.clockJumpMs = 2000.0; // the phrase has gone quiet: the watchdog ends it
     };
     EXPECT_EQ(play(script, 8 * blocksPerPhrase, 4 * blocksPerPhrase), 0);
-    EXPECT_GE(messages.count("midiFileRecorderFinalize"), 5) << "every phrase is ended and handed over";
+    EXPECT_TRUE(testing_support::pumpMessagesUntil([&] { return messages.count("midiFileRecorderFinalize") >= 5; }))
+        << "every phrase is ended and handed over: " << messages.count("midiFileRecorderFinalize");
     EXPECT_FALSE(model->midiFileRecorder->recording.load());
     EXPECT_GT(model->midiFileRecorder->midiFile.getNumTracks(), 0);
 }
