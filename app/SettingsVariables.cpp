@@ -1,6 +1,7 @@
 #include "app/SettingsVariables.h"
 
 #include "app/BinaryResources.h"
+#include "core/StringTools.h"
 
 #include <limits>
 
@@ -91,23 +92,7 @@ juce::String SettingsVariables::withoutTypeWord(const juce::String& value, const
 
 int SettingsVariables::parseInt(const juce::String& text)
 {
-    auto p = text.getCharPointer().findEndOfWhitespace();
-    bool negative = false;
-    if (*p == '-' || *p == '+')
-    {
-        negative = (*p == '-');
-        ++p;
-    }
-
-    constexpr auto limit = (long long) std::numeric_limits<int>::max() + 1;
-    long long magnitude = 0;
-    while (*p >= '0' && *p <= '9')
-    {
-        magnitude = juce::jmin(limit, magnitude * 10 + (long long) (*p - '0'));
-        ++p;
-    }
-
-    return clampToInt(negative ? -magnitude : magnitude);
+    return StringTools::readLeadingInteger(text);
 }
 
 int SettingsVariables::clampToInt(long long value)

@@ -3,6 +3,7 @@
 // pattern choices), as the generator model does once while the plug-in opens: the script reader
 // and the tag tables. Reports the time per build, the script's size and the number of patches.
 
+#include "LibraryBuild.h"
 #include "app/PluginModel.h"
 #include "generator/GeneratorModel.h"
 #include "persistence/LoadSave.h"
@@ -67,15 +68,6 @@ static void BM_BuildPatchLibraryFromShippedSizeScript(benchmark::State& state)
 {
     PluginModel model;
     auto& generator = *GeneratorModel::of(model);
-    const auto script = shippedSizeScript(model);
-
-    for (auto _ : state)
-    {
-        generator.loadPatchesFromScript(script);
-        generator.prepareTags();
-        benchmark::DoNotOptimize(generator.patchModels.size());
-    }
-    state.counters["scriptKilobytes"] = (double) script.getNumBytesAsUTF8() / 1024.0;
-    state.counters["patches"] = generator.patchModels.size();
+    measureLibraryBuild(state, generator, shippedSizeScript(model));
 }
 BENCHMARK(BM_BuildPatchLibraryFromShippedSizeScript)->Unit(benchmark::kMillisecond);

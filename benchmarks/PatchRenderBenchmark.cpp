@@ -9,10 +9,12 @@
 #include "generator/GeneratorModel.h"
 #include "generator/PatchModel.h"
 #include "persistence/LoadSave.h"
+#include "tests/support/ChordProgressionSetup.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <vector>
 
 namespace
 {
@@ -47,20 +49,11 @@ namespace
     void setChords(GeneratorModel& generator, int chords)
     {
         const int roots[] = {60, 57, 53, 55, 52, 50, 62, 59};
-        juce::MidiMessageSequence sequence;
+        std::vector<std::vector<int>> triads;
         for (int c = 0; c < chords; ++c)
-            for (int offset : {0, 4, 7})
-            {
-                sequence.addEvent(juce::MidiMessage::noteOn(1, roots[c] + offset, (juce::uint8) 100), c * 384);
-                sequence.addEvent(juce::MidiMessage::noteOff(1, roots[c] + offset), (c + 1) * 384);
-            }
-        sequence.sort();
-        sequence.updateMatchedPairs();
-        auto& progression = generator.chordProgressionModel;
-        progression.midiFileSequence = sequence;
-        progression.midiFile.clear();
-        progression.midiFile.setTicksPerQuarterNote(96);
-        progression.midiFile.addTrack(sequence);
+            triads.push_back({roots[c], roots[c] + 4, roots[c] + 7});
+        testing_support::setTransformedProgression(generator.chordProgressionModel,
+                                                   testing_support::oneChordPerBar(triads));
     }
 
     void renderLibrary(benchmark::State& state, bool cold)

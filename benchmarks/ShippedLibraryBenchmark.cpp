@@ -3,46 +3,22 @@
 // progression, cold (every page script runs) and warm (after a swing change, the pages that need
 // no chords are reused). Reports patches per second.
 
+#include "LibraryBuild.h"
 #include "app/BinaryResources.h"
 #include "app/PluginModel.h"
 #include "generator/GeneratorModel.h"
 #include "generator/PatchModel.h"
+#include "tests/support/ChordProgressionSetup.h"
 
 #include <benchmark/benchmark.h>
 
-#include <vector>
-
 namespace
 {
-    constexpr int ticksPerBar = 384;
-
     juce::String shippedScript()
     {
         int size = 0;
         const char* data = BinaryData::getNamedResource("extraDataLarkmoor_txt", size);
         return data != nullptr ? juce::String(data, (size_t) size) : juce::String();
-    }
-
-    /** Eight one-bar chords in A minor, bass and triad, as the generator plays a progression. */
-    void setEightChords(GeneratorModel& generator)
-    {
-        const std::vector<std::vector<int>> chords{{45, 57, 60, 64}, {41, 57, 60, 65}, {48, 55, 60, 64},
-                                                   {43, 55, 59, 62}, {45, 57, 60, 64}, {38, 57, 62, 65},
-                                                   {40, 56, 59, 64}, {45, 57, 60, 64}};
-        juce::MidiMessageSequence sequence;
-        for (size_t c = 0; c < chords.size(); ++c)
-            for (int note : chords[c])
-            {
-                sequence.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8) 100), (double) c * ticksPerBar);
-                sequence.addEvent(juce::MidiMessage::noteOff(1, note, (juce::uint8) 0), (double) (c + 1) * ticksPerBar);
-            }
-        sequence.sort();
-        sequence.updateMatchedPairs();
-        auto& progression = generator.chordProgressionModel;
-        progression.midiFileSequence = sequence;
-        progression.midiFile.clear();
-        progression.midiFile.setTicksPerQuarterNote(96);
-        progression.midiFile.addTrack(sequence);
     }
 }
 
@@ -50,15 +26,7 @@ static void BM_BuildShippedLibrary(benchmark::State& state)
 {
     PluginModel model;
     auto& generator = *GeneratorModel::of(model);
-    const auto script = shippedScript();
-    for (auto _ : state)
-    {
-        generator.loadPatchesFromScript(script);
-        generator.prepareTags();
-        benchmark::DoNotOptimize(generator.patchModels.size());
-    }
-    state.counters["scriptKilobytes"] = (double) script.getNumBytesAsUTF8() / 1024.0;
-    state.counters["patches"] = generator.patchModels.size();
+    measureLibraryBuild(state, generator, shippedScript());
 }
 BENCHMARK(BM_BuildShippedLibrary)->Unit(benchmark::kMillisecond);
 
@@ -68,7 +36,7 @@ static void BM_RenderShippedLibraryOverEightChords(benchmark::State& state)
     PluginModel model;
     auto& generator = *GeneratorModel::of(model);
     const auto script = shippedScript();
-    setEightChords(generator);
+    testing_support::setTransformedProgression(generator.chordProgressionModel, testing_support::eightChordsInAMinor());
     generator.generatePatchesOutput(false, true, true, {});
     int swingStep = 0;
     for (auto _ : state)

@@ -125,3 +125,8 @@ void MidiTools::getChordProgressionStatistics(juce::MidiMessageSequence sequence
     if (numSeparatedBassChords > 0)
         averageBass = (int) (bassSum / numSeparatedBassChords);
 }
+
+bool MidiTools::isBlackKey(int note)
+{
+    return note >= 0 && juce::MidiMessage::isMidiNoteBlack(note);
+}

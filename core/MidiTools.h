@@ -36,6 +36,10 @@ public:
     static void getChordProgressionStatistics(juce::MidiMessageSequence sequence, int& numChords,
                                               int& numSeparatedBassChords, int& averageBass);
 
+    /** True for the notes of the black keys (C#, D#, F#, G#, A# in every octave); false for a
+        negative number. Any thread. */
+    static bool isBlackKey(int note);
+
     /** The time-signature meta event type. */
     static constexpr int timeSignatureMetaType = 0x58;
     /** Largest denominator exponent accepted in a time signature (2^7 = 128th notes). */

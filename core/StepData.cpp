@@ -1,7 +1,8 @@
 #include "core/StepData.h"
 
+#include "core/StringTools.h"
+
 #include <cmath>
-#include <limits>
 
 namespace
 {
@@ -9,26 +10,6 @@ namespace
     bool consistsOfMinusAndDigits(const juce::String& text)
     {
         return text.containsOnly("-0123456789");
-    }
-
-    /** The leading signed decimal integer of a text: an optional "-", then digits; 0 when no
-        digit follows. Saturates at the limits of int instead of overflowing. */
-    int leadingSignedInteger(const juce::String& text)
-    {
-        auto p = text.getCharPointer();
-        const bool negative = *p == '-';
-        if (negative)
-            ++p;
-        juce::int64 magnitude = 0;
-        constexpr juce::int64 limit = (juce::int64) std::numeric_limits<int>::max() + 1;
-        while (juce::CharacterFunctions::isDigit(*p))
-        {
-            magnitude = juce::jmin(limit, magnitude * 10 + (juce::int64)(*p - '0'));
-            ++p;
-        }
-        const juce::int64 value = negative ? -magnitude : magnitude;
-        return (int) juce::jlimit((juce::int64) std::numeric_limits<int>::min(),
-                                  (juce::int64) std::numeric_limits<int>::max(), value);
     }
 
     /** The velocity percentage that a note token carries: truncated towards zero (V7 = 100/127
@@ -114,50 +95,39 @@ void StepData::setStopNonChordNotes()
     sendActionMessage(message);
 }
 
+template <typename Value> void StepData::assignAndAnnounce(Value& field, Value value, const juce::String& message)
+{
+    if (value == field)
+        return;
+    field = value;
+    changed();
+    sendActionMessage(message);
+}
+
 void StepData::setNoteValue(int value)
 {
-    value = juce::jlimit(-maxNoteValue, maxNoteValue, value);
-    if (value == noteValue)
-        return;
-    noteValue = value;
-    changed();
     static const juce::String message("noteValueChange"); // built once: sent for every step of a loaded page
-    sendActionMessage(message);
+    assignAndAnnounce(noteValue, juce::jlimit(-maxNoteValue, maxNoteValue, value), message);
 }
 
 void StepData::setOctaveShift(int shift)
 {
-    shift = juce::jlimit(-maxOctaveShift, maxOctaveShift, shift);
-    if (shift == octaveShift)
-        return;
-    octaveShift = shift;
-    changed();
     static const juce::String message("octaveShiftChange"); // built once: sent for every step of a loaded page
-    sendActionMessage(message);
+    assignAndAnnounce(octaveShift, juce::jlimit(-maxOctaveShift, maxOctaveShift, shift), message);
 }
 
 void StepData::setVelocityD(double newVelocity)
 {
     if (!std::isfinite(newVelocity))
         return;
-    newVelocity = juce::jlimit(0.0, maxVelocity, newVelocity);
-    if (newVelocity == velocity)
-        return;
-    velocity = newVelocity;
-    changed();
     static const juce::String message("velocityChange"); // built once: sent for every step of a loaded page
-    sendActionMessage(message);
+    assignAndAnnounce(velocity, juce::jlimit(0.0, maxVelocity, newVelocity), message);
 }
 
 void StepData::setStrum(int value)
 {
-    value = juce::jlimit(-maxStrum, maxStrum, value);
-    if (value == strum)
-        return;
-    strum = value;
-    changed();
     static const juce::String message("strumChange"); // built once: sent for every step of a loaded page
-    sendActionMessage(message);
+    assignAndAnnounce(strum, juce::jlimit(-maxStrum, maxStrum, value), message);
 }
 
 void StepData::setActivityLight(int on)
@@ -230,7 +200,7 @@ void StepData::setFromString(const juce::String& tokenText, int)
             if (inner.containsOnly("0123456789"))
             {
                 // Digits only, so the value is never negative; long digit runs saturate.
-                setVelocityD((double) leadingSignedInteger(inner) / 100.0);
+                setVelocityD((double) StringTools::readLeadingInteger(inner) / 100.0);
             }
         }
 
@@ -251,11 +221,11 @@ void StepData::setFromString(const juce::String& tokenText, int)
         {
             token = token.replace("S(" + inner + ")", "");
             if (consistsOfMinusAndDigits(inner))
-                setStrum(leadingSignedInteger(inner));
+                setStrum(StringTools::readLeadingInteger(inner));
         }
 
         if (consistsOfMinusAndDigits(token))
-            setNoteValue(leadingSignedInteger(token));
+            setNoteValue(StringTools::readLeadingInteger(token));
     }
 
     setExtraDataValuesFromString(extraDataText);
@@ -317,7 +287,7 @@ void StepData::setExtraDataValuesFromString(const juce::String& text)
             for (auto& v : valueTokens)
             {
                 const juce::String trimmed = v.trim();
-                values.add(consistsOfMinusAndDigits(trimmed) ? leadingSignedInteger(trimmed) : 0);
+                values.add(consistsOfMinusAndDigits(trimmed) ? StringTools::readLeadingInteger(trimmed) : 0);
             }
         }
         setExtraDataValue(key, values);

@@ -108,8 +108,8 @@ public:
 
     /** Copies kind, note value, octave shift, strum and velocity from another step without
         messages, and the extra data that the other step would write out (with this step's
-        messages, sent only when the extra data changes). Used for repeated pattern sections and
-        the pattern's chord-change step. */
+        messages, sent only when the extra data changes). Used for repeated pattern sections, the
+        pattern's chord-change step and a step moved onto another by drag and drop. */
     void copyNoteFieldsFrom(const StepData& source);
 
     /** Empties the extra data; sends "extradataChange" when there was any. */
@@ -160,6 +160,8 @@ private:
     bool extraDataMatchesWrittenEntriesOf(const StepData& other) const;
 
     template <typename Visitor> void visitWrittenEntries(Visitor&& visitor) const;
+    /** Stores `value` in `field` when it differs from it: counts the change and sends `message`. */
+    template <typename Value> void assignAndAnnounce(Value& field, Value value, const juce::String& message);
     void changed() noexcept;
 
     std::atomic<unsigned>* changeCounter = nullptr;

@@ -1,5 +1,7 @@
 #include "core/StringTools.h"
 
+#include <limits>
+
 juce::StringArray StringTools::getStringArrayFromString(const juce::String& text, const juce::String& breakCharacters)
 {
     juce::StringArray tokens;
@@ -9,4 +11,19 @@ juce::StringArray StringTools::getStringArrayFromString(const juce::String& text
     if (!tokens.isEmpty() && tokens[tokens.size() - 1].trim().isEmpty())
         tokens.remove(tokens.size() - 1);
     return tokens;
+}
+
+int StringTools::readLeadingInteger(const juce::String& text)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+        negative = p.getAndAdvance() == '-';
+
+    // One past the largest int: the magnitude of the smallest, and where the digits stop adding.
+    constexpr auto limit = (juce::int64) std::numeric_limits<int>::max() + 1;
+    juce::int64 magnitude = 0;
+    while (p.isDigit())
+        magnitude = juce::jmin(limit, magnitude * 10 + (p.getAndAdvance() - '0'));
+    return (int) (negative ? -magnitude : juce::jmin(magnitude, limit - 1));
 }

@@ -2,7 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
-/** Stateless text-splitting helpers shared by the script readers and the preset views. */
+/** Stateless text helpers shared by the readers of files, scripts and settings and by the preset
+    views. */
 class StringTools
 {
 public:
@@ -11,4 +12,10 @@ public:
         is dropped. An empty text gives no tokens. Any thread.
     */
     static juce::StringArray getStringArrayFromString(const juce::String& text, const juce::String& breakCharacters);
+
+    /** The integer at the start of `text`, read as the C `atoi` does: leading white space, an
+        optional sign, then decimal digits; 0 when no digit follows. Numbers beyond the int range
+        saturate at its limits instead of overflowing. Any thread; no allocation.
+    */
+    static int readLeadingInteger(const juce::String& text);
 };

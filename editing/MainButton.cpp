@@ -51,16 +51,7 @@ void MainButton::itemDropped(const SourceDetails& details)
     {
         auto& from = *source->stepData;
         auto& to = *stepData;
-        to.isEmpty = from.isEmpty;
-        to.isStop = from.isStop;
-        to.isNote = from.isNote;
-        to.isStopNonChordNotes = from.isStopNonChordNotes;
-        to.stepType = from.stepType;
-        to.noteValue = from.noteValue;
-        to.octaveShift = from.octaveShift;
-        to.strum = from.strum;
-        to.velocity = from.velocity;
-        to.setExtraDataValuesFromString(from.getExtraDataString());
+        to.copyNoteFieldsFrom(from);
         to.sendActionMessage("completeChange");
 
         if (auto* panel = PatternExtraDataComponent::instance(pluginModel))

@@ -155,20 +155,27 @@ void MidiConverterComponent::resized()
 {
     const int w = std::max(getWidth() - 20, 0);
     const int h = std::max(getHeight() - 20, 0);
-    pianoRoll.setBounds(10, 10, w, h - 60);
-    exportButton.setBounds(w - 70, h - 30, 80, 30);
     int anchor = w - 70;
     if (cancelImportButton.isVisible())
-    {
-        cancelImportButton.setBounds(w - 155, h - 30, 80, 30);
         anchor = w - 155;
-    }
-    openMidiFileButton.setBounds(anchor - 130, h - 30, 120, 30);
-    resetGroupsButton.setBounds(anchor - 215, h - 30, 80, 30);
-    selectAllButton.setBounds(anchor - 300, h - 30, 80, 30);
+
+    // The group boxes sit in the bottom row after the group buttons; the other buttons line up
+    // from the right. A window narrower than about 1100 px has no room for both in one row, so
+    // there the buttons take a row of their own above the boxes and the piano roll gives it up.
+    const int x5 = 10 + 34 * 5;
+    const bool buttonsAbove = mode == 0 && anchor - 300 < x5 + groupBoxesRightEdge + minimumControlGap;
+    const int lift = buttonsAbove ? buttonRowLift : 0;
+    const int buttonsY = h - 30 - lift;
+
+    pianoRoll.setBounds(10, 10, w, std::max(h - 60 - lift, 0));
+    exportButton.setBounds(w - 70, buttonsY, 80, 30);
+    if (cancelImportButton.isVisible())
+        cancelImportButton.setBounds(w - 155, buttonsY, 80, 30);
+    openMidiFileButton.setBounds(anchor - 130, buttonsY, 120, 30);
+    resetGroupsButton.setBounds(anchor - 215, buttonsY, 80, 30);
+    selectAllButton.setBounds(anchor - 300, buttonsY, 80, 30);
     for (int i = 0; i < groupButtons.size(); ++i)
         groupButtons[i]->setBounds(10 + 34 * i, h - 30, 30, 30);
-    const int x5 = 10 + 34 * 5;
     groupModeBox.setBounds(x5 + 54, h - 27, 200, 24);
     groupOctaveBox.setBounds(x5 + 258, h - 27, 130, 24);
     groupRepeatBox.setBounds(x5 + 392, h - 27, 130, 24);

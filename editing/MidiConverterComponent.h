@@ -23,6 +23,13 @@ public:
     static constexpr int boxIdOffset = 100;
     /** The setting that remembers the folder of the last imported MIDI file. */
     static constexpr const char* lastFolderSetting = "lastMidiPatternImportFolder";
+    /** The right edge of the last group box, counted from the x of the sixth group button. */
+    static constexpr int groupBoxesRightEdge = 392 + 130;
+    /** The least room between two controls of the bottom row. */
+    static constexpr int minimumControlGap = 4;
+    /** How far the buttons move up when they don't fit beside the group boxes: their height and
+        a gap. */
+    static constexpr int buttonRowLift = 36;
 
     /** `model` must have its converter model; `mode` 0 or 1. */
     MidiConverterComponent(PluginModel* model, int mode);

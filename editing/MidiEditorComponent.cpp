@@ -1,25 +1,13 @@
 #include "editing/MidiEditorComponent.h"
 
 #include "app/MidiConverterModel.h"
+#include "core/MidiTools.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-    bool isBlackKey(int note)
-    {
-        switch (note % 12)
-        {
-            case 1:
-            case 3:
-            case 6:
-            case 8:
-            case 10: return true;
-            default: return false;
-        }
-    }
-
     /** Menu ids and the values they stand for. */
     constexpr int resetItem = 1, copyItem = 2, pasteItem = 3, resumeItem = 4;
     constexpr int strumValues[] = {8, 7, 6, 5, 4, 3, 0, -3, -4, -5, -6, -7, -8};
@@ -114,7 +102,7 @@ void MidiEditorComponent::paint(juce::Graphics& g)
     auto rowY = [&](int note) { return gb - (note - lowestNote + 1) * rh; };
     for (int n = lowestNote; n <= highestNote; ++n)
     {
-        auto colour = juce::Colour(isBlackKey(n) ? 0xFF909098 : 0xFFA0A0A8);
+        auto colour = juce::Colour(MidiTools::isBlackKey(n) ? 0xFF909098 : 0xFFA0A0A8);
         g.setColour(colour.withSaturation((n / 12) % 2 == 0 ? 0.02f : 0.08f));
         g.fillRect(0, rowY(n), W, nh);
     }

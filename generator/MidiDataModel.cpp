@@ -1,33 +1,15 @@
 #include "generator/MidiDataModel.h"
 
 #include "core/KeyValueStringPair.h"
+#include "core/StringTools.h"
 
 #include <cmath>
 #include <iomanip>
-#include <limits>
 #include <locale>
 #include <sstream>
 
 namespace
 {
-    /** The leading decimal integer of `text` (blanks, an optional sign, digits), saturated to
-        the int range; 0 when the text starts with none. */
-    int leadingInt(const juce::String& text)
-    {
-        auto p = text.getCharPointer();
-        while (p.isWhitespace())
-            ++p;
-        bool negative = false;
-        if (*p == '-' || *p == '+')
-            negative = p.getAndAdvance() == '-';
-
-        constexpr auto limit = (juce::int64) std::numeric_limits<int>::max() + 1;
-        juce::int64 value = 0;
-        while (p.isDigit())
-            value = juce::jmin(limit, value * 10 + (p.getAndAdvance() - '0'));
-        return (int) (negative ? -value : juce::jmin(value, limit - 1));
-    }
-
     /** Tempo in general notation with at most six significant digits ("120", "92.5"), with a
         decimal point whatever locale the host process has chosen. */
     juce::String formatTempo(double bpm)
@@ -83,15 +65,15 @@ void MidiDataModel::setFromString(const juce::String& text)
             bpm = std::isfinite(read) ? read : 0.0;
         }
         else if (key == "mt")
-            numerator = leadingInt(value);
+            numerator = StringTools::readLeadingInteger(value);
         else if (key == "mb")
-            denominator = leadingInt(value);
+            denominator = StringTools::readLeadingInteger(value);
         else if (key == "tpq")
-            ticksPerQuarter = leadingInt(value);
+            ticksPerQuarter = StringTools::readLeadingInteger(value);
         else if (key == "sRoot")
-            scale.setRootNote(leadingInt(value));
+            scale.setRootNote(StringTools::readLeadingInteger(value));
         else if (key == "sScale")
-            scale.setScaleNumber(leadingInt(value));
+            scale.setScaleNumber(StringTools::readLeadingInteger(value));
         else if (key == "data")
             readEvents(value);
     }
@@ -115,19 +97,21 @@ void MidiDataModel::readEvents(const juce::String& list)
         const auto head = entry.substring(0, colon).trim();
         // Time stamps from outside are kept within the progression's limits, so that a render
         // over them stays bounded; bringing them into range keeps note-ons and note-offs paired.
-        const int tick = juce::jlimit(0, maxTick, leadingInt(entry.substring(colon + 1).trim()));
+        const int tick = juce::jlimit(0, maxTick, StringTools::readLeadingInteger(entry.substring(colon + 1).trim()));
 
         juce::MidiMessage message;
         if (noteOn)
         {
             const auto noteAndVelocity = KeyValueStringPair::fromString(head.substring(1), ',');
-            const int note = leadingInt(noteAndVelocity.key) & 127;
-            const int velocity = juce::jmin(127, (int) (juce::uint8) leadingInt(noteAndVelocity.value));
+            const int note = StringTools::readLeadingInteger(noteAndVelocity.key) & 127;
+            const int velocity =
+                juce::jmin(127, (int) (juce::uint8) StringTools::readLeadingInteger(noteAndVelocity.value));
             message = juce::MidiMessage::noteOn(1, note, (juce::uint8) velocity);
         }
         else
         {
-            message = juce::MidiMessage::noteOff(1, leadingInt(head.substring(1)) & 127, (juce::uint8) 0);
+            message = juce::MidiMessage::noteOff(1, StringTools::readLeadingInteger(head.substring(1)) & 127,
+                                                 (juce::uint8) 0);
         }
         message.setTimeStamp(tick);
         // Added after every event that is not later, so equal ticks keep the text's order.

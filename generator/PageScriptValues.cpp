@@ -7,27 +7,7 @@
 
 int PageScriptValues::readInteger(const juce::String& text)
 {
-    auto p = text.getCharPointer();
-    while (juce::CharacterFunctions::isWhitespace(*p))
-        ++p;
-
-    bool negative = false;
-    if (*p == '-' || *p == '+')
-    {
-        negative = *p == '-';
-        ++p;
-    }
-
-    juce::int64 magnitude = 0;
-    constexpr juce::int64 limit = (juce::int64) INT_MAX + 1;
-    while (juce::CharacterFunctions::isDigit(*p))
-    {
-        magnitude = std::min(limit, magnitude * 10 + (*p - '0'));
-        ++p;
-    }
-
-    const auto value = negative ? -magnitude : magnitude;
-    return (int) juce::jlimit((juce::int64) INT_MIN, (juce::int64) INT_MAX, value);
+    return StringTools::readLeadingInteger(text);
 }
 
 double PageScriptValues::readNumber(const juce::String& text)

@@ -5,12 +5,12 @@
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
 #include "core/StepData.h"
+#include "core/StringTools.h"
 #include "core/Tools.h"
 #include "persistence/LoadSaveHost.h"
 #include "persistence/XmlDocumentCheck.h"
 
 #include <cmath>
-#include <limits>
 
 namespace
 {
@@ -110,19 +110,7 @@ bool LoadSave::readIntAttribute(const juce::XmlElement& xml, const char* name, i
 {
     if (!xml.hasAttribute(name))
         return false;
-
-    auto p = xml.getStringAttribute(name).getCharPointer();
-    while (p.isWhitespace())
-        ++p;
-    bool negative = false;
-    if (*p == '-' || *p == '+')
-        negative = p.getAndAdvance() == '-';
-
-    constexpr auto limit = (juce::int64) std::numeric_limits<int>::max() + 1;
-    juce::int64 value = 0;
-    while (p.isDigit())
-        value = juce::jmin(limit, value * 10 + (p.getAndAdvance() - '0'));
-    result = (int) (negative ? -value : juce::jmin(value, limit - 1));
+    result = StringTools::readLeadingInteger(xml.getStringAttribute(name));
     return true;
 }
 

@@ -2,26 +2,10 @@
 
 #include "app/GraphicTools.h"
 #include "app/PluginModel.h"
+#include "core/MidiTools.h"
+#include "core/ScaleModel.h"
 #include "generator/ChordProgressionEdits.h"
 #include "generator/GeneratorModel.h"
-
-namespace
-{
-    bool isBlackKey(int note)
-    {
-        switch (note % 12)
-        {
-            case 1:
-            case 3:
-            case 6:
-            case 8:
-            case 10: return true;
-            default: return false;
-        }
-    }
-
-    const char* const noteNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-}
 
 juce::Rectangle<int> ChordProgressionDisplayComponent::Geometry::noticesArea(int width) const
 {
@@ -114,7 +98,7 @@ void ChordProgressionDisplayComponent::paint(juce::Graphics& g)
     const auto geo = geometryFor(W, H, lowestNote, highestNote);
     for (int n = lowestNote; n <= highestNote; ++n)
     {
-        g.setColour(juce::Colour(isBlackKey(n) ? blackKeyRowColour : whiteKeyRowColour));
+        g.setColour(juce::Colour(MidiTools::isBlackKey(n) ? blackKeyRowColour : whiteKeyRowColour));
         g.fillRect(0, geo.rowY(n), W, geo.noteHeight);
     }
 
@@ -194,8 +178,8 @@ void ChordProgressionDisplayComponent::fillEditMenu(juce::PopupMenu& menu)
     menu.addItem(ChordProgressionEdits::bassOctaveUp, "Bass note one octave up");
     menu.addItem(ChordProgressionEdits::bassOctaveDown, "Bass note one octave down");
     juce::PopupMenu bassNotes;
-    for (int k = 0; k < 12; ++k)
-        bassNotes.addItem(ChordProgressionEdits::bassNoteC + k, noteNames[k]);
+    for (int k = 0; k < ScaleModel::numberOfPitchClasses; ++k)
+        bassNotes.addItem(ChordProgressionEdits::bassNoteC + k, ScaleModel::getNoteName(k));
     menu.addSubMenu("Change bass note", bassNotes);
 }
 

@@ -14,17 +14,6 @@
 
 using namespace testing_support;
 
-namespace
-{
-    int generatedCount(GeneratorModel& generator)
-    {
-        int count = 0;
-        for (auto* patch : generator.patchModels)
-            count += patch->isDataGenerated.load() ? 1 : 0;
-        return count;
-    }
-}
-
 TEST(RenderConcurrencyTest, changesImportsAndTeardownDuringAPass)
 {
     // Repeated, so that the worker is caught at many different points of its pass.

@@ -316,3 +316,16 @@ TEST(MidiTools, chordStatisticsIgnoreEverythingButSoundingNoteOns)
     EXPECT_EQ(numSeparated, 1);
     EXPECT_EQ(averageBass, 36);
 }
+
+TEST(MidiTools, blackKeysInEveryOctaveAndNoneBelowZero)
+{
+    const struct
+    {
+        int note;
+        bool black;
+    } cases[] = {{60, false}, {61, true},  {62, false},  {63, true},  {64, false}, {65, false},
+                 {66, true},  {67, false}, {68, true},   {69, false}, {70, true},  {71, false},
+                 {0, false},  {1, true},   {127, false}, {126, true}, {-1, false}, {-11, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(MidiTools::isBlackKey(c.note), c.black) << c.note;
+}

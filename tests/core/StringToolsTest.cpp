@@ -33,3 +33,30 @@ TEST(StringTools, splitsAtEveryBreakCharacterAndDropsABlankLastToken)
             EXPECT_EQ(tokens[i], c.tokens[(size_t) i]) << c.name << " token " << i;
     }
 }
+
+TEST(StringTools, readsTheLeadingIntegerAndSaturatesAtTheIntRange)
+{
+    const struct
+    {
+        const char* text;
+        int value;
+    } cases[] = {
+        {"42", 42},
+        {"  \t-17 apples", -17},
+        {"+8", 8},
+        {"12abc34", 12},
+        {"", 0},
+        {"abc", 0},
+        {"-", 0},
+        {"--5", 0},
+        {"+-5", 0},
+        {"2147483647", 2147483647},
+        {"2147483648", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"-99999999999999999999999", -2147483647 - 1},
+        {"99999999999999999999999", 2147483647},
+        {"007", 7},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StringTools::readLeadingInteger(c.text), c.value) << "\"" << c.text << "\"";
+}

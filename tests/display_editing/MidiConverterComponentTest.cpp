@@ -163,3 +163,62 @@ TEST_F(ConverterWindowFixture, openingAFileLoadsItAndRemembersItsFolder)
     EXPECT_EQ(files.modalRequests[1].startingPoint, file.getParentDirectory()) << "starts in the remembered folder";
     EXPECT_EQ(converter.notes[0]->groupId, 3) << "a cancelled chooser changes nothing";
 }
+
+namespace
+{
+    struct ConverterLayoutCase
+    {
+        int mode;
+        int width;
+        int height;
+        bool buttonsAbove;
+    };
+
+    juce::Array<juce::Component*> shownControls(MidiConverterComponent& window)
+    {
+        juce::Array<juce::Component*> controls;
+        for (auto* child : window.getChildren())
+            if (child->isVisible())
+                controls.add(child);
+        return controls;
+    }
+}
+
+TEST(ConverterWindowLayout, controlsNeverOverlapAndStayInsideTheWindow)
+{
+    testing_support::FakeUserDialogs dialogs;
+    testing_support::FakeFirstStartDialog firstStartDialog;
+    PluginModel model;
+    // The main view starts at 900 x 510; from about 1100 px on, buttons and group boxes share a row.
+    const ConverterLayoutCase cases[] = {
+        {0, 900, 510, true},   {0, 1095, 660, true}, {0, 1096, 660, false},
+        {0, 1300, 700, false}, {1, 900, 510, false}, {1, 550, 400, false},
+    };
+    for (const auto& c : cases)
+    {
+        MidiConverterComponent window(&model, c.mode);
+        window.setSize(c.width, c.height);
+        const auto where =
+            "mode " + std::to_string(c.mode) + " at " + std::to_string(c.width) + " x " + std::to_string(c.height);
+        const int w = c.width - 20;
+        const int h = c.height - 20;
+        const int lift = c.buttonsAbove ? MidiConverterComponent::buttonRowLift : 0;
+
+        EXPECT_EQ(window.pianoRoll.getBounds(), juce::Rectangle<int>(10, 10, w, h - 60 - lift)) << where;
+        EXPECT_EQ(window.exportButton.getBounds(), juce::Rectangle<int>(w - 70, h - 30 - lift, 80, 30)) << where;
+        EXPECT_EQ(window.selectAllButton.getY(), window.exportButton.getY()) << where;
+        EXPECT_EQ(window.groupButtons[0]->getBounds(), juce::Rectangle<int>(10, h - 30, 30, 30)) << where;
+        EXPECT_EQ(window.groupRepeatBox.getBounds(), juce::Rectangle<int>(572, h - 27, 130, 24)) << where;
+
+        const auto controls = shownControls(window);
+        EXPECT_EQ(controls.size(), c.mode == 0 ? 14 : 6) << where;
+        for (int i = 0; i < controls.size(); ++i)
+        {
+            const auto bounds = controls[i]->getBounds();
+            EXPECT_TRUE(window.getLocalBounds().contains(bounds)) << where << ": " << bounds.toString();
+            for (int j = i + 1; j < controls.size(); ++j)
+                EXPECT_FALSE(bounds.intersects(controls[j]->getBounds()))
+                    << where << ": " << bounds.toString() << " and " << controls[j]->getBounds().toString();
+        }
+    }
+}

@@ -259,28 +259,21 @@ TEST_F(GeneratorModelTest, restoringSendsItsMessagesInOrderAndNothingOfTheLoadIt
     {
         GeneratorFixture local;
         auto* patch = local.addPatch("Pad");
-        local.generator->setModelFromXml(stateWith(
-                                             [&](juce::XmlElement& general)
-                                             {
-                                                 general.setAttribute("currentPageIndex", c.page);
-                                                 general.setAttribute("activePatchModelName", "Pad");
-                                                 general.setAttribute("selectedTags", "warm|dark|warm|");
-                                             })
-                                             .get());
+        const auto state = stateWith(
+            [&](juce::XmlElement& general)
+            {
+                general.setAttribute("currentPageIndex", c.page);
+                general.setAttribute("activePatchModelName", "Pad");
+                general.setAttribute("selectedTags", "warm|dark|warm|");
+            });
+        local.generator->setModelFromXml(state.get());
         EXPECT_EQ(local.generator->currentPageIndex, c.page == 1 ? 1 : 0) << c.page;
         pumpPendingMessages();
 
         MessageRecorder messages(*local.generator);
         MessageRecorder patchMessages(*patch);
         MessageRecorder chordMessages(local.generator->chordProgressionModel);
-        local.generator->setModelFromXml(stateWith(
-                                             [&](juce::XmlElement& general)
-                                             {
-                                                 general.setAttribute("currentPageIndex", c.page);
-                                                 general.setAttribute("activePatchModelName", "Pad");
-                                                 general.setAttribute("selectedTags", "warm|dark|warm|");
-                                             })
-                                             .get());
+        local.generator->setModelFromXml(state.get());
         pumpPendingMessages();
         EXPECT_EQ(local.generator->currentPageIndex, c.pageAfterDelivery) << c.page;
         EXPECT_EQ(spaced(messages.messages), c.messagesAfterDelivery) << c.page;

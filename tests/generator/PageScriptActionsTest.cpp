@@ -1,7 +1,6 @@
 #include "generator/PageScriptActions.h"
 
 #include "PageScriptFixture.h"
-#include "app/DatastringImportFlow.h"
 #include "core/StepData.h"
 
 #include <functional>
@@ -26,25 +25,9 @@ namespace
         return tokens.joinIntoString("|");
     }
 
-    /** Runs the lines against the first pattern of the page and hands the resulting pattern (read
-        back from the result container) to `check`. */
     struct ActionRun : PageScriptFixture
     {
         void TestBody() override {}
-
-        void after(const juce::String& patternString, const juce::StringArray& lines,
-                   const std::function<void(PatternModel&)>& check)
-        {
-            activate(0, patternString);
-            auto all = lines;
-            all.insert(0, "Action target: 1");
-            const auto result = run(script(all));
-
-            PageModel page(&model, PageModel::scratchPageIndex);
-            page.quiet = true;
-            DatastringImportFlow::handleOdxString(&page, result.odxString, false);
-            check(*model.getPatternModelForId(page.patternIDs[0]));
-        }
 
         juce::String stepsAfter(const juce::String& patternString, const juce::StringArray& lines)
         {

@@ -1,7 +1,6 @@
 #include "generator/PageScriptCurves.h"
 
 #include "PageScriptFixture.h"
-#include "app/DatastringImportFlow.h"
 #include "core/StepData.h"
 
 #include <set>
@@ -17,22 +16,17 @@ namespace
         std::vector<std::pair<juce::String, double>> stepsAfter(const juce::String& pattern,
                                                                 const juce::StringArray& lines)
         {
-            activate(0, pattern);
-            auto all = lines;
-            all.insert(0, "Action target: 1");
-            const auto result = run(script(all));
-
-            PageModel page(&model, PageModel::scratchPageIndex);
-            page.quiet = true;
-            DatastringImportFlow::handleOdxString(&page, result.odxString, false);
-            auto& read = *model.getPatternModelForId(page.patternIDs[0]);
             std::vector<std::pair<juce::String, double>> steps;
-            for (int i = 0; i < read.length; ++i)
-            {
-                auto* step = read.getStepDataForStep(i, false);
-                steps.emplace_back(step->isNote ? juce::String(step->noteValue) : (step->isStop ? "#" : "-"),
-                                   step->velocity);
-            }
+            after(pattern, lines,
+                  [&](PatternModel& read)
+                  {
+                      for (int i = 0; i < read.length; ++i)
+                      {
+                          auto* step = read.getStepDataForStep(i, false);
+                          steps.emplace_back(step->isNote ? juce::String(step->noteValue) : (step->isStop ? "#" : "-"),
+                                             step->velocity);
+                      }
+                  });
             return steps;
         }
 

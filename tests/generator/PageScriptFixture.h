@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace testing_support
@@ -73,25 +74,49 @@ namespace testing_support
             return PageScriptInterpreter::run(text, lease.page(), lease.loadSave(), environment);
         }
 
-        /** Loads a result container into a fresh page and returns that page's XML text. */
-        juce::String pageXmlOf(const juce::String& container)
+        /** Loads a result container into a fresh quiet page and hands it to `use`; the page lives
+            only during the call. */
+        void withResultPage(const juce::String& container, const std::function<void(PageModel&)>& use)
         {
             PageModel page(&model, PageModel::scratchPageIndex);
             page.quiet = true;
             DatastringImportFlow::handleOdxString(&page, container, false);
-            return model.loadSave->getXmlForPageModel(&page, 0, true)->toString();
+            use(page);
+        }
+
+        /** Runs the lines (after "Action target: 1") on the source page with `patternString` as its
+            first pattern, and hands that pattern, read back from the result container, to `check`. */
+        void after(const juce::String& patternString, const juce::StringArray& lines,
+                   const std::function<void(PatternModel&)>& check)
+        {
+            activate(0, patternString);
+            auto all = lines;
+            all.insert(0, "Action target: 1");
+            const auto result = run(script(all));
+            withResultPage(result.odxString,
+                           [&](PageModel& page) { check(*model.getPatternModelForId(page.patternIDs[0])); });
+        }
+
+        /** Loads a result container into a fresh page and returns that page's XML text. */
+        juce::String pageXmlOf(const juce::String& container)
+        {
+            juce::String xml;
+            withResultPage(container, [&](PageModel& page)
+                           { xml = model.loadSave->getXmlForPageModel(&page, 0, true)->toString(); });
+            return xml;
         }
 
         /** The pattern strings of the active patterns of a result container, in page order. */
         juce::StringArray activePatternsOf(const juce::String& container)
         {
-            PageModel page(&model, PageModel::scratchPageIndex);
-            page.quiet = true;
-            DatastringImportFlow::handleOdxString(&page, container, false);
             juce::StringArray strings;
-            for (auto* pattern : page.getPatternModels())
-                if (pattern->active == 1)
-                    strings.add(pattern->getPatternString());
+            withResultPage(container,
+                           [&](PageModel& page)
+                           {
+                               for (auto* pattern : page.getPatternModels())
+                                   if (pattern->active == 1)
+                                       strings.add(pattern->getPatternString());
+                           });
             return strings;
         }
     };

@@ -5,36 +5,24 @@
 #include "core/PatternModel.h"
 #include "generator/PageScriptScratchPage.h"
 #include "persistence/LoadSave.h"
+#include "support/ChordProgressionSetup.h"
 
 #include <functional>
 #include <vector>
 
 namespace testing_support
 {
-    struct Chord
-    {
-        int start;
-        int end;
-        std::vector<int> notes;
-    };
-
-    /** Paired note events of the chords, channel 1, velocity 100. */
-    inline juce::MidiMessageSequence chordSequence(const std::vector<Chord>& chords)
-    {
-        juce::MidiMessageSequence sequence;
-        for (const auto& chord : chords)
-            for (int note : chord.notes)
-            {
-                sequence.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8) 100), chord.start);
-                sequence.addEvent(juce::MidiMessage::noteOff(1, note, (juce::uint8) 0), chord.end);
-            }
-        sequence.sort();
-        sequence.updateMatchedPairs();
-        return sequence;
-    }
-
     inline const std::vector<Chord> fourChords{
         {0, 384, {60, 64, 67}}, {384, 768, {57, 60, 64}}, {768, 1152, {53, 57, 60}}, {1152, 1536, {55, 59, 62}}};
+
+    /** How many of the generator's patches hold a finished render. */
+    inline int generatedCount(GeneratorModel& generator)
+    {
+        int count = 0;
+        for (auto* patch : generator.patchModels)
+            count += patch->isDataGenerated.load() ? 1 : 0;
+        return count;
+    }
 
     /** Pattern strings of position 0, 1, ... of a page (mode 2 = the whole chord per step). */
     struct PageSetup
@@ -59,11 +47,7 @@ namespace testing_support
         /** Gives the chord progression model the chords as its transformed progression. */
         void setChords(const std::vector<Chord>& chords)
         {
-            auto& progression = generator->chordProgressionModel;
-            progression.midiFileSequence = chordSequence(chords);
-            progression.midiFile.clear();
-            progression.midiFile.setTicksPerQuarterNote(96);
-            progression.midiFile.addTrack(progression.midiFileSequence);
+            setTransformedProgression(generator->chordProgressionModel, chords);
         }
 
         /** A page container ("mvp1") of the setup, built on the generator's working page. */

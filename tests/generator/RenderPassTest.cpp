@@ -12,14 +12,6 @@ using namespace testing_support;
 
 namespace
 {
-    int generatedCount(GeneratorModel& generator)
-    {
-        int count = 0;
-        for (auto* patch : generator.patchModels)
-            count += patch->isDataGenerated.load() ? 1 : 0;
-        return count;
-    }
-
     /** Runs the message loop until no pass runs or is waiting. */
     bool pumpUntilIdle(GeneratorModel& generator, RenderFixture& fixture)
     {

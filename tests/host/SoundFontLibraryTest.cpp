@@ -6,15 +6,26 @@
 #include <cmath>
 #include <limits>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
-    using Library = SoundFontFixture;
-
     struct Place
     {
         bool common;
         const char* path;
+    };
+
+    struct Library : SoundFontFixture
+    {
+        /** Empties both sounds folders, then puts a small file at each place. */
+        void holdOnly(const std::vector<Place>& files)
+        {
+            ASSERT_TRUE(userFolder.deleteRecursively() && userFolder.createDirectory());
+            ASSERT_TRUE(commonFolder.deleteRecursively() && commonFolder.createDirectory());
+            for (auto& place : files)
+                addFile(place.common ? commonFolder : userFolder, place.path);
+        }
     };
 }
 
@@ -45,10 +56,7 @@ TEST_F(Library, offeredNames)
     for (auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(userFolder.deleteRecursively() && userFolder.createDirectory());
-        ASSERT_TRUE(commonFolder.deleteRecursively() && commonFolder.createDirectory());
-        for (auto& place : c.files)
-            addFile(place.common ? commonFolder : userFolder, place.path);
+        ASSERT_NO_FATAL_FAILURE(holdOnly(c.files));
 
         auto names = library().findSoundFontNames();
         // Names equal but for letter case have no order among themselves.
@@ -124,10 +132,7 @@ TEST_F(Library, soundNamePicksItsFile)
     for (auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(userFolder.deleteRecursively() && userFolder.createDirectory());
-        ASSERT_TRUE(commonFolder.deleteRecursively() && commonFolder.createDirectory());
-        for (auto& place : c.files)
-            addFile(place.common ? commonFolder : userFolder, place.path);
+        ASSERT_NO_FATAL_FAILURE(holdOnly(c.files));
 
         juce::String resolved;
         const auto file = library().findSoundFontFile(c.soundName, resolved);

@@ -25,6 +25,7 @@
 #include "persistence/LoadSave.h"
 #include "subprojects/SubProjectFactory.h"
 #include "subprojects/SubProjectZantiphon.h"
+#include "support/ChordProgressionSetup.h"
 #include "ui/ChordProgressionDisplayComponent.h"
 #include "ui/FullScreenComponent.h"
 #include "ui/GeneratorMainComponent.h"
@@ -407,28 +408,6 @@ namespace
         return data != nullptr ? juce::ImageFileFormat::loadFrom(data, (size_t) size) : juce::Image();
     }
 
-    /** Eight one-bar chords in A minor, so the patches render real MIDI. */
-    void setEightChords(GeneratorModel& generator)
-    {
-        const std::vector<std::vector<int>> chords{{45, 57, 60, 64}, {41, 57, 60, 65}, {48, 55, 60, 64},
-                                                   {43, 55, 59, 62}, {45, 57, 60, 64}, {38, 57, 62, 65},
-                                                   {40, 56, 59, 64}, {45, 57, 60, 64}};
-        juce::MidiMessageSequence sequence;
-        for (size_t c = 0; c < chords.size(); ++c)
-            for (int note : chords[c])
-            {
-                sequence.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8) 100), (double) c * 384.0);
-                sequence.addEvent(juce::MidiMessage::noteOff(1, note, (juce::uint8) 0), (double) (c + 1) * 384.0);
-            }
-        sequence.sort();
-        sequence.updateMatchedPairs();
-        auto& progression = generator.chordProgressionModel;
-        progression.midiFileSequence = sequence;
-        progression.midiFile.clear();
-        progression.midiFile.setTicksPerQuarterNote(96);
-        progression.midiFile.addTrack(sequence);
-    }
-
     /** The patch page as the generator view shows it at `scrollTop`: its picture, the visible part
         of the patch list over it and the side panel kept in view. The showing patches are
         rendered first, on this thread. */
@@ -466,7 +445,8 @@ namespace
             return false;
         PluginLookAndFeel lookAndFeel;
         juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
-        setEightChords(*generator);
+        testing_support::setTransformedProgression(generator->chordProgressionModel,
+                                                   testing_support::eightChordsInAMinor());
         // Library patches start out without MIDI; the shots render the ones they show.
         for (auto* patch : generator->patchModels)
             patch->setIsDataGenerated(false, true);

@@ -47,6 +47,35 @@ namespace
         return (uint32_t) p[0] | ((uint32_t) p[1] << 8) | ((uint32_t) p[2] << 16) | ((uint32_t) p[3] << 24);
     }
 
+    /** A record's name: up to nameLength characters, zero-terminated only when shorter. */
+    std::string nameOf(const char (&name)[nameLength])
+    {
+        return std::string(name, strnlen(name, nameLength));
+    }
+
+    /** The records of one list that the subset keeps, numbered anew in order of first use. */
+    struct KeptRecords
+    {
+        /** The old indices, in their new order. */
+        std::vector<uint16_t> kept;
+        std::map<uint16_t, uint16_t> newIndex;
+
+        /** Keeps the record `index` of a list of `recordCount` (its terminal record included);
+            returns its new index. */
+        uint16_t keep(uint16_t index, size_t recordCount, const char* what)
+        {
+            if (index + 1u >= recordCount)
+                throw Failure(std::string(what) + " index out of range");
+            const auto found = newIndex.find(index);
+            if (found != newIndex.end())
+                return found->second;
+            const auto next = (uint16_t) kept.size();
+            newIndex[index] = next;
+            kept.push_back(index);
+            return next;
+        }
+    };
+
     struct PresetHeader
     {
         char name[nameLength];
@@ -350,37 +379,16 @@ namespace
                                    presetGens, presetMods);
 
         // 2. The instruments of the preset, numbered in order of first use.
-        std::vector<uint16_t> keptInstruments;
-        std::map<uint16_t, uint16_t> newInstrumentIndex;
+        KeptRecords keptInstruments;
         for (auto& zone : presetZones)
             for (auto& gen : zone.generators)
                 if (gen.oper == genInstrument)
-                {
-                    if (gen.amount + 1u >= instruments.size())
-                        throw Failure("instrument index out of range");
-                    if (newInstrumentIndex.count(gen.amount) == 0)
-                    {
-                        newInstrumentIndex[gen.amount] = (uint16_t) keptInstruments.size();
-                        keptInstruments.push_back(gen.amount);
-                    }
-                    gen.amount = newInstrumentIndex[gen.amount];
-                }
+                    gen.amount = keptInstruments.keep(gen.amount, instruments.size(), "instrument");
 
         // 3. Their zones and the samples those play.
         std::vector<std::vector<Zone>> instrumentZones;
-        std::vector<uint16_t> keptSamples;
-        std::map<uint16_t, uint16_t> newSampleIndex;
-        auto keepSample = [&](uint16_t index)
-        {
-            if (index + 1u >= samples.size())
-                throw Failure("sample index out of range");
-            if (newSampleIndex.count(index) == 0)
-            {
-                newSampleIndex[index] = (uint16_t) keptSamples.size();
-                keptSamples.push_back(index);
-            }
-        };
-        for (auto instrument : keptInstruments)
+        KeptRecords keptSamples;
+        for (auto instrument : keptInstruments.kept)
         {
             auto zones = zonesOf(instrumentBags, instruments[instrument].bagIndex,
                                  instruments[instrument + 1u].bagIndex, instrumentGens, instrumentMods);
@@ -409,9 +417,9 @@ namespace
                                 centred.push_back(gen);
                         zone.generators = std::move(centred);
                     }
-                    keepSample(sample);
+                    keptSamples.keep(sample, samples.size(), "sample");
                     if (!options.mono && (type == sampleTypeRight || type == sampleTypeLeft))
-                        keepSample(samples[sample].sampleLink);
+                        keptSamples.keep(samples[sample].sampleLink, samples.size(), "sample");
                 }
                 kept.push_back(std::move(zone));
             }
@@ -421,17 +429,17 @@ namespace
             for (auto& zone : zones)
                 for (auto& gen : zone.generators)
                     if (gen.oper == genSampleId)
-                        gen.amount = newSampleIndex.at(gen.amount);
+                        gen.amount = keptSamples.newIndex.at(gen.amount);
 
         // 4. Sample data: each kept sample followed by its zero padding, loop points rebased.
         std::vector<uint8_t> newSampleData;
         std::vector<SampleHeader> newSamples;
-        for (auto index : keptSamples)
+        for (auto index : keptSamples.kept)
         {
             SampleHeader s = samples[index];
             if (s.start > s.end || s.end > sampleDataPoints || s.startLoop < s.start || s.endLoop > s.end ||
                 s.startLoop > s.endLoop)
-                throw Failure("sample " + std::string(s.name, strnlen(s.name, nameLength)) + " has bad bounds");
+                throw Failure("sample " + nameOf(s.name) + " has bad bounds");
             const auto newStart = (uint32_t) (newSampleData.size() / 2);
             newSampleData.insert(newSampleData.end(), sampleData + 2 * s.start, sampleData + 2 * s.end);
             newSampleData.insert(newSampleData.end(), 2 * samplePaddingPoints, 0);
@@ -446,7 +454,7 @@ namespace
             }
             else if (s.sampleType == sampleTypeRight || s.sampleType == sampleTypeLeft)
             {
-                s.sampleLink = newSampleIndex.at(s.sampleLink);
+                s.sampleLink = keptSamples.newIndex.at(s.sampleLink);
             }
             else
             {
@@ -535,8 +543,7 @@ namespace
         {
             auto phdr = w.beginChunk("phdr");
             const PresetHeader& p = presets[presetIndex];
-            w.name(options.presetName.empty() ? std::string(p.name, strnlen(p.name, nameLength)).c_str()
-                                              : options.presetName.c_str());
+            w.name(options.presetName.empty() ? nameOf(p.name).c_str() : options.presetName.c_str());
             w.u16(p.program);
             w.u16(p.bank);
             w.u16(0);
@@ -560,11 +567,9 @@ namespace
         {
             auto inst = w.beginChunk("inst");
             size_t bagCount = 0;
-            for (size_t i = 0; i < keptInstruments.size(); ++i)
+            for (size_t i = 0; i < keptInstruments.kept.size(); ++i)
             {
-                w.name(std::string(instruments[keptInstruments[i]].name,
-                                   strnlen(instruments[keptInstruments[i]].name, nameLength))
-                           .c_str());
+                w.name(nameOf(instruments[keptInstruments.kept[i]].name).c_str());
                 w.u16((uint16_t) bagCount);
                 bagCount += instrumentZones[i].size();
             }
@@ -582,7 +587,7 @@ namespace
             auto shdr = w.beginChunk("shdr");
             for (auto& s : newSamples)
             {
-                w.name(std::string(s.name, strnlen(s.name, nameLength)).c_str());
+                w.name(nameOf(s.name).c_str());
                 w.u32(s.start);
                 w.u32(s.end);
                 w.u32(s.startLoop);

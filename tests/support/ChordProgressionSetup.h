@@ -1,0 +1,69 @@
+#pragma once
+
+#include "generator/ChordProgressionModel.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
+namespace testing_support
+{
+    /** The notes of one chord, sounding from tick `start` to tick `end` (96 ticks per quarter). */
+    struct Chord
+    {
+        int start;
+        int end;
+        std::vector<int> notes;
+    };
+
+    /** Paired note events of the chords, channel 1, velocity 100. */
+    inline juce::MidiMessageSequence chordSequence(const std::vector<Chord>& chords)
+    {
+        juce::MidiMessageSequence sequence;
+        for (const auto& chord : chords)
+            for (int note : chord.notes)
+            {
+                sequence.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8) 100), chord.start);
+                sequence.addEvent(juce::MidiMessage::noteOff(1, note, (juce::uint8) 0), chord.end);
+            }
+        sequence.sort();
+        sequence.updateMatchedPairs();
+        return sequence;
+    }
+
+    /** One chord a bar of 4/4, the first from tick 0. */
+    inline std::vector<Chord> oneChordPerBar(const std::vector<std::vector<int>>& notesOfEachChord)
+    {
+        constexpr int ticksPerBar = 4 * ChordProgressionModel::ticksPerQuarter;
+        std::vector<Chord> chords;
+        for (const auto& notes : notesOfEachChord)
+        {
+            const int start = (int) chords.size() * ticksPerBar;
+            chords.push_back({start, start + ticksPerBar, notes});
+        }
+        return chords;
+    }
+
+    /** Eight chords in A minor, bass and triad, one a bar. */
+    inline std::vector<Chord> eightChordsInAMinor()
+    {
+        return oneChordPerBar({{45, 57, 60, 64},
+                               {41, 57, 60, 65},
+                               {48, 55, 60, 64},
+                               {43, 55, 59, 62},
+                               {45, 57, 60, 64},
+                               {38, 57, 62, 65},
+                               {40, 56, 59, 64},
+                               {45, 57, 60, 64}});
+    }
+
+    /** Gives the chord progression model the chords as its transformed progression, the one the
+        generator renders its patches over. */
+    inline void setTransformedProgression(ChordProgressionModel& progression, const std::vector<Chord>& chords)
+    {
+        progression.midiFileSequence = chordSequence(chords);
+        progression.midiFile.clear();
+        progression.midiFile.setTicksPerQuarterNote(ChordProgressionModel::ticksPerQuarter);
+        progression.midiFile.addTrack(progression.midiFileSequence);
+    }
+}
