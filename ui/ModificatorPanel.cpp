@@ -4,7 +4,7 @@
 
 ModificatorPanel::ModificatorPanel(PluginModel* model, const juce::String& panelTitle, int width,
                                    ModificatorPanelContent* panelContent)
-    : pluginModel(model), title(panelTitle), widthForCalculation(width), content(panelContent)
+    : pluginModel(model), title(panelTitle), content(panelContent)
 {
     setWidthForCalculation(width);
     if (content != nullptr)
@@ -18,10 +18,9 @@ ModificatorPanel::~ModificatorPanel() = default;
 
 void ModificatorPanel::setWidthForCalculation(int width)
 {
-    widthForCalculation = width;
     if (content == nullptr)
         return;
-    content->setWidthForCalculation(widthForCalculation - 2 * contentInset);
+    content->setWidthForCalculation(width - 2 * contentInset);
     contentHeight = content->getHeightCalculated();
 }
 

@@ -45,7 +45,6 @@ public:
 
     PluginModel* pluginModel;
     juce::String title;
-    int widthForCalculation;
     std::unique_ptr<ModificatorPanelContent> content;
     int contentHeight = defaultContentHeight;
 
