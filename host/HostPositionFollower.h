@@ -2,12 +2,22 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-/** Keeps the host's transport between host updates for hosts that report a position only in
-    some blocks. JUCE's LV2 wrapper forgets the position every block and some LV2 hosts send one
-    only when the transport changes; read as "no position", every block in between would look
-    stopped and the clock would play one note and fall silent. With `keepLastKnown` set, a block
-    without a position continues the last reported one, advanced by the samples processed since
-    (while it was playing), until the host reports again.
+/** Turns what the host's play head reports into a position the clocks can follow.
+
+    Hosts and plug-in formats differ in what they report. JUCE's LV2 wrapper fills the position in
+    quarters only from `time:beat`, which common LV2 hosts never send (they send the bar, the
+    time signature, the tempo, the frame and the speed), and it forgets the position every block,
+    while some LV2 hosts send one only when the transport changes. Read as it stands, every block
+    would sit at quarter 0 (the clock restarts every block) or look stopped (one note, then
+    silence).
+
+    So a position without quarters gets them: while the host's frame runs on from the last block
+    (or the host gives none), the last position advanced by the samples played since; at a new
+    place (the first position, a locate, a loop) from the bar and the time signature, placed in
+    the bar by the frame at the current tempo where the frame lies in that bar, or from the frame
+    alone. A tempo or time signature the host leaves out is the last one it gave. With
+    `keepLastKnown` set, a block without any position continues the last one, advanced by the
+    samples processed since (while it was playing), until the host reports again.
 
     Audio thread only.
 */
@@ -28,6 +38,9 @@ public:
     void reset() noexcept { last = juce::nullopt; }
 
 private:
+    /** The last position moved on by `samples` when it was playing. */
+    juce::Optional<juce::AudioPlayHead::PositionInfo> advanced(int samples, double sampleRate) const;
+
     bool keepLast;
     juce::Optional<juce::AudioPlayHead::PositionInfo> last;
 };
