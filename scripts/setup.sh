@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   juce-modules-source fst-dev
   libfluidsynth-dev libjack-jackd2-dev
+  liblilv-dev
   zlib1g-dev libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev
   libcurl4-openssl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev

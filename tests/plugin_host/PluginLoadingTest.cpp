@@ -18,6 +18,8 @@ namespace
         juce::String variant;
         juce::String format;
         juce::String path;
+        /** The name hosts list it under. */
+        juce::String name;
     };
 
     std::vector<BuiltPlugin> builtPlugins()
@@ -29,7 +31,7 @@ namespace
             const auto fields = juce::StringArray::fromTokens(entry, "|", "");
             for (int f = 0; f < 3 && f + 2 < fields.size(); ++f)
                 if (fields[f + 2].isNotEmpty())
-                    result.push_back({fields[0], fields[1], formats[f], fields[f + 2]});
+                    result.push_back({fields[0], fields[1], formats[f], fields[f + 2], fields[fields.size() - 1]});
         }
         return result;
     }
@@ -163,7 +165,7 @@ TEST_P(PluginLoading, LoadsRendersKeepsItsStateAndLoadsAgain)
         ASSERT_NE(loaded.instance, nullptr);
         auto& instance = *loaded.instance;
 
-        EXPECT_EQ(instance.getName(), plugin.product);
+        EXPECT_EQ(instance.getName(), plugin.name);
         EXPECT_TRUE(instance.acceptsMidi());
         EXPECT_TRUE(instance.producesMidi());
         EXPECT_EQ(instance.getTotalNumInputChannels(), 0);

@@ -1,0 +1,50 @@
+#pragma once
+
+// A small LV2 host on the system's lilv: loads one plug-in of one bundle by URI, restores a
+// state, and runs blocks with `time:Position` atoms and MIDI in its event input, returning the
+// MIDI of its event output. No framework code: the plug-in under test brings its own.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+/** The properties common LV2 hosts put in a `time:Position` (never `time:beat`). */
+struct Lv2TimePosition
+{
+    int64_t bar = 0;
+    float barBeat = 0.0f;
+    float beatsPerBar = 4.0f;
+    int32_t beatUnit = 4;
+    float beatsPerMinute = 120.0f;
+    int64_t frame = 0;
+    float speed = 0.0f;
+};
+
+struct Lv2MidiEvent
+{
+    int64_t frame;
+    std::vector<uint8_t> bytes;
+};
+
+class Lv2Runner
+{
+public:
+    Lv2Runner(const std::string& bundlePath, const std::string& pluginUri, double sampleRate, int blockSize);
+    ~Lv2Runner();
+
+    /** Empty when the plug-in is instantiated and its ports connected. */
+    const std::string& error() const;
+
+    /** Restores the state property `key` (an atom:String) through the plug-in's state interface. */
+    bool restoreStringState(const std::string& key, const std::string& value);
+
+    /** Runs one block with `position` (when given) and `midiIn` at frame 0; returns the MIDI sent. */
+    std::vector<Lv2MidiEvent> run(const std::optional<Lv2TimePosition>& position,
+                                  const std::vector<std::vector<uint8_t>>& midiIn);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
