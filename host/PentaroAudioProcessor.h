@@ -38,6 +38,8 @@ public:
     static constexpr const char* outputBusName = "Output";
     /** The variant that runs the generator. */
     static constexpr const char* generatorVariant = "2";
+    /** The name of the one program. */
+    static constexpr const char* programName = "Default";
 
     /** Builds the model, the clock of the generator flavour or the host parameter of the others.
         Message thread (the plug-in client). */
@@ -76,7 +78,8 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
+    /** The one program's name, which hosts list (the LV2 data makes a preset of it). */
+    const juce::String getProgramName(int) override { return programName; }
     void changeProgramName(int, const juce::String&) override {}
 
     /** The generator's element (variant "2") or the page-engine state, as binary XML. Message

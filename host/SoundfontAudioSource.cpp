@@ -2,6 +2,31 @@
 
 #include <fluidsynth.h>
 
+#include <mutex>
+
+namespace
+{
+    /** FluidSynth writes its messages (a SoundFont without drum presets warns on every synth) to
+        the process's console, which in a plug-in is the host's: they go to the framework's debug
+        output instead, which release builds leave out. */
+    void logQuietly(int, const char* message, void*)
+    {
+        juce::ignoreUnused(message);
+        DBG("FluidSynth: " << message);
+    }
+
+    void routeFluidSynthLog()
+    {
+        static std::once_flag routed;
+        std::call_once(routed,
+                       []
+                       {
+                           for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level)
+                               fluid_set_log_function(level, logQuietly, nullptr);
+                       });
+    }
+}
+
 namespace
 {
     /** Changes a live synth's sample rate. FluidSynth recommends a new synth instead, but the
@@ -30,6 +55,7 @@ namespace
 
 SoundfontAudioSource::Synth::Synth(double rate)
 {
+    routeFluidSynthLog();
     settings = new_fluid_settings();
     if (settings == nullptr)
         return;

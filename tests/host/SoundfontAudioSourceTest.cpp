@@ -192,3 +192,20 @@ TEST_F(SoundfontSource, controllersAndPitchBendReachTheSynth)
         EXPECT_NEAR(partial.frequency, c.frequency * 440.18 / 440.0, 1.0) << "the sample is 0.18 Hz sharp";
     }
 }
+
+// In a plug-in the console is the host's: FluidSynth's warnings (the piano has no drum preset for
+// channel 10) and errors (a file that is no SoundFont) do not go there.
+TEST_F(SoundfontSource, fluidSynthWritesNothingToTheConsole)
+{
+    const auto a = addPiano(userFolder, "A.sf2");
+    const auto broken = addFile(userFolder, "Broken.sf2", "RIFF but not a SoundFont");
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    {
+        SoundfontAudioSource source;
+        source.loadSoundfont(a);
+        source.loadSoundfont(broken);
+    }
+    const auto printed = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed.find("fluidsynth:"), std::string::npos) << printed;
+}

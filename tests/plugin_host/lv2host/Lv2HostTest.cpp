@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace
@@ -177,6 +178,27 @@ TEST_P(Lv2Host, PlaysTheNotesOfTheVst3BuildFromTheTimePositionHostsSend)
                                                      << ::testing::PrintToString(expected);
         }
     }
+}
+
+// What hosts list: a name of each plug-in's own, a maintainer's mailbox (a "mailto:" URI, not a
+// file beside the data), and a name for every preset.
+TEST(Lv2Data, NamesThePluginItsMaintainersMailboxAndEveryPreset)
+{
+    std::set<std::string> names, uris;
+    for (const auto& plugin : builtPlugins())
+    {
+        SCOPED_TRACE(plugin.lv2Uri);
+        const auto data = readLv2PluginData(plugin.lv2Bundle.toStdString(), plugin.lv2Uri.toStdString());
+        ASSERT_TRUE(data.found);
+        EXPECT_TRUE(names.insert(data.name).second) << "two plug-ins are listed as " << data.name;
+        EXPECT_TRUE(uris.insert(plugin.lv2Uri.toStdString()).second);
+        EXPECT_EQ(data.authorEmail.rfind("mailto:", 0), 0u) << data.authorEmail;
+        EXPECT_NE(data.authorEmail.find("@example."), std::string::npos) << data.authorEmail;
+        ASSERT_FALSE(data.presetLabels.empty());
+        for (const auto& label : data.presetLabels)
+            EXPECT_FALSE(label.empty()) << "a preset without a name";
+    }
+    EXPECT_EQ(names.size(), builtPlugins().size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Built, Lv2Host, ::testing::ValuesIn(builtPlugins()),

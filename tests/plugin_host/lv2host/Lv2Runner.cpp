@@ -6,6 +6,7 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
+#include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
 #include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
@@ -26,6 +27,62 @@ namespace
         void* data() { return words.data(); }
         LV2_Atom_Sequence* sequence() { return reinterpret_cast<LV2_Atom_Sequence*>(words.data()); }
     };
+}
+
+namespace
+{
+    /** Loads the one bundle: the machine may hold other LV2 plug-ins, and loading them is not the
+        test. */
+    const LilvPlugin* loadPlugin(LilvWorld* world, const std::string& bundlePath, const std::string& pluginUri)
+    {
+        std::string folder = bundlePath;
+        if (folder.empty() || folder.back() != '/')
+            folder += '/';
+        LilvNode* bundle = lilv_new_file_uri(world, nullptr, folder.c_str());
+        lilv_world_load_bundle(world, bundle);
+        lilv_node_free(bundle);
+        LilvNode* uri = lilv_new_uri(world, pluginUri.c_str());
+        const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
+        lilv_node_free(uri);
+        return plugin;
+    }
+
+    std::string textOf(LilvNode* node)
+    {
+        std::string text = node != nullptr ? lilv_node_as_string(node) : "";
+        lilv_node_free(node);
+        return text;
+    }
+}
+
+Lv2PluginData readLv2PluginData(const std::string& bundlePath, const std::string& pluginUri)
+{
+    Lv2PluginData data;
+    LilvWorld* world = lilv_world_new();
+    if (const LilvPlugin* plugin = loadPlugin(world, bundlePath, pluginUri))
+    {
+        data.found = true;
+        data.name = textOf(lilv_plugin_get_name(plugin));
+        data.authorEmail = textOf(lilv_plugin_get_author_email(plugin));
+        LilvNode* presetClass = lilv_new_uri(world, LV2_PRESETS__Preset);
+        LilvNode* label = lilv_new_uri(world, LILV_NS_RDFS "label");
+        LilvNodes* presets = lilv_plugin_get_related(plugin, presetClass);
+        LILV_FOREACH(nodes, i, presets)
+        {
+            const LilvNode* preset = lilv_nodes_get(presets, i);
+            lilv_world_load_resource(world, preset);
+            LilvNodes* labels = lilv_world_find_nodes(world, preset, label, nullptr);
+            data.presetLabels.push_back(labels != nullptr && lilv_nodes_size(labels) > 0
+                                            ? lilv_node_as_string(lilv_nodes_get_first(labels))
+                                            : "");
+            lilv_nodes_free(labels);
+        }
+        lilv_nodes_free(presets);
+        lilv_node_free(label);
+        lilv_node_free(presetClass);
+    }
+    lilv_world_free(world);
+    return data;
 }
 
 struct Lv2Runner::Impl
@@ -80,17 +137,7 @@ Lv2Runner::Lv2Runner(const std::string& bundlePath, const std::string& pluginUri
     auto& d = *impl;
     d.blockSize = blockSize;
     d.world = lilv_world_new();
-    // Only this bundle: the machine may hold other LV2 plug-ins, and loading them is not the test.
-    std::string folder = bundlePath;
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    LilvNode* bundle = lilv_new_file_uri(d.world, nullptr, folder.c_str());
-    lilv_world_load_bundle(d.world, bundle);
-    lilv_node_free(bundle);
-
-    LilvNode* uri = lilv_new_uri(d.world, pluginUri.c_str());
-    const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(d.world), uri);
-    lilv_node_free(uri);
+    const LilvPlugin* plugin = loadPlugin(d.world, bundlePath, pluginUri);
     if (plugin == nullptr)
     {
         d.error = "no plug-in " + pluginUri + " in " + bundlePath;

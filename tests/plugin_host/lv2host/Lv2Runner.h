@@ -28,6 +28,18 @@ struct Lv2MidiEvent
     std::vector<uint8_t> bytes;
 };
 
+/** What the bundle's data says of the plug-in. */
+struct Lv2PluginData
+{
+    bool found = false;
+    std::string name;
+    std::string authorEmail;
+    std::vector<std::string> presetLabels;
+};
+
+/** Reads the data of the plug-in `pluginUri` in the bundle at `bundlePath` (only that bundle). */
+Lv2PluginData readLv2PluginData(const std::string& bundlePath, const std::string& pluginUri);
+
 class Lv2Runner
 {
 public:
