@@ -113,8 +113,8 @@ TEST(PentaroAudioProcessor, GeneratorFlavourIdentityBusesAndPrograms)
     processor.setCurrentProgram(3);
     processor.changeProgramName(0, "renamed");
     EXPECT_EQ(processor.getCurrentProgram(), 0);
-    EXPECT_EQ(processor.getProgramName(0), "");
-    EXPECT_EQ(processor.getProgramName(5), "");
+    EXPECT_EQ(processor.getProgramName(0), PentaroAudioProcessor::programName);
+    EXPECT_EQ(processor.getProgramName(5), PentaroAudioProcessor::programName);
 
     EXPECT_EQ(processor.getBusCount(true), 0);
     ASSERT_EQ(processor.getBusCount(false), 1);
