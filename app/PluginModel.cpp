@@ -248,8 +248,7 @@ void PluginModel::testSettingsFolder()
     settingsFolderNotWritable = true;
     settingsErrorText = juce::String("Error: It is not possible to write to the settings directory.\nThis is a severe "
                                      "error that means that the product won't work properly.") +
-                        "\n\nSettings directory:\n" + settingsFolder.getFullPathName() +
-                        "\n\nYou can contact the Ondrevox support here:\n" + supportWebAddress;
+                        "\n\nSettings directory:\n" + settingsFolder.getFullPathName() + "\n\n" + supportLine;
 }
 
 //==================================================================================================

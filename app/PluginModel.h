@@ -246,8 +246,8 @@ public:
     static constexpr const char* writeTestFileName = "testWrite";
     /** A file of this name in the settings folder switches developer mode on. */
     static constexpr const char* devModeFileName = "devMode.txt";
-    /** Where a user whose settings folder is not writable finds help (a placeholder address). */
-    static constexpr const char* supportWebAddress = "https://www.example.com/larkmoor/support";
+    /** The last line of the text shown when the settings folder is not writable. */
+    static constexpr const char* supportLine = "Please contact the Ondrevox support.";
 
     /** Developer mode: the settings folder held "devMode.txt" (a file) at construction. */
     bool devMode = false;

@@ -684,7 +684,7 @@ int main(int argc, char** argv)
             model.settingsErrorText =
                 "Error: It is not possible to write to the settings directory.\nThis is a severe error that means "
                 "that the product won't work properly.\n\nSettings directory:\n" +
-                LoadSave::settingsDirectory().getFullPathName() + "\nSupport: " + PluginModel::supportWebAddress;
+                LoadSave::settingsDirectory().getFullPathName() + "\n\n" + PluginModel::supportLine;
             ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + "-settings-folder-error.png"));
             model.settingsFolderNotWritable = false;
             if (extras)
