@@ -150,6 +150,9 @@ PluginModel::~PluginModel()
 {
     shuttingDown = true;
     stopTimer();
+    // A job still running behind its panel reads the folders and the database: it ends first.
+    closeDialogsInEditor();
+    windowOpeningJob.reset();
 
     // The generator's render worker reads pages through the persistence service: it stops first.
     generatorModel.reset();

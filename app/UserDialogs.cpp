@@ -1,6 +1,7 @@
 #include "app/UserDialogs.h"
 
 #include "app/AlertWindowInfo.h"
+#include "app/InWindowModal.h"
 
 namespace
 {
@@ -51,6 +52,91 @@ namespace
         return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
     }
 
+    /** What a progress panel inside the plug-in window shows: the title and a bar. */
+    class ProgressPanel final : public juce::Component
+    {
+    public:
+        static constexpr int width = 420;
+        static constexpr int height = 96;
+
+        ProgressPanel(const juce::String& title, double& progress) : bar(progress)
+        {
+            label.setText(title, juce::dontSendNotification);
+            label.setJustificationType(juce::Justification::centred);
+            addAndMakeVisible(label);
+            addAndMakeVisible(bar);
+            setSize(width, height);
+        }
+
+        void paint(juce::Graphics& g) override
+        {
+            g.fillAll(findColour(juce::AlertWindow::backgroundColourId));
+            g.setColour(findColour(juce::AlertWindow::outlineColourId));
+            g.drawRect(getLocalBounds());
+        }
+
+        void resized() override
+        {
+            auto area = getLocalBounds().reduced(16);
+            label.setBounds(area.removeFromTop(28));
+            area.removeFromTop(8);
+            bar.setBounds(area.removeFromTop(20));
+        }
+
+    private:
+        juce::Label label;
+        juce::ProgressBar bar;
+    };
+
+    /** A job on its own thread behind a progress panel inside the plug-in window. When the job
+        has ended the panel goes and the callback runs from the message loop. */
+    class WindowJob final : public UserDialogs::RunningJob,
+                            private juce::Thread,
+                            private ProgressTask,
+                            private juce::AsyncUpdater
+    {
+    public:
+        WindowJob(const juce::String& title, std::function<void(ProgressTask&)> jobToRun, juce::Component& window,
+                  std::function<void()> onFinishedCallback)
+            : juce::Thread(title), job(std::move(jobToRun)), onFinished(std::move(onFinishedCallback))
+        {
+            // The panel only shows the job; when the window closes first, the job still ends.
+            panel = InWindowModal::show(window, std::make_unique<ProgressPanel>(title, progress), nullptr, false);
+            startThread();
+        }
+
+        ~WindowJob() override
+        {
+            cancelPendingUpdate();
+            // The jobs write the user's folders: they are let finish, never cut off.
+            waitForThreadToExit(-1);
+            panel.reset();
+        }
+
+    private:
+        void run() override
+        {
+            job(*this);
+            triggerAsyncUpdate();
+        }
+
+        void handleAsyncUpdate() override
+        {
+            panel.reset();
+            if (auto done = std::exchange(onFinished, nullptr))
+                done(); // may destroy this object: nothing follows
+        }
+
+        void setProgress(double newProgress) override { progress = newProgress; }
+        void setStatusMessage(const juce::String&) override {}
+        bool shouldExit() const override { return threadShouldExit(); }
+
+        std::function<void(ProgressTask&)> job;
+        std::function<void()> onFinished;
+        double progress = -1.0;
+        std::unique_ptr<InWindowModal> panel;
+    };
+
     /** Questions of two or three buttons appear inside the associated component (the plug-in
         window) and may be asked from any thread. The last button also stands for dismissing. */
     int askThroughAlertWindowInfo(UserDialogs::Icon icon, const juce::String& title, const juce::String& message,
@@ -92,6 +178,22 @@ namespace
             return result > 0 ? result - 1 : -1;
         }
 
+        std::unique_ptr<RunningJob> startWithProgress(const juce::String& title, std::function<void(ProgressTask&)> job,
+                                                      juce::Component* window,
+                                                      std::function<void()> onFinished) override
+        {
+            JUCE_ASSERT_MESSAGE_THREAD
+            if (window == nullptr || !aScreenIsAvailable())
+            {
+                InlineProgressTask task;
+                job(task);
+                if (onFinished)
+                    onFinished();
+                return nullptr;
+            }
+            return std::make_unique<WindowJob>(title, std::move(job), *window, std::move(onFinished));
+        }
+
         bool runWithProgress(const juce::String& title, bool canCancel,
                              const std::function<void(ProgressTask&)>& job) override
         {
@@ -108,6 +210,17 @@ namespace
     };
 
     std::atomic<UserDialogs*> installedDialogs{nullptr};
+}
+
+std::unique_ptr<UserDialogs::RunningJob> UserDialogs::startWithProgress(const juce::String& title,
+                                                                        std::function<void(ProgressTask&)> job,
+                                                                        juce::Component*,
+                                                                        std::function<void()> onFinished)
+{
+    runWithProgress(title, false, job);
+    if (onFinished)
+        onFinished();
+    return nullptr;
 }
 
 UserDialogs& UserDialogs::get()

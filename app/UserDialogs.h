@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 /** The system's windows that are not views: notices, questions that must be answered before
     work goes on, and jobs behind a modal progress window. The real implementation opens JUCE
@@ -43,6 +44,26 @@ public:
     */
     virtual bool runWithProgress(const juce::String& title, bool canCancel,
                                  const std::function<void(ProgressTask&)>& job) = 0;
+
+    /** A job started by `startWithProgress`; destroying it waits for the job to end and drops
+        its callback. */
+    class RunningJob
+    {
+    public:
+        virtual ~RunningJob() = default;
+    };
+
+    /** Runs `job` on a background thread behind a progress panel shown inside `window` (the
+        plug-in window) and returns at once; `onFinished` is called on the message thread when
+        the job has ended (never from inside this call when a panel is shown). Nothing else in
+        the window takes input meanwhile, and no nested event loop runs. For jobs the plug-in
+        starts by itself while its window opens. Without a window or a screen the job runs on
+        the calling thread and `onFinished` is called before this returns (the result is then
+        null). The default runs `runWithProgress` and then `onFinished`. Message thread.
+    */
+    virtual std::unique_ptr<RunningJob> startWithProgress(const juce::String& title,
+                                                          std::function<void(ProgressTask&)> job,
+                                                          juce::Component* window, std::function<void()> onFinished);
 
     /** The dialogs in use: the JUCE windows unless a test has installed its own. */
     static UserDialogs& get();

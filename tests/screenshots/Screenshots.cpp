@@ -64,8 +64,8 @@ namespace
         juce::MessageManager::getInstance()->runDispatchLoopUntil(150);
     }
 
-    /** The first-start dialog without its modal loop: its content is written to a picture and the
-        dialog counts as dismissed, so the window behind it can be shot. */
+    /** The first-start dialog's content is written to a picture and the dialog counts as
+        dismissed at once, so the window behind it can be shot. */
     class ShotFirstStartDialog : public FirstStartDialog
     {
     public:
@@ -75,11 +75,14 @@ namespace
         }
         ~ShotFirstStartDialog() override { FirstStartDialog::setForTesting(nullptr); }
 
-        int runModal(const juce::Image& picture, bool offerExample, juce::Component*) override
+        std::unique_ptr<juce::Component> show(const juce::Image& picture, bool offerExample, juce::Component*,
+                                              std::function<void(int)> onClosed) override
         {
             FirstStartDialogContent content(picture, offerExample, [](int) {});
             ok = ok && writePng(content.createComponentSnapshot(content.getLocalBounds()), out);
-            return resultDismissed;
+            if (onClosed)
+                onClosed(resultDismissed);
+            return nullptr;
         }
 
         juce::File out;
