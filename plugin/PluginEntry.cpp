@@ -27,7 +27,7 @@ namespace
     private:
         DescribingHome()
         {
-            const auto executable = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
+            const auto executable = juce::File::getSpecialLocation(juce::File::hostApplicationPath);
             if (executable.getFileName() != "juce_lv2_helper")
                 return;
             const char* temp = std::getenv("TMPDIR");
