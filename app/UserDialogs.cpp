@@ -88,6 +88,79 @@ namespace
         juce::ProgressBar bar;
     };
 
+    /** A question inside the plug-in window: title, message and a row of buttons. */
+    class QuestionPanel final : public juce::Component
+    {
+    public:
+        static constexpr int width = 520;
+        static constexpr int margin = 20;
+        static constexpr int buttonHeight = 30;
+        static constexpr int buttonGap = 8;
+
+        QuestionPanel(const juce::String& titleText, const juce::String& messageText, const juce::StringArray& names)
+        {
+            title.setText(titleText, juce::dontSendNotification);
+            title.setFont(juce::Font(18.0f, juce::Font::bold));
+            title.setJustificationType(juce::Justification::centred);
+            addAndMakeVisible(title);
+            message.setMultiLine(true);
+            message.setReadOnly(true);
+            message.setCaretVisible(false);
+            message.setScrollbarsShown(false);
+            message.setColour(juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+            message.setColour(juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+            message.setText(messageText, false);
+            addAndMakeVisible(message);
+            for (int i = 0; i < names.size(); ++i)
+            {
+                auto* button = buttons.add(new juce::TextButton(names[i]));
+                button->onClick = [this, i]
+                {
+                    if (auto* modal = findParentComponentOfClass<InWindowModal>())
+                        modal->close(i + 1);
+                };
+                addAndMakeVisible(button);
+            }
+            const int textWidth = width - 2 * margin;
+            const int lines =
+                juce::jmax(1, (int) std::ceil(juce::Font(15.0f).getStringWidthFloat(messageText) / (float) textWidth) +
+                                  messageText.retainCharacters("\n").length());
+            messageHeight = lines * 20 + 12;
+            setSize(width, margin + 28 + 8 + messageHeight + 12 + buttonHeight + margin);
+        }
+
+        void paint(juce::Graphics& g) override
+        {
+            g.fillAll(findColour(juce::AlertWindow::backgroundColourId));
+            g.setColour(findColour(juce::AlertWindow::outlineColourId));
+            g.drawRect(getLocalBounds());
+        }
+
+        void resized() override
+        {
+            auto area = getLocalBounds().reduced(margin);
+            title.setBounds(area.removeFromTop(28));
+            area.removeFromTop(8);
+            message.setBounds(area.removeFromTop(messageHeight));
+            auto row = area.removeFromBottom(buttonHeight);
+            int rowWidth = 0;
+            for (auto* button : buttons)
+                rowWidth += button->getBestWidthForHeight(buttonHeight) + 24 + buttonGap;
+            row = row.withSizeKeepingCentre(juce::jmin(row.getWidth(), rowWidth - buttonGap), buttonHeight);
+            for (auto* button : buttons)
+            {
+                button->setBounds(row.removeFromLeft(button->getBestWidthForHeight(buttonHeight) + 24));
+                row.removeFromLeft(buttonGap);
+            }
+        }
+
+    private:
+        juce::Label title;
+        juce::TextEditor message;
+        juce::OwnedArray<juce::TextButton> buttons;
+        int messageHeight = 0;
+    };
+
     /** A job on its own thread behind a progress panel inside the plug-in window. When the job
         has ended the panel goes and the callback runs from the message loop. */
     class WindowJob final : public UserDialogs::RunningJob,
@@ -178,6 +251,27 @@ namespace
             return result > 0 ? result - 1 : -1;
         }
 
+        std::unique_ptr<juce::Component> askQuestionInWindow(Icon, const juce::String& title,
+                                                             const juce::String& message,
+                                                             const juce::StringArray& buttons, juce::Component* window,
+                                                             std::function<void(int)> onAnswer) override
+        {
+            JUCE_ASSERT_MESSAGE_THREAD
+            const int dismissed = juce::jmax(0, buttons.size() - 1);
+            if (window == nullptr)
+            {
+                if (onAnswer)
+                    onAnswer(dismissed);
+                return nullptr;
+            }
+            return InWindowModal::show(*window, std::make_unique<QuestionPanel>(title, message, buttons),
+                                       [dismissed, onAnswer = std::move(onAnswer)](int result)
+                                       {
+                                           if (onAnswer)
+                                               onAnswer(result > 0 ? result - 1 : dismissed);
+                                       });
+        }
+
         std::unique_ptr<RunningJob> startWithProgress(const juce::String& title, std::function<void(ProgressTask&)> job,
                                                       juce::Component* window,
                                                       std::function<void()> onFinished) override
@@ -210,6 +304,18 @@ namespace
     };
 
     std::atomic<UserDialogs*> installedDialogs{nullptr};
+}
+
+std::unique_ptr<juce::Component> UserDialogs::askQuestionInWindow(Icon icon, const juce::String& title,
+                                                                  const juce::String& message,
+                                                                  const juce::StringArray& buttons,
+                                                                  juce::Component* window,
+                                                                  std::function<void(int)> onAnswer)
+{
+    const int answer = askQuestion(icon, title, message, buttons, window);
+    if (onAnswer)
+        onAnswer(answer >= 0 ? answer : juce::jmax(0, buttons.size() - 1));
+    return nullptr;
 }
 
 std::unique_ptr<UserDialogs::RunningJob> UserDialogs::startWithProgress(const juce::String& title,

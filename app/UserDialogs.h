@@ -39,6 +39,18 @@ public:
     virtual int askQuestion(Icon icon, const juce::String& title, const juce::String& message,
                             const juce::StringArray& buttons, juce::Component* associatedComponent = nullptr) = 0;
 
+    /** Asks a question that the plug-in asks by itself (not after a click) inside `window`, the
+        plug-in window, and returns at once: no nested event loop runs. `onAnswer` receives the
+        index of the chosen button, or the last button's index when the question was dismissed
+        (Escape, or the window closed). The returned object owns the open question (null when
+        it was answered before this returned); destroying it drops the question without an
+        answer. Without a window the question counts as dismissed at once. The default asks
+        `askQuestion` and answers before it returns. Message thread.
+    */
+    virtual std::unique_ptr<juce::Component>
+    askQuestionInWindow(Icon icon, const juce::String& title, const juce::String& message,
+                        const juce::StringArray& buttons, juce::Component* window, std::function<void(int)> onAnswer);
+
     /** Runs `job` on a background thread behind a modal progress window titled `title` and
         returns when it has finished. Returns false when the user cancelled. Message thread.
     */

@@ -9,6 +9,7 @@
 #include "app/FirstStartDialogContent.h"
 #include "app/GraphicTools.h"
 #include "app/PluginModel.h"
+#include "app/UserDialogs.h"
 #include "core/BuildFlavour.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
@@ -275,18 +276,22 @@ namespace
 
     /** The chord-transforming sub-project's welcome window, built as its dialog shows it (the
         modal question itself runs a loop of its own). */
+    /** The welcome question as it shows inside the sub-project's plug-in window. */
     bool shootWelcomeWindow(const juce::File& file)
     {
         PluginLookAndFeel lookAndFeel;
-        juce::AlertWindow window(SubProjectZantiphon::welcomeTitle, SubProjectZantiphon::getWelcomeMessage(),
-                                 juce::MessageBoxIconType::NoIcon);
+        juce::Component window;
         window.setLookAndFeel(&lookAndFeel);
-        window.addButton(SubProjectZantiphon::watchTutorialButton, 1);
-        window.addButton(SubProjectZantiphon::cancelButton, 0);
+        window.setSize(1100, 660);
         window.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
         window.setVisible(true);
+        auto question = UserDialogs::get().askQuestionInWindow(
+            UserDialogs::Icon::none, SubProjectZantiphon::welcomeTitle, SubProjectZantiphon::getWelcomeMessage(),
+            juce::StringArray(SubProjectZantiphon::watchTutorialButton, SubProjectZantiphon::cancelButton), &window,
+            [](int) {});
         settle();
         const bool ok = writePng(window.createComponentSnapshot(window.getLocalBounds()), file);
+        question.reset();
         window.removeFromDesktop();
         window.setLookAndFeel(nullptr);
         return ok;
