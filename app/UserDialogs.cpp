@@ -96,6 +96,7 @@ namespace
         static constexpr int margin = 20;
         static constexpr int buttonHeight = 30;
         static constexpr int buttonGap = 8;
+        static constexpr float messageFontHeight = 15.0f;
 
         QuestionPanel(const juce::String& titleText, const juce::String& messageText, const juce::StringArray& names)
         {
@@ -109,7 +110,6 @@ namespace
             message.setScrollbarsShown(false);
             message.setColour(juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
             message.setColour(juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-            message.setText(messageText, false);
             addAndMakeVisible(message);
             for (int i = 0; i < names.size(); ++i)
             {
@@ -121,11 +121,15 @@ namespace
                 };
                 addAndMakeVisible(button);
             }
-            const int textWidth = width - 2 * margin;
-            const int lines =
-                juce::jmax(1, (int) std::ceil(juce::Font(15.0f).getStringWidthFloat(messageText) / (float) textWidth) +
-                                  messageText.retainCharacters("\n").length());
-            messageHeight = lines * 20 + 12;
+            // The message's own height at the panel's width, measured in the font it is shown in.
+            const juce::Font font(messageFontHeight);
+            message.setFont(font);
+            message.setText(messageText, false);
+            juce::AttributedString text(messageText);
+            text.setFont(font);
+            juce::TextLayout layout;
+            layout.createLayout(text, (float) (width - 2 * margin - 12));
+            messageHeight = (int) std::ceil(layout.getHeight()) + 12;
             setSize(width, margin + 28 + 8 + messageHeight + 12 + buttonHeight + margin);
         }
 

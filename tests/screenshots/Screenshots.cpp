@@ -65,8 +65,8 @@ namespace
         juce::MessageManager::getInstance()->runDispatchLoopUntil(150);
     }
 
-    /** The first-start dialog's content is written to a picture and the dialog counts as
-        dismissed at once, so the window behind it can be shot. */
+    /** The first-start dialog's content is written to a picture of its own; the real dialog then
+        shows inside the window. */
     class ShotFirstStartDialog : public FirstStartDialog
     {
     public:
@@ -76,14 +76,16 @@ namespace
         }
         ~ShotFirstStartDialog() override { FirstStartDialog::setForTesting(nullptr); }
 
-        std::unique_ptr<juce::Component> show(const juce::Image& picture, bool offerExample, juce::Component*,
+        std::unique_ptr<juce::Component> show(const juce::Image& picture, bool offerExample, juce::Component* window,
                                               std::function<void(int)> onClosed) override
         {
             FirstStartDialogContent content(picture, offerExample, [](int) {});
             ok = ok && writePng(content.createComponentSnapshot(content.getLocalBounds()), out);
-            if (onClosed)
-                onClosed(resultDismissed);
-            return nullptr;
+            // Then the real dialog, inside the window, for the shot of the first opening.
+            FirstStartDialog::setForTesting(nullptr);
+            auto shown = FirstStartDialog::get().show(picture, offerExample, window, std::move(onClosed));
+            FirstStartDialog::setForTesting(this);
+            return shown;
         }
 
         juce::File out;
@@ -648,11 +650,10 @@ int main(int argc, char** argv)
         ShotFirstStartDialog firstStartDialog(out.getChildFile("first-start-dialog-" + flavour + ".png"));
         PentaroAudioProcessor processor;
         auto& model = processor.pluginModel;
-        // The chord-transforming sub-project's welcome window waits in a modal loop for a click that
-        // never comes here: it is shot on its own below.
+        // The chord-transforming sub-project's welcome question is shot on its own below.
         if (auto* zantiphon = dynamic_cast<SubProjectZantiphon*>(model.subProject.get()))
             zantiphon->boardingInstructionsShown = true;
-        // The first opening shows the help page and the first-start dialog; shoot the ordinary state.
+        // The first opening shows the help page and the first-start dialog; then the ordinary state.
         ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + "-first-opening.png"));
         model.boardingInstructionsPending = false;
         ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + ".png"));
