@@ -1,27 +1,32 @@
 #include "app/FirstStartDialog.h"
 
 #include "app/FirstStartDialogContent.h"
+#include "app/InWindowModal.h"
 
 #include <atomic>
 
 namespace
 {
-    class JuceFirstStartDialog final : public FirstStartDialog
+    class InWindowFirstStartDialog final : public FirstStartDialog
     {
     public:
-        int runModal(const juce::Image& picture, bool offerExample, juce::Component* centreOn) override
+        std::unique_ptr<juce::Component> show(const juce::Image& picture, bool offerExample, juce::Component* window,
+                                              std::function<void(int)> onClosed) override
         {
             JUCE_ASSERT_MESSAGE_THREAD
-            juce::AlertWindow window({}, {}, juce::MessageBoxIconType::NoIcon, nullptr);
-            FirstStartDialogContent content(picture, offerExample,
-                                            [&window](int result) { window.exitModalState(result); });
-            window.addAndMakeVisible(content);
-            window.setSize(content.getWidth(), content.getHeight());
-            if (centreOn != nullptr)
-                window.centreAroundComponent(centreOn, window.getWidth(), window.getHeight());
-            else
-                window.centreWithSize(window.getWidth(), window.getHeight());
-            return window.runModalLoop();
+            if (window == nullptr)
+            {
+                if (onClosed)
+                    onClosed(resultDismissed);
+                return nullptr;
+            }
+            auto content = std::make_unique<FirstStartDialogContent>(picture, offerExample, nullptr);
+            content->onResult = [dialog = content.get()](int result)
+            {
+                if (auto* modal = dialog->findParentComponentOfClass<InWindowModal>())
+                    modal->close(result);
+            };
+            return InWindowModal::show(*window, std::move(content), std::move(onClosed));
         }
     };
 
@@ -32,8 +37,8 @@ FirstStartDialog& FirstStartDialog::get()
 {
     if (auto* dialog = installedDialog.load())
         return *dialog;
-    static JuceFirstStartDialog juceDialog;
-    return juceDialog;
+    static InWindowFirstStartDialog inWindowDialog;
+    return inWindowDialog;
 }
 
 void FirstStartDialog::setForTesting(FirstStartDialog* dialog)

@@ -23,7 +23,8 @@ FirstStartDialogContent::Layout FirstStartDialogContent::layoutFor(int pictureWi
 }
 
 FirstStartDialogContent::FirstStartDialogContent(const juce::Image& picture, bool offerExample,
-                                                 std::function<void(int)> onResult)
+                                                 std::function<void(int)> onResultCallback)
+    : onResult(std::move(onResultCallback))
 {
     const auto layout = layoutFor(picture.getWidth(), picture.getHeight(), offerExample);
     setBounds(layout.window);
@@ -36,14 +37,29 @@ FirstStartDialogContent::FirstStartDialogContent(const juce::Image& picture, boo
     addAndMakeVisible(pictureComponent);
 
     okButton.setBounds(layout.okButton);
-    okButton.onClick = [onResult] { onResult(resultOk); };
+    okButton.onClick = [this]
+    {
+        if (onResult)
+            onResult(resultOk);
+    };
     addAndMakeVisible(okButton);
 
     if (offerExample)
     {
         exampleButton.setColour(juce::TextButton::buttonColourId, juce::Colour(exampleButtonColour));
         exampleButton.setBounds(layout.exampleButton);
-        exampleButton.onClick = [onResult] { onResult(resultStartWithExample); };
+        exampleButton.onClick = [this]
+        {
+            if (onResult)
+                onResult(resultStartWithExample);
+        };
         addAndMakeVisible(exampleButton);
     }
+}
+
+void FirstStartDialogContent::paint(juce::Graphics& g)
+{
+    g.fillAll(findColour(juce::AlertWindow::backgroundColourId));
+    g.setColour(findColour(juce::AlertWindow::outlineColourId));
+    g.drawRect(getLocalBounds());
 }

@@ -48,6 +48,12 @@ public:
         result. */
     FirstStartDialogContent(const juce::Image& picture, bool offerExample, std::function<void(int)> onResult);
 
+    /** Called with the result of the button pressed; may be replaced after construction. */
+    std::function<void(int)> onResult;
+
+    /** The dialog's own background and outline (the alert window colours of the look and feel). */
+    void paint(juce::Graphics&) override;
+
     const juce::ImageComponent& getPictureComponent() const { return pictureComponent; }
     juce::TextButton& getOkButton() { return okButton; }
     /** Hidden (and without bounds) when the example is not offered. */

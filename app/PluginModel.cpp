@@ -150,6 +150,9 @@ PluginModel::~PluginModel()
 {
     shuttingDown = true;
     stopTimer();
+    // A job still running behind its panel reads the folders and the database: it ends first.
+    closeDialogsInEditor();
+    windowOpeningJob.reset();
 
     // The generator's render worker reads pages through the persistence service: it stops first.
     generatorModel.reset();
@@ -248,8 +251,7 @@ void PluginModel::testSettingsFolder()
     settingsFolderNotWritable = true;
     settingsErrorText = juce::String("Error: It is not possible to write to the settings directory.\nThis is a severe "
                                      "error that means that the product won't work properly.") +
-                        "\n\nSettings directory:\n" + settingsFolder.getFullPathName() +
-                        "\n\nYou can contact the Ondrevox support here:\n" + supportWebAddress;
+                        "\n\nSettings directory:\n" + settingsFolder.getFullPathName() + "\n\n" + supportLine;
 }
 
 //==================================================================================================

@@ -6,6 +6,7 @@
 #include "app/SettingsVariables.h"
 #include "app/SubProjectServices.h"
 #include "app/ThemedLookAndFeel.h"
+#include "app/UserDialogs.h"
 #include "app/VersionManager.h"
 #include "core/InputTransformer.h"
 #include "core/ModelContext.h"
@@ -193,8 +194,9 @@ public:
     void setMainScreenPage(int screen);
 
     /** Called by each new editor. Only the first call in the life of the model works: it installs
-        due factory content in a progress window and, in variant "0", starts the preset database
-        (read, scan or both). Message thread. */
+        due factory content and, in variant "0", starts the preset database (read, scan or both).
+        The jobs run one after the other behind progress panels inside the editor; this returns
+        at once (without a display they run here and now). Message thread. */
     void theUiOpens();
 
     /** Called at every layout of the editor's full-size container: lets the generator scroll to
@@ -203,9 +205,18 @@ public:
     void theUiOpensAndIsVisibleNow();
 
     /** Shows the first-start picture with "OK" and, when the example chord progression exists,
-        "Start with example chords", which loads it into the generator. Nothing without the
-        picture. Message thread. */
+        "Start with example chords", which loads it into the generator when the user chooses it.
+        Returns at once; the dialog stays open inside the editor. Waits for the jobs of
+        `theUiOpens` (the picture is factory content). Nothing without the picture. Message
+        thread. */
     void showFirstStartDialog();
+
+    /** The first-start dialog while it is open inside the editor, else null. */
+    juce::Component* getOpenFirstStartDialog() const { return firstStartDialog.get(); }
+    /** True while a job of `theUiOpens` runs behind its progress panel. */
+    bool isRunningWindowOpeningJob() const { return windowOpeningJobsRunning; }
+    /** Closes what the model shows inside the editor (the editor is going). Message thread. */
+    void closeDialogsInEditor();
 
     /** The example chord progression offered by the first-start dialog: product folder / "data" /
         "chord progressions" / the variable "demoFileName" (or "fileNotFound"). Message thread. */
@@ -224,6 +235,21 @@ public:
     bool uiVisible = false;
     /** Set by the editor on the product's first start; the first-start dialog clears it. */
     bool boardingInstructionsPending = false;
+
+private:
+    void startPresetDatabase(bool newContent);
+    void runWindowOpeningJob(const juce::String& title, std::function<void(ProgressTask&)> job,
+                             std::function<void()> then);
+    void windowOpeningJobsFinished();
+    void closeFirstStartDialog(int result, const juce::File& exampleFile);
+
+    std::unique_ptr<UserDialogs::RunningJob> windowOpeningJob;
+    std::unique_ptr<juce::Component> firstStartDialog;
+    bool windowOpeningJobsRunning = false;
+    bool startingWindowOpeningJob = false;
+    bool firstStartDialogWaiting = false;
+
+public:
     // `editor` (declared with the file flows) is the open editor window; dialogs are centred on it.
     /** The open editor's look and feel, set by the editor while it exists. */
     ThemedLookAndFeel* lookAndFeel = nullptr;
@@ -246,8 +272,8 @@ public:
     static constexpr const char* writeTestFileName = "testWrite";
     /** A file of this name in the settings folder switches developer mode on. */
     static constexpr const char* devModeFileName = "devMode.txt";
-    /** Where a user whose settings folder is not writable finds help (a placeholder address). */
-    static constexpr const char* supportWebAddress = "https://www.example.com/larkmoor/support";
+    /** The last line of the text shown when the settings folder is not writable. */
+    static constexpr const char* supportLine = "Please contact the Ondrevox support.";
 
     /** Developer mode: the settings folder held "devMode.txt" (a file) at construction. */
     bool devMode = false;
@@ -553,5 +579,6 @@ private:
     std::atomic<int> pendingPageChanges{0};
     std::atomic<int> pendingHostNotices{0};
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE(PluginModel)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PluginModel)
 };

@@ -37,34 +37,87 @@ void PluginModel::theUiOpens()
     if (uiOpened)
         return;
     uiOpened = true;
+    windowOpeningJobsRunning = true;
 
     // Asked twice on purpose: the first answer decides how the preset database starts, the second
     // whether the content is (still) due right now.
     const bool newContent = versionManager->shouldWork(false);
-    if (versionManager->shouldWork(false))
-        WorkerTask::runInProgressWindow(*versionManager);
+    if (!versionManager->shouldWork(false))
+        return startPresetDatabase(newContent);
 
+    auto* installer = versionManager.get();
+    runWindowOpeningJob(
+        WorkerTask::getWindowTitle(), [installer](ProgressTask& progress) { WorkerTask(*installer).run(progress); },
+        [this, newContent] { startPresetDatabase(newContent); });
+}
+
+void PluginModel::startPresetDatabase(bool newContent)
+{
     // Only the flavour with the main screen keeps its preset database up to date on opening.
     if (BuildFlavour::productVariant() != "0" || tagBrowserDataModel == nullptr)
-        return;
+        return windowOpeningJobsFinished();
+
+    auto* database = tagBrowserDataModel.get();
+    const auto scanned = [this, database]
+    {
+        database->setHasBeenScanned();
+        database->sendActionMessage(rescanPackageBrowserMessage);
+        windowOpeningJobsFinished();
+    };
+    const auto scanInWindow = [this, database, scanned]
+    {
+        runWindowOpeningJob(
+            ScanTask::getWindowTitle(), [database](ProgressTask& progress) { ScanTask(database).run(progress); },
+            scanned);
+    };
 
     const bool databaseExists =
-        tagBrowserDataModel->getBaseDirectory().getChildFile(TagBrowserDataModel::databaseFileName).existsAsFile();
+        database->getBaseDirectory().getChildFile(TagBrowserDataModel::databaseFileName).existsAsFile();
     if (databaseExists && newContent)
     {
-        tagBrowserDataModel->initFilesFromDatabase();
-        ScanTask(tagBrowserDataModel.get()).runThread();
+        database->initFilesFromDatabase();
+        scanInWindow();
     }
     else if (databaseExists)
     {
-        tagBrowserDataModel->scanBaseDirectoryNonThreaded(nullptr);
+        database->scanBaseDirectoryNonThreaded(nullptr);
+        scanned();
     }
     else
     {
-        ScanTask(tagBrowserDataModel.get()).runThread();
+        scanInWindow();
     }
-    tagBrowserDataModel->setHasBeenScanned();
-    tagBrowserDataModel->sendActionMessage(rescanPackageBrowserMessage);
+}
+
+void PluginModel::runWindowOpeningJob(const juce::String& title, std::function<void(ProgressTask&)> job,
+                                      std::function<void()> then)
+{
+    // A job that ran here and now goes straight on; after a job behind its panel the next step
+    // starts from the message loop, so the finished job is never destroyed from inside its own
+    // callback.
+    startingWindowOpeningJob = true;
+    auto running = UserDialogs::get().startWithProgress(title, std::move(job), editor,
+                                                        [this, then = std::move(then)]
+                                                        {
+                                                            if (startingWindowOpeningJob)
+                                                                return then();
+                                                            juce::MessageManager::callAsync(
+                                                                [safe = juce::WeakReference<PluginModel>(this), then]
+                                                                {
+                                                                    if (safe != nullptr)
+                                                                        then();
+                                                                });
+                                                        });
+    startingWindowOpeningJob = false;
+    if (running != nullptr)
+        windowOpeningJob = std::move(running);
+}
+
+void PluginModel::windowOpeningJobsFinished()
+{
+    windowOpeningJobsRunning = false;
+    if (std::exchange(firstStartDialogWaiting, false))
+        showFirstStartDialog();
 }
 
 void PluginModel::theUiOpensAndIsVisibleNow()
@@ -103,20 +156,45 @@ juce::File PluginModel::getExampleChordProgressionFile() const
 void PluginModel::showFirstStartDialog()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    // The picture may be part of the content still being installed.
+    if (windowOpeningJobsRunning)
+    {
+        firstStartDialogWaiting = true;
+        return;
+    }
     const auto pictureFile = LoadSave::dataDirectory().getChildFile(firstStartPictureFileName);
-    if (!pictureFile.existsAsFile())
+    if (!pictureFile.existsAsFile() || firstStartDialog != nullptr)
         return;
     const auto picture = juce::ImageFileFormat::loadFrom(pictureFile);
     if (!picture.isValid())
         return; // an unreadable picture is treated like a missing one: a dialog without it says nothing
 
     const auto exampleFile = getExampleChordProgressionFile();
-    const int result = FirstStartDialog::get().runModal(picture, exampleFile.existsAsFile(), editor);
+    auto shown = FirstStartDialog::get().show(picture, exampleFile.existsAsFile(), editor,
+                                              [safe = juce::WeakReference<PluginModel>(this), exampleFile](int result)
+                                              {
+                                                  if (safe != nullptr)
+                                                      safe->closeFirstStartDialog(result, exampleFile);
+                                              });
+    if (shown != nullptr)
+        firstStartDialog = std::move(shown);
+}
+
+void PluginModel::closeFirstStartDialog(int result, const juce::File& exampleFile)
+{
+    // Called by the dialog itself (or at once by a dialog that shows nothing): it goes later.
+    if (auto* closed = firstStartDialog.release())
+        juce::MessageManager::callAsync([closed] { delete closed; });
 
     // The file is checked again: it may have gone while the dialog was open.
     if (result == FirstStartDialogContent::resultStartWithExample && exampleFile.existsAsFile() &&
         generatorModel != nullptr)
         generatorModel->loadChordProgressionFromDataString(exampleFile.loadFileAsString().trim(), false);
+}
+
+void PluginModel::closeDialogsInEditor()
+{
+    firstStartDialog.reset();
 }
 
 void PluginModel::showMidiConverterComponent(PatternModel* pattern)

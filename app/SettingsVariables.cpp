@@ -128,6 +128,11 @@ juce::StringArray SettingsVariables::builtInLines()
             "automaticTagsFromNames = piano = piano, keys; melodic = melody, melodic, lead; glide = glide"};
 }
 
+juce::StringArray SettingsVariables::mainScreenWindowLines()
+{
+    return {"uiWidth = int 1100", "uiHeight = int 660"};
+}
+
 juce::String SettingsVariables::resourceName(const juce::String& productName)
 {
     return "variables" + productName + "_txt";
@@ -151,5 +156,10 @@ juce::String SettingsVariables::assembleText(const juce::String& productName, co
         for (int i = 0; i < size && resource[i] != 0; ++i)
             text += (juce::juce_wchar)(unsigned char) resource[i];
     }
+    // The page view and the help screen of the flavour with the main screen are drawn 1100 px
+    // wide; the product's window size would cut every pattern row.
+    if (productVariant == "0")
+        for (auto& line : mainScreenWindowLines())
+            text << "\n" << line;
     return text;
 }

@@ -46,12 +46,17 @@ public:
 
     /** The complete text that a product loads: the built-in lines (only for product variant
         "2"), then "\n" and the embedded resource "variables" + product name + "_txt" when it
-        exists (read up to its terminating zero byte, one character per byte). Any thread.
+        exists (read up to its terminating zero byte, one character per byte), and last, in
+        product variant "0", `mainScreenWindowLines`. Any thread.
     */
     static juce::String assembleText(const juce::String& productName, const juce::String& productVariant);
 
     /** The built-in lines that product variant "2" reads before its resource, in order. */
     static juce::StringArray builtInLines();
+
+    /** The window size of product variant "0", read after the product's resource: the size its
+        main screen is drawn for. */
+    static juce::StringArray mainScreenWindowLines();
 
     /** "variables" + product name + "_txt": the name of the product's variables resource. */
     static juce::String resourceName(const juce::String& productName);

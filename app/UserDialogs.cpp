@@ -1,6 +1,7 @@
 #include "app/UserDialogs.h"
 
 #include "app/AlertWindowInfo.h"
+#include "app/InWindowModal.h"
 
 namespace
 {
@@ -51,6 +52,168 @@ namespace
         return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
     }
 
+    /** What a progress panel inside the plug-in window shows: the title and a bar. */
+    class ProgressPanel final : public juce::Component
+    {
+    public:
+        static constexpr int width = 420;
+        static constexpr int height = 96;
+
+        ProgressPanel(const juce::String& title, double& progress) : bar(progress)
+        {
+            label.setText(title, juce::dontSendNotification);
+            label.setJustificationType(juce::Justification::centred);
+            addAndMakeVisible(label);
+            addAndMakeVisible(bar);
+            setSize(width, height);
+        }
+
+        void paint(juce::Graphics& g) override
+        {
+            g.fillAll(findColour(juce::AlertWindow::backgroundColourId));
+            g.setColour(findColour(juce::AlertWindow::outlineColourId));
+            g.drawRect(getLocalBounds());
+        }
+
+        void resized() override
+        {
+            auto area = getLocalBounds().reduced(16);
+            label.setBounds(area.removeFromTop(28));
+            area.removeFromTop(8);
+            bar.setBounds(area.removeFromTop(20));
+        }
+
+    private:
+        juce::Label label;
+        juce::ProgressBar bar;
+    };
+
+    /** A question inside the plug-in window: title, message and a row of buttons. */
+    class QuestionPanel final : public juce::Component
+    {
+    public:
+        static constexpr int width = 520;
+        static constexpr int margin = 20;
+        static constexpr int buttonHeight = 30;
+        static constexpr int buttonGap = 8;
+        static constexpr float messageFontHeight = 15.0f;
+
+        QuestionPanel(const juce::String& titleText, const juce::String& messageText, const juce::StringArray& names)
+        {
+            title.setText(titleText, juce::dontSendNotification);
+            title.setFont(juce::Font(18.0f, juce::Font::bold));
+            title.setJustificationType(juce::Justification::centred);
+            addAndMakeVisible(title);
+            message.setMultiLine(true);
+            message.setReadOnly(true);
+            message.setCaretVisible(false);
+            message.setScrollbarsShown(false);
+            message.setColour(juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+            message.setColour(juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+            addAndMakeVisible(message);
+            for (int i = 0; i < names.size(); ++i)
+            {
+                auto* button = buttons.add(new juce::TextButton(names[i]));
+                button->onClick = [this, i]
+                {
+                    if (auto* modal = findParentComponentOfClass<InWindowModal>())
+                        modal->close(i + 1);
+                };
+                addAndMakeVisible(button);
+            }
+            // The message's own height at the panel's width, measured in the font it is shown in.
+            const juce::Font font(messageFontHeight);
+            message.setFont(font);
+            message.setText(messageText, false);
+            juce::AttributedString text(messageText);
+            text.setFont(font);
+            juce::TextLayout layout;
+            layout.createLayout(text, (float) (width - 2 * margin - 12));
+            messageHeight = (int) std::ceil(layout.getHeight()) + 12;
+            setSize(width, margin + 28 + 8 + messageHeight + 12 + buttonHeight + margin);
+        }
+
+        void paint(juce::Graphics& g) override
+        {
+            g.fillAll(findColour(juce::AlertWindow::backgroundColourId));
+            g.setColour(findColour(juce::AlertWindow::outlineColourId));
+            g.drawRect(getLocalBounds());
+        }
+
+        void resized() override
+        {
+            auto area = getLocalBounds().reduced(margin);
+            title.setBounds(area.removeFromTop(28));
+            area.removeFromTop(8);
+            message.setBounds(area.removeFromTop(messageHeight));
+            auto row = area.removeFromBottom(buttonHeight);
+            int rowWidth = 0;
+            for (auto* button : buttons)
+                rowWidth += button->getBestWidthForHeight(buttonHeight) + 24 + buttonGap;
+            row = row.withSizeKeepingCentre(juce::jmin(row.getWidth(), rowWidth - buttonGap), buttonHeight);
+            for (auto* button : buttons)
+            {
+                button->setBounds(row.removeFromLeft(button->getBestWidthForHeight(buttonHeight) + 24));
+                row.removeFromLeft(buttonGap);
+            }
+        }
+
+    private:
+        juce::Label title;
+        juce::TextEditor message;
+        juce::OwnedArray<juce::TextButton> buttons;
+        int messageHeight = 0;
+    };
+
+    /** A job on its own thread behind a progress panel inside the plug-in window. When the job
+        has ended the panel goes and the callback runs from the message loop. */
+    class WindowJob final : public UserDialogs::RunningJob,
+                            private juce::Thread,
+                            private ProgressTask,
+                            private juce::AsyncUpdater
+    {
+    public:
+        WindowJob(const juce::String& title, std::function<void(ProgressTask&)> jobToRun, juce::Component& window,
+                  std::function<void()> onFinishedCallback)
+            : juce::Thread(title), job(std::move(jobToRun)), onFinished(std::move(onFinishedCallback))
+        {
+            // The panel only shows the job; when the window closes first, the job still ends.
+            panel = InWindowModal::show(window, std::make_unique<ProgressPanel>(title, progress), nullptr, false);
+            startThread();
+        }
+
+        ~WindowJob() override
+        {
+            cancelPendingUpdate();
+            // The jobs write the user's folders: they are let finish, never cut off.
+            waitForThreadToExit(-1);
+            panel.reset();
+        }
+
+    private:
+        void run() override
+        {
+            job(*this);
+            triggerAsyncUpdate();
+        }
+
+        void handleAsyncUpdate() override
+        {
+            panel.reset();
+            if (auto done = std::exchange(onFinished, nullptr))
+                done(); // may destroy this object: nothing follows
+        }
+
+        void setProgress(double newProgress) override { progress = newProgress; }
+        void setStatusMessage(const juce::String&) override {}
+        bool shouldExit() const override { return threadShouldExit(); }
+
+        std::function<void(ProgressTask&)> job;
+        std::function<void()> onFinished;
+        double progress = -1.0;
+        std::unique_ptr<InWindowModal> panel;
+    };
+
     /** Questions of two or three buttons appear inside the associated component (the plug-in
         window) and may be asked from any thread. The last button also stands for dismissing. */
     int askThroughAlertWindowInfo(UserDialogs::Icon icon, const juce::String& title, const juce::String& message,
@@ -92,6 +255,43 @@ namespace
             return result > 0 ? result - 1 : -1;
         }
 
+        std::unique_ptr<juce::Component> askQuestionInWindow(Icon, const juce::String& title,
+                                                             const juce::String& message,
+                                                             const juce::StringArray& buttons, juce::Component* window,
+                                                             std::function<void(int)> onAnswer) override
+        {
+            JUCE_ASSERT_MESSAGE_THREAD
+            const int dismissed = juce::jmax(0, buttons.size() - 1);
+            if (window == nullptr)
+            {
+                if (onAnswer)
+                    onAnswer(dismissed);
+                return nullptr;
+            }
+            return InWindowModal::show(*window, std::make_unique<QuestionPanel>(title, message, buttons),
+                                       [dismissed, onAnswer = std::move(onAnswer)](int result)
+                                       {
+                                           if (onAnswer)
+                                               onAnswer(result > 0 ? result - 1 : dismissed);
+                                       });
+        }
+
+        std::unique_ptr<RunningJob> startWithProgress(const juce::String& title, std::function<void(ProgressTask&)> job,
+                                                      juce::Component* window,
+                                                      std::function<void()> onFinished) override
+        {
+            JUCE_ASSERT_MESSAGE_THREAD
+            if (window == nullptr || !aScreenIsAvailable())
+            {
+                InlineProgressTask task;
+                job(task);
+                if (onFinished)
+                    onFinished();
+                return nullptr;
+            }
+            return std::make_unique<WindowJob>(title, std::move(job), *window, std::move(onFinished));
+        }
+
         bool runWithProgress(const juce::String& title, bool canCancel,
                              const std::function<void(ProgressTask&)>& job) override
         {
@@ -108,6 +308,29 @@ namespace
     };
 
     std::atomic<UserDialogs*> installedDialogs{nullptr};
+}
+
+std::unique_ptr<juce::Component> UserDialogs::askQuestionInWindow(Icon icon, const juce::String& title,
+                                                                  const juce::String& message,
+                                                                  const juce::StringArray& buttons,
+                                                                  juce::Component* window,
+                                                                  std::function<void(int)> onAnswer)
+{
+    const int answer = askQuestion(icon, title, message, buttons, window);
+    if (onAnswer)
+        onAnswer(answer >= 0 ? answer : juce::jmax(0, buttons.size() - 1));
+    return nullptr;
+}
+
+std::unique_ptr<UserDialogs::RunningJob> UserDialogs::startWithProgress(const juce::String& title,
+                                                                        std::function<void(ProgressTask&)> job,
+                                                                        juce::Component*,
+                                                                        std::function<void()> onFinished)
+{
+    runWithProgress(title, false, job);
+    if (onFinished)
+        onFinished();
+    return nullptr;
 }
 
 UserDialogs& UserDialogs::get()

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 /** The system's windows that are not views: notices, questions that must be answered before
     work goes on, and jobs behind a modal progress window. The real implementation opens JUCE
@@ -38,11 +39,43 @@ public:
     virtual int askQuestion(Icon icon, const juce::String& title, const juce::String& message,
                             const juce::StringArray& buttons, juce::Component* associatedComponent = nullptr) = 0;
 
+    /** Asks a question that the plug-in asks by itself (not after a click) inside `window`, the
+        plug-in window, and returns at once: no nested event loop runs. `onAnswer` receives the
+        index of the chosen button, or the last button's index when the question was dismissed
+        (Escape, or the window closed). The returned object owns the open question (null when
+        it was answered before this returned); destroying it drops the question without an
+        answer. Without a window the question counts as dismissed at once. The default asks
+        `askQuestion` and answers before it returns. Message thread.
+    */
+    virtual std::unique_ptr<juce::Component>
+    askQuestionInWindow(Icon icon, const juce::String& title, const juce::String& message,
+                        const juce::StringArray& buttons, juce::Component* window, std::function<void(int)> onAnswer);
+
     /** Runs `job` on a background thread behind a modal progress window titled `title` and
         returns when it has finished. Returns false when the user cancelled. Message thread.
     */
     virtual bool runWithProgress(const juce::String& title, bool canCancel,
                                  const std::function<void(ProgressTask&)>& job) = 0;
+
+    /** A job started by `startWithProgress`; destroying it waits for the job to end and drops
+        its callback. */
+    class RunningJob
+    {
+    public:
+        virtual ~RunningJob() = default;
+    };
+
+    /** Runs `job` on a background thread behind a progress panel shown inside `window` (the
+        plug-in window) and returns at once; `onFinished` is called on the message thread when
+        the job has ended (never from inside this call when a panel is shown). Nothing else in
+        the window takes input meanwhile, and no nested event loop runs. For jobs the plug-in
+        starts by itself while its window opens. Without a window or a screen the job runs on
+        the calling thread and `onFinished` is called before this returns (the result is then
+        null). The default runs `runWithProgress` and then `onFinished`. Message thread.
+    */
+    virtual std::unique_ptr<RunningJob> startWithProgress(const juce::String& title,
+                                                          std::function<void(ProgressTask&)> job,
+                                                          juce::Component* window, std::function<void()> onFinished);
 
     /** The dialogs in use: the JUCE windows unless a test has installed its own. */
     static UserDialogs& get();

@@ -1,8 +1,11 @@
 // The Standalone application: the framework's plug-in window and audio set-up, plus a transport
 // of its own (StandalonePlayHead) so that patches can be auditioned without a host.
 
+#include "core/BuildFlavour.h"
+#include "generator/GeneratorModel.h"
 #include "host/PentaroAudioProcessor.h"
 #include "plugin/StandalonePlayHead.h"
+#include "plugin/StandaloneWindow.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -52,7 +55,11 @@ namespace
             loopItem
         };
 
-        explicit TransportMenu(StandalonePlayHead& head) : playHead(head) {}
+        /** `startPlaying` starts the transport (it may first warn that nothing can be heard). */
+        TransportMenu(StandalonePlayHead& head, std::function<void()> startPlaying, juce::String loopText)
+            : playHead(head), play(std::move(startPlaying)), loopItemText(std::move(loopText))
+        {
+        }
 
         juce::StringArray getMenuBarNames() override { return {"Transport"}; }
 
@@ -63,7 +70,7 @@ namespace
             menu.addItem(stopItem, "Stop", playHead.isPlaying());
             menu.addItem(rewindItem, "Back to the start");
             menu.addSeparator();
-            menu.addItem(loopItem, "Loop four bars", true, playHead.isLooping());
+            menu.addItem(loopItem, loopItemText, true, playHead.isLooping());
             return menu;
         }
 
@@ -71,7 +78,7 @@ namespace
         {
             switch (itemId)
             {
-                case playItem: playHead.play(); break;
+                case playItem: play(); break;
                 case stopItem: playHead.stop(); break;
                 case rewindItem: playHead.rewind(); break;
                 case loopItem: playHead.setLooping(!playHead.isLooping()); break;
@@ -81,6 +88,57 @@ namespace
         }
 
     private:
+        StandalonePlayHead& playHead;
+        std::function<void()> play;
+        juce::String loopItemText;
+    };
+
+    /** Space starts and stops the transport wherever it is not typed into a text. */
+    class SpaceKey : public juce::KeyListener
+    {
+    public:
+        explicit SpaceKey(std::function<void()> toggleTransport) : toggle(std::move(toggleTransport)) {}
+
+        bool keyPressed(const juce::KeyPress& key, juce::Component*) override
+        {
+            if (key != juce::KeyPress(juce::KeyPress::spaceKey))
+                return false;
+            toggle();
+            return true;
+        }
+
+    private:
+        std::function<void()> toggle;
+    };
+
+    /** Keeps the transport's time signature and loop on the chord progression the generator
+        plays (its whole bars). */
+    class ProgressionMeter : private juce::Timer
+    {
+    public:
+        static constexpr int intervalMs = 250;
+
+        ProgressionMeter(PentaroAudioProcessor& processorToFollow, StandalonePlayHead& head)
+            : processor(processorToFollow), playHead(head)
+        {
+            timerCallback();
+            startTimer(intervalMs);
+        }
+
+    private:
+        void timerCallback() override
+        {
+            auto* generator = GeneratorModel::of(processor.pluginModel);
+            if (generator == nullptr)
+                return;
+            const auto& progression = generator->chordProgressionModel;
+            const double end =
+                progression.midiFileSequence.getEndTime() / (double) ChordProgressionModel::ticksPerQuarter;
+            playHead.setMeter(
+                StandalonePlayHead::meterOfProgression(end, progression.numerator, progression.denominator));
+        }
+
+        PentaroAudioProcessor& processor;
         StandalonePlayHead& playHead;
     };
 
@@ -125,13 +183,34 @@ namespace
             advancer = std::make_unique<TransportAdvancer>(*playHead);
             holder->deviceManager.addAudioCallback(advancer.get());
 
-            menu = std::make_unique<TransportMenu>(*playHead);
-            mainWindow->setMenuBar(menu.get());
+            if (processor != nullptr)
+                progressionMeter = std::make_unique<ProgressionMeter>(*processor, *playHead);
+
+            const bool generator = BuildFlavour::productVariant() == "2";
+            menu = std::make_unique<TransportMenu>(
+                *playHead, [this] { startPlaying(); }, generator ? "Loop the chord progression" : "Loop four bars");
+            auto* editor = holder->processor->getActiveEditor();
+            StandaloneWindow::setMenuBarAboveContent(*mainWindow, menu.get(),
+                                                     editor != nullptr && editor->isResizable());
+
+            spaceKey = std::make_unique<SpaceKey>(
+                [this]
+                {
+                    if (playHead->isPlaying())
+                        playHead->stop();
+                    else
+                        startPlaying();
+                    menu->menuItemsChanged();
+                });
+            mainWindow->addKeyListener(spaceKey.get());
             mainWindow->setVisible(true);
+            if (!mainWindow->isResizable())
+                fixedSize = std::make_unique<StandaloneWindow::FixedSize>(*mainWindow);
         }
 
         void shutdown() override
         {
+            fixedSize = nullptr;
             if (mainWindow != nullptr)
             {
                 auto* holder = mainWindow->getPluginHolder();
@@ -140,9 +219,12 @@ namespace
                     const juce::ScopedLock lock(holder->processor->getCallbackLock());
                     holder->processor->setPlayHead(nullptr);
                 }
+                mainWindow->removeKeyListener(spaceKey.get());
                 mainWindow->setMenuBar(nullptr);
             }
             mainWindow = nullptr;
+            progressionMeter = nullptr;
+            spaceKey = nullptr;
             menu = nullptr;
             advancer = nullptr;
             playHead = nullptr;
@@ -170,7 +252,28 @@ namespace
         }
 
     private:
+        /** Starts the transport; without an audio device it first says, once, that nothing can
+            be heard. */
+        void startPlaying()
+        {
+            if (!toldAboutMissingDevice && mainWindow != nullptr &&
+                mainWindow->getPluginHolder()->deviceManager.getCurrentAudioDevice() == nullptr)
+            {
+                toldAboutMissingDevice = true;
+                juce::AlertWindow::showMessageBoxAsync(
+                    juce::MessageBoxIconType::WarningIcon, "No audio device",
+                    "No audio output is open, so the transport runs without sound. Choose an audio device "
+                    "under Options > Audio/MIDI Settings.",
+                    "OK", mainWindow.get());
+            }
+            playHead->play();
+        }
+
         juce::ApplicationProperties appProperties;
+        bool toldAboutMissingDevice = false;
+        std::unique_ptr<ProgressionMeter> progressionMeter;
+        std::unique_ptr<StandaloneWindow::FixedSize> fixedSize;
+        std::unique_ptr<SpaceKey> spaceKey;
         std::unique_ptr<StandalonePlayHead> playHead;
         std::unique_ptr<TransportAdvancer> advancer;
         std::unique_ptr<TransportMenu> menu;

@@ -10,6 +10,33 @@ void StandalonePlayHead::setSampleRate(double newSampleRate) noexcept
         sampleRate = newSampleRate;
 }
 
+StandalonePlayHead::Meter StandalonePlayHead::meterOfProgression(double endInQuarters, int numerator, int denominator)
+{
+    const bool usableSignature = numerator > 0 && numerator <= 64 &&
+                                 (denominator == 1 || denominator == 2 || denominator == 4 || denominator == 8 ||
+                                  denominator == 16 || denominator == 32);
+    if (!usableSignature || !std::isfinite(endInQuarters) || endInQuarters <= 0.0)
+        return {};
+    Meter meter{numerator, denominator, 1};
+    // A tiny overshoot (rounding of the last note's end) does not start another bar.
+    const double bars = std::ceil(endInQuarters / meter.barQuarters() - 1.0e-6);
+    meter.bars = (int) juce::jlimit(1.0, (double) maxLoopBars, bars);
+    return meter;
+}
+
+void StandalonePlayHead::setMeter(Meter meter) noexcept
+{
+    if (meter.numerator <= 0 || meter.denominator <= 0 || meter.bars <= 0)
+        meter = {};
+    packedMeter = pack(meter);
+}
+
+StandalonePlayHead::Meter StandalonePlayHead::getMeter() const noexcept
+{
+    const auto packed = packedMeter.load();
+    return {(int) (juce::uint16)(packed >> 48), (int) (juce::uint16)(packed >> 32), (int) (juce::uint32) packed};
+}
+
 double StandalonePlayHead::currentBpm() const
 {
     const double bpm = tempo ? tempo() : 0.0;
@@ -23,15 +50,16 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> StandalonePlayHead::getPositio
     PositionInfo info;
     const double bpm = currentBpm();
     const double ppq = rewindRequested.load() ? 0.0 : position.load();
+    const auto meter = getMeter();
     info.setBpm(bpm);
-    info.setTimeSignature(TimeSignature{4, 4});
+    info.setTimeSignature(TimeSignature{meter.numerator, meter.denominator});
     info.setIsPlaying(playing.load());
     info.setPpqPosition(ppq);
-    info.setPpqPositionOfLastBarStart(std::floor(ppq / 4.0) * 4.0);
+    info.setPpqPositionOfLastBarStart(std::floor(ppq / meter.barQuarters()) * meter.barQuarters());
     info.setTimeInSamples(samples.load());
     info.setTimeInSeconds((double) samples.load() / sampleRate.load());
     info.setIsLooping(looping.load());
-    info.setLoopPoints(LoopPoints{0.0, loopLengthQuarters});
+    info.setLoopPoints(LoopPoints{0.0, meter.loopQuarters()});
     return info;
 }
 
@@ -46,8 +74,9 @@ void StandalonePlayHead::advance(int numSamples) noexcept
         return;
 
     double next = position.load() + numSamples * currentBpm() / (60.0 * sampleRate.load());
-    if (looping.load() && next >= loopLengthQuarters)
-        next = std::fmod(next, loopLengthQuarters);
+    const double loopLength = getMeter().loopQuarters();
+    if (looping.load() && next >= loopLength)
+        next = std::fmod(next, loopLength);
     position = next;
     samples += numSamples;
 }

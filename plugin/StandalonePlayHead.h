@@ -6,7 +6,8 @@
 #include <functional>
 
 /** The transport of the Standalone application, which has no host to play: play and stop, a
-    tempo, and an optional loop. The Standalone's audio callback advances it after every block;
+    tempo, a time signature and an optional loop (the chord progression's bars in the generator
+    product, four bars otherwise). The Standalone's audio callback advances it after every block;
     the plug-in reads it through the processor's play head like a host's.
 
     The plug-in formats never use it.
@@ -20,8 +21,33 @@ public:
     static constexpr double defaultBpm = 120.0;
     static constexpr double minBpm = 20.0;
     static constexpr double maxBpm = 999.0;
-    /** The loop, in quarters: four bars of 4/4 from the start. */
-    static constexpr double loopLengthQuarters = 16.0;
+    /** The loop without a chord progression: four bars of 4/4 from the start. */
+    static constexpr int defaultLoopBars = 4;
+    static constexpr int defaultNumerator = 4;
+    static constexpr int defaultDenominator = 4;
+    /** Longest loop in bars. */
+    static constexpr int maxLoopBars = 4096;
+
+    /** The time signature and the loop length in bars. */
+    struct Meter
+    {
+        int numerator = defaultNumerator;
+        int denominator = defaultDenominator;
+        int bars = defaultLoopBars;
+
+        /** One bar in quarters. */
+        double barQuarters() const { return numerator * 4.0 / denominator; }
+        double loopQuarters() const { return bars * barQuarters(); }
+        bool operator==(const Meter& other) const
+        {
+            return numerator == other.numerator && denominator == other.denominator && bars == other.bars;
+        }
+    };
+
+    /** The meter of a chord progression that ends `endInQuarters` after its start, in its time
+        signature: the whole bars that cover it (at least one). An unusable time signature or end
+        gives four bars of 4/4. Any thread. */
+    static Meter meterOfProgression(double endInQuarters, int numerator, int denominator);
 
     /** `tempoSource` gives the tempo in beats per minute (e.g. the generator's); 0, a value that
         is no number or no source at all means 120. Called on the audio thread: it must not
@@ -33,6 +59,10 @@ public:
     /** Back to the start; keeps playing or stopped. */
     void rewind() noexcept { rewindRequested = true; }
     void setLooping(bool shouldLoop) noexcept { looping = shouldLoop; }
+    /** The time signature the transport reports and the loop it plays; the next block uses it.
+        Message thread. */
+    void setMeter(Meter meter) noexcept;
+    Meter getMeter() const noexcept;
 
     bool isPlaying() const noexcept { return playing; }
     bool isLooping() const noexcept { return looping; }
@@ -59,4 +89,12 @@ private:
     std::atomic<double> position{0.0};
     std::atomic<juce::int64> samples{0};
     std::atomic<double> sampleRate{44100.0};
+    /** Numerator, denominator and bars in one word, so a block never sees half of a change. */
+    std::atomic<juce::uint64> packedMeter{pack(Meter{})};
+
+    static constexpr juce::uint64 pack(Meter meter)
+    {
+        return ((juce::uint64)(juce::uint16) meter.numerator << 48) |
+               ((juce::uint64)(juce::uint16) meter.denominator << 32) | (juce::uint32) meter.bars;
+    }
 };

@@ -302,10 +302,15 @@ void SubProjectZantiphon::showBoardingInstructions()
     // Shown even when the marker cannot be written; the next instance then shows it again.
     marker.replaceWithText({});
 
-    const int answer = UserDialogs::get().askQuestion(UserDialogs::Icon::none, welcomeTitle, getWelcomeMessage(),
-                                                      juce::StringArray(watchTutorialButton, cancelButton));
-    if (answer == 0)
-        openWebPage(juce::URL(quickstartAddress));
+    // Asked inside the plug-in window while it opens: the host's call goes on at once.
+    welcomeWindow = UserDialogs::get().askQuestionInWindow(UserDialogs::Icon::none, welcomeTitle, getWelcomeMessage(),
+                                                           juce::StringArray(watchTutorialButton, cancelButton),
+                                                           pluginModel->editor,
+                                                           [this](int answer)
+                                                           {
+                                                               if (answer == 0 && openWebPage)
+                                                                   openWebPage(juce::URL(quickstartAddress));
+                                                           });
 }
 
 void SubProjectZantiphon::callBeforePresetLoad()

@@ -124,6 +124,8 @@ public:
 
     /** The view (owned); shown by the main screen. */
     std::unique_ptr<SubProjectZantiphonComponent> view;
+    /** The welcome question while it is shown inside the plug-in window (and after). */
+    std::unique_ptr<juce::Component> welcomeWindow;
 
 private:
     /** Clears `presetLoadUnderway` once the load that `callBeforePresetLoad` announced has ended,

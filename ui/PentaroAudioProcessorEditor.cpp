@@ -70,7 +70,10 @@ PentaroAudioProcessorEditor::~PentaroAudioProcessorEditor()
     if (pluginModel.fullScreenComponent == &fullScreenComponent)
         pluginModel.fullScreenComponent = nullptr;
     if (pluginModel.editor == this)
+    {
+        pluginModel.closeDialogsInEditor();
         pluginModel.editor = nullptr;
+    }
 
     auto& looks = openEditorLooks();
     looks.removeFirstMatchingValue(&pluginLookAndFeel);

@@ -20,8 +20,7 @@ namespace
         return "Error: It is not possible to write to the settings directory.\n"
                "This is a severe error that means that the product won't work properly.\n\n"
                "Settings directory:\n" +
-               settingsFolder().getFullPathName() +
-               "\n\nYou can contact the Ondrevox support here:\nhttps://www.example.com/larkmoor/support";
+               settingsFolder().getFullPathName() + "\n\nPlease contact the Ondrevox support.";
     }
 }
 

@@ -202,8 +202,11 @@ TEST(SettingsVariables, builtInLinesOnlyInTheGeneratorVariant)
     const auto builtIn = SettingsVariables::builtInLines();
     EXPECT_EQ(builtIn.size(), 17);
     EXPECT_EQ(SettingsVariables::assembleText("Larkmoor", "2"), builtIn.joinIntoString("\n") + "\n\n" + resource);
-    for (auto variant : {"0", "1", "3"})
+    for (auto variant : {"1", "3"})
         EXPECT_EQ(SettingsVariables::assembleText("Larkmoor", variant), "\n" + resource) << variant;
+    // The flavour with the main screen reads its own window size after the product's text.
+    EXPECT_EQ(SettingsVariables::assembleText("Larkmoor", "0"),
+              "\n" + resource + "\nuiWidth = int 1100\nuiHeight = int 660");
 
     // A product without a resource has only the built-in lines, or nothing.
     EXPECT_EQ(SettingsVariables::assembleText("Nowhere", "2"), builtIn.joinIntoString("\n") + "\n");
@@ -280,6 +283,13 @@ TEST(SettingsVariables, productTextGivesTheVariableTable)
         SCOPED_TRACE(juce::String("variant ") + variant);
         Variables v;
         v.read(SettingsVariables::assembleText("Larkmoor", variant));
+        // Only the window differs: the main screen is drawn for 1100 x 660.
+        auto expectedInts = ints;
+        if (juce::String(variant) == "0")
+        {
+            expectedInts["uiWidth"] = 1100;
+            expectedInts["uiHeight"] = 660;
+        }
 
         std::set<juce::String> allKeys = {"infoWebsite"};
         for (auto& [key, value] : texts)
@@ -287,7 +297,7 @@ TEST(SettingsVariables, productTextGivesTheVariableTable)
             allKeys.insert(key);
             EXPECT_EQ(v.strings[key], value) << key;
         }
-        for (auto& [key, value] : ints)
+        for (auto& [key, value] : expectedInts)
         {
             allKeys.insert(key);
             EXPECT_EQ(v.ints[key], value) << key;

@@ -1,22 +1,18 @@
-// The real first-start window on a (virtual) display: its size, the place of its buttons, and the
-// result of each way to close it.
+// The real first-start dialog on a (virtual) display: shown inside the plug-in window without an
+// event loop of its own, centred on it, scaled down to fit a smaller window, and the result of
+// each way to close it.
 
 #include "app/FirstStartDialog.h"
 #include "app/FirstStartDialogContent.h"
+#include "app/InWindowModal.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace
 {
-    struct Seen
-    {
-        juce::Rectangle<int> windowBounds;
-        juce::Rectangle<int> okBounds;
-        int buttons = 0;
-    };
-
     juce::TextButton* findButton(juce::Component& root, const juce::String& text)
     {
         for (auto* child : root.getChildren())
@@ -30,87 +26,107 @@ namespace
         return nullptr;
     }
 
-    int countButtons(juce::Component& root)
+    /** Runs the message loop until `done` or two seconds have passed. */
+    bool pumpUntil(const std::function<bool()>& done)
     {
-        int n = 0;
-        for (auto* child : root.getChildren())
-            n += (dynamic_cast<juce::TextButton*>(child) != nullptr && child->isVisible() ? 1 : 0) +
-                 countButtons(*child);
-        return n;
+        const auto end = juce::Time::getMillisecondCounter() + 2000;
+        while (!done() && juce::Time::getMillisecondCounter() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        return done();
     }
 
-    /** Clicks the button; a missing button closes the window with -1, which no case expects. */
-    void click(juce::Component& window, const juce::String& text)
+    /** A plug-in window on the desktop, as a host shows it. */
+    struct Window
     {
-        if (auto* button = findButton(window, text))
-            button->triggerClick();
-        else
-            window.exitModalState(-1);
-    }
-
-    /** Runs the real dialog; once its window is modal, notes what it shows and lets `act` close it. */
-    int runDialog(bool offerExample, juce::Component* centreOn, Seen& seen,
-                  const std::function<void(juce::Component& window)>& act)
-    {
-        juce::Image picture(juce::Image::RGB, 300, 200, true);
-        std::function<void()> poll;
-        poll = [&]
+        explicit Window(int width = 900, int height = 600)
         {
-            auto* window = juce::Component::getCurrentlyModalComponent();
-            if (window == nullptr)
-            {
-                juce::Timer::callAfterDelay(20, poll);
-                return;
-            }
-            seen.windowBounds = window->getScreenBounds();
-            if (auto* ok = findButton(*window, "OK"))
-                seen.okBounds = ok->getBounds();
-            seen.buttons = countButtons(*window);
-            act(*window);
-        };
-        juce::Timer::callAfterDelay(20, poll);
-        return FirstStartDialog::get().runModal(picture, offerExample, centreOn);
-    }
+            component.setBounds(100, 150, width, height);
+            component.addToDesktop(0);
+            component.setVisible(true);
+        }
+        ~Window() { component.removeFromDesktop(); }
+        juce::Component component;
+    };
 }
 
-TEST(FirstStartDialog, realWindowHasTheLaidOutSizeAndItsButtonsCloseItWithTheirResults)
+TEST(FirstStartDialog, showsInsideTheWindowCentredAndEachButtonClosesItWithItsResult)
 {
     const struct
     {
         const char* name;
         bool offerExample;
-        std::function<void(juce::Component&)> act;
+        std::function<void(InWindowModal&)> act;
         int expectedResult;
-        int expectedButtons;
     } cases[] = {
-        {"OK", true, [](juce::Component& w) { click(w, "OK"); }, 2, 2},
-        {"Start with example chords", true, [](juce::Component& w) { click(w, "Start with example chords"); }, 3, 2},
-        {"Escape", false, [](juce::Component& w) { w.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)); }, 0, 1},
+        {"OK", true, [](InWindowModal& d) { findButton(d, "OK")->triggerClick(); }, 2},
+        {"Start with example chords", true,
+         [](InWindowModal& d) { findButton(d, "Start with example chords")->triggerClick(); }, 3},
+        {"Escape", false, [](InWindowModal& d) { d.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)); }, 0},
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Seen seen;
-        const int result = runDialog(c.offerExample, nullptr, seen, c.act);
+        Window window;
+        std::optional<int> result;
+        juce::Image picture(juce::Image::RGB, 300, 200, true);
+        // Returns at once: the dialog waits inside the window, no loop of its own runs.
+        auto dialog =
+            FirstStartDialog::get().show(picture, c.offerExample, &window.component, [&result](int r) { result = r; });
+        auto* modal = dynamic_cast<InWindowModal*>(dialog.get());
+        ASSERT_NE(modal, nullptr);
+        EXPECT_FALSE(result.has_value());
+        EXPECT_EQ(modal->getParentComponent(), &window.component) << "no window of its own";
+        ASSERT_TRUE(pumpUntil([&] { return juce::Component::getCurrentlyModalComponent() == modal; }));
 
-        EXPECT_EQ(result, c.expectedResult);
-        EXPECT_EQ(seen.windowBounds.getWidth(), 302);
-        EXPECT_EQ(seen.windowBounds.getHeight(), 258);
-        EXPECT_EQ(seen.okBounds, FirstStartDialogContent::layoutFor(300, 200, c.offerExample).okButton);
-        EXPECT_EQ(seen.buttons, c.expectedButtons);
+        EXPECT_EQ(modal->getContentAreaInWindow().getCentre(), window.component.getLocalBounds().getCentre());
+        EXPECT_EQ(modal->getContent().getWidth(), 302);
+        EXPECT_EQ(modal->getContent().getHeight(), 258);
+        EXPECT_EQ(findButton(*modal, "Start with example chords") != nullptr &&
+                      findButton(*modal, "Start with example chords")->isVisible(),
+                  c.offerExample);
+
+        c.act(*modal);
+        ASSERT_TRUE(pumpUntil([&] { return result.has_value(); }));
+        EXPECT_EQ(*result, c.expectedResult);
+        EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
     }
 }
 
-TEST(FirstStartDialog, realWindowIsCentredOnTheEditor)
+TEST(FirstStartDialog, aPictureLargerThanTheWindowIsScaledDownToFitIt)
 {
-    juce::Component editor;
-    editor.setBounds(100, 150, 900, 600);
-    editor.addToDesktop(0);
-    editor.setVisible(true);
+    Window window(500, 300);
+    juce::Image picture(juce::Image::RGB, 860, 480, true);
+    auto dialog = FirstStartDialog::get().show(picture, true, &window.component, [](int) {});
+    auto* modal = dynamic_cast<InWindowModal*>(dialog.get());
+    ASSERT_NE(modal, nullptr);
+    const auto area = modal->getContentAreaInWindow();
+    EXPECT_TRUE(window.component.getLocalBounds().contains(area)) << area.toString();
+    EXPECT_NEAR(area.getCentreX(), 250, 1);
+    EXPECT_NEAR(area.getCentreY(), 150, 1);
+}
 
-    Seen seen;
-    runDialog(true, &editor, seen, [](juce::Component& w) { w.exitModalState(0); });
+TEST(FirstStartDialog, closingTheWindowDismissesTheDialog)
+{
+    std::optional<int> result;
+    std::unique_ptr<juce::Component> dialog;
+    {
+        Window window;
+        juce::Image picture(juce::Image::RGB, 300, 200, true);
+        dialog = FirstStartDialog::get().show(picture, true, &window.component, [&result](int r) { result = r; });
+        ASSERT_TRUE(pumpUntil([&] { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(*result, FirstStartDialog::resultDismissed);
+    dialog.reset(); // after its window: nothing left to touch
+    EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
+}
 
-    EXPECT_EQ(seen.windowBounds.getCentre(), editor.getScreenBounds().getCentre());
+TEST(FirstStartDialog, withoutAWindowItIsDismissedAtOnce)
+{
+    std::optional<int> result;
+    juce::Image picture(juce::Image::RGB, 300, 200, true);
+    auto dialog = FirstStartDialog::get().show(picture, true, nullptr, [&result](int r) { result = r; });
+    EXPECT_EQ(dialog, nullptr);
+    EXPECT_EQ(result, std::optional<int>(FirstStartDialog::resultDismissed));
 }

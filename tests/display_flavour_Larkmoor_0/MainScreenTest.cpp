@@ -332,7 +332,7 @@ TEST_F(MainScreenTest, slotsOfThePageViewAndTheSubProjectView)
         model->setMainScreenPage(page);
         pumpPendingMessages();
         EXPECT_TRUE(subProjectView.isVisible());
-        EXPECT_EQ(subProjectView.getBounds(), juce::Rectangle<int>(0, 50, 900, 460));
+        EXPECT_EQ(subProjectView.getBounds(), juce::Rectangle<int>(0, 50, 1100, 610));
         EXPECT_FALSE(screen.pagesComponent.isVisible());
         EXPECT_FALSE(screen.presetsComponent.isVisible());
         EXPECT_FALSE(screen.settingsComponent.isVisible());

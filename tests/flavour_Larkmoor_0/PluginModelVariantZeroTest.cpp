@@ -11,7 +11,9 @@ TEST(PluginModelVariantZero, variablesWithoutBuiltInLinesHaveTheSameValues)
     ASSERT_EQ(BuildFlavour::productVariant(), "0");
     PluginModel model;
 
-    EXPECT_EQ(model.getIntVariable("uiWidth"), 900);
+    // Except the window: its main screen is drawn for 1100 x 660.
+    EXPECT_EQ(model.getIntVariable("uiWidth"), 1100);
+    EXPECT_EQ(model.getIntVariable("uiHeight"), 660);
     EXPECT_EQ(model.getIntVariable("testInt"), 4242);
     EXPECT_NEAR(model.getDoubleVariable("testDouble"), 4242.42, 1e-9);
     EXPECT_EQ(model.getColourVariable("testColour").getARGB(), 0x00174242u);

@@ -9,6 +9,7 @@
 #include "app/FirstStartDialogContent.h"
 #include "app/GraphicTools.h"
 #include "app/PluginModel.h"
+#include "app/UserDialogs.h"
 #include "core/BuildFlavour.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
@@ -64,8 +65,8 @@ namespace
         juce::MessageManager::getInstance()->runDispatchLoopUntil(150);
     }
 
-    /** The first-start dialog without its modal loop: its content is written to a picture and the
-        dialog counts as dismissed, so the window behind it can be shot. */
+    /** The first-start dialog's content is written to a picture of its own; the real dialog then
+        shows inside the window. */
     class ShotFirstStartDialog : public FirstStartDialog
     {
     public:
@@ -75,11 +76,16 @@ namespace
         }
         ~ShotFirstStartDialog() override { FirstStartDialog::setForTesting(nullptr); }
 
-        int runModal(const juce::Image& picture, bool offerExample, juce::Component*) override
+        std::unique_ptr<juce::Component> show(const juce::Image& picture, bool offerExample, juce::Component* window,
+                                              std::function<void(int)> onClosed) override
         {
             FirstStartDialogContent content(picture, offerExample, [](int) {});
             ok = ok && writePng(content.createComponentSnapshot(content.getLocalBounds()), out);
-            return resultDismissed;
+            // Then the real dialog, inside the window, for the shot of the first opening.
+            FirstStartDialog::setForTesting(nullptr);
+            auto shown = FirstStartDialog::get().show(picture, offerExample, window, std::move(onClosed));
+            FirstStartDialog::setForTesting(this);
+            return shown;
         }
 
         juce::File out;
@@ -272,18 +278,22 @@ namespace
 
     /** The chord-transforming sub-project's welcome window, built as its dialog shows it (the
         modal question itself runs a loop of its own). */
+    /** The welcome question as it shows inside the sub-project's plug-in window. */
     bool shootWelcomeWindow(const juce::File& file)
     {
         PluginLookAndFeel lookAndFeel;
-        juce::AlertWindow window(SubProjectZantiphon::welcomeTitle, SubProjectZantiphon::getWelcomeMessage(),
-                                 juce::MessageBoxIconType::NoIcon);
+        juce::Component window;
         window.setLookAndFeel(&lookAndFeel);
-        window.addButton(SubProjectZantiphon::watchTutorialButton, 1);
-        window.addButton(SubProjectZantiphon::cancelButton, 0);
+        window.setSize(1100, 660);
         window.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
         window.setVisible(true);
+        auto question = UserDialogs::get().askQuestionInWindow(
+            UserDialogs::Icon::none, SubProjectZantiphon::welcomeTitle, SubProjectZantiphon::getWelcomeMessage(),
+            juce::StringArray(SubProjectZantiphon::watchTutorialButton, SubProjectZantiphon::cancelButton), &window,
+            [](int) {});
         settle();
         const bool ok = writePng(window.createComponentSnapshot(window.getLocalBounds()), file);
+        question.reset();
         window.removeFromDesktop();
         window.setLookAndFeel(nullptr);
         return ok;
@@ -640,11 +650,10 @@ int main(int argc, char** argv)
         ShotFirstStartDialog firstStartDialog(out.getChildFile("first-start-dialog-" + flavour + ".png"));
         PentaroAudioProcessor processor;
         auto& model = processor.pluginModel;
-        // The chord-transforming sub-project's welcome window waits in a modal loop for a click that
-        // never comes here: it is shot on its own below.
+        // The chord-transforming sub-project's welcome question is shot on its own below.
         if (auto* zantiphon = dynamic_cast<SubProjectZantiphon*>(model.subProject.get()))
             zantiphon->boardingInstructionsShown = true;
-        // The first opening shows the help page and the first-start dialog; shoot the ordinary state.
+        // The first opening shows the help page and the first-start dialog; then the ordinary state.
         ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + "-first-opening.png"));
         model.boardingInstructionsPending = false;
         ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + ".png"));
@@ -684,7 +693,7 @@ int main(int argc, char** argv)
             model.settingsErrorText =
                 "Error: It is not possible to write to the settings directory.\nThis is a severe error that means "
                 "that the product won't work properly.\n\nSettings directory:\n" +
-                LoadSave::settingsDirectory().getFullPathName() + "\nSupport: " + PluginModel::supportWebAddress;
+                LoadSave::settingsDirectory().getFullPathName() + "\n\n" + PluginModel::supportLine;
             ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + "-settings-folder-error.png"));
             model.settingsFolderNotWritable = false;
             if (extras)

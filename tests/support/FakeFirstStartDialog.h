@@ -11,8 +11,8 @@ namespace testing_support
 {
     /** Synchronous stand-in for the first-start dialog's window: builds the real dialog content
         (no window, no display), lets `userAction` act on it like the user would (default: press
-        "OK") and returns the result a button reported, or FirstStartDialog::resultDismissed when
-        none did. Installs itself for the life of the object. */
+        "OK") and reports the result a button reported, or FirstStartDialog::resultDismissed when
+        none did, before it returns. Installs itself for the life of the object. */
     class FakeFirstStartDialog : public FirstStartDialog
     {
     public:
@@ -26,7 +26,8 @@ namespace testing_support
         FakeFirstStartDialog() { FirstStartDialog::setForTesting(this); }
         ~FakeFirstStartDialog() override { FirstStartDialog::setForTesting(nullptr); }
 
-        int runModal(const juce::Image& picture, bool offerExample, juce::Component* centreOn) override
+        std::unique_ptr<juce::Component> show(const juce::Image& picture, bool offerExample, juce::Component* centreOn,
+                                              std::function<void(int)> onClosed) override
         {
             shown.push_back({picture.getWidth(), picture.getHeight(), offerExample, centreOn});
             int result = resultDismissed;
@@ -34,7 +35,9 @@ namespace testing_support
                                                                 [&result](int pressed) { result = pressed; });
             if (userAction)
                 userAction(*content);
-            return result;
+            if (onClosed)
+                onClosed(result);
+            return nullptr;
         }
 
         static void pressOk(FirstStartDialogContent& dialog) { dialog.getOkButton().onClick(); }

@@ -240,15 +240,17 @@ namespace
         g.setFont(fonts.regular.withHeight(15.0f));
         g.drawText("Short guides to get the most out of it:", 29, 104, 330, 24, juce::Justification::centredLeft);
 
+        // Each card names its page and says where it opens; the addresses themselves are not
+        // shown.
         struct Link
         {
             int y;
             const char* title;
-            const char* address;
+            const char* note;
         };
-        const Link links[] = {{169, "Quick-start guide", "www.example.com/larkmoor/quickstart"},
-                              {245, "How sequences work", "www.example.com/larkmoor/sequences"},
-                              {326, "Online manual", "www.example.com/larkmoor/manual"}};
+        const Link links[] = {{169, "Quick-start guide", "Opens in your web browser"},
+                              {245, "How sequences work", "Opens in your web browser"},
+                              {326, "Online manual", "Opens in your web browser"}};
         for (const auto& link : links)
         {
             const juce::Rectangle<float> box(29.0f, (float) link.y, 294.0f, 56.0f);
@@ -260,8 +262,7 @@ namespace
             g.drawText(link.title, box.reduced(18.0f, 8.0f).removeFromTop(20.0f), juce::Justification::centredLeft);
             g.setColour(Palette::accentLight);
             g.setFont(fonts.regular.withHeight(13.0f));
-            g.drawText(link.address, box.reduced(18.0f, 8.0f).removeFromBottom(18.0f),
-                       juce::Justification::centredLeft);
+            g.drawText(link.note, box.reduced(18.0f, 8.0f).removeFromBottom(18.0f), juce::Justification::centredLeft);
             // An arrow at the right: this opens a page.
             juce::Path arrow;
             arrow.startNewSubPath(box.getRight() - 26.0f, box.getCentreY() - 6.0f);

@@ -1,0 +1,145 @@
+#include "app/InWindowModal.h"
+
+std::unique_ptr<InWindowModal> InWindowModal::show(juce::Component& window, std::unique_ptr<juce::Component> content,
+                                                   std::function<void(int)> onClosed, bool escapeDismisses)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    return std::unique_ptr<InWindowModal>(
+        new InWindowModal(window, std::move(content), std::move(onClosed), escapeDismisses));
+}
+
+InWindowModal::InWindowModal(juce::Component& windowToCover, std::unique_ptr<juce::Component> contentToShow,
+                             std::function<void(int)> onClosedCallback, bool escapeCloses)
+    : window(&windowToCover), content(std::move(contentToShow)), onClosed(std::move(onClosedCallback)),
+      escapeDismisses(escapeCloses)
+{
+    setWantsKeyboardFocus(true);
+    setAlwaysOnTop(true);
+    addAndMakeVisible(*content);
+    window->addAndMakeVisible(this);
+    window->addComponentListener(this);
+    setBounds(window->getLocalBounds());
+    toFront(false);
+    // The framework's modal state is dropped again at once when it starts before the window is on
+    // screen; until then the backdrop alone takes the clicks.
+    timerCallback();
+    if (!enteredModalState)
+        startTimer(showCheckIntervalMs);
+}
+
+InWindowModal::~InWindowModal()
+{
+    *alive = false;
+    stopTimer();
+    if (isCurrentlyModal(false))
+        exitModalState(resultDismissed);
+    if (window != nullptr)
+    {
+        window->removeComponentListener(this);
+        window->removeChildComponent(this);
+    }
+}
+
+void InWindowModal::timerCallback()
+{
+    if (enteredModalState || !isShowing())
+        return;
+    stopTimer();
+    enteredModalState = true;
+    std::weak_ptr<bool> stillAlive = alive;
+    enterModalState(true,
+                    juce::ModalCallbackFunction::create(
+                        [this, stillAlive](int result)
+                        {
+                            if (!stillAlive.expired())
+                                report(result);
+                        }),
+                    false);
+}
+
+void InWindowModal::close(int result)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (isCurrentlyModal(false))
+    {
+        exitModalState(result); // reports through the modal callback, from the message loop
+        return;
+    }
+    // Not modal (yet): report from the message loop all the same, never from inside the caller.
+    stopTimer();
+    enteredModalState = true; // no modal state any more
+    std::weak_ptr<bool> stillAlive = alive;
+    juce::MessageManager::callAsync(
+        [this, stillAlive, result]
+        {
+            if (!stillAlive.expired())
+                report(result);
+        });
+}
+
+void InWindowModal::report(int result)
+{
+    setVisible(false);
+    if (auto callback = std::exchange(onClosed, nullptr))
+        callback(result); // may destroy this object
+}
+
+juce::Rectangle<int> InWindowModal::getContentAreaInWindow() const
+{
+    return content->getBounds()
+        .toFloat()
+        .transformedBy(content->getTransform())
+        .getSmallestIntegerContainer()
+        .translated(getX(), getY());
+}
+
+void InWindowModal::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(backdropColour));
+}
+
+void InWindowModal::resized()
+{
+    // The content keeps its own size and is centred; when the window is smaller it is scaled down
+    // to fit, never up.
+    const auto size = content->getLocalBounds();
+    content->setTopLeftPosition(0, 0);
+    const float scale = juce::jmin(1.0f, (float) getWidth() / (float) juce::jmax(1, size.getWidth()),
+                                   (float) getHeight() / (float) juce::jmax(1, size.getHeight()));
+    const float x = ((float) getWidth() - (float) size.getWidth() * scale) * 0.5f;
+    const float y = ((float) getHeight() - (float) size.getHeight() * scale) * 0.5f;
+    content->setTransform(juce::AffineTransform::scale(scale).translated(std::round(x), std::round(y)));
+}
+
+bool InWindowModal::keyPressed(const juce::KeyPress& key)
+{
+    if (escapeDismisses && key == juce::KeyPress::escapeKey)
+    {
+        close(resultDismissed);
+        return true;
+    }
+    return true; // nothing behind the dialog takes keys while it is open
+}
+
+void InWindowModal::componentMovedOrResized(juce::Component&, bool, bool wasResized)
+{
+    if (wasResized && window != nullptr)
+        setBounds(window->getLocalBounds());
+}
+
+void InWindowModal::componentBeingDeleted(juce::Component& component)
+{
+    if (&component != window)
+        return;
+    window->removeComponentListener(this);
+    window = nullptr;
+    stopTimer();
+    // The dialog goes with its window: closed without a choice.
+    std::weak_ptr<bool> stillAlive = alive;
+    juce::MessageManager::callAsync(
+        [this, stillAlive]
+        {
+            if (!stillAlive.expired())
+                report(resultDismissed);
+        });
+}

@@ -1,0 +1,184 @@
+#pragma once
+
+// Opens the product's plug-in window as a host does (the framework's createEditorIfNeeded, then
+// the editor put into a window of the host's), on an account where the product has never run, and
+// checks that the host's call returns at once: no event loop runs inside it or inside any later
+// message, the jobs of the first opening run behind a panel inside the window, and the first-start
+// dialog shows inside the window, centred on it, until the user closes it.
+
+#include "app/FirstStartDialogContent.h"
+#include "app/InWindowModal.h"
+#include "host/PentaroAudioProcessor.h"
+#include "persistence/LoadSave.h"
+#include "ui/PentaroAudioProcessorEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace testing_support
+{
+    /** Fails the test when the message thread does not come back within `limit` (a nested event
+        loop waiting for a dialog would never come back by itself): it then closes every modal
+        component, so the nested loop ends and the test reports instead of hanging. */
+    class ReturnWatchdog
+    {
+    public:
+        explicit ReturnWatchdog(std::chrono::milliseconds limitToUse) : limit(limitToUse)
+        {
+            thread = std::thread(
+                [this]
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    if (!returned.wait_for(lock, limit, [this] { return hasReturned; }))
+                    {
+                        stuck = true;
+                        juce::MessageManager::callAsync(
+                            [] { juce::ModalComponentManager::getInstance()->cancelAllModalComponents(); });
+                    }
+                });
+        }
+
+        ~ReturnWatchdog() { cameBack(); }
+
+        /** The watched call has returned. Returns false when the watchdog had to step in. */
+        bool cameBack()
+        {
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                hasReturned = true;
+            }
+            returned.notify_all();
+            if (thread.joinable())
+                thread.join();
+            return !stuck;
+        }
+
+    private:
+        const std::chrono::milliseconds limit;
+        std::mutex mutex;
+        std::condition_variable returned;
+        bool hasReturned = false;
+        std::atomic<bool> stuck{false};
+        std::thread thread;
+    };
+
+    /** One host idle call: the message loop for `ms`, which must come back in time. */
+    inline bool hostIdle(int ms = 20)
+    {
+        ReturnWatchdog watchdog(std::chrono::milliseconds(10000));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
+        return watchdog.cameBack();
+    }
+
+    inline InWindowModal* dialogIn(juce::Component& window)
+    {
+        for (auto* child : window.getChildren())
+            if (auto* modal = dynamic_cast<InWindowModal*>(child); modal != nullptr && modal->isVisible())
+                return modal;
+        return nullptr;
+    }
+
+    inline juce::TextButton* buttonIn(juce::Component& root, const juce::String& text)
+    {
+        for (auto* child : root.getChildren())
+        {
+            if (auto* button = dynamic_cast<juce::TextButton*>(child);
+                button != nullptr && button->getButtonText() == text)
+                return button;
+            if (auto* found = buttonIn(*child, text))
+                return found;
+        }
+        return nullptr;
+    }
+
+    /** What `openThePluginWindowAsAHost` saw. */
+    struct WindowOpening
+    {
+        bool loopRanInsideTheOpeningCall = false;
+        bool everyIdleCallReturned = true;
+        bool progressPanelShown = false;
+        juce::Rectangle<int> editorBounds, dialogContentBounds;
+        bool dialogWasModal = false;
+        bool dialogClosedByOk = false;
+    };
+
+    inline WindowOpening openThePluginWindowAsAHost()
+    {
+        WindowOpening seen;
+        // An account on which the product has never run.
+        LoadSave::baseDirectory().deleteRecursively();
+
+        PentaroAudioProcessor processor;
+        const auto previousFactory = PentaroAudioProcessor::editorFactory;
+        PentaroAudioProcessor::editorFactory = [](PentaroAudioProcessor& p) -> juce::AudioProcessorEditor*
+        { return new PentaroAudioProcessorEditor(p); };
+
+        juce::Component hostWindow;
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        {
+            // A message posted before the host's call is delivered inside it only by an event loop.
+            bool insideTheCall = true;
+            juce::MessageManager::callAsync([&] { seen.loopRanInsideTheOpeningCall |= insideTheCall; });
+            ReturnWatchdog watchdog(std::chrono::milliseconds(10000));
+            editor.reset(processor.createEditorIfNeeded());
+            if (editor != nullptr)
+            {
+                hostWindow.setBounds(40, 30, editor->getWidth(), editor->getHeight());
+                hostWindow.addAndMakeVisible(*editor);
+                hostWindow.addToDesktop(0);
+                hostWindow.setVisible(true);
+            }
+            insideTheCall = false;
+            seen.everyIdleCallReturned &= watchdog.cameBack();
+        }
+        if (editor == nullptr)
+        {
+            ADD_FAILURE() << "no editor";
+            PentaroAudioProcessor::editorFactory = previousFactory;
+            return seen;
+        }
+        seen.editorBounds = editor->getLocalBounds();
+
+        auto& model = processor.pluginModel;
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+        while (juce::Time::getMillisecondCounter() < deadline && seen.everyIdleCallReturned)
+        {
+            if (model.isRunningWindowOpeningJob() && dialogIn(*editor) != nullptr)
+                seen.progressPanelShown = true;
+            auto* dialog = model.getOpenFirstStartDialog();
+            if (dialog != nullptr && juce::Component::getCurrentlyModalComponent() == dialog)
+                break;
+            // Without a first-start picture among the content no dialog follows the jobs.
+            if (!model.isRunningWindowOpeningJob() && model.uiVisible &&
+                !LoadSave::dataDirectory().getChildFile(PluginModel::firstStartPictureFileName).existsAsFile())
+                break;
+            seen.everyIdleCallReturned &= hostIdle();
+        }
+
+        if (auto* dialog = dynamic_cast<InWindowModal*>(model.getOpenFirstStartDialog()))
+        {
+            seen.dialogWasModal = juce::Component::getCurrentlyModalComponent() == dialog;
+            seen.dialogContentBounds = dialog->getContentAreaInWindow();
+            if (auto* ok = buttonIn(*dialog, "OK"))
+                ok->triggerClick();
+            for (int i = 0; i < 50 && model.getOpenFirstStartDialog() != nullptr; ++i)
+                seen.everyIdleCallReturned &= hostIdle();
+            seen.dialogClosedByOk =
+                model.getOpenFirstStartDialog() == nullptr && juce::Component::getCurrentlyModalComponent() == nullptr;
+        }
+
+        // As the plug-in wrappers do: the processor hears of the window's end before it goes.
+        processor.editorBeingDeleted(editor.get());
+        editor.reset();
+        hostWindow.removeFromDesktop();
+        PentaroAudioProcessor::editorFactory = previousFactory;
+        hostIdle(50);
+        // The next test finds the account as this one did.
+        LoadSave::baseDirectory().deleteRecursively();
+        return seen;
+    }
+}
