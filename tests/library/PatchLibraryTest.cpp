@@ -213,6 +213,12 @@ namespace
         return !isBass(patch) && (patch.name.contains("melody") || patch.tags.contains("lead"));
     }
 
+    /** The range every patch keeps to, from a bass guitar's low E up; basses stay below the
+        E above middle C: an octave figure on a bass placed near the song's tonic may reach it. */
+    constexpr int lowestNote = 28;
+    constexpr int highestNote = 96;
+    constexpr int highestBassNote = 64;
+
     /** Onsets that lie this close together sound as one hit. */
     constexpr int hitTicks = 12;
     constexpr int ticksPerBar = 384;
@@ -257,8 +263,8 @@ namespace
                 onsetsByBar[note.start / ticksPerBar].insert(note.start % ticksPerBar);
                 lastBar = juce::jmax(lastBar, note.start / ticksPerBar);
                 pitchSum += note.pitch;
-                const int highest = isBass(*patch) ? 60 : 96;
-                if (note.pitch < 28 || note.pitch > highest)
+                const int highest = isBass(*patch) ? highestBassNote : highestNote;
+                if (note.pitch < lowestNote || note.pitch > highest)
                 {
                     figures.outOfRange.add(patch->name + " plays " + juce::String(note.pitch));
                     break;
@@ -654,6 +660,10 @@ TEST_F(PatchLibraryTest, everyPatchPlaysOverEveryFactoryProgressionAndScalePatch
             std::cout << "long patches that do not develop: " << staticPatches.joinIntoString(", ") << "\n";
             EXPECT_TRUE(staticPatches.isEmpty()) << staticPatches.joinIntoString(", ");
         }
+
+        EXPECT_TRUE(figures.outOfRange.isEmpty()) << name << ": " << figures.outOfRange.joinIntoString(", ");
+        EXPECT_TRUE(figures.wrongNames.isEmpty()) << name << ": " << figures.wrongNames.joinIntoString(", ");
+        EXPECT_TRUE(figures.blockStrums.isEmpty()) << name << ": " << figures.blockStrums.joinIntoString(", ");
 
         scaleOnlyPatches = 0;
         for (auto* patch : generator.patchModels)
