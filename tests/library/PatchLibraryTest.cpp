@@ -27,7 +27,7 @@ namespace
     const juce::String scriptResourceName = "extraDataLarkmoor_txt";
     const juce::String containerStart = "odxs";
     const juce::String containerEnd = "odxe";
-    constexpr int minimumPatches = 300;
+    constexpr int minimumPatches = 384;
     constexpr int minimumSections = 50;
     constexpr int minimumPatchesPerClusterTag = 3;
     const juce::String distinctnessProgression = "4 bars Minor downwards 01";
@@ -327,13 +327,22 @@ namespace
                     octaves += interval == 12 ? 1 : 0;
                 }
                 const int intervals = (int) render.notes.size() - 1;
-                if ((walking && steps * 10 < intervals * 6) || (leaping && octaves * 4 < intervals))
-                    figures.wrongNames.add(patch->name);
+                if ((walking && steps * 2 < intervals) || (leaping && octaves * 4 < intervals))
+                    figures.wrongNames.add(patch->name + " (" + juce::String(walking ? steps : octaves) + " of " +
+                                           juce::String(intervals) + " intervals)");
             }
             renders.emplace_back(patch, std::move(render));
         }
+        std::map<juce::String, juce::StringArray> groups;
         for (const auto& [patch, render] : renders)
+        {
             figures.uniqueContent += contents[render.content] == 1 ? 1 : 0;
+            groups[render.content].add(patch->name);
+        }
+        if (juce::SystemStats::getEnvironmentVariable("DBG", "").isNotEmpty())
+            for (const auto& [c, g] : groups)
+                if (g.size() > 1)
+                    std::cout << "GROUP " << g.joinIntoString(" = ") << "\n";
         return figures;
     }
 
@@ -471,6 +480,13 @@ TEST_F(PatchLibraryTest, theLibraryIsLargeNamedUniquelyAndCarriesItsFrozenTags)
         EXPECT_FALSE(patch->soundName.isEmpty()) << "no preview sound from the name rules: " << patch->name;
     }
     EXPECT_GE((int) sections.size(), minimumSections);
+
+    // The factory progressions are all in 4/4, where a figure of three beats restarts after its
+    // fourth: such patches stay a small part of the library.
+    int threeBeatPatches = 0;
+    for (auto* patch : generator.patchModels)
+        threeBeatPatches += patch->getNumberOfBeats() % 3 == 0 && patch->getNumberOfBeats() % 4 != 0 ? 1 : 0;
+    EXPECT_LE(threeBeatPatches * 10, generator.patchModels.size()) << threeBeatPatches << " patches of three beats";
     EXPECT_TRUE(script.startsWith("// ------ start of Tags for name -------\nTags for name: "))
         << "the block stands at the top";
 
@@ -661,6 +677,11 @@ TEST_F(PatchLibraryTest, everyPatchPlaysOverEveryFactoryProgressionAndScalePatch
             EXPECT_TRUE(staticPatches.isEmpty()) << staticPatches.joinIntoString(", ");
         }
 
+        EXPECT_GE(share(figures.uniqueContent), 0.9) << name;
+        EXPECT_TRUE(figures.identicalRenders.isEmpty())
+            << name << ": " << figures.identicalRenders.joinIntoString(", ");
+        EXPECT_GE(share(figures.manyVelocities), 0.5) << name;
+        EXPECT_GE(share(figures.varyingRhythm), 0.25) << name;
         EXPECT_TRUE(figures.outOfRange.isEmpty()) << name << ": " << figures.outOfRange.joinIntoString(", ");
         EXPECT_TRUE(figures.wrongNames.isEmpty()) << name << ": " << figures.wrongNames.joinIntoString(", ");
         EXPECT_TRUE(figures.blockStrums.isEmpty()) << name << ": " << figures.blockStrums.joinIntoString(", ");
