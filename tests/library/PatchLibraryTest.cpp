@@ -682,6 +682,9 @@ TEST_F(PatchLibraryTest, everyPatchPlaysOverEveryFactoryProgressionAndScalePatch
             << name << ": " << figures.identicalRenders.joinIntoString(", ");
         EXPECT_GE(share(figures.manyVelocities), 0.5) << name;
         EXPECT_GE(share(figures.varyingRhythm), 0.25) << name;
+        EXPECT_GE(figures.melodyChordTones, figures.melodyDownbeats * 7 / 10) << name;
+        EXPECT_TRUE(figures.melodiesBelowTheChords.isEmpty())
+            << name << ": " << figures.melodiesBelowTheChords.joinIntoString(", ");
         EXPECT_TRUE(figures.outOfRange.isEmpty()) << name << ": " << figures.outOfRange.joinIntoString(", ");
         EXPECT_TRUE(figures.wrongNames.isEmpty()) << name << ": " << figures.wrongNames.joinIntoString(", ");
         EXPECT_TRUE(figures.blockStrums.isEmpty()) << name << ": " << figures.blockStrums.joinIntoString(", ");
