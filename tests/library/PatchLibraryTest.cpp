@@ -13,11 +13,14 @@
 #include "persistence/LoadSave.h"
 #include "support/MessagePump.h"
 
+#include <fluidsynth.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -378,6 +381,43 @@ namespace
         return found;
     }
 
+    /** The level (RMS) of a SoundFont's program 0 at a FluidSynth gain, over one phrase: a triad,
+        then a line of eighth notes, all at velocity 100, with their release. */
+    double levelOf(const juce::File& soundFont, double gain)
+    {
+        constexpr int sampleRate = 44100;
+        auto* settings = new_fluid_settings();
+        fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
+        auto* synth = new_fluid_synth(settings);
+        fluid_synth_set_gain(synth, (float) gain);
+        double sum = 0.0;
+        if (fluid_synth_sfload(synth, soundFont.getFullPathName().toRawUTF8(), 1) != FLUID_FAILED)
+        {
+            std::vector<float> left(sampleRate), right(sampleRate);
+            const auto render = [&](int samples)
+            {
+                fluid_synth_write_float(synth, samples, left.data(), 0, 1, right.data(), 0, 1);
+                for (int i = 0; i < samples; ++i)
+                    sum += left[(size_t) i] * left[(size_t) i] + right[(size_t) i] * right[(size_t) i];
+            };
+            for (int note : {60, 64, 67})
+                fluid_synth_noteon(synth, 0, note, 100);
+            render(sampleRate);
+            for (int note : {60, 64, 67})
+                fluid_synth_noteoff(synth, 0, note);
+            for (int note : {48, 50, 52, 53, 55, 53, 52, 50})
+            {
+                fluid_synth_noteon(synth, 0, note, 100);
+                render(sampleRate / 4);
+                fluid_synth_noteoff(synth, 0, note);
+            }
+            render(sampleRate);
+        }
+        delete_fluid_synth(synth);
+        delete_fluid_settings(settings);
+        return std::sqrt(sum / (2.0 * 4 * sampleRate));
+    }
+
     juce::File factoryProgressionFolder()
     {
         return juce::File(LARKMOOR_BUILD_DIR).getChildFile("tools/factoryarchive/content/chord progressions");
@@ -724,4 +764,54 @@ TEST_F(PatchLibraryTest, noTwoPatchesSoundAlikeOverTheFirstStartProgression)
         const auto [found, added] = patchByNotes.emplace(notes, patch->name);
         EXPECT_TRUE(added) << patch->name << " sounds like " << found->second;
     }
+}
+
+TEST_F(PatchLibraryTest, everyPatchPreviewsInItsOwnSoundAsLoudAsThePiano)
+{
+    int size = 0;
+    const char* data = BinaryData::getNamedResource("factorydataLarkmoor_zip", size);
+    ASSERT_NE(data, nullptr);
+    EXPECT_LT(size, 15 * 1024 * 1024) << "the factory content stays small enough to embed";
+    juce::MemoryInputStream stream(data, (size_t) size, false);
+    juce::ZipFile zip(stream);
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("sounds");
+    const juce::String piano = "Grand Piano";
+
+    // Where the sound search looks: the sound's name with ".sf2", its gain in the file named like
+    // it with "gain.txt" for ".sf2" (none: 1.0).
+    const auto levelOfSound = [&](const juce::String& name) -> double
+    {
+        const int index = zip.getIndexOfFileName("data/sounds/" + name + ".sf2");
+        if (index < 0 || !zip.uncompressEntry(index, folder, true).wasOk())
+            return 0.0;
+        double gain = 1.0;
+        const int gainIndex = zip.getIndexOfFileName("data/sounds/" + name + "gain.txt");
+        if (gainIndex >= 0)
+        {
+            std::unique_ptr<juce::InputStream> gainStream(zip.createStreamForEntry(gainIndex));
+            gain = gainStream->readEntireStreamAsString().trim().getDoubleValue();
+        }
+        return levelOf(folder.getChildFile("data/sounds/" + name + ".sf2"), gain);
+    };
+
+    std::set<juce::String> soundNames;
+    for (auto* patch : generator.patchModels)
+        soundNames.insert(patch->soundName);
+    EXPECT_GT(soundNames.size(), 1) << "the name rules pick more than one sound";
+    const double pianoLevel = levelOfSound(piano);
+    ASSERT_GT(pianoLevel, 0.001);
+    for (const auto& name : soundNames)
+    {
+        // Within 6 dB of the piano.
+        const double ratio = levelOfSound(name) / pianoLevel;
+        EXPECT_GT(ratio, 0.5) << name;
+        EXPECT_LT(ratio, 2.0) << name;
+    }
+
+    // The chord-transforming flavour's factory content holds the piano too.
+    const char* other = BinaryData::getNamedResource("factorydataZantiphon_zip", size);
+    ASSERT_NE(other, nullptr);
+    juce::MemoryInputStream otherStream(other, (size_t) size, false);
+    juce::ZipFile otherZip(otherStream);
+    EXPECT_GE(otherZip.getIndexOfFileName("data/sounds/" + piano + ".sf2"), 0);
 }
