@@ -717,6 +717,9 @@ TEST_F(PatchLibraryTest, everyPatchPlaysOverEveryFactoryProgressionAndScalePatch
             EXPECT_TRUE(staticPatches.isEmpty()) << staticPatches.joinIntoString(", ");
         }
 
+        // What a musician browsing the library hears over this song: patches that differ from each
+        // other, accents and rhythms that move, melodies on the harmony and above it, notes an
+        // instrument can play, strums that are heard as strums, and names that say what plays.
         EXPECT_GE(share(figures.uniqueContent), 0.9) << name;
         EXPECT_TRUE(figures.identicalRenders.isEmpty())
             << name << ": " << figures.identicalRenders.joinIntoString(", ");
