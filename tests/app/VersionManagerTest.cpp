@@ -8,7 +8,7 @@
 
 namespace
 {
-    constexpr int archiveEntries = 35;
+    constexpr int archiveEntries = 47;
 
     const char* const factoryFolders[] = {"data/",     "patterns/", "presets/",     "presets_new/",
                                           "settings/", "themes/",   "data/sounds/", "data/chord progressions/"};

@@ -13,20 +13,29 @@
 #include "persistence/LoadSave.h"
 #include "support/MessagePump.h"
 
+#include <fluidsynth.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <iostream>
 #include <map>
+#include <memory>
 #include <set>
+#include <tuple>
+#include <vector>
 
 namespace
 {
     const juce::String scriptResourceName = "extraDataLarkmoor_txt";
     const juce::String containerStart = "odxs";
     const juce::String containerEnd = "odxe";
-    constexpr int minimumPatches = 300;
+    constexpr int minimumPatches = 384;
     constexpr int minimumSections = 50;
     constexpr int minimumPatchesPerClusterTag = 3;
     const juce::String distinctnessProgression = "4 bars Minor downwards 01";
+    // One chord held for two bars: a long patch can only develop by itself over it.
+    const juce::String heldChordProgression = "2 bars Minor one chord 01";
 
     juce::String shippedScript()
     {
@@ -89,6 +98,324 @@ namespace
         if (noteOnCount != nullptr)
             *noteOnCount = count;
         return text;
+    }
+
+    /** One sounding note of a render, in ticks. */
+    struct Note
+    {
+        int start = 0, end = 0, pitch = 0, velocity = 0;
+    };
+
+    /** What a listener hears in one render: its notes, and how many note events did not pair. */
+    struct Render
+    {
+        std::vector<Note> notes;
+        int offsWithoutOn = 0;    // a note-off while its pitch was not sounding
+        int onsWhileSounding = 0; // a note-on of a pitch already sounding on its channel
+        juce::String text;        // every note event, time, pitch and velocity
+        juce::String content;     // pitches and onsets only
+    };
+
+    Render analyse(const juce::MidiFile& file)
+    {
+        Render render;
+        for (int t = 0; t < file.getNumTracks(); ++t)
+        {
+            std::map<int, std::vector<Note>> open; // by channel * 128 + pitch
+            for (const auto* event : *file.getTrack(t))
+            {
+                const auto& m = event->message;
+                if (!m.isNoteOnOrOff())
+                    continue;
+                const int time = (int) m.getTimeStamp();
+                const int key = m.getChannel() * 128 + m.getNoteNumber();
+                render.text << time << (m.isNoteOn() ? "+" : "-") << m.getNoteNumber() << ":" << (int) m.getVelocity()
+                            << " ";
+                auto& sounding = open[key];
+                if (m.isNoteOn())
+                {
+                    render.onsWhileSounding += sounding.empty() ? 0 : 1;
+                    sounding.push_back({time, time, m.getNoteNumber(), (int) m.getVelocity()});
+                    continue;
+                }
+                if (sounding.empty())
+                {
+                    ++render.offsWithoutOn;
+                    continue;
+                }
+                auto note = sounding.front();
+                sounding.erase(sounding.begin());
+                note.end = time;
+                render.notes.push_back(note);
+            }
+        }
+        std::sort(render.notes.begin(), render.notes.end(),
+                  [](const Note& a, const Note& b) { return std::tie(a.start, a.pitch) < std::tie(b.start, b.pitch); });
+        for (const auto& note : render.notes)
+            render.content << note.start << ":" << note.pitch << " ";
+        return render;
+    }
+
+    /** A chord of the progression: its span in ticks and its pitches. */
+    struct Chord
+    {
+        int start = 0, end = 0;
+        std::set<int> pitches;
+    };
+
+    /** The chords of a progression (the model's sequence), each lasting to the next one. */
+    std::vector<Chord> chordsOf(const juce::MidiMessageSequence& sequence, int length)
+    {
+        std::map<int, std::set<int>> byStart;
+        for (const auto* event : sequence)
+            if (event->message.isNoteOn())
+                byStart[(int) event->message.getTimeStamp()].insert(event->message.getNoteNumber());
+        std::vector<Chord> chords;
+        for (const auto& [start, pitches] : byStart)
+        {
+            if (!chords.empty())
+                chords.back().end = start;
+            chords.push_back({start, length, pitches});
+        }
+        return chords;
+    }
+
+    /** The chord sounding at a tick of a render that repeats the progression as often as needed. */
+    const Chord* chordAt(const std::vector<Chord>& chords, int length, int tick)
+    {
+        const int inLoop = length > 0 ? tick % length : tick;
+        for (const auto& chord : chords)
+            if (inLoop >= chord.start && inLoop < chord.end)
+                return &chord;
+        return nullptr;
+    }
+
+    bool hasWord(const juce::String& text, const juce::String& word)
+    {
+        juce::StringArray words;
+        words.addTokens(text, " ", {});
+        return words.contains(word);
+    }
+
+    /** The goals a musician hears, counted over the renders of one progression. */
+    struct ProgressionFigures
+    {
+        int patches = 0, uniqueContent = 0, manyVelocities = 0, varyingRhythm = 0;
+        int melodyDownbeats = 0, melodyChordTones = 0;
+        juce::StringArray unbalancedRenders, identicalRenders, outOfRange, melodiesBelowTheChords, blockStrums,
+            wrongNames;
+    };
+
+    bool isBass(const PatchModel& patch)
+    {
+        return patch.tags.contains("bass") && !patch.tags.contains("chords");
+    }
+
+    bool isMelody(const PatchModel& patch)
+    {
+        return !isBass(patch) && (patch.name.contains("melody") || patch.tags.contains("lead"));
+    }
+
+    /** The range every patch keeps to, from a bass guitar's low E up; basses stay below the
+        E above middle C: an octave figure on a bass placed near the song's tonic may reach it. */
+    constexpr int lowestNote = 28;
+    constexpr int highestNote = 96;
+    constexpr int highestBassNote = 64;
+
+    /** Onsets that lie this close together sound as one hit. */
+    constexpr int hitTicks = 12;
+    constexpr int ticksPerBar = 384;
+    constexpr int ticksPerHalfBar = ticksPerBar / 2;
+
+    ProgressionFigures figuresOf(const juce::OwnedArray<PatchModel>& patches, const std::vector<Chord>& chords,
+                                 int length, double bpm)
+    {
+        ProgressionFigures figures;
+        std::map<juce::String, int> contents;
+        std::map<juce::String, juce::String> byText;
+        std::vector<std::pair<const PatchModel*, Render>> renders;
+        double chordPitchSum = 0.0;
+        int chordPitchCount = 0;
+        for (const auto& chord : chords)
+            for (int pitch : chord.pitches)
+            {
+                chordPitchSum += pitch;
+                ++chordPitchCount;
+            }
+        const double chordMean = chordPitchCount > 0 ? chordPitchSum / chordPitchCount : 0.0;
+
+        for (auto* patch : patches)
+        {
+            auto render = analyse(patch->getMidiFile());
+            ++figures.patches;
+            ++contents[render.content];
+            const auto [found, added] = byText.emplace(render.text, patch->name);
+            if (!added)
+                figures.identicalRenders.add(patch->name + " = " + found->second);
+            if (render.offsWithoutOn + render.onsWhileSounding > 0)
+                figures.unbalancedRenders.add(patch->name + " (" + juce::String(render.offsWithoutOn) + " note-offs, " +
+                                              juce::String(render.onsWhileSounding) + " note-ons)");
+
+            std::set<int> velocities;
+            std::map<int, std::set<int>> onsetsByBar;
+            int lastBar = 0;
+            double pitchSum = 0.0;
+            for (const auto& note : render.notes)
+            {
+                velocities.insert(note.velocity);
+                onsetsByBar[note.start / ticksPerBar].insert(note.start % ticksPerBar);
+                lastBar = juce::jmax(lastBar, note.start / ticksPerBar);
+                pitchSum += note.pitch;
+                const int highest = isBass(*patch) ? highestBassNote : highestNote;
+                if (note.pitch < lowestNote || note.pitch > highest)
+                {
+                    figures.outOfRange.add(patch->name + " plays " + juce::String(note.pitch));
+                    break;
+                }
+            }
+            figures.manyVelocities += velocities.size() > 1 ? 1 : 0;
+            bool varies = false;
+            for (int bar = 1; bar <= lastBar; ++bar)
+                varies = varies || onsetsByBar[bar] != onsetsByBar[0];
+            figures.varyingRhythm += varies ? 1 : 0;
+
+            if (isMelody(*patch) && !render.notes.empty())
+            {
+                for (const auto& note : render.notes)
+                {
+                    if (note.start % ticksPerHalfBar >= hitTicks)
+                        continue;
+                    const auto* chord = chordAt(chords, length, note.start);
+                    if (chord == nullptr)
+                        continue;
+                    ++figures.melodyDownbeats;
+                    for (int pitch : chord->pitches)
+                        if (pitch % 12 == note.pitch % 12)
+                        {
+                            ++figures.melodyChordTones;
+                            break;
+                        }
+                }
+                if (pitchSum / (double) render.notes.size() < chordMean)
+                    figures.melodiesBelowTheChords.add(patch->name);
+            }
+
+            if (patch->tags.contains("strum"))
+            {
+                const double msPerTick = 60000.0 / (bpm * 96.0);
+                for (size_t i = 0; i < render.notes.size();)
+                {
+                    size_t j = i + 1;
+                    while (j < render.notes.size() && render.notes[j].start - render.notes[j - 1].start <= hitTicks)
+                        ++j;
+                    const double spread = (render.notes[j - 1].start - render.notes[i].start) * msPerTick;
+                    if (j - i >= 3 && spread < 15.0)
+                    {
+                        figures.blockStrums.add(patch->name + " at " + juce::String(render.notes[i].start));
+                        break;
+                    }
+                    i = j;
+                }
+            }
+
+            const bool walking = hasWord(patch->name, "walking");
+            const bool leaping = patch->name.contains("octave leaps");
+            if ((walking || leaping) && render.notes.size() > 1)
+            {
+                int steps = 0, octaves = 0;
+                for (size_t i = 1; i < render.notes.size(); ++i)
+                {
+                    const int interval = std::abs(render.notes[i].pitch - render.notes[i - 1].pitch);
+                    steps += interval >= 1 && interval <= 5 ? 1 : 0;
+                    octaves += interval == 12 ? 1 : 0;
+                }
+                const int intervals = (int) render.notes.size() - 1;
+                if ((walking && steps * 2 < intervals) || (leaping && octaves * 4 < intervals))
+                    figures.wrongNames.add(patch->name + " (" + juce::String(walking ? steps : octaves) + " of " +
+                                           juce::String(intervals) + " intervals)");
+            }
+            renders.emplace_back(patch, std::move(render));
+        }
+        std::map<juce::String, juce::StringArray> groups;
+        for (const auto& [patch, render] : renders)
+        {
+            figures.uniqueContent += contents[render.content] == 1 ? 1 : 0;
+            groups[render.content].add(patch->name);
+        }
+        if (juce::SystemStats::getEnvironmentVariable("DBG", "").isNotEmpty())
+            for (const auto& [c, g] : groups)
+                if (g.size() > 1)
+                    std::cout << "GROUP " << g.joinIntoString(" = ") << "\n";
+        return figures;
+    }
+
+    /** Patches of this many beats or more are long enough to develop: later bars that differ from
+        the first, and loudness ramps that reach their end. */
+    constexpr int developingBeats = 16;
+
+    /** The names of long patches that, over one held chord, play their first half again as their
+        second half, or keep one loudness although they are tagged dynamic. */
+    juce::StringArray patchesThatDoNotDevelop(const juce::OwnedArray<PatchModel>& patches)
+    {
+        juce::StringArray found;
+        for (auto* patch : patches)
+        {
+            const int beats = patch->getNumberOfBeats();
+            if (beats < developingBeats)
+                continue;
+            const auto render = analyse(patch->getMidiFile());
+            const int half = beats * 96 / 2;
+            std::multiset<std::pair<int, int>> firstHalf, secondHalf;
+            int softest = 127, loudest = 0;
+            for (const auto& note : render.notes)
+            {
+                (note.start < half ? firstHalf : secondHalf).insert({note.start % half, note.pitch});
+                softest = juce::jmin(softest, note.velocity);
+                loudest = juce::jmax(loudest, note.velocity);
+            }
+            if (firstHalf == secondHalf)
+                found.add(patch->name + " repeats itself");
+            if (patch->tags.contains("dynamic") && loudest - softest < 30)
+                found.add(patch->name + " plays velocities " + juce::String(softest) + " to " + juce::String(loudest));
+        }
+        return found;
+    }
+
+    /** The level (RMS) of a SoundFont's program 0 at a FluidSynth gain, over one phrase: a triad,
+        then a line of eighth notes, all at velocity 100, with their release. */
+    double levelOf(const juce::File& soundFont, double gain)
+    {
+        constexpr int sampleRate = 44100;
+        auto* settings = new_fluid_settings();
+        fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
+        auto* synth = new_fluid_synth(settings);
+        fluid_synth_set_gain(synth, (float) gain);
+        double sum = 0.0;
+        if (fluid_synth_sfload(synth, soundFont.getFullPathName().toRawUTF8(), 1) != FLUID_FAILED)
+        {
+            std::vector<float> left(sampleRate), right(sampleRate);
+            const auto render = [&](int samples)
+            {
+                fluid_synth_write_float(synth, samples, left.data(), 0, 1, right.data(), 0, 1);
+                for (int i = 0; i < samples; ++i)
+                    sum += left[(size_t) i] * left[(size_t) i] + right[(size_t) i] * right[(size_t) i];
+            };
+            for (int note : {60, 64, 67})
+                fluid_synth_noteon(synth, 0, note, 100);
+            render(sampleRate);
+            for (int note : {60, 64, 67})
+                fluid_synth_noteoff(synth, 0, note);
+            for (int note : {48, 50, 52, 53, 55, 53, 52, 50})
+            {
+                fluid_synth_noteon(synth, 0, note, 100);
+                render(sampleRate / 4);
+                fluid_synth_noteoff(synth, 0, note);
+            }
+            render(sampleRate);
+        }
+        delete_fluid_synth(synth);
+        delete_fluid_settings(settings);
+        return std::sqrt(sum / (2.0 * 4 * sampleRate));
     }
 
     juce::File factoryProgressionFolder()
@@ -193,6 +520,13 @@ TEST_F(PatchLibraryTest, theLibraryIsLargeNamedUniquelyAndCarriesItsFrozenTags)
         EXPECT_FALSE(patch->soundName.isEmpty()) << "no preview sound from the name rules: " << patch->name;
     }
     EXPECT_GE((int) sections.size(), minimumSections);
+
+    // The factory progressions are all in 4/4, where a figure of three beats restarts after its
+    // fourth: such patches stay a small part of the library.
+    int threeBeatPatches = 0;
+    for (auto* patch : generator.patchModels)
+        threeBeatPatches += patch->getNumberOfBeats() % 3 == 0 && patch->getNumberOfBeats() % 4 != 0 ? 1 : 0;
+    EXPECT_LE(threeBeatPatches * 10, generator.patchModels.size()) << threeBeatPatches << " patches of three beats";
     EXPECT_TRUE(script.startsWith("// ------ start of Tags for name -------\nTags for name: "))
         << "the block stands at the top";
 
@@ -361,6 +695,43 @@ TEST_F(PatchLibraryTest, everyPatchPlaysOverEveryFactoryProgressionAndScalePatch
         if (scaleName == "Harmonic Minor")
             pentatonicAllowed.insert((generator.scaleModel.getRootNote() + 10) % 12);
 
+        const auto& sequence = generator.chordProgressionModel.midiFileSequence;
+        const int lastTick = (int) sequence.getEndTime();
+        const int length = (juce::jmax(lastTick - 1, 0) / ticksPerBar + 1) * ticksPerBar;
+        const auto chords = chordsOf(sequence, length);
+        const auto figures = figuresOf(generator.patchModels, chords, length, generator.bpm);
+        const auto name = file.getFileNameWithoutExtension();
+        const auto share = [&figures](int count) { return (double) count / juce::jmax(1, figures.patches); };
+        std::cout << name << ": unique " << juce::roundToInt(100.0 * share(figures.uniqueContent)) << " %"
+                  << ", identical " << figures.identicalRenders.size() << ", unbalanced "
+                  << figures.unbalancedRenders.size() << ", out of range " << figures.outOfRange.size()
+                  << ", velocities " << figures.manyVelocities << ", varying rhythm " << figures.varyingRhythm
+                  << ", melody chord tones " << figures.melodyChordTones << "/" << figures.melodyDownbeats
+                  << ", melodies below " << figures.melodiesBelowTheChords.size() << ", block strums "
+                  << figures.blockStrums.size() << ", wrong names " << figures.wrongNames.size() << "\n";
+
+        if (name == heldChordProgression)
+        {
+            const auto staticPatches = patchesThatDoNotDevelop(generator.patchModels);
+            std::cout << "long patches that do not develop: " << staticPatches.joinIntoString(", ") << "\n";
+            EXPECT_TRUE(staticPatches.isEmpty()) << staticPatches.joinIntoString(", ");
+        }
+
+        // What a musician browsing the library hears over this song: patches that differ from each
+        // other, accents and rhythms that move, melodies on the harmony and above it, notes an
+        // instrument can play, strums that are heard as strums, and names that say what plays.
+        EXPECT_GE(share(figures.uniqueContent), 0.9) << name;
+        EXPECT_TRUE(figures.identicalRenders.isEmpty())
+            << name << ": " << figures.identicalRenders.joinIntoString(", ");
+        EXPECT_GE(share(figures.manyVelocities), 0.5) << name;
+        EXPECT_GE(share(figures.varyingRhythm), 0.25) << name;
+        EXPECT_GE(figures.melodyChordTones, figures.melodyDownbeats * 7 / 10) << name;
+        EXPECT_TRUE(figures.melodiesBelowTheChords.isEmpty())
+            << name << ": " << figures.melodiesBelowTheChords.joinIntoString(", ");
+        EXPECT_TRUE(figures.outOfRange.isEmpty()) << name << ": " << figures.outOfRange.joinIntoString(", ");
+        EXPECT_TRUE(figures.wrongNames.isEmpty()) << name << ": " << figures.wrongNames.joinIntoString(", ");
+        EXPECT_TRUE(figures.blockStrums.isEmpty()) << name << ": " << figures.blockStrums.joinIntoString(", ");
+
         scaleOnlyPatches = 0;
         for (auto* patch : generator.patchModels)
         {
@@ -396,4 +767,54 @@ TEST_F(PatchLibraryTest, noTwoPatchesSoundAlikeOverTheFirstStartProgression)
         const auto [found, added] = patchByNotes.emplace(notes, patch->name);
         EXPECT_TRUE(added) << patch->name << " sounds like " << found->second;
     }
+}
+
+TEST_F(PatchLibraryTest, everyPatchPreviewsInItsOwnSoundAsLoudAsThePiano)
+{
+    int size = 0;
+    const char* data = BinaryData::getNamedResource("factorydataLarkmoor_zip", size);
+    ASSERT_NE(data, nullptr);
+    EXPECT_LT(size, 15 * 1024 * 1024) << "the factory content stays small enough to embed";
+    juce::MemoryInputStream stream(data, (size_t) size, false);
+    juce::ZipFile zip(stream);
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("sounds");
+    const juce::String piano = "Grand Piano";
+
+    // Where the sound search looks: the sound's name with ".sf2", its gain in the file named like
+    // it with "gain.txt" for ".sf2" (none: 1.0).
+    const auto levelOfSound = [&](const juce::String& name) -> double
+    {
+        const int index = zip.getIndexOfFileName("data/sounds/" + name + ".sf2");
+        if (index < 0 || !zip.uncompressEntry(index, folder, true).wasOk())
+            return 0.0;
+        double gain = 1.0;
+        const int gainIndex = zip.getIndexOfFileName("data/sounds/" + name + "gain.txt");
+        if (gainIndex >= 0)
+        {
+            std::unique_ptr<juce::InputStream> gainStream(zip.createStreamForEntry(gainIndex));
+            gain = gainStream->readEntireStreamAsString().trim().getDoubleValue();
+        }
+        return levelOf(folder.getChildFile("data/sounds/" + name + ".sf2"), gain);
+    };
+
+    std::set<juce::String> soundNames;
+    for (auto* patch : generator.patchModels)
+        soundNames.insert(patch->soundName);
+    EXPECT_GT(soundNames.size(), 1) << "the name rules pick more than one sound";
+    const double pianoLevel = levelOfSound(piano);
+    ASSERT_GT(pianoLevel, 0.001);
+    for (const auto& name : soundNames)
+    {
+        // Within 6 dB of the piano.
+        const double ratio = levelOfSound(name) / pianoLevel;
+        EXPECT_GT(ratio, 0.5) << name;
+        EXPECT_LT(ratio, 2.0) << name;
+    }
+
+    // The chord-transforming flavour's factory content holds the piano too.
+    const char* other = BinaryData::getNamedResource("factorydataZantiphon_zip", size);
+    ASSERT_NE(other, nullptr);
+    juce::MemoryInputStream otherStream(other, (size_t) size, false);
+    juce::ZipFile otherZip(otherStream);
+    EXPECT_GE(otherZip.getIndexOfFileName("data/sounds/" + piano + ".sf2"), 0);
 }

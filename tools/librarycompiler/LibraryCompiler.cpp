@@ -9,6 +9,7 @@
 //   Arp type: 1                       (optional page settings, see readPageSetting)
 //   Pattern: 0|-|1|-|2|-|1|-          (each "Pattern:" line fills the next pattern and makes it
 //   Pattern: 0|-|-|-|0|-|-|-           active; pattern strings in the step notation)
+//   Input transformer: 4,21_          (optional: the page's input chord transformer, text form)
 //   End of page definition
 //
 // and a patch section uses one with the line "Use page: walkingBass". The compiler builds each
@@ -155,6 +156,8 @@ namespace
             page.setOctaveShift(value.getIntValue());
         else if (line.startsWith("Preset name:"))
             page.setPresetName(value);
+        else if (line.startsWith("Input transformer:"))
+            page.inputTransformer.setValuesFromString(value);
         else
             return false;
         return true;

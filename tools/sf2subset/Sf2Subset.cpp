@@ -1,7 +1,8 @@
 // Writes a SoundFont 2 file that holds one preset of another SoundFont: the preset, the
 // instruments its zones use, and only the samples those instruments play. With --mono the right
 // channel of every stereo pair is dropped and the left channel becomes a centred mono sample,
-// which halves the size of the sample data.
+// which halves the size of the sample data. The preset is written as program 0 of bank 0, the
+// program a player's channel selects by default.
 //
 //   larkmoor_sf2subset <input.sf2> <output.sf2> --bank B --program P [--mono]
 //       [--name "preset name"] [--info-name text] [--info-copyright text] [--info-comment-file path]
@@ -544,8 +545,10 @@ namespace
             auto phdr = w.beginChunk("phdr");
             const PresetHeader& p = presets[presetIndex];
             w.name(options.presetName.empty() ? nameOf(p.name).c_str() : options.presetName.c_str());
-            w.u16(p.program);
-            w.u16(p.bank);
+            // The preview plays every note with the channel's default program: the one preset
+            // of the subset is program 0 of bank 0, whatever its number in the source.
+            w.u16(0);
+            w.u16(0);
             w.u16(0);
             w.u32(p.library);
             w.u32(p.genre);
