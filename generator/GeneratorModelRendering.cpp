@@ -321,6 +321,9 @@ bool GeneratorModel::generateMidiDataForPatch(PatchModel* patch, juce::MidiFile 
     render.randomSeed =
         (juce::int64)(((juce::uint64)(juce::uint32) patch->name.hashCode() << 32) ^ (juce::uint32) settings.chordHash);
 
+    // The engine's samples per tick follow the tempo only when its timing is recomputed: a tempo
+    // restored since the last render would otherwise stretch this one.
+    host.recalculateEngineTiming();
     const auto rendered = host.renderOffline(render);
     if (!rendered || abortRequested.load() || settings.generation != settingsGeneration.load())
         return false;

@@ -215,7 +215,13 @@ int PatchRenderInput::velocityFor(const juce::String& requirement)
     if (requirement.isEmpty())
         return -1;
     if (requirement.startsWith("fixed "))
-        return std::min(highestNote, requirement.substring(6).getIntValue() & 0xff);
+    {
+        // Only a number counts; "fixed loud" is any other text.
+        const auto value = requirement.substring(6).trimStart();
+        const int digitsFrom = value.startsWithChar('-') || value.startsWithChar('+') ? 1 : 0;
+        if (juce::CharacterFunctions::isDigit(value[digitsFrom]))
+            return std::min(highestNote, value.getIntValue() & 0xff);
+    }
     return defaultVelocity;
 }
 

@@ -68,7 +68,9 @@ public:
     /** The flat chord as a sequence: note-ons at tick 0, note-offs at the last tick. */
     static juce::MidiMessageSequence flatChordSequence(const juce::Array<int>& notes, juce::int64 totalTicks);
 
-    /** The new velocity of every note-on by the velocity requirement; -1 keeps them. */
+    /** The new velocity of every note-on by the velocity requirement: -1 (keep them) for the
+        empty text, the low eight bits of the number after "fixed " (at most 127), and 100 for any
+        other text, "fixed " without a number included. */
     static int velocityFor(const juce::String& requirement);
 
     /** Every note-on above velocity 0 with `velocity` (or as it is for -1), pairs matched. */

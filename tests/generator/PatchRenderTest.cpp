@@ -149,7 +149,8 @@ TEST(PatchRenderInputTest, velocityRequirements)
         int velocity;
     };
     const Case cases[] = {{"", -1},           {"fixed 100", 100}, {"fixed 300", 44}, {"fixed 127", 127},
-                          {"fixed 255", 127}, {"fixed x", 0},     {"loud", 100}};
+                          {"fixed 255", 127}, {"fixed x", 100},   {"fixed ", 100},   {"fixed  80", 80},
+                          {"fixed -", 100},   {"loud", 100}};
     const auto chords = chordSequence({{0, 384, {60, 64}}});
     for (const auto& c : cases)
     {

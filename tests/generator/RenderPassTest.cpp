@@ -23,6 +23,96 @@ namespace
             },
             10000);
     }
+
+    /** Tick and note of every note-on of the file, in order: what a render plays, whatever the
+        tempo it was rendered at. */
+    juce::String noteOnsOf(const juce::MidiFile& file)
+    {
+        juce::StringArray notes;
+        for (int t = 0; t < file.getNumTracks(); ++t)
+            for (const auto* holder : *file.getTrack(t))
+                if (holder->message.isNoteOn())
+                    notes.add(juce::String((int) holder->message.getTimeStamp()) + ":" +
+                              juce::String(holder->message.getNoteNumber()));
+        return notes.joinIntoString(" ");
+    }
+
+    /** Restores the generator's own state with another tempo, as the host's project does. */
+    void restoreTempo(GeneratorModel& generator, double beatsPerMinute)
+    {
+        const auto state = generator.getXmlFromModel();
+        state->getChildByName(GeneratorModel::xmlGeneralTag)->setAttribute("bpm", beatsPerMinute);
+        generator.setModelFromXml(state.get());
+        ASSERT_EQ(generator.bpm, beatsPerMinute);
+    }
+}
+
+TEST(RenderPassTest, aRestoredTempoChangesNoTickOfAnyRender)
+{
+    // The ticks of a render do not depend on the tempo; only the engine's samples per tick do,
+    // and each render recomputes them from the tempo it renders at.
+    struct Case
+    {
+        const char* what;
+        std::function<juce::String(RenderFixture&, PatchModel&)> render;
+    };
+    const Case cases[] = {
+        {"a background pass",
+         [](RenderFixture& f, PatchModel& patch)
+         {
+             patch.setIsDataGenerated(false, true);
+             patch.setIsShowing(true);
+             f.generator->generatePatchesOutput(true, true, false, {});
+             EXPECT_TRUE(pumpMessagesUntil([&] { return patch.isDataGenerated.load(); }));
+             return noteOnsOf(patch.getMidiFile());
+         }},
+        {"the export",
+         [](RenderFixture& f, PatchModel& patch)
+         {
+             const auto folder = juce::File::createTempFile("export");
+             EXPECT_TRUE(folder.createDirectory());
+             f.generator->exportAllPatchesToDirectory(folder.getFullPathName());
+             juce::MidiFile written;
+             juce::FileInputStream stream(folder.getChildFile(patch.name + ".mid"));
+             EXPECT_TRUE(written.readFrom(stream));
+             return noteOnsOf(written);
+         }},
+        {"the restore's own render of the active patch",
+         [](RenderFixture& f, PatchModel& patch)
+         {
+             f.generator->setActivePatchModel(&patch);
+             restoreTempo(*f.generator, f.generator->bpm); // renders the active patch at once
+             EXPECT_TRUE(patch.isDataGenerated.load());
+             return noteOnsOf(patch.getMidiFile());
+         }},
+        {"the chord progression's bass",
+         [](RenderFixture& f, PatchModel&)
+         {
+             auto& progression = f.generator->chordProgressionModel;
+             progression.originalMidiFileSequence = chordSequence(fourChords);
+             progression.originalMidiFile.clear();
+             progression.originalMidiFile.setTicksPerQuarterNote(ChordProgressionModel::ticksPerQuarter);
+             progression.originalMidiFile.addTrack(progression.originalMidiFileSequence);
+             progression.transformOriginalWithPotentialMovements();
+             juce::MidiFile transformed;
+             transformed.addTrack(progression.midiFileSequence);
+             return noteOnsOf(transformed);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        FakeUserDialogs dialogs;
+        juce::String rendered[2];
+        for (const double tempo : {120.0, 90.0})
+        {
+            RenderFixture fixture;
+            auto* arp = fixture.addRenderPatch("Arp", {{"0|1|2|1"}});
+            restoreTempo(*fixture.generator, tempo);
+            rendered[tempo == 90.0 ? 1 : 0] = c.render(fixture, *arp);
+        }
+        EXPECT_FALSE(rendered[0].isEmpty()) << c.what;
+        EXPECT_EQ(rendered[1], rendered[0]) << c.what << " at 90 beats per minute";
+    }
 }
 
 TEST(RenderPassTest, backgroundRequestsAreDebouncedOnTheClock)
