@@ -271,3 +271,48 @@ TEST(PatchRenderTest, rendersAreRepeatableAndIndependentOfEachOther)
     alone.generator->generatePatchesOutput(false, true, true, {});
     EXPECT_EQ(RenderFixture::bytesOf(stabs->getMidiFile()), first[1]);
 }
+
+TEST(PatchRenderTest, theVelocityAScriptGivesReachesEveryRenderedNote)
+{
+    const auto workedExample = juce::File(LARKMOOR_TEST_DATA_DIR)
+                                   .getChildFile("generatorScripts")
+                                   .getChildFile("softGroove.txt")
+                                   .loadFileAsString();
+    struct Case
+    {
+        const char* what;
+        juce::String script;
+        const char* patch;
+        int velocity;
+    };
+    const Case cases[] = {
+        {"a velocity defined under a name of plain letters", workedExample, "soft groove", 80},
+        {"\"fixed\" followed by a word", "Default Velocity: fixed x\n---\nName: word\nPage 1:\n", "word", 100},
+        {"\"fixed\" followed by nothing", "Name: nothing\nPage 1:\nVelocity: fixed \n", "nothing", 100},
+    };
+    for (const auto& c : cases)
+    {
+        RenderFixture fixture;
+        // Each page starts from a container of sixteenth notes.
+        const auto container = fixture.containerFor({{"0|1|2|1"}});
+        fixture.generator->loadPatchesFromScript(c.script.replace("Page 1:\n", "Page 1:\n" + container + "\n"));
+        for (auto* patch : fixture.generator->patchModels)
+            patch->setIsDataGenerated(false, true);
+        fixture.generator->generatePatchesOutput(false, true, true, {});
+        PatchModel* patch = nullptr;
+        for (auto* candidate : fixture.generator->patchModels)
+            if (candidate->name == c.patch)
+                patch = candidate;
+        ASSERT_NE(patch, nullptr) << c.what;
+        const auto file = patch->getMidiFile();
+        EXPECT_GT(noteOnCount(file), 0) << c.what;
+        for (int t = 0; t < file.getNumTracks(); ++t)
+            for (const auto* holder : *file.getTrack(t))
+            {
+                if (holder->message.isNoteOn())
+                {
+                    EXPECT_EQ(holder->message.getVelocity(), c.velocity) << c.what;
+                }
+            }
+    }
+}
