@@ -141,9 +141,11 @@ void GeneratorModel::stopRendering()
 //==================================================================================================
 // A pass
 
-bool GeneratorModel::passShouldStop() const
+bool GeneratorModel::passShouldStop(const ProgressTask* window) const
 {
-    return abortRequested.load() || juce::Thread::currentThreadShouldExit();
+    // On the thread of a progress window a request to exit is the user's cancel: it ends the
+    // loop before the next patch (the window is asked), but the pass still activates.
+    return abortRequested.load() || (window == nullptr && juce::Thread::currentThreadShouldExit());
 }
 
 void GeneratorModel::applyRenderSettingsToPages(const RenderSettings& settings)
@@ -206,7 +208,7 @@ GeneratorModel::PassResult GeneratorModel::generatePatchesOutputTask(bool regene
             if (window->shouldExit())
                 break;
         }
-        if (passShouldStop())
+        if (passShouldStop(window))
         {
             result.aborted = true;
             break;
@@ -214,7 +216,7 @@ GeneratorModel::PassResult GeneratorModel::generatePatchesOutputTask(bool regene
 
         applyRenderSettingsToPages(settings);
         const bool stored = generateMidiDataForPatch(patch, settings.chordFile, settings.chordSequence, settings);
-        if (passShouldStop())
+        if (passShouldStop(window))
         {
             result.aborted = true;
             break;

@@ -225,3 +225,78 @@ TEST(RenderPassTest, anExportThatCannotWriteSaysSo)
     EXPECT_TRUE(dialogs.notices[0].message.contains(vanished.getFullPathName()));
     EXPECT_FALSE(vanished.exists());
 }
+
+namespace
+{
+    /** Runs a progress job on a thread of its own, as the framework's progress window does, and
+        presses cancel right after the job's first look at the button, while its first patch
+        renders: the window then asks the job's thread to exit. */
+    class CancelDuringFirstPatch : public UserDialogs, public ProgressTask, private juce::Thread
+    {
+    public:
+        CancelDuringFirstPatch() : juce::Thread("progress job") { UserDialogs::setForTesting(this); }
+        ~CancelDuringFirstPatch() override { UserDialogs::setForTesting(nullptr); }
+
+        void showNotice(Icon, const juce::String&, const juce::String& message, const juce::String&,
+                        juce::Component*) override
+        {
+            notices.add(message);
+        }
+        int askQuestion(Icon, const juce::String&, const juce::String&, const juce::StringArray&,
+                        juce::Component*) override
+        {
+            return 0;
+        }
+        bool runWithProgress(const juce::String&, bool, const std::function<void(ProgressTask&)>& jobToRun) override
+        {
+            job = jobToRun;
+            startThread();
+            while (isThreadRunning())
+                juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+            return false;
+        }
+
+        void setProgress(double) override {}
+        void setStatusMessage(const juce::String&) override {}
+        bool shouldExit() const override
+        {
+            const bool pressed = threadShouldExit();
+            const_cast<CancelDuringFirstPatch*>(this)->signalThreadShouldExit();
+            return pressed;
+        }
+
+        juce::StringArray notices;
+
+    private:
+        void run() override { job(*this); }
+
+        std::function<void(ProgressTask&)> job;
+    };
+}
+
+TEST(RenderPassTest, aCancelledExportKeepsWhatItRenderedAndActivatesIt)
+{
+    RenderFixture fixture;
+    fixture.addLibrary();
+    auto& generator = *fixture.generator;
+    ASSERT_EQ(generator.activePatchModel.load(), nullptr);
+    const auto folder = juce::File::createTempFile("export");
+    ASSERT_TRUE(folder.createDirectory());
+
+    {
+        CancelDuringFirstPatch dialogs;
+        generator.exportAllPatchesToDirectory(folder.getFullPathName());
+        EXPECT_TRUE(dialogs.notices.isEmpty()) << dialogs.notices.joinIntoString("\n");
+    }
+
+    // The pass left its loop before the second patch; the first is written, active and playing.
+    auto* first = generator.patchModels[0];
+    EXPECT_FALSE(generator.isGenerating.load());
+    EXPECT_EQ(generatedCount(generator), 1);
+    EXPECT_TRUE(first->isDataGenerated.load());
+    EXPECT_TRUE(folder.getChildFile(first->name + ".mid").existsAsFile());
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 1);
+    EXPECT_EQ(generator.activePatchModel.load(), first);
+    ASSERT_FALSE(fixture.player->handed.empty());
+    EXPECT_EQ(RenderFixture::bytesOf(fixture.player->handed.back().file), RenderFixture::bytesOf(first->getMidiFile()));
+}
