@@ -4,6 +4,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <vector>
+
 /** The pure steps of rendering one patch: the timing of the render, the chord change list, the
     input chord the page engine is given (the progression itself or a flat chord drawn from the
     scale by consonance) and the velocity rule. Any thread.
@@ -79,6 +81,18 @@ public:
     /** The engine's input: note-ons at their tick's sample position, note-offs one tick earlier,
         channel 1; notes below 12 raised by octaves, so that none switches the page. */
     static juce::MidiBuffer engineInput(const juce::MidiMessageSequence& sequence, double samplesPerTick);
+
+    /** A MIDI message at a sample position. */
+    struct TimedEvent
+    {
+        int samplePosition;
+        juce::MidiMessage message;
+    };
+
+    /** A buffer of `events`, which are in order of their sample positions, holding them in that
+        order: the buffer `juce::MidiBuffer::addEvent` builds from them one by one, in time
+        linear in their number. */
+    static juce::MidiBuffer bufferOfSortedEvents(const std::vector<TimedEvent>& events);
 
     /** Consonance weight of two pitch classes (the shorter distance, 0 to 6 semitones). */
     static int consonanceWeight(int pitchClassA, int pitchClassB);

@@ -184,6 +184,54 @@ TEST(PatchRenderInputTest, engineInputKeepsLowNotesAwayFromPageSwitches)
               "off127@87970 off12@87970 off12@87970 off17@87970 off23@87970 on127@0 on12@0 on12@0 on17@0 on23@0");
 }
 
+TEST(PatchRenderInputTest, aBufferWrittenInOneGoHoldsWhatAddingEventsOneByOneGives)
+{
+    auto eventsOf = [](const juce::MidiBuffer& buffer)
+    {
+        juce::StringArray events;
+        for (const auto event : buffer)
+            events.add(juce::String(event.samplePosition) + ":" +
+                       juce::String::toHexString(event.data, event.numBytes, 0));
+        return events;
+    };
+    const juce::uint8 sysex[] = {0x01, 0x02, 0x03, 0x04, 0x05};
+    using Timed = PatchRenderInput::TimedEvent;
+    const std::vector<std::vector<Timed>> cases{
+        {},
+        {{0, juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100)}},
+        {{0, juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100)},
+         {0, juce::MidiMessage::noteOn(1, 64, (juce::uint8) 90)},
+         {7, juce::MidiMessage::programChange(1, 5)},
+         {7, juce::MidiMessage::createSysExMessage(sysex, (int) sizeof(sysex))},
+         {2000000, juce::MidiMessage::noteOff(1, 60, (juce::uint8) 0)}},
+    };
+    for (const auto& events : cases)
+    {
+        juce::MidiBuffer oneByOne;
+        for (const auto& event : events)
+            oneByOne.addEvent(event.message, event.samplePosition);
+        const auto written = PatchRenderInput::bufferOfSortedEvents(events);
+        EXPECT_EQ(eventsOf(written), eventsOf(oneByOne));
+        EXPECT_EQ(written.getNumEvents(), (int) events.size());
+    }
+
+    // The engine's input keeps the order the buffer gets when it is filled from the last event
+    // to the first: within one position, the sequence's later events first.
+    const auto chords = chordSequence({{0, 96, {60, 64, 67}}, {96, 192, {62, 65, 69}}, {96, 192, {60}}});
+    juce::MidiBuffer reference;
+    for (int i = chords.getNumEvents(); --i >= 0;)
+    {
+        const auto& message = chords.getEventPointer(i)->message;
+        const double time = message.getTimeStamp() * 229.6875;
+        if (message.isNoteOn())
+            reference.addEvent(message, (int) time);
+        else
+            reference.addEvent(juce::MidiMessage::noteOff(1, message.getNoteNumber(), (juce::uint8) 0),
+                               (int) std::max(0.0, time - 229.6875));
+    }
+    EXPECT_EQ(eventsOf(PatchRenderInput::engineInput(chords, 229.6875)), eventsOf(reference));
+}
+
 TEST(PatchRenderTest, aPatchRendersThroughTheEngineAndEndsOnTheClosingPitchBends)
 {
     RenderFixture fixture;
