@@ -7,6 +7,36 @@
 #include "generator/GeneratorModel.h"
 #include "generator/PatchRenderInput.h"
 
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace
+{
+    /** Keeps the instance's pages quiet for its lifetime, then gives each its earlier state. */
+    class ScopedQuietPages
+    {
+    public:
+        explicit ScopedQuietPages(GeneratorHost& host)
+        {
+            for (int index = 0; index < PatchModel::maxPreparedPages; ++index)
+                if (auto* page = host.getPage(index))
+                    pages.emplace_back(page, page->quiet.exchange(true));
+        }
+
+        ~ScopedQuietPages()
+        {
+            for (auto& [page, wasQuiet] : pages)
+                page->quiet = wasQuiet;
+        }
+
+    private:
+        std::vector<std::pair<PageModel*, bool>> pages;
+
+        JUCE_DECLARE_NON_COPYABLE(ScopedQuietPages)
+    };
+}
+
 //==================================================================================================
 // Settings of a pass
 
@@ -297,6 +327,9 @@ bool GeneratorModel::generateMidiDataForPatch(PatchModel* patch, juce::MidiFile 
         sequence = PatchRenderInput::repeat(sequence, timing.repetitions, timing.totalTicks / timing.repetitions);
     const auto chordChanges = PatchRenderInput::buildChordChanges(sequence);
 
+    // The pages are the render's working copy, which no view shows: while the patch is put into
+    // them and played, they announce none of their changes.
+    std::optional<ScopedQuietPages> quiet(std::in_place, host);
     patch->preparePages();
 
     const auto inputRequirement = patch->getInputRequirements(0, 0)[0].text;
@@ -327,6 +360,7 @@ bool GeneratorModel::generateMidiDataForPatch(PatchModel* patch, juce::MidiFile 
     // restored since the last render would otherwise stretch this one.
     host.recalculateEngineTiming();
     const auto rendered = host.renderOffline(render);
+    quiet.reset();
     if (!rendered || abortRequested.load() || settings.generation != settingsGeneration.load())
         return false;
 

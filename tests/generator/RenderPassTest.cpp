@@ -2,6 +2,7 @@
 // folder, and the generator torn down or changed while its worker renders.
 
 #include "RenderFixture.h"
+#include "support/AnnouncementCounter.h"
 #include "support/FakeUserDialogs.h"
 #include "support/ManualClock.h"
 #include "support/MessagePump.h"
@@ -299,4 +300,49 @@ TEST(RenderPassTest, aCancelledExportKeepsWhatItRenderedAndActivatesIt)
     EXPECT_EQ(generator.activePatchModel.load(), first);
     ASSERT_FALSE(fixture.player->handed.empty());
     EXPECT_EQ(RenderFixture::bytesOf(fixture.player->handed.back().file), RenderFixture::bytesOf(first->getMidiFile()));
+}
+
+TEST(RenderPassTest, thePagesARenderPreparesAnnounceNothing)
+{
+    // No view shows them: every message they sent would be posted for each listener, behind the
+    // messages the views wait for.
+    ManualClock clock;
+    RenderFixture fixture;
+    fixture.addLibrary();
+    auto& generator = *fixture.generator;
+    generator.generatePatchesOutput(false, true, true, {}); // grows every pattern's steps
+    pumpPendingMessages();
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> render;
+    };
+    const Case cases[] = {
+        {"a pass on the message thread", [&] { generator.generatePatchesOutput(false, true, true, {}); }},
+        {"a background pass",
+         [&]
+         {
+             for (auto* patch : generator.patchModels)
+                 patch->setIsShowing(true); // the tiles on screen
+             generator.generatePatchesOutput(true, true, false, {});
+             clock.advance(300.0);
+             EXPECT_TRUE(pumpUntilIdle(generator, fixture));
+         }},
+    };
+    double swing = 0.5;
+    for (const auto& c : cases)
+    {
+        swing += 0.05;
+        generator.setSwing(swing); // every patch stale
+        pumpPendingMessages();
+        AnnouncementCounter counter(fixture.pluginModel);
+        MessageRecorder patchMessages(*generator.patchModels[0]);
+        c.render();
+        pumpPendingMessages();
+        EXPECT_EQ(generatedCount(generator), generator.patchModels.size()) << c.what;
+        EXPECT_EQ(counter.total(), 0) << c.what << ": " << counter.byKind();
+        // The patches still tell the views about their new MIDI.
+        EXPECT_TRUE(patchMessages.messages.contains("pmNewMidiFile")) << c.what;
+    }
 }
