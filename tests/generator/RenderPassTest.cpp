@@ -6,6 +6,7 @@
 #include "support/FakeUserDialogs.h"
 #include "support/ManualClock.h"
 #include "support/MessagePump.h"
+#include "support/ThreadedProgressDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -227,54 +228,6 @@ TEST(RenderPassTest, anExportThatCannotWriteSaysSo)
     EXPECT_FALSE(vanished.exists());
 }
 
-namespace
-{
-    /** Runs a progress job on a thread of its own, as the framework's progress window does, and
-        presses cancel right after the job's first look at the button, while its first patch
-        renders: the window then asks the job's thread to exit. */
-    class CancelDuringFirstPatch : public UserDialogs, public ProgressTask, private juce::Thread
-    {
-    public:
-        CancelDuringFirstPatch() : juce::Thread("progress job") { UserDialogs::setForTesting(this); }
-        ~CancelDuringFirstPatch() override { UserDialogs::setForTesting(nullptr); }
-
-        void showNotice(Icon, const juce::String&, const juce::String& message, const juce::String&,
-                        juce::Component*) override
-        {
-            notices.add(message);
-        }
-        int askQuestion(Icon, const juce::String&, const juce::String&, const juce::StringArray&,
-                        juce::Component*) override
-        {
-            return 0;
-        }
-        bool runWithProgress(const juce::String&, bool, const std::function<void(ProgressTask&)>& jobToRun) override
-        {
-            job = jobToRun;
-            startThread();
-            while (isThreadRunning())
-                juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-            return false;
-        }
-
-        void setProgress(double) override {}
-        void setStatusMessage(const juce::String&) override {}
-        bool shouldExit() const override
-        {
-            const bool pressed = threadShouldExit();
-            const_cast<CancelDuringFirstPatch*>(this)->signalThreadShouldExit();
-            return pressed;
-        }
-
-        juce::StringArray notices;
-
-    private:
-        void run() override { job(*this); }
-
-        std::function<void(ProgressTask&)> job;
-    };
-}
-
 TEST(RenderPassTest, aCancelledExportKeepsWhatItRenderedAndActivatesIt)
 {
     RenderFixture fixture;
@@ -285,7 +238,8 @@ TEST(RenderPassTest, aCancelledExportKeepsWhatItRenderedAndActivatesIt)
     ASSERT_TRUE(folder.createDirectory());
 
     {
-        CancelDuringFirstPatch dialogs;
+        ThreadedProgressDialogs dialogs;
+        dialogs.cancelAfterLooks = 1; // pressed while the first patch renders
         generator.exportAllPatchesToDirectory(folder.getFullPathName());
         EXPECT_TRUE(dialogs.notices.isEmpty()) << dialogs.notices.joinIntoString("\n");
     }
