@@ -178,10 +178,14 @@ TEST(RenderPassTest, exportWritesOneLegalUniqueFilePerAvailablePatch)
 
     const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("export");
     ASSERT_TRUE(folder.createDirectory());
+    juce::Component pluginWindow; // the full-screen component of the open editor
+    fixture.pluginModel.fullScreenComponent = &pluginWindow;
     generator.exportAllPatchesToDirectory(folder.getFullPathName());
+    fixture.pluginModel.fullScreenComponent = nullptr;
 
     ASSERT_EQ(dialogs.progressTitles.size(), 1);
     EXPECT_EQ(dialogs.progressTitles[0], "Larkmoor: Generating new content...");
+    EXPECT_EQ(dialogs.progressCentredOn[0], &pluginWindow) << "centred on the plug-in window, not the screen";
     EXPECT_TRUE(dialogs.notices.empty());
     const auto files = folder.findChildFiles(juce::File::findFiles, true, "*");
     EXPECT_EQ(files.size(), 7);

@@ -38,7 +38,8 @@ namespace testing_support
             return 0;
         }
 
-        bool runWithProgress(const juce::String&, bool, const std::function<void(ProgressTask&)>& jobToRun) override
+        bool runWithProgress(const juce::String&, bool, const std::function<void(ProgressTask&)>& jobToRun,
+                             juce::Component*) override
         {
             job = jobToRun;
             const auto start = juce::Time::getMillisecondCounterHiRes();
