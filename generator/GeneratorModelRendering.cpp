@@ -7,13 +7,13 @@
 #include "generator/GeneratorModel.h"
 #include "generator/PatchRenderInput.h"
 
-#include <optional>
 #include <utility>
 #include <vector>
 
 namespace
 {
-    /** Keeps the instance's pages quiet for its lifetime, then gives each its earlier state. */
+    /** Keeps the instance's pages quiet until `restore` or its end, then gives each its earlier
+        state. */
     class ScopedQuietPages
     {
     public:
@@ -24,10 +24,14 @@ namespace
                     pages.emplace_back(page, page->quiet.exchange(true));
         }
 
-        ~ScopedQuietPages()
+        ~ScopedQuietPages() { restore(); }
+
+        /** Gives each page its earlier state now (once). */
+        void restore()
         {
             for (auto& [page, wasQuiet] : pages)
                 page->quiet = wasQuiet;
+            pages.clear();
         }
 
     private:
@@ -329,7 +333,7 @@ bool GeneratorModel::generateMidiDataForPatch(PatchModel* patch, juce::MidiFile 
 
     // The pages are the render's working copy, which no view shows: while the patch is put into
     // them and played, they announce none of their changes.
-    std::optional<ScopedQuietPages> quiet(std::in_place, host);
+    ScopedQuietPages quiet(host);
     patch->preparePages();
 
     const auto inputRequirement = patch->getInputRequirements(0, 0)[0].text;
@@ -360,7 +364,7 @@ bool GeneratorModel::generateMidiDataForPatch(PatchModel* patch, juce::MidiFile 
     // restored since the last render would otherwise stretch this one.
     host.recalculateEngineTiming();
     const auto rendered = host.renderOffline(render);
-    quiet.reset();
+    quiet.restore();
     if (!rendered || abortRequested.load() || settings.generation != settingsGeneration.load())
         return false;
 
