@@ -262,7 +262,11 @@ void PluginModel::setCurrentPageNumber(int pageNumber, bool force)
     if (!juce::isPositiveAndBelow(pageNumber, numberOfPages))
         return;
 
-    if (pageNumber != currentPageNumber.load())
+    // A quiet page is a working copy no view shows (the generator's renders): switching to it
+    // tells neither the host nor the views.
+    const auto* target = pageNumber < pages.size() ? pages[pageNumber] : nullptr;
+    const bool announce = target == nullptr || !target->quiet.load();
+    if (announce && pageNumber != currentPageNumber.load())
         informHostAboutChanges();
     if (!force && pageNumber == currentPageNumber.load())
         return;
@@ -275,7 +279,8 @@ void PluginModel::setCurrentPageNumber(int pageNumber, bool force)
     // a page-switch note made on the audio thread.
     if (subProject != nullptr && isMessageThread())
         subProject->setPageNumber(pageNumber, false);
-    postPageChange();
+    if (announce)
+        postPageChange();
 }
 
 void PluginModel::pageSwitchNoteReceived(int pageNumber) noexcept

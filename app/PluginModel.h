@@ -104,8 +104,9 @@ public:
     /** Switches the current page. A request for another page first notifies the host (even if
         the switch is then refused); with `force` false the current page is not switched again;
         while `pageChangeAllowed` is false nothing switches. A switch hard-stops the running
-        sequencers and sends "pageChange". A number outside 0 to 11 is ignored. Any thread (the
-        message is posted to the message thread). */
+        sequencers and sends "pageChange"; a switch to a quiet page notifies and sends nothing.
+        A number outside 0 to 11 is ignored. Any thread (the message is posted to the message
+        thread). */
     void setCurrentPageNumber(int pageNumber, bool force);
 
     //==============================================================================================

@@ -150,7 +150,8 @@ void PluginModelGeneratorHost::abortOfflineRender()
 bool PluginModelGeneratorHost::runWithProgress(const juce::String& title, bool canCancel,
                                                const std::function<void(ProgressTask&)>& job)
 {
-    return UserDialogs::get().runWithProgress(title, canCancel, job);
+    // Centred on the plug-in window while one is open.
+    return UserDialogs::get().runWithProgress(title, canCancel, job, model.fullScreenComponent);
 }
 
 juce::String PluginModelGeneratorHost::chooseFolder(const juce::String& title, const juce::String& startFolder)

@@ -20,8 +20,9 @@ namespace
     class ProgressWindowJob final : public juce::ThreadWithProgressWindow, public ProgressTask
     {
     public:
-        ProgressWindowJob(const juce::String& title, bool canCancel, const std::function<void(ProgressTask&)>& jobToRun)
-            : juce::ThreadWithProgressWindow(title, true, canCancel), job(jobToRun)
+        ProgressWindowJob(const juce::String& title, bool canCancel, const std::function<void(ProgressTask&)>& jobToRun,
+                          juce::Component* centreOn)
+            : juce::ThreadWithProgressWindow(title, true, canCancel, cancellingTimeOutMs, {}, centreOn), job(jobToRun)
         {
         }
 
@@ -34,6 +35,10 @@ namespace
         bool shouldExit() const override { return threadShouldExit(); }
 
     private:
+        /** How long a cancelled job may take to return before the framework ends its thread (the
+            framework's own default). */
+        static constexpr int cancellingTimeOutMs = 10000;
+
         std::function<void(ProgressTask&)> job;
     };
 
@@ -292,8 +297,8 @@ namespace
             return std::make_unique<WindowJob>(title, std::move(job), *window, std::move(onFinished));
         }
 
-        bool runWithProgress(const juce::String& title, bool canCancel,
-                             const std::function<void(ProgressTask&)>& job) override
+        bool runWithProgress(const juce::String& title, bool canCancel, const std::function<void(ProgressTask&)>& job,
+                             juce::Component* centreOn) override
         {
             JUCE_ASSERT_MESSAGE_THREAD
             if (!aScreenIsAvailable())
@@ -302,7 +307,7 @@ namespace
                 job(task);
                 return true;
             }
-            ProgressWindowJob window(title, canCancel, job);
+            ProgressWindowJob window(title, canCancel, job, centreOn);
             return window.runThread();
         }
     };

@@ -51,11 +51,13 @@ public:
     askQuestionInWindow(Icon icon, const juce::String& title, const juce::String& message,
                         const juce::StringArray& buttons, juce::Component* window, std::function<void(int)> onAnswer);
 
-    /** Runs `job` on a background thread behind a modal progress window titled `title` and
-        returns when it has finished. Returns false when the user cancelled. Message thread.
+    /** Runs `job` on a background thread behind a modal progress window titled `title`,
+        centred on `centreOn` (null: on the screen), and returns when it has finished. Returns
+        false when the user cancelled. Message thread.
     */
     virtual bool runWithProgress(const juce::String& title, bool canCancel,
-                                 const std::function<void(ProgressTask&)>& job) = 0;
+                                 const std::function<void(ProgressTask&)>& job,
+                                 juce::Component* centreOn = nullptr) = 0;
 
     /** A job started by `startWithProgress`; destroying it waits for the job to end and drops
         its callback. */

@@ -339,7 +339,7 @@ void InputTransformer::reset()
     chordChangeDataString.clear();
     needsAScale.store(false, std::memory_order_relaxed);
     cacheable.store(true, std::memory_order_relaxed);
-    sendActionMessage(valuesChangedMessage);
+    announceChange();
 }
 
 void InputTransformer::clearPreviousChord()
@@ -356,7 +356,7 @@ void InputTransformer::setValuesFromString(const juce::String& text)
     const auto compact = text.removeCharacters(" ");
     if (compact.isEmpty())
     {
-        sendActionMessage(valuesChangedMessage);
+        announceChange();
         return;
     }
 
@@ -377,7 +377,7 @@ void InputTransformer::setValuesFromString(const juce::String& text)
             chordChangeValue.store(leadingInteger(chordChangeDataString), std::memory_order_relaxed);
         calculateNeedsAScale();
     }
-    sendActionMessage(valuesChangedMessage);
+    announceChange();
 }
 
 bool InputTransformer::actionNeedsAScale(int code)
@@ -449,7 +449,7 @@ void InputTransformer::setFxValue(int slot, int code)
         return;
     fxValues[(size_t) slot].store(code, std::memory_order_relaxed);
     recalculateDataStrings();
-    sendActionMessage(valuesChangedMessage);
+    announceChange();
 }
 
 int InputTransformer::getFxValue(int slot) const
@@ -465,7 +465,7 @@ void InputTransformer::setChordChangeValue(int newValue)
         return;
     chordChangeValue.store(newValue, std::memory_order_relaxed);
     recalculateDataStrings();
-    sendActionMessage(valuesChangedMessage);
+    announceChange();
 }
 
 bool InputTransformer::hasChain() const
@@ -1089,4 +1089,10 @@ void InputTransformer::setNotesCloseToPreviousChord(Chord& chord)
     chord.clearQuick();
     chord.addArray(result);
     chord.sort();
+}
+
+void InputTransformer::announceChange()
+{
+    if (quietFlag == nullptr || !quietFlag->load(std::memory_order_relaxed))
+        sendActionMessage(valuesChangedMessage);
 }

@@ -144,7 +144,16 @@ public:
     /** Number of results in the process-wide transformation cache. Any thread. */
     static int getNumberOfCachedTransformations();
 
+    /** While `*flag` is true (the owning page is quiet) the transformer sends no message of its
+        changes; set by the page or pattern that owns it (null: it always sends). Thread of the
+        owner. */
+    void setQuietFlag(const std::atomic<bool>* flag) noexcept { quietFlag = flag; }
+
 private:
+    /** Sends `valuesChangedMessage` unless the owner is quiet. */
+    void announceChange();
+
+    const std::atomic<bool>* quietFlag = nullptr;
     /** Storage that never shrinks below the capacity the engine needs, so chord edits on the
         engine thread do not allocate. */
     static constexpr int chordCapacity = maxChordNotes + 4 * numberOfSlots;

@@ -18,6 +18,7 @@ PageModel::PageModel(ModelContext* owner, int pageIndex) : index(pageIndex), mod
             ownPatternIds[(size_t) numberOfOwnPatterns++] = pattern->id;
         }
     }
+    inputTransformer.setQuietFlag(&quiet);
     inputTransformer.addActionListener(this);
 }
 

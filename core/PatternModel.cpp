@@ -62,8 +62,20 @@ void PatternModel::changed() noexcept
 void PatternModel::setPage(PageModel* newPage) noexcept
 {
     page = newPage;
+    inputTransformer.setQuietFlag(quietFlag());
     for (auto* step : steps)
-        step->setChangeCounter(stepChangeCounter());
+        attachStep(*step);
+}
+
+const std::atomic<bool>* PatternModel::quietFlag() const noexcept
+{
+    return page != nullptr ? &page->quiet : nullptr;
+}
+
+void PatternModel::attachStep(StepData& step) noexcept
+{
+    step.setChangeCounter(stepChangeCounter());
+    step.setQuietFlag(quietFlag());
 }
 
 std::atomic<unsigned>* PatternModel::stepChangeCounter() const noexcept
@@ -116,8 +128,7 @@ void PatternModel::extendStepDataMemoryIfNeeded(int numberOfSteps)
     numberOfSteps = juce::jmin(numberOfSteps, maxLength);
     while (steps.size() < numberOfSteps)
     {
-        auto* step = steps.add(new StepData("-", steps.size()));
-        step->setChangeCounter(stepChangeCounter());
+        attachStep(*steps.add(new StepData("-", steps.size())));
     }
 }
 

@@ -174,6 +174,10 @@ private:
     void restartInputNotes();
     void changed() noexcept;
     std::atomic<unsigned>* stepChangeCounter() const noexcept;
+    /** The page's quiet flag, or null without a page. */
+    const std::atomic<bool>* quietFlag() const noexcept;
+    /** Gives a step of this pattern the page's change counter and quiet flag. */
+    void attachStep(StepData& step) noexcept;
     void sendUnlessQuiet(const juce::String& message);
 
     juce::OwnedArray<StepData> steps;

@@ -53,6 +53,12 @@ void StepData::changed() noexcept
         changeCounter->fetch_add(1, std::memory_order_relaxed);
 }
 
+void StepData::announce(const juce::String& message)
+{
+    if (quietFlag == nullptr || !quietFlag->load(std::memory_order_relaxed))
+        sendActionMessage(message);
+}
+
 void StepData::setKind(Kind kind)
 {
     changed();
@@ -67,14 +73,14 @@ void StepData::setEmpty()
 {
     setKind(Kind::empty);
     static const juce::String message("setEmptyChange"); // built once: sent for every step of a loaded page
-    sendActionMessage(message);
+    announce(message);
 }
 
 void StepData::setStop()
 {
     setKind(Kind::stop);
     static const juce::String message("setStopChange"); // built once: sent for every step of a loaded page
-    sendActionMessage(message);
+    announce(message);
 }
 
 void StepData::setNote()
@@ -85,14 +91,14 @@ void StepData::setNote()
     strum = 0;
     velocity = 1.0;
     static const juce::String message("setNoteChange"); // built once: sent for every step of a loaded page
-    sendActionMessage(message);
+    announce(message);
 }
 
 void StepData::setStopNonChordNotes()
 {
     setKind(Kind::stopNonChordNotes);
     static const juce::String message("setStopNonChordNotesChange"); // built once: sent for every step of a loaded page
-    sendActionMessage(message);
+    announce(message);
 }
 
 template <typename Value> void StepData::assignAndAnnounce(Value& field, Value value, const juce::String& message)
@@ -101,7 +107,7 @@ template <typename Value> void StepData::assignAndAnnounce(Value& field, Value v
         return;
     field = value;
     changed();
-    sendActionMessage(message);
+    announce(message);
 }
 
 void StepData::setNoteValue(int value)
@@ -230,7 +236,7 @@ void StepData::setFromString(const juce::String& tokenText, int)
 
     setExtraDataValuesFromString(extraDataText);
     static const juce::String message("completeChange"); // built once: sent for every step of a loaded page
-    sendActionMessage(message);
+    announce(message);
 }
 
 juce::String StepData::getString() const
@@ -259,7 +265,7 @@ void StepData::clearExtraData()
     extraData.clear();
     changed();
     static const juce::String message("extradataChange"); // built once: sent for every step of a loaded page
-    sendActionMessage(message);
+    announce(message);
 }
 
 void StepData::setExtraDataValuesFromString(const juce::String& text)
@@ -329,7 +335,7 @@ void StepData::setExtraDataValue(const juce::String& key, const juce::Array<int>
     }
     changed();
     static const juce::String message("extradataChange"); // built once: sent for every step of a loaded page
-    sendActionMessage(message);
+    announce(message);
 }
 
 template <typename Visitor> void StepData::visitWrittenEntries(Visitor&& visitor) const

@@ -146,6 +146,11 @@ public:
         (null: nothing counts). Thread of the step's owner. */
     void setChangeCounter(std::atomic<unsigned>* counter) noexcept { changeCounter = counter; }
 
+    /** While `*flag` is true (the owning page is quiet) the step sends no messages of its
+        changes; set by the pattern that holds the step (null: it always sends). Thread of the
+        step's owner. */
+    void setQuietFlag(const std::atomic<bool>* flag) noexcept { quietFlag = flag; }
+
 private:
     enum class Kind
     {
@@ -163,8 +168,11 @@ private:
     /** Stores `value` in `field` when it differs from it: counts the change and sends `message`. */
     template <typename Value> void assignAndAnnounce(Value& field, Value value, const juce::String& message);
     void changed() noexcept;
+    /** Sends `message` unless the owning page is quiet. */
+    void announce(const juce::String& message);
 
     std::atomic<unsigned>* changeCounter = nullptr;
+    const std::atomic<bool>* quietFlag = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StepData)
 };

@@ -435,8 +435,9 @@ private:
     void finishPass(const PassResult& result);
     /** Writes a patch's pages' render settings (quietly) before it is rendered. */
     void applyRenderSettingsToPages(const RenderSettings& settings);
-    /** A pass should stop: abort asked for, or the thread asked to exit. */
-    bool passShouldStop() const;
+    /** A pass should stop without activating: abort asked for, or (without a window) the thread
+        asked to exit. */
+    bool passShouldStop(const ProgressTask* window) const;
 
     // Background requests, message thread only.
     bool backgroundRequestPending = false;

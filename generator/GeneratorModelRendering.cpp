@@ -7,6 +7,40 @@
 #include "generator/GeneratorModel.h"
 #include "generator/PatchRenderInput.h"
 
+#include <utility>
+#include <vector>
+
+namespace
+{
+    /** Keeps the instance's pages quiet until `restore` or its end, then gives each its earlier
+        state. */
+    class ScopedQuietPages
+    {
+    public:
+        explicit ScopedQuietPages(GeneratorHost& host)
+        {
+            for (int index = 0; index < PatchModel::maxPreparedPages; ++index)
+                if (auto* page = host.getPage(index))
+                    pages.emplace_back(page, page->quiet.exchange(true));
+        }
+
+        ~ScopedQuietPages() { restore(); }
+
+        /** Gives each page its earlier state now (once). */
+        void restore()
+        {
+            for (auto& [page, wasQuiet] : pages)
+                page->quiet = wasQuiet;
+            pages.clear();
+        }
+
+    private:
+        std::vector<std::pair<PageModel*, bool>> pages;
+
+        JUCE_DECLARE_NON_COPYABLE(ScopedQuietPages)
+    };
+}
+
 //==================================================================================================
 // Settings of a pass
 
@@ -141,9 +175,11 @@ void GeneratorModel::stopRendering()
 //==================================================================================================
 // A pass
 
-bool GeneratorModel::passShouldStop() const
+bool GeneratorModel::passShouldStop(const ProgressTask* window) const
 {
-    return abortRequested.load() || juce::Thread::currentThreadShouldExit();
+    // On the thread of a progress window a request to exit is the user's cancel: it ends the
+    // loop before the next patch (the window is asked), but the pass still activates.
+    return abortRequested.load() || (window == nullptr && juce::Thread::currentThreadShouldExit());
 }
 
 void GeneratorModel::applyRenderSettingsToPages(const RenderSettings& settings)
@@ -206,7 +242,7 @@ GeneratorModel::PassResult GeneratorModel::generatePatchesOutputTask(bool regene
             if (window->shouldExit())
                 break;
         }
-        if (passShouldStop())
+        if (passShouldStop(window))
         {
             result.aborted = true;
             break;
@@ -214,7 +250,7 @@ GeneratorModel::PassResult GeneratorModel::generatePatchesOutputTask(bool regene
 
         applyRenderSettingsToPages(settings);
         const bool stored = generateMidiDataForPatch(patch, settings.chordFile, settings.chordSequence, settings);
-        if (passShouldStop())
+        if (passShouldStop(window))
         {
             result.aborted = true;
             break;
@@ -295,6 +331,9 @@ bool GeneratorModel::generateMidiDataForPatch(PatchModel* patch, juce::MidiFile 
         sequence = PatchRenderInput::repeat(sequence, timing.repetitions, timing.totalTicks / timing.repetitions);
     const auto chordChanges = PatchRenderInput::buildChordChanges(sequence);
 
+    // The pages are the render's working copy, which no view shows: while the patch is put into
+    // them and played, they announce none of their changes.
+    ScopedQuietPages quiet(host);
     patch->preparePages();
 
     const auto inputRequirement = patch->getInputRequirements(0, 0)[0].text;
@@ -321,7 +360,11 @@ bool GeneratorModel::generateMidiDataForPatch(PatchModel* patch, juce::MidiFile 
     render.randomSeed =
         (juce::int64)(((juce::uint64)(juce::uint32) patch->name.hashCode() << 32) ^ (juce::uint32) settings.chordHash);
 
+    // The engine's samples per tick follow the tempo only when its timing is recomputed: a tempo
+    // restored since the last render would otherwise stretch this one.
+    host.recalculateEngineTiming();
     const auto rendered = host.renderOffline(render);
+    quiet.restore();
     if (!rendered || abortRequested.load() || settings.generation != settingsGeneration.load())
         return false;
 

@@ -4,8 +4,10 @@
 #include "generator/PageScriptValues.h"
 #include "generator/PatchArraySorter.h"
 #include "generator/PatchModel.h"
+#include "persistence/LoadSave.h"
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -121,19 +123,27 @@ juce::StringArray GeneratorScriptReader::splitLines(const juce::String& scriptTe
     return lines;
 }
 
-bool GeneratorScriptReader::isSafeDefinitionName(const juce::String& name)
+juce::String GeneratorScriptReader::replaceOutsideContainers(const juce::String& text, const juce::String& name,
+                                                             const juce::String& replacement)
 {
-    if (name.isEmpty())
-        return false;
-    for (auto p = name.getCharPointer(); !p.isEmpty(); ++p)
+    if (name.isEmpty() || !text.contains(name))
+        return text;
+    juce::String result;
+    int from = 0;
+    while (from < text.length())
     {
-        const auto c = *p;
-        const bool inContainer = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                                 c == '+' || c == '-' || c == '=' || c == '_' || c == ' ' || c == '\t';
-        if (!inContainer)
-            return true;
+        const int start = text.indexOf(from, LoadSave::datastringStartMarker);
+        const int plainEnd = start < 0 ? text.length() : start;
+        result << text.substring(from, plainEnd).replace(name, replacement);
+        if (start < 0)
+            break;
+        // A container runs to its end marker, or to the end of the text when it has none.
+        const int end = text.indexOf(start, LoadSave::datastringEndMarker);
+        const int spanEnd = end < 0 ? text.length() : end + (int) strlen(LoadSave::datastringEndMarker);
+        result << text.substring(start, spanEnd);
+        from = spanEnd;
     }
-    return false;
+    return result;
 }
 
 int GeneratorScriptReader::drawIndex(int seed, int copyNumber, int listSize)
@@ -236,8 +246,7 @@ juce::String GeneratorScriptReader::substituteDefinitions(const juce::String& li
 {
     juce::String result = line;
     for (const auto& [name, replacement] : definitions)
-        if (result.contains(name))
-            result = result.replace(name, replacement);
+        result = replaceOutsideContainers(result, name, replacement);
     return result;
 }
 
@@ -246,14 +255,6 @@ void GeneratorScriptReader::define(const juce::String& line)
     const auto [name, replacement] = splitAtFirst(line.replace(definePrefix, ""), ':');
     if (name.isEmpty())
         return;
-    if (!isSafeDefinitionName(name))
-    {
-        messages.add("DEFINE \"" + name +
-                     "\" refused: a name of only letters, digits, \"+\", \"-\", \"=\", \"_\" and blanks can occur "
-                     "inside a page container; add another character, for example \"$" +
-                     name + "\".");
-        return;
-    }
     definitions[name] = replacement;
 }
 

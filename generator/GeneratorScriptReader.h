@@ -41,10 +41,11 @@ public:
     /** What was refused or cut while reading, for the developer. */
     juce::StringArray messages;
 
-    /** True when `name` may be defined: a name made only of the characters of a page container's
-        body (letters, digits, "+", "-", "=", "_" and blanks) could occur inside a container, and
-        its replacement would corrupt that container. Any thread. */
-    static bool isSafeDefinitionName(const juce::String& name);
+    /** `text` with every occurrence of `name` replaced by `replacement`, except inside page
+        containers ("odxs" to the next "odxe", or to the end of the text): a definition never
+        corrupts a container, whatever its name. Any thread. */
+    static juce::String replaceOutsideContainers(const juce::String& text, const juce::String& name,
+                                                 const juce::String& replacement);
 
     /** The drawn index of a random-pattern line: the seed plus the copy number through one step of
         the 48-bit linear congruential generator, its absolute value modulo `listSize`. May lie

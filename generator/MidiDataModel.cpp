@@ -3,10 +3,12 @@
 #include "core/KeyValueStringPair.h"
 #include "core/StringTools.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iomanip>
 #include <locale>
 #include <sstream>
+#include <vector>
 
 namespace
 {
@@ -23,7 +25,8 @@ namespace
 
 juce::String MidiDataModel::getString() const
 {
-    juce::String events;
+    // A stream grows its buffer geometrically; appending to a string copies it every time.
+    juce::MemoryOutputStream events;
     for (const auto* event : sequence)
     {
         const auto& message = event->message;
@@ -36,7 +39,8 @@ juce::String MidiDataModel::getString() const
 
     juce::String text;
     text << "bpm:" << formatTempo(bpm) << ";mt:" << numerator << ";mb:" << denominator << ";tpq:" << ticksPerQuarter
-         << ";sRoot:" << scale.getRootNote() << ";sScale:" << scale.getScaleNumber() << ";data:" << events << ";";
+         << ";sRoot:" << scale.getRootNote() << ";sScale:" << scale.getScaleNumber() << ";data:" << events.toString()
+         << ";";
     return text;
 }
 
@@ -81,6 +85,10 @@ void MidiDataModel::setFromString(const juce::String& text)
 
 void MidiDataModel::readEvents(const juce::String& list)
 {
+    // Sorted here by tick, keeping the text's order within a tick, and then appended: a
+    // sequence inserts each event after the last one that is not later, which takes a search
+    // from its end for every event of a text written out of order.
+    std::vector<juce::MidiMessage> read;
     int count = 0;
     for (auto entry : juce::StringArray::fromTokens(list, "|", ""))
     {
@@ -114,8 +122,12 @@ void MidiDataModel::readEvents(const juce::String& list)
                                                  (juce::uint8) 0);
         }
         message.setTimeStamp(tick);
-        // Added after every event that is not later, so equal ticks keep the text's order.
-        sequence.addEvent(message);
+        read.push_back(message);
         ++count;
     }
+    std::stable_sort(read.begin(), read.end(),
+                     [](const juce::MidiMessage& a, const juce::MidiMessage& b)
+                     { return a.getTimeStamp() < b.getTimeStamp(); });
+    for (const auto& message : read)
+        sequence.addEvent(message);
 }

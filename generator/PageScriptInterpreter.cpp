@@ -127,7 +127,7 @@ struct PageScriptInterpreter::Run
             const int colon = trimmed.indexOfChar(':');
             if (pattern == nullptr || colon < 0)
                 return {};
-            const double threshold = PageScriptValues::readNumber(trimmed.substring(averageKeyword.length(), colon));
+            const double threshold = PageScriptValues::readThreshold(trimmed.substring(averageKeyword.length(), colon));
             double mean = 0.0;
             if (const auto notes = noteSteps(*pattern); !notes.isEmpty())
             {

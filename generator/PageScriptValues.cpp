@@ -18,6 +18,12 @@ double PageScriptValues::readNumber(const juce::String& text)
     return juce::jlimit(-maxNumberMagnitude, maxNumberMagnitude, value);
 }
 
+double PageScriptValues::readThreshold(const juce::String& text)
+{
+    const double value = text.trimStart().getDoubleValue();
+    return std::isnan(value) ? 0.0 : value;
+}
+
 juce::StringArray PageScriptValues::splitItems(const juce::String& value)
 {
     return StringTools::getStringArrayFromString(value, ",");

@@ -21,6 +21,12 @@ public:
         or when it is not finite. Bounded to +/- maxNumberMagnitude. Any thread. */
     static double readNumber(const juce::String& text);
 
+    /** The decimal number at the start of `text` after leading white space, unbounded: a number
+        too large for a double reads as infinity with its sign, so a comparison with it holds as
+        the text says; 0 when there is no number. For thresholds, never for arithmetic. Any
+        thread. */
+    static double readThreshold(const juce::String& text);
+
     /** The comma-separated items of an action value (a last item that is empty after trimming is
         dropped; the others keep their white space). Any thread. */
     static juce::StringArray splitItems(const juce::String& value);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 #include <utility>
+#include <vector>
 
 PatchRenderInput::Timing PatchRenderInput::computeTiming(double sampleRate, double bpm, int numerator, int denominator,
                                                          double lengthTicks, int ticksPerQuarterNote, int beats)
@@ -215,7 +217,13 @@ int PatchRenderInput::velocityFor(const juce::String& requirement)
     if (requirement.isEmpty())
         return -1;
     if (requirement.startsWith("fixed "))
-        return std::min(highestNote, requirement.substring(6).getIntValue() & 0xff);
+    {
+        // Only a number counts; "fixed loud" is any other text.
+        const auto value = requirement.substring(6).trimStart();
+        const int digitsFrom = value.startsWithChar('-') || value.startsWithChar('+') ? 1 : 0;
+        if (juce::CharacterFunctions::isDigit(value[digitsFrom]))
+            return std::min(highestNote, value.getIntValue() & 0xff);
+    }
     return defaultVelocity;
 }
 
@@ -248,18 +256,50 @@ juce::MidiBuffer PatchRenderInput::engineInput(const juce::MidiMessageSequence& 
         return note;
     };
 
-    juce::MidiBuffer buffer;
+    // The events in the order the buffer holds them: by sample position and, within one
+    // position, from the sequence's last event to its first.
+    std::vector<TimedEvent> entries;
+    entries.reserve((size_t) sequence.getNumEvents());
     for (int i = sequence.getNumEvents(); --i >= 0;)
     {
         const auto& message = sequence.getEventPointer(i)->message;
         const double time = message.getTimeStamp() * samplesPerTick;
         if (message.isNoteOn())
-            buffer.addEvent(juce::MidiMessage::noteOn(1, lifted(message.getNoteNumber()),
-                                                      (juce::uint8) std::min(highestNote, (int) message.getVelocity())),
-                            (int) std::max(0.0, time));
+            entries.push_back(
+                {(int) std::max(0.0, time),
+                 juce::MidiMessage::noteOn(1, lifted(message.getNoteNumber()),
+                                           (juce::uint8) std::min(highestNote, (int) message.getVelocity()))});
         else if (message.isNoteOff())
-            buffer.addEvent(juce::MidiMessage::noteOff(1, lifted(message.getNoteNumber()), (juce::uint8) 0),
-                            (int) std::max(0.0, time - samplesPerTick));
+            entries.push_back({(int) std::max(0.0, time - samplesPerTick),
+                               juce::MidiMessage::noteOff(1, lifted(message.getNoteNumber()), (juce::uint8) 0)});
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const TimedEvent& a, const TimedEvent& b) { return a.samplePosition < b.samplePosition; });
+    return bufferOfSortedEvents(entries);
+}
+
+juce::MidiBuffer PatchRenderInput::bufferOfSortedEvents(const std::vector<TimedEvent>& events)
+{
+    // The framework's addEvent searches the buffer from its start for every event, so a buffer
+    // of n events costs n squared; events already in order are written in its own layout (each
+    // event: its 32-bit sample position, its 16-bit size, its bytes) in one pass instead.
+    constexpr size_t header = sizeof(juce::int32) + sizeof(juce::uint16);
+    size_t total = 0;
+    for (const auto& event : events)
+        total += header + (size_t) event.message.getRawDataSize();
+
+    juce::MidiBuffer buffer;
+    buffer.data.resize((int) total);
+    auto* out = buffer.data.getRawDataPointer();
+    for (const auto& event : events)
+    {
+        jassert(&event == events.data() || (&event - 1)->samplePosition <= event.samplePosition);
+        const auto position = (juce::int32) event.samplePosition;
+        const auto size = (juce::uint16) event.message.getRawDataSize();
+        std::memcpy(out, &position, sizeof(position));
+        std::memcpy(out + sizeof(position), &size, sizeof(size));
+        std::memcpy(out + header, event.message.getRawData(), size);
+        out += header + size;
     }
     return buffer;
 }

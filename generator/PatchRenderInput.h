@@ -4,6 +4,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <vector>
+
 /** The pure steps of rendering one patch: the timing of the render, the chord change list, the
     input chord the page engine is given (the progression itself or a flat chord drawn from the
     scale by consonance) and the velocity rule. Any thread.
@@ -68,7 +70,9 @@ public:
     /** The flat chord as a sequence: note-ons at tick 0, note-offs at the last tick. */
     static juce::MidiMessageSequence flatChordSequence(const juce::Array<int>& notes, juce::int64 totalTicks);
 
-    /** The new velocity of every note-on by the velocity requirement; -1 keeps them. */
+    /** The new velocity of every note-on by the velocity requirement: -1 (keep them) for the
+        empty text, the low eight bits of the number after "fixed " (at most 127), and 100 for any
+        other text, "fixed " without a number included. */
     static int velocityFor(const juce::String& requirement);
 
     /** Every note-on above velocity 0 with `velocity` (or as it is for -1), pairs matched. */
@@ -77,6 +81,18 @@ public:
     /** The engine's input: note-ons at their tick's sample position, note-offs one tick earlier,
         channel 1; notes below 12 raised by octaves, so that none switches the page. */
     static juce::MidiBuffer engineInput(const juce::MidiMessageSequence& sequence, double samplesPerTick);
+
+    /** A MIDI message at a sample position. */
+    struct TimedEvent
+    {
+        int samplePosition;
+        juce::MidiMessage message;
+    };
+
+    /** A buffer of `events`, which are in order of their sample positions, holding them in that
+        order: the buffer `juce::MidiBuffer::addEvent` builds from them one by one, in time
+        linear in their number. */
+    static juce::MidiBuffer bufferOfSortedEvents(const std::vector<TimedEvent>& events);
 
     /** Consonance weight of two pitch classes (the shorter distance, 0 to 6 semitones). */
     static int consonanceWeight(int pitchClassA, int pitchClassB);

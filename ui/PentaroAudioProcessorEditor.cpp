@@ -64,7 +64,8 @@ PentaroAudioProcessorEditor::PentaroAudioProcessorEditor(juce::AudioProcessor& p
 PentaroAudioProcessorEditor::~PentaroAudioProcessorEditor()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    // An open pattern editor or converter would drop its unsaved edit here, once they exist.
+    // An open pattern editor or MIDI converter is part of the full-screen container and closes
+    // with it.
     if (pluginModel.lookAndFeel == &pluginLookAndFeel)
         pluginModel.lookAndFeel = nullptr;
     if (pluginModel.fullScreenComponent == &fullScreenComponent)

@@ -53,11 +53,11 @@ TEST_F(GeneratorModelTest, variantTwoBuildsOneGeneratorThatDrivesTheEngineTempo)
 
     EXPECT_EQ(fixture.pluginModel.tempo, 120.0);
 
-    // A restored tempo reaches the page engine's clock when its timing is recomputed, as every
-    // render first does.
+    // A restored tempo reaches the page engine's clock with the restore's render of the active
+    // patch.
+    generator().setActivePatchModel(fixture.addPatch("Playing"));
     generator().setModelFromXml(stateWith([](juce::XmlElement& general) { general.setAttribute("bpm", 90.0); }).get());
     EXPECT_EQ(fixture.pluginModel.generatorTempo.load(), 90.0);
-    fixture.pluginModel.calculateTickAdder(false);
     EXPECT_EQ(fixture.pluginModel.tempo, 90.0);
     EXPECT_DOUBLE_EQ(fixture.pluginModel.samplesPerTick, fixture.pluginModel.sampleRate * 60.0 / 90.0 / 96.0);
 }
@@ -347,6 +347,7 @@ TEST_F(GeneratorModelTest, garbageValuesRestoreBounded)
         {"outputGain", "nan", [](auto& g) { return g.getOutputGainValue() == 1.0f; }},
         {"activePatchModelName", "nobody", [](auto& g) { return g.activePatchModel.load() == nullptr; }},
     };
+    generator().setActivePatchModel(fixture.addPatch("Playing"));
     for (const auto& c : cases)
     {
         generator().setModelFromXml(stateWith(
@@ -358,7 +359,7 @@ TEST_F(GeneratorModelTest, garbageValuesRestoreBounded)
                                         })
                                         .get());
         EXPECT_TRUE(c.holds(generator())) << c.attribute << "=" << c.value;
-        fixture.pluginModel.calculateTickAdder(false);
+        // The restore rendered the active patch with the engine's clock set from the tempo.
         EXPECT_TRUE(std::isfinite(fixture.pluginModel.samplesPerTick) && fixture.pluginModel.samplesPerTick > 27.0)
             << c.attribute << "=" << c.value << ": the engine's clock stays within 999 beats per minute";
     }

@@ -81,12 +81,18 @@ TEST_F(GeneratorScriptReaderTest, scriptEdgeCases)
          {"n"},
          {"NumberOfBeats: 44\n"},
          {"$b"}},
-        {"a definition name that can occur inside a container is refused",
+        {"a definition name of plain letters is replaced",
          "DEFINE soft: fixed 80\nDefault Velocity: soft\n---\nName: s\nPage 1:",
          false,
          {"s"},
-         {"Velocity: soft\n"},
-         {"fixed 80"}},
+         {"Velocity: fixed 80\n"},
+         {"Velocity: soft"}},
+        {"a definition line is substituted before it is read: the second defines the first's value",
+         "DEFINE A: X\nDEFINE A: Y\n---\nName: n\nPage 1:\nA X",
+         false,
+         {"n"},
+         {"\nY Y\n"},
+         {"Y X"}},
         {"comments are cut and paused lines skipped, separators included",
          "Name: c // a note\nPAUSE_READING\n---\nName: skipped\nRESTART_READING\nPage 1:",
          false,
@@ -224,34 +230,35 @@ TEST_F(GeneratorScriptReaderTest, drawIndexFollowsTheLinearCongruentialStep)
             << c.seed << " + " << c.copy << " of " << c.size;
 }
 
-TEST_F(GeneratorScriptReaderTest, definitionsThatCouldHitAContainerAreRefusedAndReported)
+TEST_F(GeneratorScriptReaderTest, definitionsNeverReachInsideAContainer)
 {
     const auto container = sourceContainer();
-    // A piece of the container's body: replacing it would corrupt the page.
+    // A piece of the container's body, defined under its own name: replaced everywhere but there.
     const auto inside = container.substring(14, 17);
-    const auto script = "DEFINE " + inside + ": broken\nDEFINE $safe: Action target: 2\n---\nName: d\nPage 1:\n" +
-                        container + "\n$safe";
+    const auto script = "DEFINE " + inside + ": Action target: 2\n---\nName: d\nPage 1:\n" + container + " " + inside +
+                        "\n" + inside + " " + container.upToLastOccurrenceOf("_", false, false);
 
-    for (const bool developerMode : {false, true})
+    model.devMode = true;
+    load(script);
+    ASSERT_EQ(names(), juce::StringArray({"d"}));
+    const auto& text = generator.patchModels[0]->script;
+    EXPECT_TRUE(text.contains(container + " Action target: 2\n")) << text;
+    // A container without its end marker runs to the end of its line.
+    EXPECT_TRUE(text.contains("\nAction target: 2 " + container.upToLastOccurrenceOf("_", false, false) + "\n"))
+        << text;
+    EXPECT_TRUE(generator.libraryMessages.isEmpty());
+
+    struct Case
     {
-        SCOPED_TRACE(developerMode);
-        model.devMode = developerMode;
-        load(script);
-        ASSERT_EQ(names(), juce::StringArray({"d"}));
-        const auto& text = generator.patchModels[0]->script;
-        EXPECT_TRUE(text.contains(container));
-        EXPECT_TRUE(text.contains("\nAction target: 2\n"));
-        ASSERT_EQ(generator.libraryMessages.size(), developerMode ? 1 : 0);
-        if (developerMode)
-        {
-            EXPECT_TRUE(generator.libraryMessages[0].contains("DEFINE \"" + inside + "\" refused"));
-        }
-    }
-
-    EXPECT_TRUE(GeneratorScriptReader::isSafeDefinitionName("$velocity"));
-    EXPECT_TRUE(GeneratorScriptReader::isSafeDefinitionName("soft.velocity"));
-    for (const char* name : {"soft", "a_b", "x-y", "A+B=C", "two words", ""})
-        EXPECT_FALSE(GeneratorScriptReader::isSafeDefinitionName(name)) << name;
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {{"a odxsa_aodxe a", "b odxsa_aodxe b"},
+                          {"odxsa odxe odxsa", "odxsa odxe odxsa"},
+                          {"odxe a odxs", "odxe b odxs"},
+                          {"", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GeneratorScriptReader::replaceOutsideContainers(c.text, "a", "b"), c.expected) << c.text;
 }
 
 TEST_F(GeneratorScriptReaderTest, hugeCountsAreCutWithAMessage)

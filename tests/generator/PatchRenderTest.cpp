@@ -149,7 +149,8 @@ TEST(PatchRenderInputTest, velocityRequirements)
         int velocity;
     };
     const Case cases[] = {{"", -1},           {"fixed 100", 100}, {"fixed 300", 44}, {"fixed 127", 127},
-                          {"fixed 255", 127}, {"fixed x", 0},     {"loud", 100}};
+                          {"fixed 255", 127}, {"fixed x", 100},   {"fixed ", 100},   {"fixed  80", 80},
+                          {"fixed -", 100},   {"loud", 100}};
     const auto chords = chordSequence({{0, 384, {60, 64}}});
     for (const auto& c : cases)
     {
@@ -181,6 +182,54 @@ TEST(PatchRenderInputTest, engineInputKeepsLowNotesAwayFromPageSwitches)
     // Note-offs one tick before their time stamp.
     EXPECT_EQ(seen.joinIntoString(" "),
               "off127@87970 off12@87970 off12@87970 off17@87970 off23@87970 on127@0 on12@0 on12@0 on17@0 on23@0");
+}
+
+TEST(PatchRenderInputTest, aBufferWrittenInOneGoHoldsWhatAddingEventsOneByOneGives)
+{
+    auto eventsOf = [](const juce::MidiBuffer& buffer)
+    {
+        juce::StringArray events;
+        for (const auto event : buffer)
+            events.add(juce::String(event.samplePosition) + ":" +
+                       juce::String::toHexString(event.data, event.numBytes, 0));
+        return events;
+    };
+    const juce::uint8 sysex[] = {0x01, 0x02, 0x03, 0x04, 0x05};
+    using Timed = PatchRenderInput::TimedEvent;
+    const std::vector<std::vector<Timed>> cases{
+        {},
+        {{0, juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100)}},
+        {{0, juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100)},
+         {0, juce::MidiMessage::noteOn(1, 64, (juce::uint8) 90)},
+         {7, juce::MidiMessage::programChange(1, 5)},
+         {7, juce::MidiMessage::createSysExMessage(sysex, (int) sizeof(sysex))},
+         {2000000, juce::MidiMessage::noteOff(1, 60, (juce::uint8) 0)}},
+    };
+    for (const auto& events : cases)
+    {
+        juce::MidiBuffer oneByOne;
+        for (const auto& event : events)
+            oneByOne.addEvent(event.message, event.samplePosition);
+        const auto written = PatchRenderInput::bufferOfSortedEvents(events);
+        EXPECT_EQ(eventsOf(written), eventsOf(oneByOne));
+        EXPECT_EQ(written.getNumEvents(), (int) events.size());
+    }
+
+    // The engine's input keeps the order the buffer gets when it is filled from the last event
+    // to the first: within one position, the sequence's later events first.
+    const auto chords = chordSequence({{0, 96, {60, 64, 67}}, {96, 192, {62, 65, 69}}, {96, 192, {60}}});
+    juce::MidiBuffer reference;
+    for (int i = chords.getNumEvents(); --i >= 0;)
+    {
+        const auto& message = chords.getEventPointer(i)->message;
+        const double time = message.getTimeStamp() * 229.6875;
+        if (message.isNoteOn())
+            reference.addEvent(message, (int) time);
+        else
+            reference.addEvent(juce::MidiMessage::noteOff(1, message.getNoteNumber(), (juce::uint8) 0),
+                               (int) std::max(0.0, time - 229.6875));
+    }
+    EXPECT_EQ(eventsOf(PatchRenderInput::engineInput(chords, 229.6875)), eventsOf(reference));
 }
 
 TEST(PatchRenderTest, aPatchRendersThroughTheEngineAndEndsOnTheClosingPitchBends)
@@ -269,4 +318,49 @@ TEST(PatchRenderTest, rendersAreRepeatableAndIndependentOfEachOther)
     auto* stabs = alone.addRenderPatch("Stabs", {{"0|-|0|-", "-|0|-|0"}, PatternModel::modeFullChord, 12, 0.6});
     alone.generator->generatePatchesOutput(false, true, true, {});
     EXPECT_EQ(RenderFixture::bytesOf(stabs->getMidiFile()), first[1]);
+}
+
+TEST(PatchRenderTest, theVelocityAScriptGivesReachesEveryRenderedNote)
+{
+    const auto workedExample = juce::File(LARKMOOR_TEST_DATA_DIR)
+                                   .getChildFile("generatorScripts")
+                                   .getChildFile("softGroove.txt")
+                                   .loadFileAsString();
+    struct Case
+    {
+        const char* what;
+        juce::String script;
+        const char* patch;
+        int velocity;
+    };
+    const Case cases[] = {
+        {"a velocity defined under a name of plain letters", workedExample, "soft groove", 80},
+        {"\"fixed\" followed by a word", "Default Velocity: fixed x\n---\nName: word\nPage 1:\n", "word", 100},
+        {"\"fixed\" followed by nothing", "Name: nothing\nPage 1:\nVelocity: fixed \n", "nothing", 100},
+    };
+    for (const auto& c : cases)
+    {
+        RenderFixture fixture;
+        // Each page starts from a container of sixteenth notes.
+        const auto container = fixture.containerFor({{"0|1|2|1"}});
+        fixture.generator->loadPatchesFromScript(c.script.replace("Page 1:\n", "Page 1:\n" + container + "\n"));
+        for (auto* patch : fixture.generator->patchModels)
+            patch->setIsDataGenerated(false, true);
+        fixture.generator->generatePatchesOutput(false, true, true, {});
+        PatchModel* patch = nullptr;
+        for (auto* candidate : fixture.generator->patchModels)
+            if (candidate->name == c.patch)
+                patch = candidate;
+        ASSERT_NE(patch, nullptr) << c.what;
+        const auto file = patch->getMidiFile();
+        EXPECT_GT(noteOnCount(file), 0) << c.what;
+        for (int t = 0; t < file.getNumTracks(); ++t)
+            for (const auto* holder : *file.getTrack(t))
+            {
+                if (holder->message.isNoteOn())
+                {
+                    EXPECT_EQ(holder->message.getVelocity(), c.velocity) << c.what;
+                }
+            }
+    }
 }

@@ -2,9 +2,11 @@
 // folder, and the generator torn down or changed while its worker renders.
 
 #include "RenderFixture.h"
+#include "support/AnnouncementCounter.h"
 #include "support/FakeUserDialogs.h"
 #include "support/ManualClock.h"
 #include "support/MessagePump.h"
+#include "support/ThreadedProgressDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,96 @@ namespace
                        fixture.player->handed.size() > 0;
             },
             10000);
+    }
+
+    /** Tick and note of every note-on of the file, in order: what a render plays, whatever the
+        tempo it was rendered at. */
+    juce::String noteOnsOf(const juce::MidiFile& file)
+    {
+        juce::StringArray notes;
+        for (int t = 0; t < file.getNumTracks(); ++t)
+            for (const auto* holder : *file.getTrack(t))
+                if (holder->message.isNoteOn())
+                    notes.add(juce::String((int) holder->message.getTimeStamp()) + ":" +
+                              juce::String(holder->message.getNoteNumber()));
+        return notes.joinIntoString(" ");
+    }
+
+    /** Restores the generator's own state with another tempo, as the host's project does. */
+    void restoreTempo(GeneratorModel& generator, double beatsPerMinute)
+    {
+        const auto state = generator.getXmlFromModel();
+        state->getChildByName(GeneratorModel::xmlGeneralTag)->setAttribute("bpm", beatsPerMinute);
+        generator.setModelFromXml(state.get());
+        ASSERT_EQ(generator.bpm, beatsPerMinute);
+    }
+}
+
+TEST(RenderPassTest, aRestoredTempoChangesNoTickOfAnyRender)
+{
+    // The ticks of a render do not depend on the tempo; only the engine's samples per tick do,
+    // and each render recomputes them from the tempo it renders at.
+    struct Case
+    {
+        const char* what;
+        std::function<juce::String(RenderFixture&, PatchModel&)> render;
+    };
+    const Case cases[] = {
+        {"a background pass",
+         [](RenderFixture& f, PatchModel& patch)
+         {
+             patch.setIsDataGenerated(false, true);
+             patch.setIsShowing(true);
+             f.generator->generatePatchesOutput(true, true, false, {});
+             EXPECT_TRUE(pumpMessagesUntil([&] { return patch.isDataGenerated.load(); }));
+             return noteOnsOf(patch.getMidiFile());
+         }},
+        {"the export",
+         [](RenderFixture& f, PatchModel& patch)
+         {
+             const auto folder = juce::File::createTempFile("export");
+             EXPECT_TRUE(folder.createDirectory());
+             f.generator->exportAllPatchesToDirectory(folder.getFullPathName());
+             juce::MidiFile written;
+             juce::FileInputStream stream(folder.getChildFile(patch.name + ".mid"));
+             EXPECT_TRUE(written.readFrom(stream));
+             return noteOnsOf(written);
+         }},
+        {"the restore's own render of the active patch",
+         [](RenderFixture& f, PatchModel& patch)
+         {
+             f.generator->setActivePatchModel(&patch);
+             restoreTempo(*f.generator, f.generator->bpm); // renders the active patch at once
+             EXPECT_TRUE(patch.isDataGenerated.load());
+             return noteOnsOf(patch.getMidiFile());
+         }},
+        {"the chord progression's bass",
+         [](RenderFixture& f, PatchModel&)
+         {
+             auto& progression = f.generator->chordProgressionModel;
+             progression.originalMidiFileSequence = chordSequence(fourChords);
+             progression.originalMidiFile.clear();
+             progression.originalMidiFile.setTicksPerQuarterNote(ChordProgressionModel::ticksPerQuarter);
+             progression.originalMidiFile.addTrack(progression.originalMidiFileSequence);
+             progression.transformOriginalWithPotentialMovements();
+             juce::MidiFile transformed;
+             transformed.addTrack(progression.midiFileSequence);
+             return noteOnsOf(transformed);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        FakeUserDialogs dialogs;
+        juce::String rendered[2];
+        for (const double tempo : {120.0, 90.0})
+        {
+            RenderFixture fixture;
+            auto* arp = fixture.addRenderPatch("Arp", {{"0|1|2|1"}});
+            restoreTempo(*fixture.generator, tempo);
+            rendered[tempo == 90.0 ? 1 : 0] = c.render(fixture, *arp);
+        }
+        EXPECT_FALSE(rendered[0].isEmpty()) << c.what;
+        EXPECT_EQ(rendered[1], rendered[0]) << c.what << " at 90 beats per minute";
     }
 }
 
@@ -86,10 +178,14 @@ TEST(RenderPassTest, exportWritesOneLegalUniqueFilePerAvailablePatch)
 
     const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("export");
     ASSERT_TRUE(folder.createDirectory());
+    juce::Component pluginWindow; // the full-screen component of the open editor
+    fixture.pluginModel.fullScreenComponent = &pluginWindow;
     generator.exportAllPatchesToDirectory(folder.getFullPathName());
+    fixture.pluginModel.fullScreenComponent = nullptr;
 
     ASSERT_EQ(dialogs.progressTitles.size(), 1);
     EXPECT_EQ(dialogs.progressTitles[0], "Larkmoor: Generating new content...");
+    EXPECT_EQ(dialogs.progressCentredOn[0], &pluginWindow) << "centred on the plug-in window, not the screen";
     EXPECT_TRUE(dialogs.notices.empty());
     const auto files = folder.findChildFiles(juce::File::findFiles, true, "*");
     EXPECT_EQ(files.size(), 7);
@@ -134,4 +230,77 @@ TEST(RenderPassTest, anExportThatCannotWriteSaysSo)
     ASSERT_EQ(dialogs.notices.size(), 1u);
     EXPECT_TRUE(dialogs.notices[0].message.contains(vanished.getFullPathName()));
     EXPECT_FALSE(vanished.exists());
+}
+
+TEST(RenderPassTest, aCancelledExportKeepsWhatItRenderedAndActivatesIt)
+{
+    RenderFixture fixture;
+    fixture.addLibrary();
+    auto& generator = *fixture.generator;
+    ASSERT_EQ(generator.activePatchModel.load(), nullptr);
+    const auto folder = juce::File::createTempFile("export");
+    ASSERT_TRUE(folder.createDirectory());
+
+    {
+        ThreadedProgressDialogs dialogs;
+        dialogs.cancelAfterLooks = 1; // pressed while the first patch renders
+        generator.exportAllPatchesToDirectory(folder.getFullPathName());
+        EXPECT_TRUE(dialogs.notices.isEmpty()) << dialogs.notices.joinIntoString("\n");
+    }
+
+    // The pass left its loop before the second patch; the first is written, active and playing.
+    auto* first = generator.patchModels[0];
+    EXPECT_FALSE(generator.isGenerating.load());
+    EXPECT_EQ(generatedCount(generator), 1);
+    EXPECT_TRUE(first->isDataGenerated.load());
+    EXPECT_TRUE(folder.getChildFile(first->name + ".mid").existsAsFile());
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 1);
+    EXPECT_EQ(generator.activePatchModel.load(), first);
+    ASSERT_FALSE(fixture.player->handed.empty());
+    EXPECT_EQ(RenderFixture::bytesOf(fixture.player->handed.back().file), RenderFixture::bytesOf(first->getMidiFile()));
+}
+
+TEST(RenderPassTest, thePagesARenderPreparesAnnounceNothing)
+{
+    // No view shows them: every message they sent would be posted for each listener, behind the
+    // messages the views wait for.
+    ManualClock clock;
+    RenderFixture fixture;
+    fixture.addLibrary();
+    auto& generator = *fixture.generator;
+    generator.generatePatchesOutput(false, true, true, {}); // grows every pattern's steps
+    pumpPendingMessages();
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> render;
+    };
+    const Case cases[] = {
+        {"a pass on the message thread", [&] { generator.generatePatchesOutput(false, true, true, {}); }},
+        {"a background pass",
+         [&]
+         {
+             for (auto* patch : generator.patchModels)
+                 patch->setIsShowing(true); // the tiles on screen
+             generator.generatePatchesOutput(true, true, false, {});
+             clock.advance(300.0);
+             EXPECT_TRUE(pumpUntilIdle(generator, fixture));
+         }},
+    };
+    double swing = 0.5;
+    for (const auto& c : cases)
+    {
+        swing += 0.05;
+        generator.setSwing(swing); // every patch stale
+        pumpPendingMessages();
+        AnnouncementCounter counter(fixture.pluginModel);
+        MessageRecorder patchMessages(*generator.patchModels[0]);
+        c.render();
+        pumpPendingMessages();
+        EXPECT_EQ(generatedCount(generator), generator.patchModels.size()) << c.what;
+        EXPECT_EQ(counter.total(), 0) << c.what << ": " << counter.byKind();
+        // The patches still tell the views about their new MIDI.
+        EXPECT_TRUE(patchMessages.messages.contains("pmNewMidiFile")) << c.what;
+    }
 }

@@ -3,6 +3,7 @@
 #include "app/UserDialogs.h"
 
 #include <deque>
+#include <vector>
 
 namespace testing_support
 {
@@ -39,9 +40,11 @@ namespace testing_support
             return answer;
         }
 
-        bool runWithProgress(const juce::String& title, bool, const std::function<void(ProgressTask&)>& job) override
+        bool runWithProgress(const juce::String& title, bool, const std::function<void(ProgressTask&)>& job,
+                             juce::Component* centreOn) override
         {
             progressTitles.add(title);
+            progressCentredOn.push_back(centreOn);
             job(*this);
             return !cancelProgress;
         }
@@ -53,6 +56,8 @@ namespace testing_support
         std::vector<Shown> notices, questions;
         std::deque<int> answers;
         juce::StringArray progressTitles, statusMessages;
+        /** The component each progress window was centred on (null: the screen). */
+        std::vector<juce::Component*> progressCentredOn;
         double lastProgress = 0.0;
         bool cancelProgress = false;
     };

@@ -1,0 +1,111 @@
+// A chord progression text as long as the progression texts may be (MidiDataModel::maxEvents note
+// events): reading it as a ".cps" text, writing and restoring it with the host's state, and
+// rendering one patch over it. Each runs on the message thread, so each should take well under a
+// second; the argument is the number of note events, to show how the time grows with them.
+
+#include "app/PluginModel.h"
+#include "generator/GeneratorModel.h"
+#include "generator/MidiDataModel.h"
+#include "generator/PatchModel.h"
+#include "persistence/LoadSave.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+    constexpr int notesPerChord = 4;
+    constexpr int ticksPerChord = 8;
+
+    /** One half of a ".cps" text: chords of four notes, each sounding until the next starts. */
+    juce::String progressionText(int events)
+    {
+        juce::MemoryOutputStream text;
+        text << "bpm:120;mt:4;mb:4;tpq:96;sRoot:0;sScale:1;data:";
+        const int chords = events / (2 * notesPerChord);
+        const int roots[] = {48, 45, 41, 43};
+        for (int c = 0; c < chords; ++c)
+        {
+            const int start = c * ticksPerChord;
+            for (int n = 0; n < notesPerChord; ++n)
+                text << "N" << roots[c % 4] + 4 * n << ",100:" << start << "|";
+            for (int n = 0; n < notesPerChord; ++n)
+                text << "n" << roots[c % 4] + 4 * n << ":" << start + ticksPerChord << "|";
+        }
+        text << ";";
+        return text.toString();
+    }
+
+    juce::String cpsText(int events)
+    {
+        const auto half = progressionText(events);
+        return half + ChordProgressionModel::partSeparator + half;
+    }
+}
+
+/** Reading a ".cps" text and accepting it, as the chord progression chooser does. */
+static void BM_LoadLongProgressionText(benchmark::State& state)
+{
+    PluginModel model;
+    auto& progression = GeneratorModel::of(model)->chordProgressionModel;
+    const auto text = cpsText((int) state.range(0));
+    for (auto _ : state)
+        progression.loadChordProgressionFromDataString(text, true);
+    state.counters["events"] = (double) progression.midiFileSequence.getNumEvents();
+}
+BENCHMARK(BM_LoadLongProgressionText)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+/** Writing the generator's state with the progression, as the host saves its project. */
+static void BM_SaveLongProgressionState(benchmark::State& state)
+{
+    PluginModel model;
+    auto& generator = *GeneratorModel::of(model);
+    generator.chordProgressionModel.loadChordProgressionFromDataString(cpsText((int) state.range(0)), true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(generator.chordProgressionModel.getXmlFromModel());
+}
+BENCHMARK(BM_SaveLongProgressionState)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+/** Restoring the progression from the host's state. */
+static void BM_RestoreLongProgressionState(benchmark::State& state)
+{
+    PluginModel model;
+    auto& progression = GeneratorModel::of(model)->chordProgressionModel;
+    progression.loadChordProgressionFromDataString(cpsText((int) state.range(0)), true);
+    const auto element = progression.getXmlFromModel();
+    for (auto _ : state)
+        progression.setModelFromXml(element.get());
+    state.counters["events"] = (double) progression.midiFileSequence.getNumEvents();
+}
+BENCHMARK(BM_RestoreLongProgressionState)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+/** Rendering one patch of sixteenth notes over the whole progression. */
+static void BM_RenderPatchOverLongProgression(benchmark::State& state)
+{
+    PluginModel model;
+    auto& generator = *GeneratorModel::of(model);
+    generator.chordProgressionModel.loadChordProgressionFromDataString(cpsText((int) state.range(0)), true);
+
+    PageModel page(&model, PageModel::scratchPageIndex);
+    page.quiet = true;
+    const auto patterns = page.getPatternModels();
+    patterns[0]->setFromPatternString("0|1|2|1");
+    patterns[0]->setActive(1, true);
+    const auto container =
+        LoadSave::convertStringToDatastring(model.loadSave->getXmlForPageModel(&page, 0, true)->toString(), "mvp1");
+    PatchModel patch(&model, &generator);
+    patch.setModelFromScript("Name: Arp\nsimple: " + container);
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        patch.setIsDataGenerated(false, true);
+        const auto settings = generator.takeRenderSettings();
+        state.ResumeTiming();
+        if (!generator.generateMidiDataForPatch(&patch, settings.chordFile, settings.chordSequence, settings))
+            state.SkipWithError("the patch did not render");
+    }
+    const auto file = patch.getMidiFile();
+    state.counters["renderedEvents"] = file.getNumTracks() > 0 ? (double) file.getTrack(0)->getNumEvents() : 0.0;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+}
+BENCHMARK(BM_RenderPatchOverLongProgression)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);

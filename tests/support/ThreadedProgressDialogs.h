@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/UserDialogs.h"
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+
+namespace testing_support
+{
+    /** Stand-in for the system's windows whose progress jobs run as the framework's progress
+        window runs them: on a thread of their own while the message thread goes on delivering
+        messages; cancel asks that thread to exit. The window closes with a message posted when
+        the job has ended, so it waits behind everything the job left in the queue: `closedMs`
+        is the time from the start of the job until that message arrived, `writtenMs` until the
+        job's thread ended. Notices are recorded,
+        questions get their first button. Installs itself for the life of the object. Message
+        thread. */
+    class ThreadedProgressDialogs : public UserDialogs, public ProgressTask, private juce::Thread
+    {
+    public:
+        ThreadedProgressDialogs() : juce::Thread("progress job") { UserDialogs::setForTesting(this); }
+        ~ThreadedProgressDialogs() override
+        {
+            UserDialogs::setForTesting(nullptr);
+            stopThread(-1);
+        }
+
+        void showNotice(Icon, const juce::String&, const juce::String& message, const juce::String&,
+                        juce::Component*) override
+        {
+            notices.add(message);
+        }
+
+        int askQuestion(Icon, const juce::String&, const juce::String&, const juce::StringArray&,
+                        juce::Component*) override
+        {
+            return 0;
+        }
+
+        bool runWithProgress(const juce::String&, bool, const std::function<void(ProgressTask&)>& jobToRun,
+                             juce::Component*) override
+        {
+            job = jobToRun;
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            startThread();
+            while (isThreadRunning())
+                juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+            writtenMs = juce::Time::getMillisecondCounterHiRes() - start;
+            bool closed = false;
+            juce::MessageManager::callAsync([&closed] { closed = true; });
+            while (!closed)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil(0);
+            closedMs = juce::Time::getMillisecondCounterHiRes() - start;
+            return !cancelled;
+        }
+
+        void setProgress(double) override {}
+        void setStatusMessage(const juce::String&) override {}
+
+        /** The job's look at the cancel button. */
+        bool shouldExit() const override
+        {
+            const bool pressed = threadShouldExit();
+            cancelled = cancelled || pressed;
+            if (++looks == cancelAfterLooks)
+                const_cast<ThreadedProgressDialogs*>(this)->signalThreadShouldExit();
+            return pressed;
+        }
+
+        /** The cancel button is pressed right after the job's look number `cancelAfterLooks`
+            (0: never). */
+        int cancelAfterLooks = 0;
+        juce::StringArray notices;
+        double writtenMs = 0.0;
+        double closedMs = 0.0;
+
+    private:
+        void run() override { job(*this); }
+
+        std::function<void(ProgressTask&)> job;
+        mutable int looks = 0;
+        mutable bool cancelled = false;
+    };
+}
