@@ -286,15 +286,20 @@ bool SubProject::setFromXml(const juce::XmlElement& xml, int page)
     {
         const auto type = parameter->getValueType();
         const juce::Identifier attribute(parameter->name);
+        // "nan" or "inf" would be stored as read, and a value that never equals itself keeps its
+        // control announcing it forever: a number that is not finite reads as the default.
+        const bool finite = std::isfinite(xml.getDoubleAttribute(attribute));
         if (type == "double")
         {
             auto* number = static_cast<SubProjectParameterDouble*>(parameter);
-            number->setValue(xml.getDoubleAttribute(attribute, number->defaultValue), p, false);
+            number->setValue(finite ? xml.getDoubleAttribute(attribute, number->defaultValue) : number->defaultValue, p,
+                             false);
         }
         else if (type == "int")
         {
             auto* number = static_cast<SubProjectParameterInt*>(parameter);
-            number->setValue(xml.getIntAttribute(attribute, number->defaultValue), p, false);
+            number->setValue(finite ? xml.getIntAttribute(attribute, number->defaultValue) : number->defaultValue, p,
+                             false);
         }
         else if (type == "string" || type == "stateComponent")
         {
