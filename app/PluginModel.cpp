@@ -13,6 +13,9 @@
 #include "persistence/AtomicTextFile.h"
 #include "persistence/LoadSave.h"
 
+#include <algorithm>
+#include <iterator>
+
 //==================================================================================================
 // Construction and teardown
 
@@ -396,6 +399,7 @@ void PluginModel::timerCallback()
     }
     if (pendingHostNotices.exchange(0) > 0)
         sendActionMessage("internalChangeNumberChange");
+    showActivityLights();
     pageEngine.watchdog();
     // The edits of the last interval reach the live engine. A generator's render edits the pages
     // on its own thread (and publishes them there): only while none runs are they read here.
@@ -413,6 +417,27 @@ void PluginModel::timerCallback()
         pageEngine.publishPageSnapshots();
         generator->renderLock.unlock();
     }
+}
+
+void PluginModel::showActivityLights()
+{
+    const auto* published = pageEngine.activityLights.takeNewest();
+    if (published == nullptr)
+        return;
+    std::vector<StepData*> lit(published->steps.begin(), published->steps.begin() + published->size);
+    std::sort(lit.begin(), lit.end());
+
+    // A step lit by two sequencers counts twice: the differences are taken as multisets.
+    std::vector<StepData*> switchedOff, switchedOn;
+    std::set_difference(litStepsShown.begin(), litStepsShown.end(), lit.begin(), lit.end(),
+                        std::back_inserter(switchedOff));
+    std::set_difference(lit.begin(), lit.end(), litStepsShown.begin(), litStepsShown.end(),
+                        std::back_inserter(switchedOn));
+    for (auto* step : switchedOff)
+        step->setActivityLight(0);
+    for (auto* step : switchedOn)
+        step->setActivityLight(1);
+    litStepsShown = std::move(lit);
 }
 
 void PluginModel::addInputNoteIfNeeded(int note, Sequencer*, juce::uint8 velocity)

@@ -30,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 /** The model of one plug-in instance and the composition root of everything that is not user
     interface: it builds and owns the pages, the registry of their patterns and the sub-models,
@@ -579,6 +580,10 @@ private:
     /** Page switches and host notices left by other threads for the timer to post. */
     std::atomic<int> pendingPageChanges{0};
     std::atomic<int> pendingHostNotices{0};
+    /** Switches the steps' lights to the newest lit steps the engine published (timer). */
+    void showActivityLights();
+    /** The lit steps as the steps' lights show them, sorted (message thread). */
+    std::vector<StepData*> litStepsShown;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(PluginModel)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PluginModel)

@@ -76,7 +76,8 @@ public:
     void setStrum(int value);
 
     /** Adds one light when `on` is non-zero, removes one otherwise (never below 0); always sends
-        "activityLight". Any thread (the sequencer lights steps while it plays). */
+        "activityLight". Message thread: the plug-in model's timer switches the lights to the steps
+        the page engine published as lit. */
     void setActivityLight(int on);
 
     /** Reads a step token: kind, note value, octave, velocity, strum and the extra-data group.

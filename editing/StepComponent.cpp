@@ -157,7 +157,8 @@ void StepComponent::displayStepLabel()
 
     bool accented = stepsPerBeat > 0 && index % stepsPerBeat == 0;
     auto* model = pluginModel();
-    if (stepData->activityLight.load() > 0 && model != nullptr && !model->heldInputNotes.isEmpty())
+    // The engine's own held notes belong to the audio thread: what it published of them counts.
+    if (stepData->activityLight.load() > 0 && model != nullptr && model->pageEngine.holdsInputNotes())
     {
         stepLabel.setColour(juce::Label::backgroundColourId, juce::Colours::white.withAlpha(litLabelAlpha));
         accented = true;

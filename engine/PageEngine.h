@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/StepData.h"
+#include "engine/ActivityLights.h"
 #include "engine/ChannelNotePair.h"
 #include "engine/EnginePages.h"
 #include "engine/FixedHashMap.h"
@@ -289,6 +290,19 @@ public:
     /** Set first thing in the owner's teardown: sequencers then leave the pages' steps alone. */
     std::atomic<bool> shuttingDown{false};
 
+    //==============================================================================================
+    // What the views show of the engine
+
+    /** A sequencer switched a step's light on or off. Engine thread. */
+    void lightsChanged() noexcept { lightsNeedPublishing = true; }
+
+    /** The steps lit by the running sequencers, published at the end of a live block in which a
+        light changed; the owner's message thread takes them from here. */
+    ActivityLights activityLights;
+
+    /** Whether any input note was held at the end of the last live block. Any thread. */
+    bool holdsInputNotes() const noexcept { return inputNotesHeld.load(std::memory_order_relaxed); }
+
 private:
     enum EngineRequest
     {
@@ -323,6 +337,7 @@ private:
     void sendToPreview(const juce::MidiMessage& message, int position);
     void inputNoteOff(int note);
     void updateInputNotesWaiting();
+    void publishForViews() noexcept;
 
     void removeAllInputNotesNow(bool clearHeldNotes);
     void hardStopNow();
@@ -339,6 +354,11 @@ private:
     /** The pages' content generation when a block last published on its own thread. */
     unsigned checkedPagesGeneration = 0;
     bool pagesChecked = false;
+
+    /** A light changed since the lit steps were last published (engine thread). */
+    bool lightsNeedPublishing = false;
+    /** Published for the views by `publishForViews`. */
+    std::atomic<bool> inputNotesHeld{false};
 
     /** Every sequencer the engine built; `idleSequencers` are those not running. */
     std::vector<std::unique_ptr<Sequencer>> sequencerStore;

@@ -122,6 +122,21 @@ namespace
 //==================================================================================================
 // The block
 
+void PageEngine::publishForViews() noexcept
+{
+    // An offline render lights nothing the views show; the next live block publishes again.
+    if (offlineRender.load())
+        return;
+    inputNotesHeld.store(!heldInputNotes.isEmpty(), std::memory_order_relaxed);
+    if (!lightsNeedPublishing)
+        return;
+    lightsNeedPublishing = false;
+    auto& list = activityLights.startList();
+    for (auto* sequencer : sequencers)
+        sequencer->listLitSteps(list);
+    activityLights.publish();
+}
+
 const juce::MidiBuffer& PageEngine::processBlock(int numSamples, juce::MidiBuffer& input,
                                                  juce::AudioBuffer<float>* audio, EnginePages* patchPages)
 {
@@ -143,14 +158,14 @@ const juce::MidiBuffer& PageEngine::processBlock(int numSamples, juce::MidiBuffe
     pageSnapshots.enterBlock();
     struct BlockExit
     {
-        std::atomic<bool>& flag;
-        PageSnapshots& snapshots;
+        PageEngine& engine;
         ~BlockExit()
         {
-            snapshots.leaveBlock();
-            flag.store(false, std::memory_order_release);
+            engine.publishForViews();
+            engine.pageSnapshots.leaveBlock();
+            engine.insideBlock.store(false, std::memory_order_release);
         }
-    } blockExit{insideBlock, pageSnapshots};
+    } blockExit{*this};
 
     takeEngineThread();
     abortRender = false;

@@ -130,10 +130,15 @@ void Sequencer::restart(PageModel* ownPage, int pageTriggerType, juce::int64 tic
 
 void Sequencer::finish()
 {
-    if (!engine->shuttingDown.load())
-        for (auto& lit : litSteps)
-            changeActivityLight(*lit.step, false);
+    if (!litSteps.isEmpty() && !engine->shuttingDown.load())
+        engine->lightsChanged();
     litSteps.clear();
+}
+
+void Sequencer::listLitSteps(ActivityLights::List& list) const noexcept
+{
+    for (const auto& lit : litSteps)
+        list.add(lit.step);
 }
 
 //==================================================================================================
@@ -628,20 +633,6 @@ bool Sequencer::keepsSoundingNotes(const StepSnapshot& step)
     return resume.hasAtLeast(1) && random->nextInt(100) < resume[0];
 }
 
-void Sequencer::changeActivityLight(StepData& step, bool on) noexcept
-{
-    // The count only; views poll it (a message from here would allocate on the audio thread).
-    if (on)
-    {
-        step.activityLight.fetch_add(1);
-        return;
-    }
-    int current = step.activityLight.load();
-    while (current > 0 && !step.activityLight.compare_exchange_weak(current, current - 1))
-    {
-    }
-}
-
 void Sequencer::switchLight(int patternId, StepData* step)
 {
     if (step == nullptr)
@@ -650,26 +641,20 @@ void Sequencer::switchLight(int patternId, StepData* step)
     {
         if (lit.patternId == patternId)
         {
-            changeActivityLight(*lit.step, false);
+            if (lit.step != step)
+                engine->lightsChanged();
             lit.step = step;
-            changeActivityLight(*step, true);
             return;
         }
     }
     if (litSteps.add({patternId, step}))
-        changeActivityLight(*step, true);
+        engine->lightsChanged();
 }
 
 void Sequencer::switchLightOff(int patternId)
 {
-    litSteps.removeIf(
-        [patternId](LitStep& lit)
-        {
-            if (lit.patternId != patternId)
-                return false;
-            changeActivityLight(*lit.step, false);
-            return true;
-        });
+    if (litSteps.removeIf([patternId](const LitStep& lit) { return lit.patternId == patternId; }) > 0)
+        engine->lightsChanged();
 }
 
 juce::uint8 Sequencer::getPseudoRandomNumber(int patternId, int stepIndex, int seed, bool atPreStep)

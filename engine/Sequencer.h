@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ActivityLights.h"
 #include "engine/FixedList.h"
 #include "engine/MidiMessageOwner.h"
 #include "engine/NoteArray.h"
@@ -104,10 +105,13 @@ public:
     */
     void restart(PageModel* page, int triggerType, juce::int64 startTick, juce::uint8 velocity);
 
-    /** Switches off the activity lights this sequencer switched on, unless the engine is shutting
-        down. Engine thread.
-    */
+    /** Switches off the activity lights this sequencer switched on. Engine thread. */
     void finish();
+
+    /** Adds the steps this sequencer lights (one per pattern of its group) to `list`. Engine
+        thread.
+    */
+    void listLitSteps(ActivityLights::List& list) const noexcept;
 
     /** Adds an input note (kept ascending; duplicates are not filtered); during the late-note
         window the note also sounds at once (at the next tick). A trigger-type-2 sequencer takes
@@ -264,7 +268,6 @@ private:
     bool keepsSoundingNotes(const StepSnapshot& step);
     void switchLight(int patternId, StepData* step);
     void switchLightOff(int patternId);
-    static void changeActivityLight(StepData& step, bool on) noexcept;
 
     // Notes
     void transformInputChord(const PatternSnapshot* pattern);

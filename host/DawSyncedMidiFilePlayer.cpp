@@ -30,8 +30,7 @@ DawSyncedMidiFilePlayer::DawSyncedMidiFilePlayer() = default;
 
 DawSyncedMidiFilePlayer::~DawSyncedMidiFilePlayer()
 {
-    delete published.exchange(nullptr);
-    delete retired.exchange(nullptr);
+    delete fileIn(slot.exchange(0));
     delete playing;
 }
 
@@ -97,24 +96,22 @@ void DawSyncedMidiFilePlayer::setMidiFileForDawPlay(const juce::MidiFile& file, 
 
     loopLength.store(prepared->loopLength, std::memory_order_relaxed);
 
-    // Free what the audio thread has let go of, then publish; a file handed over earlier and not
-    // taken yet is replaced and freed here.
-    delete retired.exchange(nullptr, std::memory_order_acq_rel);
-    delete published.exchange(prepared.release(), std::memory_order_acq_rel);
+    // One exchange publishes the whole state, whatever the audio thread does meanwhile; what comes
+    // back is a file handed over earlier and never taken, or one the audio thread has let go of.
+    const auto handedOver = reinterpret_cast<std::uintptr_t>(prepared.release()) | freshMark;
+    delete fileIn(slot.exchange(handedOver, std::memory_order_acq_rel));
 }
 
 void DawSyncedMidiFilePlayer::takePublishedFile() noexcept
 {
-    // The replaced file can only be parked once the previous one was freed; until then the new
-    // file waits (the message thread frees the parked one before it publishes the next).
-    if (retired.load(std::memory_order_acquire) != nullptr)
+    if ((slot.load(std::memory_order_acquire) & freshMark) == 0)
         return;
-    if (auto* next = published.exchange(nullptr, std::memory_order_acq_rel))
-    {
-        retired.store(playing, std::memory_order_release);
-        playing = next;
-        restartPending = true;
-    }
+    // Only hand-overs write to the slot besides this thread, and they only put fresh files in it:
+    // the exchange gets the newest one and leaves the file let go of for the next hand-over to free.
+    auto* next = fileIn(slot.exchange(reinterpret_cast<std::uintptr_t>(playing), std::memory_order_acq_rel));
+    playing = next;
+    restartPending = true;
+    loopLength.store(next->loopLength, std::memory_order_relaxed);
 }
 
 void DawSyncedMidiFilePlayer::releaseHeldNotes(TickMessages& messages) noexcept

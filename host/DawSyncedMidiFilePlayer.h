@@ -7,6 +7,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -19,11 +20,12 @@
     releases every note it started before the loop starts over, before a new file takes over and
     when the transport stops. Files use 96 ticks per quarter note, the clock's resolution.
 
-    Threads: `setMidiFileForDawPlay` (message thread or a render thread) prepares an immutable state and publishes it
-    through an atomic hand-over; the audio thread takes it at its next tick without waiting and
-    never frees one: replaced states are freed on the message thread by the next hand-over or by
-    the destructor; several threads may hand files over. The views read the position, loop length and playing flag
-   (atomics) from the message thread.
+    Threads: `setMidiFileForDawPlay` (message thread or a render thread) prepares an immutable
+    state and hands it over with one atomic exchange; the audio thread takes the newest state
+    handed over at its next tick with one exchange of its own, without waiting, and never frees
+    one: the state it lets go of is freed by the next hand-over or by the destructor. Several
+    threads may hand files over; the last exchange wins. The views read the position, loop length
+    and playing flag (atomics) from the message thread.
 */
 class DawSyncedMidiFilePlayer : public ClockTickSubscriber, public GeneratorPlayerSeam
 {
@@ -80,15 +82,23 @@ private:
         int loopLength = 0;
     };
 
-    /** Takes a newly published file, if any (audio thread). */
+    /** Takes the newest file handed over, if any (audio thread). */
     void takePublishedFile() noexcept;
     void playEventsAt(int filePosition, TickMessages& messages) noexcept;
     void releaseHeldNotes(TickMessages& messages) noexcept;
 
-    /** The newest file handed over and not yet taken by the audio thread. */
-    std::atomic<PreparedFile*> published{nullptr};
-    /** The file the audio thread replaced, waiting to be freed on the message thread. */
-    std::atomic<PreparedFile*> retired{nullptr};
+    /** The hand-over slot: the newest file handed over and not taken yet (marked with
+        `freshMark`), or the file the audio thread let go of when it last took one (unmarked), or
+        nothing. Only the audio thread takes a marked file out; a hand-over frees whatever it
+        exchanges out, which nobody reads any more. */
+    std::atomic<std::uintptr_t> slot{0};
+    static constexpr std::uintptr_t freshMark = 1;
+    static_assert(alignof(PreparedFile) > freshMark, "the mark needs a free low bit of the address");
+    static PreparedFile* fileIn(std::uintptr_t slotValue) noexcept
+    {
+        return reinterpret_cast<PreparedFile*>(slotValue & ~freshMark);
+    }
+
     /** The file being played (audio thread). */
     PreparedFile* playing = nullptr;
 

@@ -86,14 +86,16 @@ bool LoadSave::setStateFromXml(const juce::XmlElement& state)
     {
         if (child->getTagName().equalsIgnoreCase("general"))
         {
-            int value = 0;
-            // The model ignores page numbers outside 0 to 11.
-            if (readIntAttribute(*child, "currentPageNumber", value))
-                host.setCurrentPageNumber(value, false);
-            if (readIntAttribute(*child, "internalChangeNumber", value))
-                host.setInternalChangeNumber(value);
-            if (previewSound != nullptr && readIntAttribute(*child, "soundNumber", value))
-                previewSound->setSound(value, child->getStringAttribute("soundName"));
+            // What the element leaves out reads as 0: the first page, change number 0, the sound
+            // off. The model ignores page numbers outside 0 to 11.
+            int pageNumber = 0, changeNumber = 0, soundNumber = 0;
+            readIntAttribute(*child, "currentPageNumber", pageNumber);
+            readIntAttribute(*child, "internalChangeNumber", changeNumber);
+            readIntAttribute(*child, "soundNumber", soundNumber);
+            host.setCurrentPageNumber(pageNumber, false);
+            host.setInternalChangeNumber(changeNumber);
+            if (previewSound != nullptr)
+                previewSound->setSound(soundNumber, child->getStringAttribute("soundName"));
         }
         else if (int index = -1;
                  child->getTagName().equalsIgnoreCase("page") && readIntAttribute(*child, "index", index))

@@ -125,7 +125,8 @@ public:
 
     /** Restores a state as the host hands it back: ignored (false) unless the root tag is
         "Morvantic" in any letter case. Children in document order: "general" sets the current
-        page (a number outside 0-11 is ignored), the change number and the preview sound; each
+        page (a number outside 0-11 is ignored), the change number and the preview sound, each 0
+        (the sound off) when its attribute is missing; each
         "page" whose "index" is 0-11 is loaded with all its settings and channels. Ends with
         "repaintEverything" from the model. Message thread. */
     bool setStateFromXml(const juce::XmlElement& state);

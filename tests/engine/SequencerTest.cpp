@@ -299,13 +299,18 @@ TEST_F(SequencerFixture, pageWithoutActivePatternsStaysSilentAndKeepsTrying)
 //==================================================================================================
 // Activity lights
 
-TEST_F(SequencerFixture, lightsTheStepPlayingAndSwitchesItOffWhenDeleted)
+TEST_F(SequencerFixture, lightsTheStepPlayingAndSwitchesItOffWhenFinished)
 {
     auto* p = setPattern(0, "0|0|0|0");
     start(1, {60});
     run(0, 24);
-    EXPECT_EQ(p->getStepDataForStep(0, false)->activityLight.load(), 0);
-    EXPECT_EQ(p->getStepDataForStep(1, false)->activityLight.load(), 1);
-    sequencer.reset();
-    EXPECT_EQ(p->getStepDataForStep(1, false)->activityLight.load(), 0);
+    auto lit = std::make_unique<ActivityLights::List>();
+    sequencer->listLitSteps(*lit);
+    ASSERT_EQ(lit->size, 1);
+    EXPECT_EQ(lit->steps[0], p->getStepDataForStep(1, false));
+
+    sequencer->finish();
+    lit->size = 0;
+    sequencer->listLitSteps(*lit);
+    EXPECT_EQ(lit->size, 0);
 }

@@ -174,7 +174,11 @@ TEST_F(StepControls, aPlayingStepIsLitOnlyWhileInputNotesAreHeld)
     view(2).displayStepLabel();
     EXPECT_FALSE(label.getFont().isBold()) << "no input note is held";
 
-    model.heldInputNotes.set(60, InputNote{nullptr, 60, 100});
+    // The engine holds the note after a block that brings it (the view reads what the engine
+    // published, never the engine's own map).
+    juce::MidiBuffer input;
+    input.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100), 0);
+    model.processBlock(64, input, nullptr);
     view(2).displayStepLabel();
     EXPECT_TRUE(label.getFont().isBold());
     EXPECT_FLOAT_EQ(label.getAlpha(), 1.0f);

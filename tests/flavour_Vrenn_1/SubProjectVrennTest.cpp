@@ -9,6 +9,7 @@
 
 #include "support/ManualClock.h"
 #include "support/MessagePump.h"
+#include "support/SubProjectPageInput.h"
 
 #include <gtest/gtest.h>
 
@@ -375,4 +376,14 @@ TEST_F(VrennFixture, thePageXmlCarriesTheRhythmState)
         names.add(element->getAttributeName(i));
     EXPECT_EQ(names, juce::StringArray({"velocity", "maxLength", "offBeatProbability", "lengthType", "noteDuration",
                                         "deterministic", "noteLength", "dropOutFactor"}));
+}
+
+TEST_F(VrennFixture, numbersThatAreNotFiniteReadAsTheirDefaults)
+{
+    pumpPendingMessages();
+    for (const char* text : {"nan", "inf", "-inf", "1e999"})
+    {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(testing_support::faultsAfterLoadingEveryParameterAs(*model, *vrenn, text), "");
+    }
 }

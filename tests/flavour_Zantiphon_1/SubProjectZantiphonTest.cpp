@@ -7,6 +7,7 @@
 #include "core/Tools.h"
 #include "persistence/LoadSave.h"
 #include "subprojects/SubProjectZantiphonComponent.h"
+#include "support/SubProjectPageInput.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -268,6 +269,15 @@ TEST_F(ZantiphonFixture, multiPlayHidesTheChordsRepeatButton)
     choose(zantiphon->chords.fx2, "Nothing");
     testing_support::pumpMessagesUntil([&] { return repeat->isVisible(); });
     EXPECT_TRUE(repeat->isVisible());
+}
+
+TEST_F(ZantiphonFixture, numbersThatAreNotFiniteReadAsTheirDefaults)
+{
+    for (const char* text : {"nan", "inf", "-inf", "1e999"})
+    {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(testing_support::faultsAfterLoadingEveryParameterAs(*model, *zantiphon, text), "");
+    }
 }
 
 TEST_F(ZantiphonFixture, theWelcomeWindowShowsOncePerUser)
