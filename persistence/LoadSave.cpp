@@ -46,12 +46,6 @@ juce::XmlElement LoadSave::getXml() const
             return *stateSnapshot;
     }
 
-    // The models are edited on the message thread without locks of their own; another thread
-    // (the host's) reads them only while the message thread is held between two messages.
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
-        return buildStateFromModels();
-    const juce::MessageManagerLock messageThreadHeld;
     return buildStateFromModels();
 }
 

@@ -90,7 +90,7 @@ tsan_build() {
   cmake -S . -B "$build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARKMOOR_TSAN=ON \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
     -DLARKMOOR_BUILD_PLUGIN=OFF -DLARKMOOR_BUILD_BENCHMARKS=OFF -DLARKMOOR_PREBUILT_RESOURCES="$root/$build"
-  cmake --build "$build-tsan" -j "$jobs" --target larkmoor_tests_concurrency
+  cmake --build "$build-tsan" -j "$jobs" --target larkmoor_tests_concurrency larkmoor_tests_concurrency_flavour_Larkmoor_0
 }
 
 tsan_tests() {
