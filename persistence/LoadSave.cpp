@@ -3,8 +3,6 @@
 #include "core/PageModel.h"
 #include "persistence/LoadSaveHost.h"
 
-#include <juce_events/juce_events.h>
-
 namespace
 {
     /** Where the failures of the loads on this thread go while a caller collects them for itself;
