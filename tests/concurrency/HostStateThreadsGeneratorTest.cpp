@@ -3,7 +3,10 @@
 // changes the generator's settings on the message thread.
 
 #include "generator/GeneratorModel.h"
+#include "ui/PentaroAudioProcessorEditor.h"
 
+#include "support/FakeFirstStartDialog.h"
+#include "support/FakeUserDialogs.h"
 #include "support/HostStateThreads.h"
 
 using namespace testing_support;
@@ -70,9 +73,14 @@ TEST(HostStateThreadsGenerator, RestoreOnAHostThreadIsSavedAtOnceAndTakenWholeOn
     EXPECT_EQ(savedState(processor), restored);
 }
 
-TEST(HostStateThreadsGenerator, SavesAndRestoresOnAHostThreadWhileTheUserEditsTheSettings)
+TEST(HostStateThreadsGenerator, SavesAndRestoresOnAHostThreadWhileTheWindowIsOpenAndTheUserEditsTheSettings)
 {
+    FakeUserDialogs dialogs;
+    FakeFirstStartDialog firstStart;
     PentaroAudioProcessor processor;
+    // The window shows the settings that the restores replace.
+    PentaroAudioProcessorEditor window(processor);
+    pumpPendingMessages();
     const std::vector<juce::MemoryBlock> chunks{editedState(), savedState(processor)};
     const int rounds = saveAndRestoreWhileTheUserEdits(processor, chunks,
                                                        [&](int edit) { editSettings(generatorOf(processor), edit); });
