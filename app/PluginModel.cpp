@@ -117,6 +117,8 @@ PluginModel::PluginModel(const PreviewSynthServices::Factory& makePreviewSynth)
     // generator's tempo (`generatorTempo`, published by the generator model) in variant "2".
     pageEngine.updateTiming();
     pageEngine.publishPageSnapshots();
+    // A host may save before the message thread runs again.
+    publishHostState();
 
     // The page engine (with its recorder and working storage) was built with the members; its
     // timer (notices, the watchdog and the publication of edits) runs for the model's life. It
@@ -401,12 +403,11 @@ void PluginModel::timerCallback()
         sendActionMessage("internalChangeNumberChange");
     showActivityLights();
     pageEngine.watchdog();
+    // A state restored on a host's thread is taken here; saves on any thread read what is
+    // published.
+    refreshPublishedHostState();
     // The edits of the last interval reach the live engine. A generator's render edits the pages
     // on its own thread (and publishes them there): only while none runs are they read here.
-    // Nor while a host thread restores a state into them: that thread publishes when it is done.
-    std::unique_lock<std::recursive_mutex> stateLoad(stateLoadLock, std::try_to_lock);
-    if (!stateLoad.owns_lock())
-        return;
     auto* generator = GeneratorModel::of(*this);
     if (generator == nullptr)
     {

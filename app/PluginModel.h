@@ -307,6 +307,43 @@ public:
     static SubProjectFactory subProjectFactory;
 
     //==============================================================================================
+    // The state the host keeps in its project
+    //
+    // Hosts save and restore on threads of their own as well as on the message thread, and may
+    // do so while the message thread waits for them. Neither ever waits for the message thread:
+    // a save reads only the state last published here (an immutable element the message thread
+    // builds from the models), a restore on another thread is handed over whole and taken into
+    // the models by the message thread.
+
+    /** The timer publishes the state again at least this often (ticks of `noticeIntervalMs`),
+        and at its next tick after an edit of a page, a page switch or a change number. */
+    static constexpr int hostStateRefreshTicks = 10;
+
+    /** True for an element that `restoreHostState` takes: the generator's element in the
+        generator flavour, the page-engine state in the others (root tags in any letter case).
+        Any thread. */
+    bool acceptsHostState(const juce::XmlElement& state) const;
+
+    /** Builds the state from the models, takes a state handed over before that, and publishes
+        the result for saves on any thread. Returns what it published. Message thread (or the
+        thread that builds the model, before any other uses it). */
+    std::shared_ptr<const juce::XmlElement> publishHostState();
+
+    /** The state published last (or handed over last): what a save on any thread stores. Null
+        only before the first publication. Any thread; never waits for the message thread. */
+    std::shared_ptr<const juce::XmlElement> getPublishedHostState() const;
+
+    /** Restores a state that `acceptsHostState`; other elements change nothing. On the message
+        thread the models take it at once and it is published; on any other thread it is
+        published at once as the saved state and handed over whole: the models, the views and the
+        engine take it at the timer's next tick (a later restore replaces one not yet taken).
+        Any thread; never waits for the message thread. */
+    void restoreHostState(std::unique_ptr<juce::XmlElement> state);
+
+    /** True while a state restored on another thread waits for the message thread. Any thread. */
+    bool hasPendingHostState() const;
+
+    //==============================================================================================
     // Page engine
     //
     // The page engine (engine/PageEngine.h) plays these pages; the operations and members below
@@ -339,12 +376,6 @@ public:
         engine end a free recording that has gone quiet (nothing held, no input for more than
         1500 ms). Message thread. */
     void timerCallback() override;
-
-    /** Held while a state is restored into the pages (hosts may do that on a thread of their
-        own): the timer leaves the pages unpublished meanwhile (it only tries the lock) and the
-        restoring code publishes them when it is done. The audio thread never takes it.
-        Recursive: a restore on the message thread may run the message loop (and the timer). */
-    std::recursive_mutex stateLoadLock;
 
     /** Records a newly held input note (the sequencer argument is not used). Engine thread. */
     void addInputNoteIfNeeded(int note, Sequencer* sequencer, juce::uint8 velocity);
@@ -556,6 +587,35 @@ public:
     std::unique_ptr<PreviewSynthServices> previewSynth;
 
 private:
+    /** Restores `state` into the models, the sub-project and the engine. Message thread. */
+    void applyHostState(const juce::XmlElement& state);
+    /** The state as the models hold it now. Message thread. */
+    std::unique_ptr<juce::XmlElement> buildHostState() const;
+    /** Publishes the state again when the timer's signature of it moved or often enough. */
+    void refreshPublishedHostState();
+
+    /** Guards the three members below; held only to swap or copy pointers. */
+    mutable std::mutex hostStateLock;
+    std::shared_ptr<const juce::XmlElement> publishedHostState;
+    std::shared_ptr<const juce::XmlElement> pendingHostState;
+    /** Counts the hand-overs: a state built from the models is published only when none came
+        while it was built. */
+    juce::uint64 hostStateHandOvers = 0;
+    /** What the timer compares to see whether to publish again (message thread). */
+    struct HostStateSignature
+    {
+        unsigned pagesContent = 0;
+        int internalChange = 0;
+        int currentPage = 0;
+        bool operator!=(const HostStateSignature& other) const noexcept
+        {
+            return pagesContent != other.pagesContent || internalChange != other.internalChange ||
+                   currentPage != other.currentPage;
+        }
+    };
+    HostStateSignature publishedSignature;
+    int ticksSinceHostStatePublished = 0;
+
     /** Writes the test file into the settings folder; on failure sets
         `settingsFolderNotWritable` and `settingsErrorText`. */
     void testSettingsFolder();

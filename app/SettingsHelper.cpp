@@ -5,7 +5,7 @@ int SettingsHelper::listenerCounter = 0;
 
 void SettingsHelper::registerInstance(juce::ActionListener* model)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     if (settingsHelper == nullptr)
         settingsHelper = new SettingsHelper();
     settingsHelper->addActionListener(model);
@@ -14,7 +14,7 @@ void SettingsHelper::registerInstance(juce::ActionListener* model)
 
 void SettingsHelper::deregisterInstance(juce::ActionListener* model)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     if (settingsHelper == nullptr)
         return;
 

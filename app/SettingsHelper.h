@@ -19,12 +19,13 @@ public:
     static constexpr const char* updateSettingsMessage = "updateSettingsInAllInstances";
 
     /** Registers a plug-in model: creates the process-wide helper when there is none, adds
-        `model` as its listener and counts it. Message thread.
+        `model` as its listener and counts it. Message thread (or a thread that holds it).
     */
     static void registerInstance(juce::ActionListener* model);
 
     /** Removes `model` as a listener and uncounts it; when it was the last one (the counter was
-        1 or less before), deletes the helper. Does nothing when no helper exists. Message thread.
+        1 or less before), deletes the helper. Does nothing when no helper exists. Message thread
+        (or a thread that holds it).
     */
     static void deregisterInstance(juce::ActionListener* model);
 

@@ -58,12 +58,23 @@ namespace
         return result;
     }
 
+    /** A lock of the message thread when the calling thread is another one; null on the message
+        thread or without a message manager. */
+    std::unique_ptr<juce::MessageManagerLock> holdMessageThreadFromElsewhere()
+    {
+        auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+        if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+            return nullptr;
+        return std::make_unique<juce::MessageManagerLock>();
+    }
+
     /** Flush-to-zero and denormals-are-zero for the scope; the previous mode comes back after. */
     using DenormalsOff = juce::ScopedNoDenormals;
 }
 
 PentaroAudioProcessor::PentaroAudioProcessor()
     : AudioProcessor(BusesProperties().withOutput(outputBusName, juce::AudioChannelSet::stereo(), true)),
+      messageThreadHeld(holdMessageThreadFromElsewhere()),
       pluginModel([] { return std::make_unique<SynthAudioSource>(); }), positionFollower(wrapperType == wrapperType_LV2)
 {
     usePageEngine = BuildFlavour::productVariant() != generatorVariant;
@@ -100,10 +111,13 @@ PentaroAudioProcessor::PentaroAudioProcessor()
     }
 
     pluginModel.addActionListener(this);
+    messageThreadHeld.reset();
 }
 
 PentaroAudioProcessor::~PentaroAudioProcessor()
 {
+    // Released after the members, the model last among them.
+    messageThreadHeld = holdMessageThreadFromElsewhere();
     if (internalChangeParameter != nullptr)
         internalChangeParameter->removeListener(this);
     clockTickManager.reset();
@@ -221,45 +235,21 @@ juce::AudioProcessorEditor* PentaroAudioProcessor::createEditor()
 
 void PentaroAudioProcessor::getStateInformation(juce::MemoryBlock& destination)
 {
-    if (usePageEngine)
-    {
-        if (pluginModel.loadSave != nullptr)
-            copyXmlToBinary(pluginModel.loadSave->getXml(), destination);
-        return;
-    }
-    if (auto* generator = GeneratorModel::of(pluginModel))
-        if (const auto xml = generator->getXmlFromModel())
-            copyXmlToBinary(*xml, destination);
+    // On the message thread the state is published from the models first; any other thread
+    // stores what was published last and never waits for the message thread.
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    const bool onMessageThread = messageManager == nullptr || messageManager->isThisTheMessageThread();
+    const auto state = onMessageThread ? pluginModel.publishHostState() : pluginModel.getPublishedHostState();
+    if (state != nullptr)
+        copyXmlToBinary(*state, destination);
 }
 
 void PentaroAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 0)
         return;
-    const auto xml = getXmlFromBinary(data, sizeInBytes);
-    if (xml == nullptr)
-        return;
-
-    if (usePageEngine)
-    {
-        // Hosts call this on their own threads too and may play the next block before the message
-        // thread runs again: the restored pages are published here, whole, and the model's timer
-        // publishes none while they are half loaded.
-        const std::lock_guard<std::recursive_mutex> stateLoad(pluginModel.stateLoadLock);
-        if (pluginModel.loadSave != nullptr)
-            pluginModel.loadSave->setStateFromXml(*xml);
-        // Every page's "subProject" element went to the sub-project with its page.
-        if (auto* subProject = pluginModel.subProject.get())
-        {
-            subProject->pointHeaderAtCurrentPage();
-            subProject->calculateGenerateButtonActiveState();
-        }
-        pluginModel.pageEngine.publishPageSnapshots();
-        return;
-    }
-    // The generator model reads its own element and ignores any other.
-    if (auto* generator = GeneratorModel::of(pluginModel))
-        generator->setModelFromXml(xml.get());
+    // Parsed on the calling thread; the model takes it whole (see PluginModel::restoreHostState).
+    pluginModel.restoreHostState(LoadSave::parseStateChunk(data, (size_t) sizeInBytes));
 }
 
 bool PentaroAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const

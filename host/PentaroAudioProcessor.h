@@ -20,10 +20,10 @@ class DawSyncedMidiFilePlayer;
     by tick and plays the active patch's MIDI (ClockTickManager with the host-synced player); the
     page-engine flavours hand the block to PluginModel::processBlock.
 
-    Threads: construction, destruction, the state chunk, the editor and the action messages on the
-    message thread; `processBlock`, `processBlockBypassed` and `updateCurrentTimeInfoFromHost` on
-    the host's audio thread; `prepareToPlay` and `releaseResources` while the host does not
-    process. The processor holds no lock of its own.
+    Threads: construction, destruction, the editor and the action messages on the message thread;
+    the state chunk on any thread (hosts save and restore on threads of their own); `processBlock`,
+   `processBlockBypassed` and `updateCurrentTimeInfoFromHost` on the host's audio thread; `prepareToPlay` and
+   `releaseResources` while the host does not process. The processor holds no lock of its own.
 */
 class PentaroAudioProcessor : public juce::AudioProcessor,
                               public juce::AudioProcessorParameter::Listener,
@@ -82,11 +82,15 @@ public:
     const juce::String getProgramName(int) override { return programName; }
     void changeProgramName(int, const juce::String&) override {}
 
-    /** The generator's element (variant "2") or the page-engine state, as binary XML. Message
-        thread. */
+    /** The generator's element (variant "2") or the page-engine state, as binary XML: on the
+        message thread built from the models, on any other thread the state published last
+        (PluginModel::getPublishedHostState), byte for byte what the message thread stores for the
+        same models. Any thread; never waits for the message thread. */
     void getStateInformation(juce::MemoryBlock& destination) override;
     /** Restores a state written by `getStateInformation`; anything else (not binary XML, another
-        root) leaves the current state as it is. Message thread. */
+        root) leaves the current state as it is. Parses on the calling thread; from another
+        thread than the message thread the state is handed over whole (see
+        PluginModel::restoreHostState). Any thread; never waits for the message thread. */
     void setStateInformation(const void* data, int sizeInBytes) override;
 
     /** True only for a stereo main output; input buses are not examined. */
@@ -106,6 +110,16 @@ public:
     /** The generator flavour's host-synced player (owned by the generator model), or null. */
     DawSyncedMidiFilePlayer* getDawSyncedMidiFilePlayer() const noexcept { return midiFilePlayer; }
 
+private:
+    /** Holds the message thread between two messages while the model is built or torn down on
+        another thread: hosts create and destroy instances on threads of their own (a scan
+        creates one and destroys it at once) while the plug-in's message thread delivers what the
+        model posts, and a message must never meet a model half built or half destroyed. Null on
+        the message thread. Declared before the model, so that it is held until the model is
+        gone. */
+    std::unique_ptr<juce::MessageManagerLock> messageThreadHeld;
+
+public:
     /** The instance's model, built right after the framework base. */
     PluginModel pluginModel;
     /** "InternalChange" in the page-engine flavours, owned by the framework; null in variant "2". */

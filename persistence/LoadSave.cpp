@@ -3,8 +3,6 @@
 #include "core/PageModel.h"
 #include "persistence/LoadSaveHost.h"
 
-#include <juce_events/juce_events.h>
-
 namespace
 {
     /** Where the failures of the loads on this thread go while a caller collects them for itself;
@@ -46,12 +44,6 @@ juce::XmlElement LoadSave::getXml() const
             return *stateSnapshot;
     }
 
-    // The models are edited on the message thread without locks of their own; another thread
-    // (the host's) reads them only while the message thread is held between two messages.
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
-        return buildStateFromModels();
-    const juce::MessageManagerLock messageThreadHeld;
     return buildStateFromModels();
 }
 

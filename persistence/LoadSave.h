@@ -118,9 +118,9 @@ public:
     // Page-engine state (kept in the host's project by the page-engine flavours)
 
     /** The state element "Morvantic": "general" and the twelve pages; while a state snapshot is
-        taken, a copy of the snapshot instead. Any thread but the audio thread: called from
-        another thread than the message thread, it reads the models while holding the message
-        thread between two messages (which must then be running its loop). */
+        taken, a copy of the snapshot instead. Reads the models: message thread (or the thread
+        that builds them, before any other uses them). Hosts' threads read the state that the
+        plug-in model publishes instead (PluginModel::getPublishedHostState). */
     juce::XmlElement getXml() const;
 
     /** Restores a state as the host hands it back: ignored (false) unless the root tag is

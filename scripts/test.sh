@@ -13,10 +13,10 @@
 #   libfuzzer build  the fuzz targets compile as clang libFuzzer programs (when clang is there)
 #   tsan build, tsan tests
 #                    the concurrency tests built with ThreadSanitizer; any report fails the run
-# The release build holds the plug-in in both audio paths (the product and its page-engine
-# variant "0"), both loaded through the framework's hosting classes by a test; the sanitizer
-# builds leave the plug-in binaries out (their format tools load them into uninstrumented
-# programs).
+# The release build holds the plug-in of every flavour (the product, variants "0", "1" and
+# "3", both sub-project products), each loaded through the framework's hosting classes by a
+# test; the sanitizer builds leave the plug-in binaries out (their format tools load them into
+# uninstrumented programs).
 # Each phase prints how long it took, and a summary follows at the end. A phase is a shell
 # function named in `phases` below; add one there.
 # Fuzz tests take a new seed every run, printed first; LARKMOOR_FUZZ_SEED=<seed> replays it.
@@ -49,7 +49,10 @@ if [ "${LARKMOOR_SKIP_SANITIZERS:-0}" = 1 ]; then release_test_folders=''; fi
 build() {
   # Line tables only (-g1): backtraces still name files and lines, and the build takes about a
   # third less time than with full debug information.
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARKMOOR_EXTRA_PLUGIN=Larkmoor:0 \
+  # Every flavour is a plug-in that the hosting test loads: variant "0" in every format, the
+  # other variants and the sub-project products as VST3 only (each format costs a wrapper build).
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DLARKMOOR_EXTRA_PLUGIN="Larkmoor:0,Larkmoor:1:VST3,Larkmoor:3:VST3,Vrenn:1:VST3,Zantiphon:1:VST3" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
     -DLARKMOOR_TEST_FOLDERS="$release_test_folders"
   cmake --build "$build" -j "$jobs"
@@ -90,7 +93,7 @@ tsan_build() {
   cmake -S . -B "$build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARKMOOR_TSAN=ON \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
     -DLARKMOOR_BUILD_PLUGIN=OFF -DLARKMOOR_BUILD_BENCHMARKS=OFF -DLARKMOOR_PREBUILT_RESOURCES="$root/$build"
-  cmake --build "$build-tsan" -j "$jobs" --target larkmoor_tests_concurrency
+  cmake --build "$build-tsan" -j "$jobs" --target larkmoor_tests_concurrency larkmoor_tests_concurrency_flavour_Larkmoor_0
 }
 
 tsan_tests() {

@@ -13,7 +13,7 @@ ThemeManager::ThemeManager()
 
 void ThemeManager::setUp()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     currentThemeName = noThemeName;
     themeImage = {};
     scanThemeNames();
@@ -35,7 +35,7 @@ bool ThemeManager::isPlainThemeName(const juce::String& name)
 
 void ThemeManager::setTheme(const juce::String& name, bool save)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     // The name comes from a file anyone can edit: it must stay a file name inside the themes folder.
     if (!isPlainThemeName(name))
         return;
@@ -58,7 +58,7 @@ void ThemeManager::setTheme(const juce::String& name, bool save)
 
 bool ThemeManager::setThemeFromSettings()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     const auto file = settingsFolder.getChildFile(themeFileName);
     if (!file.existsAsFile())
         return false;

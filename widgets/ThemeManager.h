@@ -7,7 +7,7 @@
     and its picture, and stores the choice in "theme.xml" in the settings folder so that every
     window and every instance starts with the same theme.
 
-    Message thread only.
+    Message thread only (or a thread that holds it, as an instance built on a host's thread does).
 */
 class ThemeManager
 {

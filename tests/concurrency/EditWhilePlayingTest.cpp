@@ -231,7 +231,10 @@ namespace
             {
                 while (hostReads.load())
                 {
-                    if (model.loadSave->getXml().getNumChildElements() > 0)
+                    // What a host's save stores on its own thread: the state the message
+                    // thread published (its timer publishes the edits).
+                    if (const auto state = model.getPublishedHostState();
+                        state != nullptr && state->getNumChildElements() > 0)
                         states.fetch_add(1);
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 }

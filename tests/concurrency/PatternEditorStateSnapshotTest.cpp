@@ -32,8 +32,10 @@ TEST(PatternEditorStateSnapshot, hostSavesDuringOpeningAndClosingGetWholeStates)
         {
             while (!stop.load())
             {
-                const auto state = model.loadSave->getXml();
-                if (state.getNumChildElements() < 2)
+                // What a host's save stores on its own thread: the state the message thread
+                // published last.
+                const auto state = model.getPublishedHostState();
+                if (state == nullptr || state->getNumChildElements() < 2)
                     ++brokenSaves;
                 ++saves;
             }
@@ -51,8 +53,7 @@ TEST(PatternEditorStateSnapshot, hostSavesDuringOpeningAndClosingGetWholeStates)
     }
 
     stop = true;
-    // A save without a snapshot waits for the message thread, so keep it running until the host
-    // thread is done.
+    // The message loop keeps running until the host thread is done.
     std::atomic<bool> joined{false};
     std::thread joiner(
         [&]

@@ -208,10 +208,12 @@ TEST(PentaroAudioProcessorVariantZero, PagesOutsideTheRangeAreSkippedTheOthersLo
     EXPECT_EQ(processor.pluginModel.currentPageNumber.load(), 0) << "a page number outside 0-11 is ignored";
 }
 
-TEST(PentaroAudioProcessorVariantZero, StateRestoredOnTheHostsThreadPlaysInTheNextBlock)
+TEST(PentaroAudioProcessorVariantZero, StateRestoredOnTheHostsThreadPlaysOnceTheMessageThreadTookIt)
 {
-    // Hosts restore a state on a thread of their own and may play it at once, before the message
-    // thread runs again (here it waits for that thread, so its timer cannot publish the pages).
+    // Hosts restore a state on a thread of their own, here while the message thread waits for
+    // that thread: the pages the user may be editing are left alone until the message thread
+    // takes the state (at its timer's next tick), and the engine plays the restored pages from
+    // then on.
     PentaroAudioProcessor source;
     const auto playing = stateOf(source);
 
@@ -220,15 +222,22 @@ TEST(PentaroAudioProcessorVariantZero, StateRestoredOnTheHostsThreadPlaysInTheNe
     model.getPatternModelForId(model.getPage(0)->patternIDs[0])->setActive(0, true);
     model.timerCallback(); // the message thread's publication of the edit
 
-    int silentNoteOns = -1, restoredNoteOns = -1;
+    int silentNoteOns = -1, stillSilentNoteOns = -1, restoredNoteOns = -1;
     std::thread host(
         [&]
         {
             silentNoteOns = noteOnsWhilePlaying(processor, 100);
             processor.setStateInformation(playing.getData(), (int) playing.getSize());
-            restoredNoteOns = noteOnsWhilePlaying(processor, 100);
+            stillSilentNoteOns = noteOnsWhilePlaying(processor, 100);
         });
     host.join();
     EXPECT_EQ(silentNoteOns, 0) << "no active pattern on the first page";
+    EXPECT_EQ(stillSilentNoteOns, 0) << "the message thread has not taken the restored state yet";
+    EXPECT_EQ(model.getPatternModelForId(model.getPage(0)->patternIDs[0])->active, 0);
+
+    model.timerCallback(); // the message thread takes the state
+    EXPECT_FALSE(model.hasPendingHostState());
+    std::thread next([&] { restoredNoteOns = noteOnsWhilePlaying(processor, 100); });
+    next.join();
     EXPECT_GT(restoredNoteOns, 3) << "the restored first page plays its pattern";
 }
