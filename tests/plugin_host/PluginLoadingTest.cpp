@@ -92,17 +92,12 @@ namespace
         return plugin.uri + "-decoy";
     }
 
-    juce::File decoyBundle(const BuiltPlugin& plugin)
-    {
-        return juce::File("~/.lv2").getChildFile(juce::File(plugin.path).getFileNameWithoutExtension() + "Decoy.lv2");
-    }
-
     /** A copy of the built LV2 bundle under another URI, in the user's LV2 folder (HOME is the
         test's own): same name, same maker, same binary; only its URI tells it apart. */
     void installDecoy(const BuiltPlugin& plugin)
     {
         const juce::File bundle(plugin.path);
-        const auto decoy = decoyBundle(plugin);
+        const auto decoy = juce::File("~/.lv2").getChildFile(bundle.getFileNameWithoutExtension() + "Decoy.lv2");
         ASSERT_TRUE(decoy.createDirectory());
         for (const auto& file : bundle.findChildFiles(juce::File::findFiles, false))
         {
@@ -227,18 +222,11 @@ namespace
 class PluginLoading : public ::testing::TestWithParam<BuiltPlugin>
 {
 protected:
-    static void SetUpTestSuite()
+    void SetUp() override
     {
         for (const auto& plugin : builtPlugins())
             if (plugin.format == "LV2")
                 installDecoy(plugin);
-    }
-
-    static void TearDownTestSuite()
-    {
-        for (const auto& plugin : builtPlugins())
-            if (plugin.format == "LV2")
-                decoyBundle(plugin).deleteRecursively();
     }
 };
 
