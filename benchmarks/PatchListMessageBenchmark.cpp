@@ -50,8 +50,10 @@ static void BM_PatchListFilterMessage(benchmark::State& state)
     {
         state.PauseTiming();
         half = !half;
+        // Unchecked: the index is in range, and the checked operator's null result makes GCC 12
+        // at -O3 warn about a store through a null pointer.
         for (int i = 0; i < generator.patchModels.size(); ++i)
-            generator.patchModels[i]->isCurrentlyAvailable = !half || i % 2 == 0;
+            generator.patchModels.getUnchecked(i)->isCurrentlyAvailable = !half || i % 2 == 0;
         state.ResumeTiming();
         deliver(list, GeneratorModel::filterPatchesMessage);
     }

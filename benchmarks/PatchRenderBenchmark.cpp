@@ -24,9 +24,11 @@ namespace
     const char* const patternStrings[] = {"0|1|2|1|0|1|2|1", "0|-|0|-|1|-|2|-", "0|0B|-|1|#|2", "0|-|-|-|2|-|1|-",
                                           "0|1|2|3|2|1"};
 
-    /** A library of page-script patches: a page container with two patterns and a few actions. */
+    /** A library of page-script patches, in place of the shipped one: a page container with two
+        patterns and a few actions. */
     void buildLibrary(PluginModel& model, GeneratorModel& generator)
     {
+        generator.loadPatchesFromScript({});
         for (int i = 0; i < libraryPatches; ++i)
         {
             PageModel page(&model, PageModel::scratchPageIndex);

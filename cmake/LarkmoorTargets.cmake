@@ -45,10 +45,14 @@ target_compile_definitions(larkmoor_juce INTERFACE $<TARGET_PROPERTY:larkmoor_ju
 # GCC 12 warns about JUCE's ListenerList in every user of it.
 target_compile_options(larkmoor_juce PUBLIC $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
 
-# Warnings for the project's own code (not for JUCE's module sources): errors, so none stays.
+# Warnings for the project's own code (not for JUCE's module sources). CI makes them errors
+# (LARKMOOR_WERROR), so none stays; elsewhere another compiler's or optimisation level's false
+# positive must not stop a build.
+option(LARKMOOR_WERROR "Treat warnings in the project's own code as errors (CI)" OFF)
 add_library(larkmoor_warnings INTERFACE)
 target_compile_options(larkmoor_warnings INTERFACE
-    $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Werror -Wno-missing-field-initializers>)
+    $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wno-missing-field-initializers>
+    $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<BOOL:${LARKMOOR_WERROR}>>:-Werror>)
 
 # Sanitizers for the project's own code and its tests only: JUCE's modules, the tools and the
 # benchmarks are built without them. The folder libraries are built at -O1, which keeps the

@@ -3,7 +3,8 @@
 #   setup            the packages (scripts/setup.sh)
 #   format           every C++ file of the project is clang-format clean
 #   build, tests     the release build (RelWithDebInfo): the product, both plug-in flavours, the
-#                    tools, the benchmarks, and the tests of the windows and of the plug-in binaries
+#                    tools, the benchmarks, and the tests of the windows and of the plug-in binaries;
+#                    every benchmark runs once (one iteration) and none may report an error
 #   sanitizer build, sanitizer tests
 #                    the project's own code again with AddressSanitizer, UndefinedBehaviourSanitizer
 #                    and JUCE's assertions and leak detectors, and every other test (parsers,
@@ -17,6 +18,9 @@
 # "3", both sub-project products), each loaded through the framework's hosting classes by a
 # test; the sanitizer builds leave the plug-in binaries out (their format tools load them into
 # uninstrumented programs).
+# Every build treats warnings in the project's own code as errors (LARKMOOR_WERROR).
+# Each test program runs one test per process, and once more whole in one process in a shuffled
+# order (ctest label "whole").
 # Each phase prints how long it took, and a summary follows at the end. A phase is a shell
 # function named in `phases` below; add one there.
 # Fuzz tests take a new seed every run, printed first; LARKMOOR_FUZZ_SEED=<seed> replays it.
@@ -43,7 +47,11 @@ format() {
 
 # Each test runs in one build: the window tests (display*, ui, editing) and the loading of the
 # plug-in binaries in the release build, all others in the sanitizer build, where they find faults.
-release_test_folders='^(display.*|ui|editing|plugin_host)$'
+# The patch library's tests run in both: its whole program once more in one process takes seconds
+# in the release build and ten minutes with the sanitizers, so it runs whole only in the release
+# build.
+release_test_folders='^(display.*|ui|editing|plugin_host|library)$'
+sanitizer_skip_whole='^library$'
 if [ "${LARKMOOR_SKIP_SANITIZERS:-0}" = 1 ]; then release_test_folders=''; fi
 
 build() {
@@ -51,7 +59,7 @@ build() {
   # third less time than with full debug information.
   # Every flavour is a plug-in that the hosting test loads: variant "0" in every format, the
   # other variants and the sub-project products as VST3 only (each format costs a wrapper build).
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  cmake -S . -B "$build" -G Ninja -DLARKMOOR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DLARKMOOR_EXTRA_PLUGIN="Larkmoor:0,Larkmoor:1:VST3,Larkmoor:3:VST3,Vrenn:1:VST3,Zantiphon:1:VST3" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
     -DLARKMOOR_TEST_FOLDERS="$release_test_folders"
@@ -63,9 +71,10 @@ tests() { ctest --test-dir "$build" -j "$jobs" --output-on-failure; }
 sanitizer_skips='^(display.*|ui|editing)$'
 
 sanitizer_build() {
-  cmake -S . -B "$build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
+  cmake -S . -B "$build-asan" -G Ninja -DLARKMOOR_WERROR=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
     -DLARKMOOR_SANITIZE=ON -DLARKMOOR_ASSERTIONS=ON -DLARKMOOR_BUILD_BENCHMARKS=OFF -DLARKMOOR_BUILD_PLUGIN=OFF \
-    -DLARKMOOR_PREBUILT_RESOURCES="$root/$build" -DLARKMOOR_SKIP_TEST_FOLDERS="$sanitizer_skips"
+    -DLARKMOOR_PREBUILT_RESOURCES="$root/$build" -DLARKMOOR_SKIP_TEST_FOLDERS="$sanitizer_skips" \
+    -DLARKMOOR_SKIP_WHOLE_RUN_FOLDERS="$sanitizer_skip_whole"
   cmake --build "$build-asan" -j "$jobs"
 }
 
@@ -82,7 +91,7 @@ libfuzzer_build() {
   # Compiled only (the fuzz targets and the system's sources, instrumented for libFuzzer);
   # JUCE's modules are not needed for that and are not built (a library's objects do not wait for
   # the libraries it links).
-  CC=clang CXX=clang++ cmake -S . -B "$build-libfuzzer" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_OPTIMIZE_DEPENDENCIES=ON \
+  CC=clang CXX=clang++ cmake -S . -B "$build-libfuzzer" -G Ninja -DLARKMOOR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_OPTIMIZE_DEPENDENCIES=ON \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -DNDEBUG" -DLARKMOOR_LIBFUZZER=ON -DLARKMOOR_BUILD_BENCHMARKS=OFF -DLARKMOOR_BUILD_PLUGIN=OFF \
     -DLARKMOOR_PREBUILT_RESOURCES="$root/$build"
   cmake --build "$build-libfuzzer" -j "$jobs" --target larkmoor_fuzz_objects \
@@ -90,7 +99,7 @@ libfuzzer_build() {
 }
 
 tsan_build() {
-  cmake -S . -B "$build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARKMOOR_TSAN=ON \
+  cmake -S . -B "$build-tsan" -G Ninja -DLARKMOOR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARKMOOR_TSAN=ON \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
     -DLARKMOOR_BUILD_PLUGIN=OFF -DLARKMOOR_BUILD_BENCHMARKS=OFF -DLARKMOOR_PREBUILT_RESOURCES="$root/$build"
   cmake --build "$build-tsan" -j "$jobs" --target larkmoor_tests_concurrency larkmoor_tests_concurrency_flavour_Larkmoor_0

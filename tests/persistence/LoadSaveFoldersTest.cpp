@@ -65,10 +65,12 @@ TEST(LoadSaveFolders, createFolderTreeMakesEveryFolderAndSkipsWhatItCannotMake)
 
 TEST(LoadSaveFolders, lastPresetsFolderIsTheOnlyOneThatMoves)
 {
+    const auto before = LoadSave::lastPresetsDirectory();
     const auto sub = LoadSave::presetsDirectory().getChildFile("My Package");
     LoadSave::lastPresetsDirectory() = sub;
     EXPECT_EQ(LoadSave::lastPresetsDirectory(), sub);
     EXPECT_EQ(LoadSave::presetsDirectory().getFileName(), "presets");
+    LoadSave::lastPresetsDirectory() = before; // shared by the process: later tests start from it
 }
 
 TEST(LoadSaveFolders, pluginModelCreatesTheTreeUnderHome)

@@ -1,6 +1,8 @@
 // Loads the built plug-ins through the framework's hosting classes, the way a host does: scan,
-// instantiate, check identity, buses, programs and parameters, render over a fake transport with
-// MIDI in and out, round-trip the state, and unload and load again in the same process.
+// pick the plug-in by its identity among everything the scan finds (a musician's machine holds
+// other plug-ins; a decoy LV2 bundle of the same name stands for them), instantiate, check buses,
+// programs and parameters, render over a fake transport with MIDI in and out, round-trip the
+// state, and unload and load again in the same process.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -16,11 +18,19 @@ namespace
     {
         juce::String product;
         juce::String variant;
+        juce::String maker;
+        juce::String code; // four characters
+        juce::String uri;  // LV2
         juce::String format;
         juce::String path;
         /** The name hosts list it under. */
         juce::String name;
     };
+
+    void PrintTo(const BuiltPlugin& plugin, std::ostream* out)
+    {
+        *out << plugin.product << " " << plugin.variant << " " << plugin.format << " " << plugin.path;
+    }
 
     std::vector<BuiltPlugin> builtPlugins()
     {
@@ -29,9 +39,12 @@ namespace
         for (const auto& entry : juce::StringArray::fromTokens(LARKMOOR_PLUGINS, ",", ""))
         {
             const auto fields = juce::StringArray::fromTokens(entry, "|", "");
-            for (int f = 0; f < 3 && f + 2 < fields.size(); ++f)
-                if (fields[f + 2].isNotEmpty())
-                    result.push_back({fields[0], fields[1], formats[f], fields[f + 2], fields[fields.size() - 1]});
+            constexpr int firstFile = 5;
+            constexpr int nameField = firstFile + 3;
+            for (int f = 0; f < 3 && f + firstFile < fields.size(); ++f)
+                if (fields[f + firstFile].isNotEmpty())
+                    result.push_back({fields[0], fields[1], fields[2], fields[3], fields[4], formats[f],
+                                      fields[f + firstFile], fields[nameField]});
         }
         return result;
     }
@@ -76,22 +89,82 @@ namespace
         std::unique_ptr<juce::AudioPluginInstance> instance;
     };
 
+    /** The URI of the decoy that stands beside `plugin` in the user's LV2 folder. */
+    juce::String decoyUri(const BuiltPlugin& plugin)
+    {
+        return plugin.uri + "-decoy";
+    }
+
+    /** A copy of the built LV2 bundle under another URI, in the user's LV2 folder (HOME is the
+        test's own): same name, same maker, same binary; only its URI tells it apart. */
+    void installDecoy(const BuiltPlugin& plugin)
+    {
+        const juce::File bundle(plugin.path);
+        const auto decoy = juce::File("~/.lv2").getChildFile(bundle.getFileNameWithoutExtension() + "Decoy.lv2");
+        ASSERT_TRUE(decoy.createDirectory());
+        for (const auto& file : bundle.findChildFiles(juce::File::findFiles, false))
+        {
+            const auto copy = decoy.getChildFile(file.getFileName());
+            if (file.hasFileExtension("ttl"))
+                ASSERT_TRUE(copy.replaceWithText(file.loadFileAsString().replace(plugin.uri, decoyUri(plugin))));
+            else
+                ASSERT_TRUE(file.createSymbolicLink(copy, true));
+        }
+    }
+
+    /** Whether `description` is `plugin` itself: its maker, and what identifies it in its format
+        (the LV2 URI or the VST3 bundle with the plug-in's name; the VST 2 plug-in code, where the
+        framework names the description after the file). */
+    bool isThePlugin(const juce::PluginDescription& description, const BuiltPlugin& plugin)
+    {
+        if (description.manufacturerName != plugin.maker)
+            return false;
+        if (plugin.format == "VST")
+        {
+            int code = 0;
+            for (int i = 0; i < 4; ++i)
+                code = (code << 8) | (plugin.code[i] & 0xff);
+            return description.uniqueId == code && description.fileOrIdentifier == plugin.path;
+        }
+        if (description.name != plugin.name)
+            return false;
+        return description.fileOrIdentifier == (plugin.format == "LV2" ? plugin.uri : plugin.path);
+    }
+
     Loaded load(const BuiltPlugin& plugin)
     {
         Loaded loaded;
         loaded.format = makeFormat(plugin.format);
         juce::OwnedArray<juce::PluginDescription> found;
         auto identifiers = juce::StringArray(plugin.path);
-        if (plugin.format == "LV2") // LV2 plug-ins are named by URI, found in their bundle's folder
+        // LV2 plug-ins are named by URI: the search of the bundle's folder gives every installed
+        // plug-in's URI (the framework loads the system's and the user's folders too).
+        if (plugin.format == "LV2")
             identifiers = loaded.format->searchPathsForPlugins(
                 juce::FileSearchPath(juce::File(plugin.path).getParentDirectory().getFullPathName()), false, false);
         for (const auto& identifier : identifiers)
             loaded.format->findAllTypesForFile(found, identifier);
-        EXPECT_EQ(found.size(), 1) << plugin.path;
-        if (found.isEmpty())
+
+        juce::StringArray names;
+        const juce::PluginDescription* own = nullptr;
+        int matches = 0;
+        for (const auto* description : found)
+        {
+            names.add(description->name + " <" + description->fileOrIdentifier + ">");
+            if (isThePlugin(*description, plugin))
+            {
+                own = description;
+                ++matches;
+            }
+        }
+        EXPECT_EQ(matches, 1) << plugin.path << " among: " << names.joinIntoString(", ");
+        if (plugin.format == "LV2")
+            EXPECT_TRUE(identifiers.contains(decoyUri(plugin)))
+                << "the decoy of the same name is among what the search found: " << identifiers.joinIntoString(", ");
+        if (own == nullptr)
             return loaded;
         juce::String error;
-        loaded.instance = loaded.format->createInstanceFromDescription(*found[0], sampleRate, blockSize, error);
+        loaded.instance = loaded.format->createInstanceFromDescription(*own, sampleRate, blockSize, error);
         EXPECT_NE(loaded.instance, nullptr) << error;
         return loaded;
     }
@@ -151,6 +224,13 @@ namespace
 
 class PluginLoading : public ::testing::TestWithParam<BuiltPlugin>
 {
+protected:
+    void SetUp() override
+    {
+        for (const auto& plugin : builtPlugins())
+            if (plugin.format == "LV2")
+                installDecoy(plugin);
+    }
 };
 
 TEST_P(PluginLoading, LoadsRendersKeepsItsStateAndLoadsAgain)

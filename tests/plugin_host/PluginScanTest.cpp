@@ -20,8 +20,8 @@ namespace
         juce::String file;
     };
 
-    /** One entry per built plug-in file: "<product>|<variant>|<VST3>|<LV2>|<VST 2>" entries,
-        separated by commas, with empty fields for formats not built. */
+    /** One entry per built plug-in file, from the build's entries (product, variant, maker,
+        code, LV2 URI, the VST3, LV2 and VST 2 files, name; empty fields for formats not built). */
     std::vector<ScannedPlugin> pluginFiles()
     {
         static const juce::StringArray formatNames{"VST3", "LV2", "VST"};
@@ -30,7 +30,7 @@ namespace
         {
             const auto fields = juce::StringArray::fromTokens(entry, "|", "");
             for (int index = 0; index < formatNames.size(); ++index)
-                if (const auto& file = fields[index + 2]; file.isNotEmpty())
+                if (const auto& file = fields[index + 5]; file.isNotEmpty())
                     files.push_back({fields[0], fields[1], formatNames[index], file});
         }
         return files;
