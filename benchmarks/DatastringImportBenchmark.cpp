@@ -4,7 +4,9 @@
 // into as many pieces as possible (an end marker every few characters), where a search that
 // starts again from the beginning of the text for every piece costs the most.
 
+#include "app/DatastringImportFlow.h"
 #include "app/PluginModel.h"
+#include "app/UserDialogs.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
 #include "persistence/LoadSave.h"
@@ -87,5 +89,76 @@ BENCHMARK(importOfTextCutIntoManyPieces)
     ->Arg(64 * 1024)
     ->Arg(512 * 1024)
     ->Arg(4 * 1024 * 1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+namespace
+{
+    /** One container of about `length` characters, broken over lines as an export breaks it. */
+    juce::String oneLargeContainerText(int length)
+    {
+        juce::Random random(7);
+        juce::MemoryOutputStream payload;
+        // Random digits compress to a little under half: the container is about as long as them.
+        while ((int) payload.getDataSize() < length)
+            payload << juce::String::toHexString(random.nextInt64());
+        auto container = LoadSave::convertStringToDatastring(payload.toString(), "mvp1");
+        juce::MemoryOutputStream out;
+        out << "File: Large.pge\n";
+        for (int k = 0; k < container.length(); k += lineWidth)
+            out << container.substring(k, k + lineWidth) << "\n";
+        return out.toString();
+    }
+}
+
+static void importOfOneLargeContainer(benchmark::State& state)
+{
+    runImport(state, oneLargeContainerText((int) state.range(0)), true);
+}
+BENCHMARK(importOfOneLargeContainer)
+    ->Arg(64 * 1024)
+    ->Arg(512 * 1024)
+    ->Arg(3 * 1024 * 1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+namespace
+{
+    /** Answers every question with its first button ("Yes", "Always overwrite"). */
+    class AgreeingDialogs : public UserDialogs
+    {
+    public:
+        AgreeingDialogs() { UserDialogs::setForTesting(this); }
+        ~AgreeingDialogs() override { UserDialogs::setForTesting(nullptr); }
+        void showNotice(Icon, const juce::String&, const juce::String&, const juce::String&, juce::Component*) override
+        {
+        }
+        int askQuestion(Icon, const juce::String&, const juce::String&, const juce::StringArray&,
+                        juce::Component*) override
+        {
+            return 0;
+        }
+        bool runWithProgress(const juce::String&, bool, const std::function<void(ProgressTask&)>&) override
+        {
+            return false;
+        }
+    };
+}
+
+/** The whole import of an export: finding the containers and saving every preset as a file. */
+static void importAndSaveAnExportWithManyPresets(benchmark::State& state)
+{
+    const AgreeingDialogs dialogs;
+    LoadSave::createFolderTree();
+    PluginModel model;
+    const auto text = exportText((int) state.range(0));
+    for (auto _ : state)
+        DatastringImportFlow::handleOdxString(model.getPage(0), text, true);
+    state.SetComplexityN(text.length());
+    state.SetBytesProcessed((int64_t) state.iterations() * (int64_t) text.getNumBytesAsUTF8());
+}
+BENCHMARK(importAndSaveAnExportWithManyPresets)
+    ->Arg(64 * 1024)
+    ->Arg(512 * 1024)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);

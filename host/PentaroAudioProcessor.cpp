@@ -236,7 +236,9 @@ void PentaroAudioProcessor::setStateInformation(const void* data, int sizeInByte
 {
     if (data == nullptr || sizeInBytes <= 0)
         return;
-    const auto xml = getXmlFromBinary(data, sizeInBytes);
+    // The chunk comes from a host project that may have been made anywhere: it goes through the
+    // same guard as every other outside XML, never straight to the framework's parser.
+    const auto xml = LoadSave::parseStateChunk(data, (size_t) sizeInBytes);
     if (xml == nullptr)
         return;
 

@@ -8,6 +8,7 @@
 #include "core/StringTools.h"
 #include "core/Tools.h"
 #include "persistence/LoadSaveHost.h"
+#include "persistence/RegularFile.h"
 #include "persistence/XmlDocumentCheck.h"
 
 #include <cmath>
@@ -408,14 +409,15 @@ std::unique_ptr<juce::XmlElement> LoadSave::parseStateChunk(const void* data, si
 
 bool LoadSave::setPageModelFromFile(PageModel* page, const juce::File& file, bool withPageSettings, bool withChannels)
 {
-    if (!file.existsAsFile() || file.getSize() > (juce::int64) maxXmlDocumentBytes)
+    juce::MemoryBlock data;
+    if (!RegularFile::read(file, maxXmlDocumentBytes, data))
     {
         setLastError(notCompatibleMessage);
         return false;
     }
 
     juce::String reason;
-    const auto xml = parseXmlDocument(file.loadFileAsString(), reason);
+    const auto xml = parseXmlDocument(juce::String::createStringFromData(data.getData(), (int) data.getSize()), reason);
     if (xml == nullptr)
     {
         setLastError(reason);
