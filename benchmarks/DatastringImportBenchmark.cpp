@@ -2,7 +2,9 @@
 // 4 M characters: the time must grow in proportion to the length. Two shapes: an export of many
 // page presets, each with its "Folder:" and "File:" headers and broken over lines, and text cut
 // into as many pieces as possible (an end marker every few characters), where a search that
-// starts again from the beginning of the text for every piece costs the most.
+// starts again from the beginning of the text for every piece costs the most; and one large
+// container. Then the whole import of an export, saving every preset as a file: into a folder
+// without them, and over an earlier import of the same files.
 
 #include "app/DatastringImportFlow.h"
 #include "app/PluginModel.h"
@@ -145,19 +147,42 @@ namespace
     };
 }
 
-/** The whole import of an export: finding the containers and saving every preset as a file. */
-static void importAndSaveAnExportWithManyPresets(benchmark::State& state)
+/** The whole import of an export: finding the containers and saving every preset as a file,
+    into a folder without them (new files) or over an earlier import of the same (replacing). */
+static void runImportAndSave(benchmark::State& state, bool replacing)
 {
     const AgreeingDialogs dialogs;
     LoadSave::createFolderTree();
     PluginModel model;
     const auto text = exportText((int) state.range(0));
     for (auto _ : state)
+    {
+        state.PauseTiming();
+        if (!replacing)
+            LoadSave::presetsDirectory().deleteRecursively();
+        LoadSave::createFolderTree();
+        state.ResumeTiming();
         DatastringImportFlow::handleOdxString(model.getPage(0), text, true);
+    }
     state.SetComplexityN(text.length());
     state.SetBytesProcessed((int64_t) state.iterations() * (int64_t) text.getNumBytesAsUTF8());
 }
+
+static void importAndSaveAnExportWithManyPresets(benchmark::State& state)
+{
+    runImportAndSave(state, false);
+}
 BENCHMARK(importAndSaveAnExportWithManyPresets)
+    ->Arg(64 * 1024)
+    ->Arg(512 * 1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+static void importAndSaveOverAnEarlierImport(benchmark::State& state)
+{
+    runImportAndSave(state, true);
+}
+BENCHMARK(importAndSaveOverAnEarlierImport)
     ->Arg(64 * 1024)
     ->Arg(512 * 1024)
     ->Unit(benchmark::kMillisecond)
