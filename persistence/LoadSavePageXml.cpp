@@ -12,6 +12,7 @@
 #include "persistence/XmlDocumentCheck.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -398,8 +399,14 @@ std::unique_ptr<juce::XmlElement> LoadSave::parseStateChunk(const void* data, si
 
     const auto* bytes = static_cast<const char*>(data);
     const auto storedLength = (size_t) juce::ByteOrder::littleEndianInt(bytes + 4);
-    const auto length = juce::jmin(storedLength, sizeInBytes - headerBytes);
+    // The text ends at its terminating zero byte, if the chunk holds one.
+    const auto length = strnlen(bytes + headerBytes, juce::jmin(storedLength, sizeInBytes - headerBytes));
     if (length == 0 || length > maxStateChunkBytes)
+        return nullptr;
+
+    // The framework writes the text as UTF-8 and its reading takes the bytes unchecked: other
+    // bytes would make its later conversions misjudge lengths and write past their buffers.
+    if (!juce::CharPointer_UTF8::isValidString(bytes + headerBytes, (int) length))
         return nullptr;
 
     juce::String error;

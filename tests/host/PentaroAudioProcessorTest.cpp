@@ -300,8 +300,9 @@ TEST(PentaroAudioProcessor, HostileStateChunksAreRefusedAndKeepTheCurrentState)
         deep += "<a>";
     for (int level = 0; level < 40000; ++level)
         deep += "</a>";
-    // Each of these once hung the framework's parser for ever or overflowed its stack.
-    const std::string hostile[] = {"<a><b!<?x?>/", deep,
+    // Each of these once hung the framework's parser for ever, overflowed its stack or, with bytes
+    // that are no UTF-8, made its string conversion write past its buffer.
+    const std::string hostile[] = {"<a><b!<?x?>/", deep, "<Genera\x93\x90\x8d\xc1<general/></Generator>",
                                    "<Generator><!DOCTYPE x [<!ENTITY e \"&e;\">]>&e;</Generator>"};
     for (const auto& text : hostile)
     {
