@@ -91,9 +91,10 @@ void MidiDataModel::setFromString(const juce::String& text)
 
         if (key == "bpm")
         {
-            // A tempo the text cannot give as a number ("1e999") reads like no number.
+            // A tempo the text cannot give as a number ("1e999") reads like no number; a negative
+            // zero ("-0", "-1e-999") as zero, which is written back as "0".
             const double read = readLeadingNumber(value);
-            bpm = std::isfinite(read) ? read : 0.0;
+            bpm = std::isfinite(read) && read != 0.0 ? read : 0.0;
         }
         else if (key == "mt")
             numerator = StringTools::readLeadingInteger(value);
