@@ -146,7 +146,7 @@ TEST(MidiDataModel, readingRulesForFieldsAndEntries)
                  {"bpm:1e0003", 1000.0},
                  {"bpm:0000000000000000000000000000000000000000000000120", 0.0},
                  {"bpm:120.000000000000000000000000001", 120.0},
-                 {"bpm:-0", 0.0}};
+                 {"bpm:-1e-999", 0.0}};
     for (const auto& t : tempi)
     {
         MidiDataModel tempo;
