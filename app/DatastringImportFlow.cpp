@@ -9,6 +9,9 @@
 #include "persistence/LoadSave.h"
 #include "persistence/PathGuard.h"
 
+#include <set>
+#include <vector>
+
 namespace
 {
     /** Lists longer than this name only their first entries in the notice. */
@@ -140,6 +143,10 @@ int DatastringImportFlow::saveDatastringsAsFiles(const juce::Array<FilenameAndDa
     auto mode = OverwriteMode::notAsked;
     int written = 0;
     juce::StringArray notWritten;
+    // The files are written together once every question is answered: one flush of the disk for
+    // all of them instead of one each, which made a large import take minutes.
+    std::vector<AtomicTextFile::Entry> toWrite;
+    std::set<juce::String> targetsToWrite;
 
     for (auto record : records)
     {
@@ -163,7 +170,7 @@ int DatastringImportFlow::saveDatastringsAsFiles(const juce::Array<FilenameAndDa
         }
         auto target = juce::File(record.filename);
 
-        if (target.existsAsFile())
+        if (target.existsAsFile() || targetsToWrite.count(target.getFullPathName()) != 0)
         {
             bool askForThisFile = false;
             switch (mode)
@@ -203,13 +210,23 @@ int DatastringImportFlow::saveDatastringsAsFiles(const juce::Array<FilenameAndDa
             }
         }
 
-        const auto text = LoadSave::convertDatastringToString(record.datastring);
-        if (text.isEmpty() || !AtomicTextFile::write(target, text))
+        auto text = LoadSave::convertDatastringToString(record.datastring);
+        if (text.isEmpty())
         {
             notWritten.add(displayName(target.getFullPathName()));
             continue;
         }
-        ++written;
+        targetsToWrite.insert(target.getFullPathName());
+        toWrite.push_back({target, std::move(text)});
+    }
+
+    const auto results = AtomicTextFile::writeAll(toWrite);
+    for (size_t i = 0; i < toWrite.size(); ++i)
+    {
+        if (results[i])
+            ++written;
+        else
+            notWritten.add(displayName(toWrite[i].target.getFullPathName()));
     }
 
     if (!notWritten.isEmpty())

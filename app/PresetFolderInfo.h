@@ -3,10 +3,11 @@
 #include <juce_graphics/juce_graphics.h>
 
 /** The picture ("cover.png") and description ("info.txt") that a preset package may carry in its
-    folder. Both files come with packages from outside, so they are read with limits: a cover
-    larger than `maxCoverFileBytes` or, for a PNG, wider or higher than `maxCoverSide` is not
-    decoded, and an info text is read up to `maxInfoBytes`. Pictures decode only through the
-    framework's image readers. Any thread (reads the disk).
+    folder. Both files come with packages from outside, so they are read with limits and only
+    when they are regular files: a cover larger than `maxCoverFileBytes` or wider or higher than
+    `maxCoverSide` is not decoded, and an info text is read up to `maxInfoBytes`. A cover is a PNG
+    picture, decoded by the system's PNG library with its errors handled; any other content,
+    damaged or cut short, is no cover. Any thread (reads the disk).
 */
 class PresetFolderInfo
 {
@@ -30,6 +31,11 @@ public:
     /** The info text of a preset in `folder`: its own, else that of the folder above; "" when
         neither has one. */
     static juce::String readInfoWithParentFallback(const juce::File& folder);
+
+    /** The picture of the bytes of a cover file, or an invalid image when they are not a whole,
+        readable PNG picture of at most `maxCoverSide` on each side. Pixel memory is taken only
+        once the header has shown the size. Any thread. */
+    static juce::Image decodeCover(const void* data, size_t size);
 
     /** Width and height written in the header of PNG data, or {0, 0} when the bytes are no PNG
         header. */

@@ -2,14 +2,20 @@
 // 4 M characters: the time must grow in proportion to the length. Two shapes: an export of many
 // page presets, each with its "Folder:" and "File:" headers and broken over lines, and text cut
 // into as many pieces as possible (an end marker every few characters), where a search that
-// starts again from the beginning of the text for every piece costs the most.
+// starts again from the beginning of the text for every piece costs the most; and one large
+// container. Then the whole import of an export, saving every preset as a file: into a folder
+// without them, and over an earlier import of the same files.
 
+#include "app/DatastringImportFlow.h"
 #include "app/PluginModel.h"
+#include "app/UserDialogs.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
 #include "persistence/LoadSave.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -87,5 +93,104 @@ BENCHMARK(importOfTextCutIntoManyPieces)
     ->Arg(64 * 1024)
     ->Arg(512 * 1024)
     ->Arg(4 * 1024 * 1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+namespace
+{
+    /** One container of about `length` characters, broken over lines as an export breaks it. */
+    juce::String oneLargeContainerText(int length)
+    {
+        juce::Random random(7);
+        juce::MemoryOutputStream payload;
+        // Random digits compress to a little under half: the container is about as long as them.
+        while ((int) payload.getDataSize() < length)
+            payload << juce::String::toHexString(random.nextInt64());
+        // Cut as plain bytes: the framework's substring walks the text from its start each time.
+        const auto container = LoadSave::convertStringToDatastring(payload.toString(), "mvp1").toStdString();
+        juce::MemoryOutputStream out;
+        out << "File: Large.pge\n";
+        for (size_t k = 0; k < container.size(); k += lineWidth)
+        {
+            out.write(container.data() + k, std::min((size_t) lineWidth, container.size() - k));
+            out << "\n";
+        }
+        return out.toString();
+    }
+}
+
+static void importOfOneLargeContainer(benchmark::State& state)
+{
+    runImport(state, oneLargeContainerText((int) state.range(0)), true);
+}
+// 64 K would break the end marker over two lines, which the import does not join again. Larger
+// containers take the writer (convertStringToDatastring) far longer to make than the import to read.
+BENCHMARK(importOfOneLargeContainer)
+    ->Arg(60 * 1024)
+    ->Arg(512 * 1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+namespace
+{
+    /** Answers every question with its first button ("Yes", "Always overwrite"). */
+    class AgreeingDialogs : public UserDialogs
+    {
+    public:
+        AgreeingDialogs() { UserDialogs::setForTesting(this); }
+        ~AgreeingDialogs() override { UserDialogs::setForTesting(nullptr); }
+        void showNotice(Icon, const juce::String&, const juce::String&, const juce::String&, juce::Component*) override
+        {
+        }
+        int askQuestion(Icon, const juce::String&, const juce::String&, const juce::StringArray&,
+                        juce::Component*) override
+        {
+            return 0;
+        }
+        bool runWithProgress(const juce::String&, bool, const std::function<void(ProgressTask&)>&) override
+        {
+            return false;
+        }
+    };
+}
+
+/** The whole import of an export: finding the containers and saving every preset as a file,
+    into a folder without them (new files) or over an earlier import of the same (replacing). */
+static void runImportAndSave(benchmark::State& state, bool replacing)
+{
+    const AgreeingDialogs dialogs;
+    LoadSave::createFolderTree();
+    PluginModel model;
+    const auto text = exportText((int) state.range(0));
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        if (!replacing)
+            LoadSave::presetsDirectory().deleteRecursively();
+        LoadSave::createFolderTree();
+        state.ResumeTiming();
+        DatastringImportFlow::handleOdxString(model.getPage(0), text, true);
+    }
+    state.SetComplexityN(text.length());
+    state.SetBytesProcessed((int64_t) state.iterations() * (int64_t) text.getNumBytesAsUTF8());
+}
+
+static void importAndSaveAnExportWithManyPresets(benchmark::State& state)
+{
+    runImportAndSave(state, false);
+}
+BENCHMARK(importAndSaveAnExportWithManyPresets)
+    ->Arg(64 * 1024)
+    ->Arg(512 * 1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+static void importAndSaveOverAnEarlierImport(benchmark::State& state)
+{
+    runImportAndSave(state, true);
+}
+BENCHMARK(importAndSaveOverAnEarlierImport)
+    ->Arg(64 * 1024)
+    ->Arg(512 * 1024)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);

@@ -21,6 +21,37 @@ namespace
         out << std::setprecision(6) << bpm;
         return out.str();
     }
+
+    /** The number at the start of `text`, or 0 when it has none or one longer than any tempo needs.
+        The framework's reading counts the digits of an exponent in an int and overflows on a long
+        digit string ("1e9999999999"), so such texts never reach it. */
+    double readLeadingNumber(const juce::String& text)
+    {
+        constexpr int maxDigits = 40;
+        constexpr int maxExponentDigits = 4;
+        auto p = text.getCharPointer();
+        if (*p == '+' || *p == '-')
+            ++p;
+        int digits = 0;
+        for (; p.isDigit() || *p == '.'; ++p)
+            digits += p.isDigit() ? 1 : 0;
+        if (digits > maxDigits)
+            return 0.0;
+        if (*p == 'e' || *p == 'E')
+        {
+            ++p;
+            if (*p == '+' || *p == '-')
+                ++p;
+            while (*p == '0')
+                ++p;
+            int exponentDigits = 0;
+            for (; p.isDigit(); ++p)
+                ++exponentDigits;
+            if (exponentDigits > maxExponentDigits)
+                return 0.0;
+        }
+        return text.getDoubleValue();
+    }
 }
 
 juce::String MidiDataModel::getString() const
@@ -64,9 +95,10 @@ void MidiDataModel::setFromString(const juce::String& text)
 
         if (key == "bpm")
         {
-            // A tempo the text cannot give as a number ("1e999") reads like no number.
-            const double read = value.getDoubleValue();
-            bpm = std::isfinite(read) ? read : 0.0;
+            // A tempo the text cannot give as a number ("1e999") reads like no number; a negative
+            // zero ("-0", "-1e-999") as zero, which is written back as "0".
+            const double read = readLeadingNumber(value);
+            bpm = std::isfinite(read) && read != 0.0 ? read : 0.0;
         }
         else if (key == "mt")
             numerator = StringTools::readLeadingInteger(value);

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 /** Writes the system's text files: UTF-8 without byte-order mark, "\r\n" line ends, written to a
     temporary file beside the target that then replaces it, so a failed write leaves an earlier
     file whole.
@@ -13,4 +15,19 @@ public:
         as it was, when a folder, the temporary file or the replacement could not be made. Any
         thread; not real-time safe. */
     static bool write(const juce::File& target, const juce::String& text);
+
+    /** One file of writeAll. */
+    struct Entry
+    {
+        juce::File target;
+        juce::String text;
+    };
+
+    /** Writes many files as `write` writes one, for the price of at most one flush of the disk
+        instead of one per file: every temporary file is written first, then the file system is
+        flushed once when any of them replaces an existing file, then each replaces its target.
+        Returns for each entry, in order, whether it was written; a file that was not keeps its
+        target as it was. A target named twice gets the later text. Any thread; not real-time
+        safe. */
+    static std::vector<bool> writeAll(const std::vector<Entry>& entries);
 };

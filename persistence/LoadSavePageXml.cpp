@@ -8,9 +8,11 @@
 #include "core/StringTools.h"
 #include "core/Tools.h"
 #include "persistence/LoadSaveHost.h"
+#include "persistence/RegularFile.h"
 #include "persistence/XmlDocumentCheck.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -397,8 +399,14 @@ std::unique_ptr<juce::XmlElement> LoadSave::parseStateChunk(const void* data, si
 
     const auto* bytes = static_cast<const char*>(data);
     const auto storedLength = (size_t) juce::ByteOrder::littleEndianInt(bytes + 4);
-    const auto length = juce::jmin(storedLength, sizeInBytes - headerBytes);
+    // The text ends at its terminating zero byte, if the chunk holds one.
+    const auto length = strnlen(bytes + headerBytes, juce::jmin(storedLength, sizeInBytes - headerBytes));
     if (length == 0 || length > maxStateChunkBytes)
+        return nullptr;
+
+    // The framework writes the text as UTF-8 and its reading takes the bytes unchecked: other
+    // bytes would make its later conversions misjudge lengths and write past their buffers.
+    if (!juce::CharPointer_UTF8::isValidString(bytes + headerBytes, (int) length))
         return nullptr;
 
     juce::String error;
@@ -408,14 +416,15 @@ std::unique_ptr<juce::XmlElement> LoadSave::parseStateChunk(const void* data, si
 
 bool LoadSave::setPageModelFromFile(PageModel* page, const juce::File& file, bool withPageSettings, bool withChannels)
 {
-    if (!file.existsAsFile() || file.getSize() > (juce::int64) maxXmlDocumentBytes)
+    juce::MemoryBlock data;
+    if (!RegularFile::read(file, maxXmlDocumentBytes, data))
     {
         setLastError(notCompatibleMessage);
         return false;
     }
 
     juce::String reason;
-    const auto xml = parseXmlDocument(file.loadFileAsString(), reason);
+    const auto xml = parseXmlDocument(juce::String::createStringFromData(data.getData(), (int) data.getSize()), reason);
     if (xml == nullptr)
     {
         setLastError(reason);

@@ -1,16 +1,15 @@
 #include "persistence/LoadSave.h"
 
+#include "persistence/RegularFile.h"
+
 namespace
 {
     constexpr const char* presetPattern = "*.pge";
 
-    /** Every preset file in `folder` and its subfolders; a link that leads back into the tree is
-        not followed twice. */
+    /** Every preset file in `folder` and its subfolders, each once. */
     juce::Array<juce::File> findPresetFiles(const juce::File& folder)
     {
-        if (!folder.isDirectory())
-            return {};
-        return folder.findChildFiles(juce::File::findFiles, true, presetPattern, juce::File::FollowSymlinks::noCycles);
+        return RegularFile::findFiles(folder, presetPattern, false);
     }
 }
 

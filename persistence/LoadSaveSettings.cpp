@@ -6,6 +6,7 @@
 #include "core/InputTransformer.h"
 #include "core/Tools.h"
 #include "persistence/LoadSaveHost.h"
+#include "persistence/RegularFile.h"
 
 namespace
 {
@@ -28,11 +29,11 @@ void LoadSave::loadSettings()
     // Without a readable file the instance keeps the reset transformer.
     host.getInstanceInputTransformer().reset();
 
-    const auto file = settingsFile();
-    if (!file.existsAsFile() || file.getSize() > (juce::int64) maxXmlDocumentBytes)
+    juce::MemoryBlock data;
+    if (!RegularFile::read(settingsFile(), maxXmlDocumentBytes, data))
         return;
     juce::String reason;
-    const auto xml = parseXmlDocument(file.loadFileAsString(), reason);
+    const auto xml = parseXmlDocument(juce::String::createStringFromData(data.getData(), (int) data.getSize()), reason);
     if (xml == nullptr)
         return;
 

@@ -3,6 +3,7 @@
 #include "core/ProgressTask.h"
 #include "persistence/AtomicTextFile.h"
 #include "persistence/LoadSave.h"
+#include "persistence/RegularFile.h"
 
 namespace
 {
@@ -86,10 +87,12 @@ bool TagBrowserDataModel::initFilesFromDatabase()
     const auto file = baseDirectory.getChildFile(databaseFileName);
     if (!file.existsAsFile())
         return false;
+    juce::MemoryBlock data;
     juce::String error;
-    const auto xml = file.getSize() > (juce::int64) LoadSave::maxXmlDocumentBytes
-                         ? nullptr
-                         : LoadSave::parseXmlDocument(file.loadFileAsString(), error);
+    const auto xml = RegularFile::read(file, LoadSave::maxXmlDocumentBytes, data)
+                         ? LoadSave::parseXmlDocument(
+                               juce::String::createStringFromData(data.getData(), (int) data.getSize()), error)
+                         : nullptr;
     if (xml == nullptr || !xml->getTagName().equalsIgnoreCase("files"))
     {
         // Damaged (a write cut short by an older version, a hostile import): the next scan
@@ -193,16 +196,8 @@ void TagBrowserDataModel::scanBaseDirectoryNonThreaded(ProgressTask* progress)
 juce::Array<juce::File> TagBrowserDataModel::findPresetFiles() const
 {
     // The file system's own matching is case-sensitive on Linux; presets saved as "Bass.PGE"
-    // must still be found, so the pattern is applied here, ignoring case.
-    juce::Array<juce::File> result;
-    for (const auto& entry : juce::RangedDirectoryIterator(baseDirectory, true, "*", juce::File::findFiles,
-                                                           juce::File::FollowSymlinks::noCycles))
-    {
-        const auto& file = entry.getFile();
-        if (file.getFileName().matchesWildcard(filePattern, true))
-            result.add(file);
-    }
-    return result;
+    // must still be found, so the pattern is applied ignoring case.
+    return RegularFile::findFiles(baseDirectory, filePattern, true);
 }
 
 bool TagBrowserDataModel::isUpToDate(const FileInfo& info, juce::int64 modificationTime) const

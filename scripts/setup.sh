@@ -14,6 +14,7 @@ packages=(
   xvfb xauth openbox fonts-dejavu-core fonts-open-sans fontconfig libxtst-dev
   fluid-soundfont-gm
   clang-format ccache
+  clang libclang-rt-14-dev
 )
 
 missing=()

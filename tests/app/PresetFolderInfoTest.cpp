@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
     struct PresetFolderInfoTest : ::testing::Test
@@ -27,7 +32,44 @@ namespace
             ASSERT_TRUE(
                 juce::PNGImageFormat().writeImageToStream(juce::Image(juce::Image::RGB, width, height, true), out));
         }
+
+        /** A small picture with a gradient and a translucent corner, as the writer encodes it. */
+        static juce::MemoryBlock pictureBytes(juce::ImageFileFormat& format)
+        {
+            juce::Image picture(juce::Image::ARGB, 20, 12, true);
+            for (int y = 0; y < picture.getHeight(); ++y)
+                for (int x = 0; x < picture.getWidth(); ++x)
+                    picture.setPixelAt(x, y, juce::Colour((juce::uint8)(x * 12), (juce::uint8)(y * 20), 200));
+            picture.setPixelAt(0, 0, juce::Colour((juce::uint8) 255, 0, 0, (juce::uint8) 128));
+            juce::MemoryOutputStream out;
+            EXPECT_TRUE(format.writeImageToStream(picture, out));
+            return out.getMemoryBlock();
+        }
+
+        /** The bytes as the package's cover, read the way the package browser reads it. */
+        juce::Image coverOf(const juce::MemoryBlock& bytes)
+        {
+            const auto cover = package.getChildFile("cover.png");
+            cover.deleteFile();
+            EXPECT_TRUE(cover.replaceWithData(bytes.getData(), bytes.getSize()));
+            return PresetFolderInfo::readCover(package);
+        }
     };
+
+    /** PNG bytes whose header announces another size, with the header's checksum made right. */
+    juce::MemoryBlock withAnnouncedSize(juce::MemoryBlock png, juce::uint32 width, juce::uint32 height)
+    {
+        auto* bytes = static_cast<juce::uint8*>(png.getData());
+        for (int i = 0; i < 4; ++i)
+        {
+            bytes[16 + i] = (juce::uint8)(width >> (24 - 8 * i));
+            bytes[20 + i] = (juce::uint8)(height >> (24 - 8 * i));
+        }
+        const auto crc = crc32(0, bytes + 12, 17); // chunk type and the 13 bytes of the header
+        for (int i = 0; i < 4; ++i)
+            bytes[29 + i] = (juce::uint8)(crc >> (24 - 8 * i));
+        return png;
+    }
 }
 
 TEST_F(PresetFolderInfoTest, ownFilesFirstThenTheFolderAbove)
@@ -57,15 +99,73 @@ TEST_F(PresetFolderInfoTest, limitsOfOutsideFiles)
     writePng(cover, 8, 8);
     juce::MemoryBlock bytes;
     ASSERT_TRUE(cover.loadFileAsData(bytes));
-    EXPECT_EQ(PresetFolderInfo::pngSize(bytes.getData(), bytes.getSize()), juce::Point<int>(8, 8));
+    EXPECT_EQ(PresetFolderInfo::decodeCover(bytes.getData(), bytes.getSize()).getBounds(), juce::Rectangle<int>(8, 8));
     auto* header = static_cast<juce::uint8*>(bytes.getData());
     header[16] = 0x7f; // width 0x7f000008
     ASSERT_TRUE(cover.replaceWithData(bytes.getData(), bytes.getSize()));
     EXPECT_FALSE(PresetFolderInfo::readCover(package).isValid());
-    EXPECT_EQ(PresetFolderInfo::pngSize("not a png header at all!", 24), juce::Point<int>());
+    EXPECT_FALSE(PresetFolderInfo::decodeCover("not a png header at all!", 24).isValid());
 
     // A long info text is read up to its limit.
     const auto longText = juce::String::repeatedString("x", PresetFolderInfo::maxInfoBytes + 500);
     ASSERT_TRUE(package.getChildFile("info.txt").replaceWithText(longText));
     EXPECT_EQ(PresetFolderInfo::readInfo(package).length(), PresetFolderInfo::maxInfoBytes);
+}
+
+TEST_F(PresetFolderInfoTest, aCoverIsAWholePngPictureAndAnythingElseIsNoCover)
+{
+    juce::PNGImageFormat pngFormat;
+    const auto png = pictureBytes(pngFormat);
+    const auto picture = coverOf(png);
+    ASSERT_TRUE(picture.isValid());
+    EXPECT_EQ(picture.getBounds(), juce::Rectangle<int>(20, 12));
+    EXPECT_EQ(picture.getPixelAt(19, 11), juce::Colour((juce::uint8) 228, (juce::uint8) 220, 200));
+    EXPECT_EQ(picture.getPixelAt(0, 0).getAlpha(), 128);
+    EXPECT_NEAR(picture.getPixelAt(0, 0).getRed(), 255, 6);
+
+    juce::JPEGImageFormat jpegFormat;
+    const juce::uint8 gif[] = {'G',  'I', 'F', '8', '9',  'a',  1, 0, 1, 0,    0x80, 0, 0,    0xff, 0xff,
+                               0xff, 0,   0,   0,   0x21, 0xf9, 4, 1, 0, 0,    0,    0, 0x2c, 0,    0,
+                               0,    0,   1,   0,   1,    0,    0, 2, 2, 0x44, 1,    0, 0x3b};
+    auto inserted = png;
+    inserted.insert("x", 1, png.getSize() / 2);
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+    } noCovers[] = {
+        {"a JPEG picture named cover.png", pictureBytes(jpegFormat)},
+        {"a GIF picture named cover.png", juce::MemoryBlock(gif, sizeof(gif))},
+        {"a PNG cut short", juce::MemoryBlock(png.getData(), png.getSize() - 30)},
+        {"a PNG cut in its header", juce::MemoryBlock(png.getData(), 20)},
+        {"a PNG with one byte inserted", inserted},
+        {"a PNG announcing a picture of 60000 x 60000", withAnnouncedSize(png, 60000, 60000)},
+        {"a PNG announcing a picture one pixel too wide",
+         withAnnouncedSize(png, PresetFolderInfo::maxCoverSide + 1, 12)},
+        {"a PNG announcing an empty picture", withAnnouncedSize(png, 0, 12)},
+        {"an empty file", juce::MemoryBlock()},
+    };
+    for (const auto& c : noCovers)
+        EXPECT_FALSE(coverOf(c.bytes).isValid()) << c.what;
+}
+
+TEST_F(PresetFolderInfoTest, onlyRegularFilesAreReadAsCoverOrInfo)
+{
+    const auto cover = package.getChildFile("cover.png");
+    const auto info = package.getChildFile("info.txt");
+    // A pipe would block its reader for ever; a device would feed it bytes without end.
+    ASSERT_EQ(mkfifo(cover.getFullPathName().toRawUTF8(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", info.getFullPathName().toRawUTF8()), 0);
+    EXPECT_FALSE(PresetFolderInfo::readCoverWithParentFallback(package).isValid());
+    EXPECT_EQ(PresetFolderInfo::readInfoWithParentFallback(package), "");
+
+    // A link to a regular file reads as the file.
+    cover.deleteFile();
+    info.deleteFile();
+    writePng(root.getChildFile("elsewhere.png"), 5, 4);
+    ASSERT_EQ(
+        symlink(root.getChildFile("elsewhere.png").getFullPathName().toRawUTF8(), cover.getFullPathName().toRawUTF8()),
+        0);
+    EXPECT_EQ(PresetFolderInfo::readCover(package).getWidth(), 5);
 }

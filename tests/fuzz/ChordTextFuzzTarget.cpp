@@ -85,7 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const int mode = data[0];
-    const auto text = LoadSave::textFromOutside(juce::String::createStringFromData(data + 1, (int) size - 1));
+    // Copied first: the framework reads UTF-16 in place and expects it aligned, as the buffers of
+    // files and streams are.
+    const juce::MemoryBlock body(data + 1, size - 1);
+    const auto text =
+        LoadSave::textFromOutside(juce::String::createStringFromData(body.getData(), (int) body.getSize()));
 
     if (mode < 85)
     {

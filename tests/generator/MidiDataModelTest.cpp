@@ -135,6 +135,28 @@ TEST(MidiDataModel, readingRulesForFieldsAndEntries)
     EXPECT_EQ(fields.scale.getRootNote(), 11);
     EXPECT_EQ(fields.scale.getScaleNumber(), 2) << "a scale number outside the table is ignored";
 
+    // Digit strings long enough to overflow the framework's number reading read as no tempo.
+    const struct
+    {
+        const char* text;
+        double bpm;
+    } tempi[] = {{"bpm:1e99999999999", 0.0},
+                 {"bpm:-2E-0000000000000000000012345678901", 0.0},
+                 {"bpm:1e-9999", 0.0},
+                 {"bpm:1e0003", 1000.0},
+                 {"bpm:0000000000000000000000000000000000000000000000120", 0.0},
+                 {"bpm:120.000000000000000000000000001", 120.0},
+                 {"bpm:-1e-999", 0.0}};
+    for (const auto& t : tempi)
+    {
+        MidiDataModel tempo;
+        tempo.setFromString(t.text);
+        EXPECT_EQ(tempo.bpm, t.bpm) << t.text;
+        MidiDataModel again;
+        again.setFromString(tempo.getString());
+        EXPECT_EQ(again.getString(), tempo.getString()) << t.text;
+    }
+
     MidiDataModel huge;
     huge.setFromString("mt:99999999999999999999;mb:-99999999999999999999");
     EXPECT_EQ(huge.numerator, std::numeric_limits<int>::max());

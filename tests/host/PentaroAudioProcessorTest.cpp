@@ -274,6 +274,46 @@ TEST(PentaroAudioProcessor, GeneratorFlavourRefusedChunksKeepTheCurrentState)
     EXPECT_EQ(after, before);
 }
 
+namespace
+{
+    /** A state chunk in the framework's binary XML form around any text. */
+    juce::MemoryBlock binaryXmlChunk(const std::string& text)
+    {
+        juce::MemoryBlock chunk;
+        juce::MemoryOutputStream out(chunk, false);
+        out.writeInt(0x21324356);
+        out.writeInt((int) text.size());
+        out.write(text.data(), text.size());
+        return chunk;
+    }
+}
+
+TEST(PentaroAudioProcessor, HostileStateChunksAreRefusedAndKeepTheCurrentState)
+{
+    PentaroAudioProcessor processor;
+    GeneratorModel::of(processor.pluginModel)->setSwing(0.4);
+    juce::MemoryBlock before;
+    processor.getStateInformation(before);
+
+    std::string deep;
+    for (int level = 0; level < 40000; ++level)
+        deep += "<a>";
+    for (int level = 0; level < 40000; ++level)
+        deep += "</a>";
+    // Each of these once hung the framework's parser for ever, overflowed its stack or, with bytes
+    // that are no UTF-8, made its string conversion write past its buffer.
+    const std::string hostile[] = {"<a><b!<?x?>/", deep, "<Genera\x93\x90\x8d\xc1<general/></Generator>",
+                                   "<Generator><!DOCTYPE x [<!ENTITY e \"&e;\">]>&e;</Generator>"};
+    for (const auto& text : hostile)
+    {
+        const auto chunk = binaryXmlChunk(text);
+        processor.setStateInformation(chunk.getData(), (int) chunk.getSize());
+        juce::MemoryBlock after;
+        processor.getStateInformation(after);
+        EXPECT_EQ(after, before) << text.substr(0, 40);
+    }
+}
+
 TEST(HostPositionFollower, KeepsTheLastKnownPositionOnlyWhereTheHostForgetsIt)
 {
     juce::AudioPlayHead::PositionInfo playing;

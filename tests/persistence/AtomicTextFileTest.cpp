@@ -83,3 +83,38 @@ TEST(AtomicTextFile, aWriteThatStopsShortKeepsTheOldFile)
     EXPECT_EQ(home().findChildFiles(juce::File::findFiles, false, "*preset*").size(), 1)
         << "no temporary file stays behind";
 }
+
+TEST(AtomicTextFile, manyFilesAtOnceAreWrittenWholeOrNotAtAll)
+{
+    const auto folder = home().getChildFile("presets");
+    const auto replaced = folder.getChildFile("old.pge");
+    const auto tooLong = folder.getChildFile("long.pge");
+    ASSERT_TRUE(AtomicTextFile::write(replaced, "old contents"));
+    ASSERT_TRUE(AtomicTextFile::write(tooLong, "old contents"));
+    ASSERT_TRUE(folder.getChildFile("folder.pge").createDirectory());
+
+    // Only the long text stops short, as on a full disk.
+    rlimit original{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = original;
+    limited.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const auto written = AtomicTextFile::writeAll({{folder.getChildFile("Pack/new.pge"), "new\n"},
+                                                   {replaced, "replaced"},
+                                                   {tooLong, juce::String::repeatedString("x", 100)},
+                                                   {folder.getChildFile("folder.pge"), "a folder is in the way"},
+                                                   {folder.getChildFile("twice.pge"), "first"},
+                                                   {folder.getChildFile("twice.pge"), "second"}});
+    setrlimit(RLIMIT_FSIZE, &original);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(written, std::vector<bool>({true, true, false, false, true, true}));
+    EXPECT_EQ(rawBytes(folder.getChildFile("Pack/new.pge")), "new\r\n");
+    EXPECT_EQ(rawBytes(replaced), "replaced");
+    EXPECT_EQ(rawBytes(tooLong), "old contents");
+    EXPECT_TRUE(folder.getChildFile("folder.pge").isDirectory());
+    EXPECT_EQ(rawBytes(folder.getChildFile("twice.pge")), "second");
+    EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, true, "*.tmp", juce::File::FollowSymlinks::no).size(), 0)
+        << "no temporary file stays behind";
+}

@@ -11,8 +11,12 @@
 
 #include "support/TestFiles.h"
 #include <csignal>
+#include <fcntl.h>
+#include <future>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using testing_support::rawBytes;
 
@@ -522,4 +526,40 @@ TEST(TagBrowserDataModelOfThePluginModel, coversThePresetsFolderAndReadsItsDatab
     EXPECT_EQ(database.getSelectionMessage(), "newPresetSelected");
     EXPECT_EQ(sortedKeys(*database.getDatabase()), juce::StringArray("Alpha/x.pge"));
     EXPECT_FALSE(database.getHasBeenScanned());
+}
+
+TEST(TagBrowserDataModelOfThePluginModel, scanListsEachRegularFileOnceAndNeverWaitsOnASpecialFile)
+{
+    const auto& presets = LoadSave::presetsDirectory();
+    const auto elsewhere = presets.getSiblingFile("elsewhere");
+    ASSERT_TRUE(presets.getChildFile("Alpha").createDirectory());
+    ASSERT_TRUE(elsewhere.createDirectory());
+    ASSERT_TRUE(presets.getChildFile("Alpha/x.pge").replaceWithText("<page/>"));
+    ASSERT_TRUE(elsewhere.getChildFile("y.pge").replaceWithText("<page/>"));
+    const auto path = [&](const char* relative) { return presets.getChildFile(relative).getFullPathName(); };
+    // A pipe blocks whoever opens it for reading until a writer comes; /dev/zero never ends.
+    ASSERT_EQ(mkfifo(path("x.pge").toRawUTF8(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", path("zero.pge").toRawUTF8()), 0);
+    // Two hops back to the folder itself, a second name of a preset, and a preset from elsewhere.
+    ASSERT_EQ(symlink(path("hop2").toRawUTF8(), path("hop1").toRawUTF8()), 0);
+    ASSERT_EQ(symlink(presets.getFullPathName().toRawUTF8(), path("hop2").toRawUTF8()), 0);
+    ASSERT_EQ(symlink("x.pge", path("Alpha/again.pge").toRawUTF8()), 0);
+    ASSERT_EQ(symlink(elsewhere.getChildFile("y.pge").getFullPathName().toRawUTF8(), path("linked.pge").toRawUTF8()),
+              0);
+
+    testing_support::ManualClock clock;
+    PluginModel model;
+    auto& database = *model.tagBrowserDataModel;
+    auto scan = std::async(std::launch::async, [&] { database.scanBaseDirectoryNonThreaded(nullptr); });
+    if (scan.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+    {
+        // Lets a scan stuck in opening the pipe go on, so that the test can report it.
+        const int writer = open(path("x.pge").toRawUTF8(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            close(writer);
+        scan.wait();
+        FAIL() << "the scan waited on the pipe or read without end";
+    }
+    EXPECT_EQ(sortedKeys(*database.getDatabase()), juce::StringArray("Alpha/x.pge", "linked.pge"));
+    EXPECT_EQ(LoadSave::getPresetsList(nullptr), juce::StringArray("Alpha/x", "linked"));
 }

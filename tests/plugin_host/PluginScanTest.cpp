@@ -18,6 +18,7 @@ namespace
         juce::String variant;
         juce::String format;
         juce::String file;
+        juce::String name; // the name hosts list it under
     };
 
     /** One entry per built plug-in file, from the build's entries (product, variant, maker,
@@ -31,7 +32,7 @@ namespace
             const auto fields = juce::StringArray::fromTokens(entry, "|", "");
             for (int index = 0; index < formatNames.size(); ++index)
                 if (const auto& file = fields[index + 5]; file.isNotEmpty())
-                    files.push_back({fields[0], fields[1], formatNames[index], file});
+                    files.push_back({fields[0], fields[1], formatNames[index], file, fields[8]});
         }
         return files;
     }
@@ -104,7 +105,7 @@ TEST_P(PluginScan, InstancesDestroyedAtOnceLeaveNothingBehindAndTheNextOnePlays)
     // The process is intact: the next instance loads and plays.
     auto instance = create(*found[0]);
     ASSERT_NE(instance, nullptr);
-    EXPECT_EQ(instance->getName(), plugin.product);
+    EXPECT_EQ(instance->getName(), plugin.name);
     instance->prepareToPlay(sampleRate, blockSize);
     juce::AudioBuffer<float> audio(juce::jmax(2, instance->getTotalNumOutputChannels()), blockSize);
     juce::MidiBuffer midi;

@@ -103,6 +103,14 @@ namespace
         instance.setStateInformation(wrapped.getData(), (int) wrapped.getSize());
     }
 
+    /** A state restored on a host's thread reaches the plug-in's models on its message thread (at
+        its timer's next tick), and the generator then renders its patch: the host's message loop
+        runs a moment before the transport starts, as a host's does after loading a project. */
+    void letThePlugInTakeItsState()
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(500);
+    }
+
     class LoadedVst3
     {
     public:
@@ -143,7 +151,10 @@ TEST_P(Lv2Host, PlaysTheNotesOfTheVst3BuildFromTheTimePositionHostsSend)
         // The generator plays the state's progression; the page engine a fresh instance's first page.
         const juce::MemoryBlock state = generator ? generatorState() : juce::MemoryBlock();
         if (generator)
+        {
             setVst3State(*vst3.instance, state);
+            letThePlugInTakeItsState();
+        }
         const auto expected = play(*vst3.instance, scenario.script, scenarioBlocks, Sends::everything, input);
         ASSERT_GT(expected.size(), 8u) << "the VST3 build plays";
 
@@ -156,6 +167,7 @@ TEST_P(Lv2Host, PlaysTheNotesOfTheVst3BuildFromTheTimePositionHostsSend)
             {
                 ASSERT_TRUE(lv2.restoreStringState((plugin.lv2Uri + ":StateString").toStdString(),
                                                    state.toBase64Encoding().toStdString()));
+                letThePlugInTakeItsState();
             }
             Transport transport;
             std::vector<Played> played;

@@ -1,0 +1,162 @@
+#include "persistence/RegularFile.h"
+
+#include <cerrno>
+#include <set>
+#include <utility>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+    /** Closes a file descriptor when it goes. */
+    struct OpenFile
+    {
+        explicit OpenFile(int descriptorToOwn) : descriptor(descriptorToOwn) {}
+        ~OpenFile()
+        {
+            if (descriptor >= 0)
+                close(descriptor);
+        }
+        const int descriptor;
+        JUCE_DECLARE_NON_COPYABLE(OpenFile)
+    };
+
+    using Identity = std::pair<dev_t, ino_t>;
+
+    /** What one folder walk has seen: folders by identity, the files found and the links whose
+        targets are looked at once the folders reached without a link are done. */
+    struct Walk
+    {
+        juce::String wildcard;
+        bool ignoreCase = true;
+        std::set<Identity> folders;
+        std::set<Identity> files;
+        juce::Array<juce::File> found;
+        juce::StringArray links;
+
+        void addFileIfNew(const juce::String& path, const struct stat& status)
+        {
+            if (juce::File::createFileWithoutCheckingPath(path).getFileName().matchesWildcard(wildcard, ignoreCase) &&
+                files.insert({status.st_dev, status.st_ino}).second)
+                found.add(juce::File(path));
+        }
+
+        void enterFolder(const juce::String& path, const struct stat& status)
+        {
+            if (!folders.insert({status.st_dev, status.st_ino}).second)
+                return;
+            DIR* folder = opendir(path.toRawUTF8());
+            if (folder == nullptr)
+                return;
+            juce::StringArray subfolders;
+            while (const auto* entry = readdir(folder))
+            {
+                const juce::String name = juce::CharPointer_UTF8(entry->d_name);
+                if (name == "." || name == "..")
+                    continue;
+                const auto child = path + "/" + name;
+                struct stat childStatus;
+                if (lstat(child.toRawUTF8(), &childStatus) != 0)
+                    continue;
+                if (S_ISLNK(childStatus.st_mode))
+                    links.add(child);
+                else if (S_ISDIR(childStatus.st_mode))
+                    subfolders.add(child);
+                else if (S_ISREG(childStatus.st_mode))
+                    addFileIfNew(child, childStatus);
+            }
+            closedir(folder);
+            // Depth first, in the order the folder listed them, once the folder is closed: a deep
+            // tree then holds one open folder at a time.
+            for (const auto& subfolder : subfolders)
+            {
+                struct stat subfolderStatus;
+                if (lstat(subfolder.toRawUTF8(), &subfolderStatus) == 0 && S_ISDIR(subfolderStatus.st_mode))
+                    enterFolder(subfolder, subfolderStatus);
+            }
+        }
+
+        /** Follows the links in the order they were met; folders they lead to may add more. */
+        void followLinks()
+        {
+            for (int i = 0; i < links.size(); ++i)
+            {
+                const auto link = links[i];
+                struct stat target;
+                if (stat(link.toRawUTF8(), &target) != 0)
+                    continue;
+                if (S_ISDIR(target.st_mode))
+                    enterFolder(link, target);
+                else if (S_ISREG(target.st_mode))
+                    addFileIfNew(link, target);
+            }
+        }
+    };
+}
+
+bool RegularFile::read(const juce::File& file, size_t maxBytes, juce::MemoryBlock& data, Longer longer)
+{
+    data.reset();
+    if (file.getFullPathName().isEmpty())
+        return false;
+
+    // Not blocking: opening a named pipe would otherwise wait for a writer.
+    const OpenFile opened(open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat status;
+    if (opened.descriptor < 0 || fstat(opened.descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_size < 0)
+        return false;
+    const bool cutShort = longer == Longer::cutShort;
+    if (!cutShort && (juce::uint64) status.st_size > (juce::uint64) maxBytes)
+        return false;
+
+    // The size may change while the file is read: the limit holds for what is actually read.
+    juce::MemoryBlock content;
+    {
+        juce::MemoryOutputStream out(content, false);
+        char buffer[65536];
+        size_t total = 0;
+        for (;;)
+        {
+            const auto got = ::read(opened.descriptor, buffer, sizeof(buffer));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0 || ((size_t) got > maxBytes - total && !cutShort))
+                return false;
+            if (got == 0)
+                break;
+            const auto kept = juce::jmin((size_t) got, maxBytes - total);
+            total += kept;
+            out.write(buffer, kept);
+            if (total == maxBytes && cutShort)
+                break;
+        }
+    }
+    data.swapWith(content);
+    return true;
+}
+
+juce::String RegularFile::readText(const juce::File& file, size_t maxBytes)
+{
+    juce::MemoryBlock data;
+    if (!read(file, maxBytes, data) || data.isEmpty())
+        return {};
+    return juce::String::createStringFromData(data.getData(), (int) data.getSize());
+}
+
+juce::Array<juce::File> RegularFile::findFiles(const juce::File& folder, const juce::String& wildcard, bool ignoreCase)
+{
+    Walk walk;
+    walk.wildcard = wildcard;
+    walk.ignoreCase = ignoreCase;
+    struct stat status;
+    const auto path = folder.getFullPathName();
+    if (path.isEmpty() || stat(path.toRawUTF8(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return {};
+    walk.enterFolder(path, status);
+    walk.followLinks();
+    return walk.found;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Reading files that may come from outside (presets, packages, their pictures and texts). Only
+    regular files are read, and that is checked on the opened file, not on its name: a named pipe
+    under a preset's name neither blocks nor is waited on, and a link to a device never feeds
+    endless bytes. The size limit is counted while reading, so a file that grows meanwhile is
+    refused as well. Symbolic links to regular files are read like the files they lead to.
+*/
+class RegularFile
+{
+public:
+    /** What read does with a file longer than its limit. */
+    enum class Longer
+    {
+        refused,
+        cutShort
+    };
+
+    /** Reads the whole of `file` into `data` when it is a regular file of at most `maxBytes`
+        (with Longer::cutShort: its first `maxBytes` of any length). False, with `data` empty, for
+        anything else (missing, a folder, a pipe, a device, larger than the limit, unreadable).
+        Any thread (reads the disk). */
+    static bool read(const juce::File& file, size_t maxBytes, juce::MemoryBlock& data, Longer longer = Longer::refused);
+
+    /** The text of `file` as juce::File::loadFileAsString decodes it, read by `read`; "" when
+        that fails. Any thread (reads the disk). */
+    static juce::String readText(const juce::File& file, size_t maxBytes);
+
+    /** Every regular file in `folder` and its subfolders whose name matches `wildcard` (ignoring
+        case or not), each file once however many links lead to it and each folder visited once, so
+        that links that lead back into the tree neither repeat files nor loop. Files reached
+        without a link come first, in the order the file system delivers them; then those that
+        only a link reaches. Pipes, devices and links to them are left out. Any thread (reads
+        the disk). */
+    static juce::Array<juce::File> findFiles(const juce::File& folder, const juce::String& wildcard, bool ignoreCase);
+};
