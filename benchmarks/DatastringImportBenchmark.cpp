@@ -147,7 +147,8 @@ namespace
         {
             return 0;
         }
-        bool runWithProgress(const juce::String&, bool, const std::function<void(ProgressTask&)>&) override
+        bool runWithProgress(const juce::String&, bool, const std::function<void(ProgressTask&)>&,
+                             juce::Component*) override
         {
             return false;
         }

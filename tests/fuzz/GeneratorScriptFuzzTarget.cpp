@@ -30,7 +30,8 @@ namespace
         {
             return -1;
         }
-        bool runWithProgress(const juce::String&, bool, const std::function<void(ProgressTask&)>&) override
+        bool runWithProgress(const juce::String&, bool, const std::function<void(ProgressTask&)>&,
+                             juce::Component*) override
         {
             return false;
         }
