@@ -5,8 +5,8 @@
 //   170-255 a "Generator" state element.
 // After any load the models hold values within their bounds.
 
+#include "FuzzDialogs.h"
 #include "app/PluginModel.h"
-#include "app/UserDialogs.h"
 #include "generator/ChordProgressionModel.h"
 #include "generator/GeneratorModel.h"
 #include "generator/MidiDataModel.h"
@@ -24,27 +24,9 @@ namespace
             std::abort();
     }
 
-    /** Alerts are counted, never shown: there is no display. */
-    struct SilentDialogs : UserDialogs
-    {
-        void showNotice(Icon, const juce::String&, const juce::String&, const juce::String&, juce::Component*) override
-        {
-        }
-        int askQuestion(Icon, const juce::String&, const juce::String&, const juce::StringArray&,
-                        juce::Component*) override
-        {
-            return -1;
-        }
-        bool runWithProgress(const juce::String&, bool, const std::function<void(ProgressTask&)>&,
-                             juce::Component*) override
-        {
-            return false;
-        }
-    };
-
     GeneratorModel& generator()
     {
-        static SilentDialogs dialogs;
+        static fuzz_support::CountingDialogs dialogs;
         static PluginModel instance;
         UserDialogs::setForTesting(&dialogs);
         return *GeneratorModel::of(instance);

@@ -2,9 +2,9 @@
 // returns with a library of at most the patches its sections may spawn, sorted by name, and
 // reading the same text again gives the same library.
 
+#include "FuzzDialogs.h"
 #include "FuzzScratchHome.h"
 #include "app/PluginModel.h"
-#include "app/UserDialogs.h"
 #include "generator/GeneratorModel.h"
 #include "generator/PatchModel.h"
 #include "persistence/LoadSave.h"
@@ -20,26 +20,9 @@ namespace
             std::abort();
     }
 
-    struct SilentDialogs : UserDialogs
-    {
-        void showNotice(Icon, const juce::String&, const juce::String&, const juce::String&, juce::Component*) override
-        {
-        }
-        int askQuestion(Icon, const juce::String&, const juce::String&, const juce::StringArray&,
-                        juce::Component*) override
-        {
-            return -1;
-        }
-        bool runWithProgress(const juce::String&, bool, const std::function<void(ProgressTask&)>&,
-                             juce::Component*) override
-        {
-            return false;
-        }
-    };
-
     GeneratorModel& generator()
     {
-        static SilentDialogs dialogs;
+        static fuzz_support::CountingDialogs dialogs;
         static PluginModel instance;
         UserDialogs::setForTesting(&dialogs);
         return *GeneratorModel::of(instance);

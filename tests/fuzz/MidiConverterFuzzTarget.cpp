@@ -2,9 +2,9 @@
 // refuses the file with an alert and keeps the notes, or gives notes and a range within the
 // converter's limits, from which every group's pattern text can be made.
 
+#include "FuzzDialogs.h"
 #include "FuzzScratchHome.h"
 #include "app/MidiConverterModel.h"
-#include "app/UserDialogs.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,24 +17,6 @@ namespace
             std::abort();
     }
 
-    struct CountingDialogs : UserDialogs
-    {
-        void showNotice(Icon, const juce::String&, const juce::String&, const juce::String&, juce::Component*) override
-        {
-            ++notices;
-        }
-        int askQuestion(Icon, const juce::String&, const juce::String&, const juce::StringArray&,
-                        juce::Component*) override
-        {
-            return -1;
-        }
-        bool runWithProgress(const juce::String&, bool, const std::function<void(ProgressTask&)>&,
-                             juce::Component*) override
-        {
-            return false;
-        }
-        int notices = 0;
-    };
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -45,7 +27,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static CountingDialogs dialogs;
+    static fuzz_support::CountingDialogs dialogs;
     UserDialogs::setForTesting(&dialogs);
     const auto file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("fuzz.mid");
     if (!file.replaceWithData(data, size))

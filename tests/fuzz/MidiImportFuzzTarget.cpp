@@ -3,8 +3,8 @@
 // model's limits: an accepted time signature, whole ticks from 0 to the progression limit, paired
 // block chords at velocity 100.
 
+#include "FuzzDialogs.h"
 #include "app/PluginModel.h"
-#include "app/UserDialogs.h"
 #include "generator/ChordProgressionModel.h"
 #include "generator/GeneratorModel.h"
 
@@ -19,28 +19,9 @@ namespace
             std::abort();
     }
 
-    struct CountingDialogs : UserDialogs
+    fuzz_support::CountingDialogs& dialogs()
     {
-        void showNotice(Icon, const juce::String&, const juce::String&, const juce::String&, juce::Component*) override
-        {
-            ++notices;
-        }
-        int askQuestion(Icon, const juce::String&, const juce::String&, const juce::StringArray&,
-                        juce::Component*) override
-        {
-            return -1;
-        }
-        bool runWithProgress(const juce::String&, bool, const std::function<void(ProgressTask&)>&,
-                             juce::Component*) override
-        {
-            return false;
-        }
-        int notices = 0;
-    };
-
-    CountingDialogs& dialogs()
-    {
-        static CountingDialogs instance;
+        static fuzz_support::CountingDialogs instance;
         return instance;
     }
 
