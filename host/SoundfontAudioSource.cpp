@@ -7,13 +7,10 @@
 namespace
 {
     /** FluidSynth writes its messages (a SoundFont without drum presets warns on every synth) to
-        the process's console, which in a plug-in is the host's: they go to the framework's debug
-        output instead, which release builds leave out. */
-    void logQuietly(int, const char* message, void*)
-    {
-        juce::ignoreUnused(message);
-        DBG("FluidSynth: " << message);
-    }
+        the process's console, which in a plug-in is the host's. They are dropped: some come from
+        the audio thread (a voice stolen when the polyphony runs out), where nothing may allocate
+        or write; a SoundFont that does not load is known from the result of loading it. */
+    void logQuietly(int, const char*, void*) {}
 
     void routeFluidSynthLog()
     {
