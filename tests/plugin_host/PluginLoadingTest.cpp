@@ -6,6 +6,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "BuiltPlugins.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,49 +16,7 @@
 
 namespace
 {
-    struct BuiltPlugin
-    {
-        juce::String product;
-        juce::String variant;
-        juce::String maker;
-        juce::String code; // four characters
-        juce::String uri;  // LV2
-        juce::String format;
-        juce::String path;
-        /** The name hosts list it under. */
-        juce::String name;
-    };
-
-    void PrintTo(const BuiltPlugin& plugin, std::ostream* out)
-    {
-        *out << plugin.product << " " << plugin.variant << " " << plugin.format << " " << plugin.path;
-    }
-
-    std::vector<BuiltPlugin> builtPlugins()
-    {
-        const char* formats[] = {"VST3", "LV2", "VST"};
-        std::vector<BuiltPlugin> result;
-        for (const auto& entry : juce::StringArray::fromTokens(LARKMOOR_PLUGINS, ",", ""))
-        {
-            const auto fields = juce::StringArray::fromTokens(entry, "|", "");
-            constexpr int firstFile = 5;
-            constexpr int nameField = firstFile + 3;
-            for (int f = 0; f < 3 && f + firstFile < fields.size(); ++f)
-                if (fields[f + firstFile].isNotEmpty())
-                    result.push_back({fields[0], fields[1], fields[2], fields[3], fields[4], formats[f],
-                                      fields[f + firstFile], fields[nameField]});
-        }
-        return result;
-    }
-
-    std::unique_ptr<juce::AudioPluginFormat> makeFormat(const juce::String& name)
-    {
-        if (name == "VST3")
-            return std::make_unique<juce::VST3PluginFormat>();
-        if (name == "LV2")
-            return std::make_unique<juce::LV2PluginFormat>();
-        return std::make_unique<juce::VSTPluginFormat>();
-    }
+    using namespace built_plugins;
 
     /** A host transport: plays from quarter 0 at 120 bpm, one block after the other. */
     class FakePlayHead : public juce::AudioPlayHead
@@ -89,82 +49,20 @@ namespace
         std::unique_ptr<juce::AudioPluginInstance> instance;
     };
 
-    /** The URI of the decoy that stands beside `plugin` in the user's LV2 folder. */
-    juce::String decoyUri(const BuiltPlugin& plugin)
-    {
-        return plugin.uri + "-decoy";
-    }
-
-    /** A copy of the built LV2 bundle under another URI, in the user's LV2 folder (HOME is the
-        test's own): same name, same maker, same binary; only its URI tells it apart. */
-    void installDecoy(const BuiltPlugin& plugin)
-    {
-        const juce::File bundle(plugin.path);
-        const auto decoy = juce::File("~/.lv2").getChildFile(bundle.getFileNameWithoutExtension() + "Decoy.lv2");
-        ASSERT_TRUE(decoy.createDirectory());
-        for (const auto& file : bundle.findChildFiles(juce::File::findFiles, false))
-        {
-            const auto copy = decoy.getChildFile(file.getFileName());
-            if (file.hasFileExtension("ttl"))
-                ASSERT_TRUE(copy.replaceWithText(file.loadFileAsString().replace(plugin.uri, decoyUri(plugin))));
-            else
-                ASSERT_TRUE(file.createSymbolicLink(copy, true));
-        }
-    }
-
-    /** Whether `description` is `plugin` itself: its maker, and what identifies it in its format
-        (the LV2 URI or the VST3 bundle with the plug-in's name; the VST 2 plug-in code, where the
-        framework names the description after the file). */
-    bool isThePlugin(const juce::PluginDescription& description, const BuiltPlugin& plugin)
-    {
-        if (description.manufacturerName != plugin.maker)
-            return false;
-        if (plugin.format == "VST")
-        {
-            int code = 0;
-            for (int i = 0; i < 4; ++i)
-                code = (code << 8) | (plugin.code[i] & 0xff);
-            return description.uniqueId == code && description.fileOrIdentifier == plugin.path;
-        }
-        if (description.name != plugin.name)
-            return false;
-        return description.fileOrIdentifier == (plugin.format == "LV2" ? plugin.uri : plugin.path);
-    }
-
     Loaded load(const BuiltPlugin& plugin)
     {
         Loaded loaded;
         loaded.format = makeFormat(plugin.format);
-        juce::OwnedArray<juce::PluginDescription> found;
-        auto identifiers = juce::StringArray(plugin.path);
-        // LV2 plug-ins are named by URI: the search of the bundle's folder gives every installed
-        // plug-in's URI (the framework loads the system's and the user's folders too).
+        const auto found = scan(*loaded.format, plugin);
+        EXPECT_NE(found.own, nullptr) << found.listing;
         if (plugin.format == "LV2")
-            identifiers = loaded.format->searchPathsForPlugins(
-                juce::FileSearchPath(juce::File(plugin.path).getParentDirectory().getFullPathName()), false, false);
-        for (const auto& identifier : identifiers)
-            loaded.format->findAllTypesForFile(found, identifier);
-
-        juce::StringArray names;
-        const juce::PluginDescription* own = nullptr;
-        int matches = 0;
-        for (const auto* description : found)
-        {
-            names.add(description->name + " <" + description->fileOrIdentifier + ">");
-            if (isThePlugin(*description, plugin))
-            {
-                own = description;
-                ++matches;
-            }
-        }
-        EXPECT_EQ(matches, 1) << plugin.path << " among: " << names.joinIntoString(", ");
-        if (plugin.format == "LV2")
-            EXPECT_TRUE(identifiers.contains(decoyUri(plugin)))
-                << "the decoy of the same name is among what the search found: " << identifiers.joinIntoString(", ");
-        if (own == nullptr)
+            EXPECT_TRUE(found.identifiers.contains(decoyUri(plugin)))
+                << "the decoy of the same name is among what the search found: "
+                << found.identifiers.joinIntoString(", ");
+        if (found.own == nullptr)
             return loaded;
         juce::String error;
-        loaded.instance = loaded.format->createInstanceFromDescription(*own, sampleRate, blockSize, error);
+        loaded.instance = loaded.format->createInstanceFromDescription(*found.own, sampleRate, blockSize, error);
         EXPECT_NE(loaded.instance, nullptr) << error;
         return loaded;
     }
@@ -288,7 +186,5 @@ TEST_P(PluginLoading, LoadsRendersKeepsItsStateAndLoadsAgain)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Built, PluginLoading, ::testing::ValuesIn(builtPlugins()),
-    [](const ::testing::TestParamInfo<BuiltPlugin>& info)
-    { return (info.param.product + "_" + info.param.variant + "_" + info.param.format).toStdString(); });
+INSTANTIATE_TEST_SUITE_P(Built, PluginLoading, ::testing::ValuesIn(builtPlugins()),
+                         [](const ::testing::TestParamInfo<BuiltPlugin>& info) { return testName(info.param); });

@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "BuiltPlugins.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,39 +14,7 @@
 
 namespace
 {
-    struct ScannedPlugin
-    {
-        juce::String product;
-        juce::String variant;
-        juce::String format;
-        juce::String file;
-        juce::String name; // the name hosts list it under
-    };
-
-    /** One entry per built plug-in file, from the build's entries (product, variant, maker,
-        code, LV2 URI, the VST3, LV2 and VST 2 files, name; empty fields for formats not built). */
-    std::vector<ScannedPlugin> pluginFiles()
-    {
-        static const juce::StringArray formatNames{"VST3", "LV2", "VST"};
-        std::vector<ScannedPlugin> files;
-        for (const auto& entry : juce::StringArray::fromTokens(LARKMOOR_PLUGINS, ",", ""))
-        {
-            const auto fields = juce::StringArray::fromTokens(entry, "|", "");
-            for (int index = 0; index < formatNames.size(); ++index)
-                if (const auto& file = fields[index + 5]; file.isNotEmpty())
-                    files.push_back({fields[0], fields[1], formatNames[index], file, fields[8]});
-        }
-        return files;
-    }
-
-    std::unique_ptr<juce::AudioPluginFormat> formatNamed(const juce::String& name)
-    {
-        if (name == "LV2")
-            return std::make_unique<juce::LV2PluginFormat>();
-        if (name == "VST")
-            return std::make_unique<juce::VSTPluginFormat>();
-        return std::make_unique<juce::VST3PluginFormat>();
-    }
+    using namespace built_plugins;
 
     /** The host's message loop runs on while the plug-in's messages arrive (on its own message
         thread, or on this one, depending on the format). */
@@ -57,22 +27,14 @@ namespace
     constexpr int blockSize = 256;
 }
 
-class PluginScan : public ::testing::TestWithParam<ScannedPlugin>
+class PluginScan : public ::testing::TestWithParam<BuiltPlugin>
 {
 protected:
-    /** The plug-in's descriptions as a scanner reads them (LV2 plug-ins are found by their
-        bundle's folder and named by URI). */
-    juce::OwnedArray<juce::PluginDescription> scan()
+    /** Other installed plug-ins, one of them named like this one, stand beside it. */
+    void SetUp() override
     {
-        const auto& plugin = GetParam();
-        juce::StringArray identifiers(plugin.file);
-        if (plugin.format == "LV2")
-            identifiers = format->searchPathsForPlugins(
-                juce::FileSearchPath(juce::File(plugin.file).getParentDirectory().getFullPathName()), false, false);
-        juce::OwnedArray<juce::PluginDescription> found;
-        for (const auto& identifier : identifiers)
-            format->findAllTypesForFile(found, identifier);
-        return found;
+        for (const auto& plugin : builtPlugins())
+            installDecoy(plugin);
     }
 
     std::unique_ptr<juce::AudioPluginInstance> create(const juce::PluginDescription& description)
@@ -83,27 +45,28 @@ protected:
         return instance;
     }
 
-    std::unique_ptr<juce::AudioPluginFormat> format = formatNamed(GetParam().format);
+    std::unique_ptr<juce::AudioPluginFormat> format = makeFormat(GetParam().format);
 };
 
 TEST_P(PluginScan, InstancesDestroyedAtOnceLeaveNothingBehindAndTheNextOnePlays)
 {
     const auto& plugin = GetParam();
-    auto found = scan();
-    ASSERT_EQ(found.size(), 1) << plugin.file;
+    // The scan finds whatever else is installed too; the plug-in is picked by its identity.
+    const auto found = scan(*format, plugin);
+    ASSERT_NE(found.own, nullptr) << found.listing;
     runMessageLoop(200);
 
     // As scanners do: one instance after the other, each destroyed as soon as it exists, with
     // the message loop running between them and afterwards.
     for (int probe = 0; probe < 3; ++probe)
     {
-        create(*found[0]).reset();
+        create(*found.own).reset();
         runMessageLoop(probe == 0 ? 0 : 50);
     }
     runMessageLoop(1000);
 
     // The process is intact: the next instance loads and plays.
-    auto instance = create(*found[0]);
+    auto instance = create(*found.own);
     ASSERT_NE(instance, nullptr);
     EXPECT_EQ(instance->getName(), plugin.name);
     instance->prepareToPlay(sampleRate, blockSize);
@@ -130,7 +93,5 @@ TEST_P(PluginScan, InstancesDestroyedAtOnceLeaveNothingBehindAndTheNextOnePlays)
     runMessageLoop(300);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Built, PluginScan, ::testing::ValuesIn(pluginFiles()),
-    [](const ::testing::TestParamInfo<ScannedPlugin>& info)
-    { return (info.param.product + "_" + info.param.variant + "_" + info.param.format).toStdString(); });
+INSTANTIATE_TEST_SUITE_P(Built, PluginScan, ::testing::ValuesIn(builtPlugins()),
+                         [](const ::testing::TestParamInfo<BuiltPlugin>& info) { return testName(info.param); });
