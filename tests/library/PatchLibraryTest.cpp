@@ -202,8 +202,9 @@ namespace
     {
         int patches = 0, uniqueContent = 0, manyVelocities = 0, varyingRhythm = 0;
         int melodyDownbeats = 0, melodyChordTones = 0;
+        int highestBass = 0;
         juce::StringArray unbalancedRenders, identicalRenders, outOfRange, melodiesBelowTheChords, blockStrums,
-            wrongNames;
+            wrongNames, padsThatHold, lowPads;
     };
 
     bool isBass(const PatchModel& patch)
@@ -211,16 +212,80 @@ namespace
         return patch.tags.contains("bass") && !patch.tags.contains("chords");
     }
 
+    /** The range every patch keeps to, from a bass guitar's low E up; basses, octave figures and
+        approach notes included, stay at or below middle C. */
+    constexpr int lowestNote = 28;
+    constexpr int highestNote = 96;
+    constexpr int highestBassNote = 60;
+    /** A pad's voices above its lowest stay at or above this note, out of the bass's mud. */
+    constexpr int lowestPadUpperVoice = 48;
+
+    bool isPad(const PatchModel& patch)
+    {
+        return patch.tags.contains("pad");
+    }
+
+    /** The pitches sounding at a tick. */
+    std::set<int> soundingAt(const std::vector<Note>& notes, int tick)
+    {
+        std::set<int> pitches;
+        for (const auto& note : notes)
+            if (note.start <= tick && tick < note.end)
+                pitches.insert(note.pitch);
+        return pitches;
+    }
+
+    std::set<int> pitchClassesOf(const std::set<int>& pitches)
+    {
+        std::set<int> classes;
+        for (int pitch : pitches)
+            classes.insert(pitch % 12);
+        return classes;
+    }
+
+    /** Where a pad does not follow the harmony: halfway through each chord of every repetition of
+        the progression, the pitches it sounds; at a change to a chord of other pitch classes,
+        the pad's pitches change too, and its voices above the lowest keep out of the bass
+        register. Adds the first fault of each kind to the lists. */
+    void checkPad(const PatchModel& patch, const std::vector<Note>& notes, const std::vector<Chord>& chords, int length,
+                  juce::StringArray& padsThatHold, juce::StringArray& lowPads)
+    {
+        int lastEnd = 0;
+        for (const auto& note : notes)
+            lastEnd = juce::jmax(lastEnd, note.end);
+        std::set<int> previousChord, previousPad;
+        bool held = false, low = false;
+        for (int loop = 0; length > 0 && loop * length < lastEnd; ++loop)
+            for (const auto& chord : chords)
+            {
+                const int middle = loop * length + (chord.start + chord.end) / 2;
+                const auto pad = soundingAt(notes, middle);
+                const auto chordClasses = pitchClassesOf(chord.pitches);
+                if (pad.empty())
+                {
+                    previousPad.clear();
+                    continue;
+                }
+                if (!held && !previousPad.empty() && chordClasses != previousChord && pad == previousPad)
+                {
+                    held = true;
+                    padsThatHold.add(patch.name + " at " + juce::String(middle));
+                }
+                if (!low && pad.size() > 1 && *std::next(pad.begin()) < lowestPadUpperVoice)
+                {
+                    low = true;
+                    lowPads.add(patch.name + " plays " + juce::String(*std::next(pad.begin())) + " at " +
+                                juce::String(middle));
+                }
+                previousChord = chordClasses;
+                previousPad = pad;
+            }
+    }
+
     bool isMelody(const PatchModel& patch)
     {
         return !isBass(patch) && (patch.name.contains("melody") || patch.tags.contains("lead"));
     }
-
-    /** The range every patch keeps to, from a bass guitar's low E up; basses stay below the
-        E above middle C: an octave figure on a bass placed near the song's tonic may reach it. */
-    constexpr int lowestNote = 28;
-    constexpr int highestNote = 96;
-    constexpr int highestBassNote = 64;
 
     /** Onsets that lie this close together sound as one hit. */
     constexpr int hitTicks = 12;
@@ -260,19 +325,24 @@ namespace
             std::map<int, std::set<int>> onsetsByBar;
             int lastBar = 0;
             double pitchSum = 0.0;
+            bool inRange = true;
             for (const auto& note : render.notes)
             {
+                if (isBass(*patch))
+                    figures.highestBass = juce::jmax(figures.highestBass, note.pitch);
                 velocities.insert(note.velocity);
                 onsetsByBar[note.start / ticksPerBar].insert(note.start % ticksPerBar);
                 lastBar = juce::jmax(lastBar, note.start / ticksPerBar);
                 pitchSum += note.pitch;
                 const int highest = isBass(*patch) ? highestBassNote : highestNote;
-                if (note.pitch < lowestNote || note.pitch > highest)
+                if (inRange && (note.pitch < lowestNote || note.pitch > highest))
                 {
                     figures.outOfRange.add(patch->name + " plays " + juce::String(note.pitch));
-                    break;
+                    inRange = false;
                 }
             }
+            if (isPad(*patch))
+                checkPad(*patch, render.notes, chords, length, figures.padsThatHold, figures.lowPads);
             figures.manyVelocities += velocities.size() > 1 ? 1 : 0;
             bool varies = false;
             for (int bar = 1; bar <= lastBar; ++bar)
@@ -707,7 +777,9 @@ TEST_F(PatchLibraryTest, everyPatchPlaysOverEveryFactoryProgressionAndScalePatch
                   << ", velocities " << figures.manyVelocities << ", varying rhythm " << figures.varyingRhythm
                   << ", melody chord tones " << figures.melodyChordTones << "/" << figures.melodyDownbeats
                   << ", melodies below " << figures.melodiesBelowTheChords.size() << ", block strums "
-                  << figures.blockStrums.size() << ", wrong names " << figures.wrongNames.size() << "\n";
+                  << figures.blockStrums.size() << ", wrong names " << figures.wrongNames.size() << ", highest bass "
+                  << figures.highestBass << ", pads that hold " << figures.padsThatHold.size() << ", low pads "
+                  << figures.lowPads.size() << "\n";
 
         if (name == heldChordProgression)
         {
@@ -730,6 +802,8 @@ TEST_F(PatchLibraryTest, everyPatchPlaysOverEveryFactoryProgressionAndScalePatch
         EXPECT_TRUE(figures.outOfRange.isEmpty()) << name << ": " << figures.outOfRange.joinIntoString(", ");
         EXPECT_TRUE(figures.wrongNames.isEmpty()) << name << ": " << figures.wrongNames.joinIntoString(", ");
         EXPECT_TRUE(figures.blockStrums.isEmpty()) << name << ": " << figures.blockStrums.joinIntoString(", ");
+        EXPECT_TRUE(figures.padsThatHold.isEmpty()) << name << ": " << figures.padsThatHold.joinIntoString(", ");
+        EXPECT_TRUE(figures.lowPads.isEmpty()) << name << ": " << figures.lowPads.joinIntoString(", ");
 
         scaleOnlyPatches = 0;
         for (auto* patch : generator.patchModels)
