@@ -842,6 +842,53 @@ TEST_F(PatchLibraryTest, noTwoPatchesSoundAlikeOverTheFirstStartProgression)
     }
 }
 
+TEST_F(PatchLibraryTest, namesPickTheSoundsTheyName)
+{
+    // The name rules take the first rule whose words occur in a name, so a name that holds an
+    // instrument and a word of an earlier rule ("pad" before "strings") would preview in the
+    // earlier rule's sound: an instrument named in a patch's name is the sound it previews in.
+    const juce::String strings = "msg_synth_strings_2", organ = "msg_percussive_organ", guitar = "Nylon Guitar",
+                       piano = "Grand Piano", synthBass = "Synth Bass 1f", lead = "Saw Lead 1",
+                       electricPiano = "jRhodes3a-looped_2";
+    const std::vector<std::pair<juce::String, juce::String>> instruments{
+        {"strings", strings}, {"organ", organ}, {"guitar", guitar}, {"piano", piano}};
+    for (auto* patch : generator.patchModels)
+        for (const auto& [word, sound] : instruments)
+        {
+            if (hasWord(patch->name, word))
+            {
+                EXPECT_EQ(patch->soundName, sound) << patch->name;
+            }
+        }
+
+    // And the other rules, over names of the library.
+    const std::vector<std::pair<juce::String, juce::String>> cases{
+        {"strings swell", strings},
+        {"strings drone", strings},
+        {"organ riff", organ},
+        {"organ pad", organ},
+        {"warm pad", organ},
+        {"guitar strum", guitar},
+        {"collection guitar riff", guitar},
+        {"piano strum", piano},
+        {"keys chords inversions", piano},
+        {"bass and chords", piano},
+        {"root bass", synthBass},
+        {"arpeggio bass", synthBass},
+        {"rising arpeggio", lead},
+        {"scale melody", lead},
+        {"soft chords", electricPiano},
+        {"layered drone", electricPiano},
+    };
+    for (const auto& [name, sound] : cases)
+    {
+        const auto found = std::find_if(generator.patchModels.begin(), generator.patchModels.end(),
+                                        [&name = name](const PatchModel* patch) { return patch->name == name; });
+        ASSERT_NE(found, generator.patchModels.end()) << name;
+        EXPECT_EQ((*found)->soundName, sound) << name;
+    }
+}
+
 TEST_F(PatchLibraryTest, everyPatchPreviewsInItsOwnSoundAsLoudAsThePiano)
 {
     int size = 0;
