@@ -1,6 +1,6 @@
 // The shipped patch library: the generator script compiled from resources/library/ and embedded
 // in the product. Lint over the script text and the library read from it, and renders of the
-// whole library over the factory chord progressions.
+// whole library over the factory chord progressions and over a 3/4 import.
 
 #include "app/BinaryResources.h"
 #include "app/PluginModel.h"
@@ -219,6 +219,12 @@ namespace
     constexpr int highestBassNote = 60;
     /** A pad's voices above its lowest stay at or above this note, out of the bass's mud. */
     constexpr int lowestPadUpperVoice = 48;
+
+    /** A figure of three beats, or of six, nine, ...: a 3/4 bar or several. */
+    bool isThreeBeat(const PatchModel& patch)
+    {
+        return patch.getNumberOfBeats() % 3 == 0 && patch.getNumberOfBeats() % 4 != 0;
+    }
 
     bool isPad(const PatchModel& patch)
     {
@@ -594,7 +600,7 @@ TEST_F(PatchLibraryTest, theLibraryIsLargeNamedUniquelyAndCarriesItsFrozenTags)
     // fourth: such patches stay a small part of the library.
     int threeBeatPatches = 0;
     for (auto* patch : generator.patchModels)
-        threeBeatPatches += patch->getNumberOfBeats() % 3 == 0 && patch->getNumberOfBeats() % 4 != 0 ? 1 : 0;
+        threeBeatPatches += isThreeBeat(*patch) ? 1 : 0;
     EXPECT_LE(threeBeatPatches * 10, generator.patchModels.size()) << threeBeatPatches << " patches of three beats";
     EXPECT_TRUE(script.startsWith("// ------ start of Tags for name -------\nTags for name: "))
         << "the block stands at the top";
@@ -825,6 +831,55 @@ TEST_F(PatchLibraryTest, everyPatchPlaysOverEveryFactoryProgressionAndScalePatch
         }
     }
     EXPECT_GT(scaleOnlyPatches, 0);
+}
+
+TEST_F(PatchLibraryTest, threeBeatPatchesPlayWholeBarsOverAThreeFourImport)
+{
+    // Four bars of 3/4 in A minor, imported as a user imports a file: A minor for two bars, then
+    // D minor and E major, one bar each.
+    const auto file = juce::File(LARKMOOR_TEST_DATA_DIR).getChildFile("waltzChords.mid");
+    ASSERT_TRUE(file.existsAsFile());
+    generator.chordProgressionModel.loadChordProgressionFromMidiFile(file.getFullPathName());
+    testing_support::pumpPendingMessages();
+    generator.chordProgressionModel.transformedChordProgressionIsOK();
+    testing_support::pumpPendingMessages();
+    ASSERT_EQ(generator.chordProgressionModel.numerator, 3);
+    ASSERT_EQ(generator.chordProgressionModel.denominator, 4);
+    renderAll();
+
+    constexpr int ticksPerThreeFourBar = 3 * 96;
+    constexpr int bars = 4;
+    int threeBeatPatches = 0;
+    for (auto* patch : generator.patchModels)
+    {
+        // Every patch plays over the import, in its range.
+        const auto render = analyse(patch->getMidiFile());
+        ASSERT_FALSE(render.notes.empty()) << patch->name;
+        const int highest = isBass(*patch) ? highestBassNote : highestNote;
+        for (const auto& note : render.notes)
+        {
+            EXPECT_GE(note.pitch, lowestNote) << patch->name;
+            EXPECT_LE(note.pitch, highest) << patch->name;
+        }
+        if (!isThreeBeat(*patch))
+            continue;
+        ++threeBeatPatches;
+
+        // Every bar holds the figure whole, in the same place: it neither stops within a bar nor
+        // starts again after a fourth beat.
+        std::vector<std::set<int>> onsets(bars);
+        for (const auto& note : render.notes)
+        {
+            const int bar = note.start / ticksPerThreeFourBar;
+            if (bar < bars)
+                onsets[(size_t) bar].insert(note.start % ticksPerThreeFourBar);
+        }
+        EXPECT_FALSE(onsets[0].empty()) << patch->name;
+        for (int bar = 1; bar < bars; ++bar)
+            EXPECT_EQ(onsets[(size_t) bar], onsets[0]) << patch->name << " in bar " << bar + 1;
+    }
+    EXPECT_GT(threeBeatPatches, 0);
+    std::cout << threeBeatPatches << " of " << generator.patchModels.size() << " patches of three beats\n";
 }
 
 TEST_F(PatchLibraryTest, noTwoPatchesSoundAlikeOverTheFirstStartProgression)
