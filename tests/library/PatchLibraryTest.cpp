@@ -1,6 +1,6 @@
 // The shipped patch library: the generator script compiled from resources/library/ and embedded
 // in the product. Lint over the script text and the library read from it, and renders of the
-// whole library over the factory chord progressions.
+// whole library over the factory chord progressions and over a 3/4 import.
 
 #include "app/BinaryResources.h"
 #include "app/PluginModel.h"
@@ -202,8 +202,9 @@ namespace
     {
         int patches = 0, uniqueContent = 0, manyVelocities = 0, varyingRhythm = 0;
         int melodyDownbeats = 0, melodyChordTones = 0;
+        int highestBass = 0;
         juce::StringArray unbalancedRenders, identicalRenders, outOfRange, melodiesBelowTheChords, blockStrums,
-            wrongNames;
+            wrongNames, padsThatHold, lowPads;
     };
 
     bool isBass(const PatchModel& patch)
@@ -211,16 +212,86 @@ namespace
         return patch.tags.contains("bass") && !patch.tags.contains("chords");
     }
 
+    /** The range every patch keeps to, from a bass guitar's low E up; basses, octave figures and
+        approach notes included, stay at or below middle C. */
+    constexpr int lowestNote = 28;
+    constexpr int highestNote = 96;
+    constexpr int highestBassNote = 60;
+    /** A pad's voices above its lowest stay at or above this note, out of the bass's mud. */
+    constexpr int lowestPadUpperVoice = 48;
+
+    /** A figure of three beats, or of six, nine, ...: a 3/4 bar or several. */
+    bool isThreeBeat(const PatchModel& patch)
+    {
+        return patch.getNumberOfBeats() % 3 == 0 && patch.getNumberOfBeats() % 4 != 0;
+    }
+
+    bool isPad(const PatchModel& patch)
+    {
+        return patch.tags.contains("pad");
+    }
+
+    /** The pitches sounding at a tick. */
+    std::set<int> soundingAt(const std::vector<Note>& notes, int tick)
+    {
+        std::set<int> pitches;
+        for (const auto& note : notes)
+            if (note.start <= tick && tick < note.end)
+                pitches.insert(note.pitch);
+        return pitches;
+    }
+
+    std::set<int> pitchClassesOf(const std::set<int>& pitches)
+    {
+        std::set<int> classes;
+        for (int pitch : pitches)
+            classes.insert(pitch % 12);
+        return classes;
+    }
+
+    /** Where a pad does not follow the harmony: halfway through each chord of every repetition of
+        the progression, the pitches it sounds; at a change to a chord of other pitch classes,
+        the pad's pitches change too, and its voices above the lowest keep out of the bass
+        register. Adds the first fault of each kind to the lists. */
+    void checkPad(const PatchModel& patch, const std::vector<Note>& notes, const std::vector<Chord>& chords, int length,
+                  juce::StringArray& padsThatHold, juce::StringArray& lowPads)
+    {
+        int lastEnd = 0;
+        for (const auto& note : notes)
+            lastEnd = juce::jmax(lastEnd, note.end);
+        std::set<int> previousChord, previousPad;
+        bool held = false, low = false;
+        for (int loop = 0; length > 0 && loop * length < lastEnd; ++loop)
+            for (const auto& chord : chords)
+            {
+                const int middle = loop * length + (chord.start + chord.end) / 2;
+                const auto pad = soundingAt(notes, middle);
+                const auto chordClasses = pitchClassesOf(chord.pitches);
+                if (pad.empty())
+                {
+                    previousPad.clear();
+                    continue;
+                }
+                if (!held && !previousPad.empty() && chordClasses != previousChord && pad == previousPad)
+                {
+                    held = true;
+                    padsThatHold.add(patch.name + " at " + juce::String(middle));
+                }
+                if (!low && pad.size() > 1 && *std::next(pad.begin()) < lowestPadUpperVoice)
+                {
+                    low = true;
+                    lowPads.add(patch.name + " plays " + juce::String(*std::next(pad.begin())) + " at " +
+                                juce::String(middle));
+                }
+                previousChord = chordClasses;
+                previousPad = pad;
+            }
+    }
+
     bool isMelody(const PatchModel& patch)
     {
         return !isBass(patch) && (patch.name.contains("melody") || patch.tags.contains("lead"));
     }
-
-    /** The range every patch keeps to, from a bass guitar's low E up; basses stay below the
-        E above middle C: an octave figure on a bass placed near the song's tonic may reach it. */
-    constexpr int lowestNote = 28;
-    constexpr int highestNote = 96;
-    constexpr int highestBassNote = 64;
 
     /** Onsets that lie this close together sound as one hit. */
     constexpr int hitTicks = 12;
@@ -260,19 +331,24 @@ namespace
             std::map<int, std::set<int>> onsetsByBar;
             int lastBar = 0;
             double pitchSum = 0.0;
+            bool inRange = true;
             for (const auto& note : render.notes)
             {
+                if (isBass(*patch))
+                    figures.highestBass = juce::jmax(figures.highestBass, note.pitch);
                 velocities.insert(note.velocity);
                 onsetsByBar[note.start / ticksPerBar].insert(note.start % ticksPerBar);
                 lastBar = juce::jmax(lastBar, note.start / ticksPerBar);
                 pitchSum += note.pitch;
                 const int highest = isBass(*patch) ? highestBassNote : highestNote;
-                if (note.pitch < lowestNote || note.pitch > highest)
+                if (inRange && (note.pitch < lowestNote || note.pitch > highest))
                 {
                     figures.outOfRange.add(patch->name + " plays " + juce::String(note.pitch));
-                    break;
+                    inRange = false;
                 }
             }
+            if (isPad(*patch))
+                checkPad(*patch, render.notes, chords, length, figures.padsThatHold, figures.lowPads);
             figures.manyVelocities += velocities.size() > 1 ? 1 : 0;
             bool varies = false;
             for (int bar = 1; bar <= lastBar; ++bar)
@@ -524,7 +600,7 @@ TEST_F(PatchLibraryTest, theLibraryIsLargeNamedUniquelyAndCarriesItsFrozenTags)
     // fourth: such patches stay a small part of the library.
     int threeBeatPatches = 0;
     for (auto* patch : generator.patchModels)
-        threeBeatPatches += patch->getNumberOfBeats() % 3 == 0 && patch->getNumberOfBeats() % 4 != 0 ? 1 : 0;
+        threeBeatPatches += isThreeBeat(*patch) ? 1 : 0;
     EXPECT_LE(threeBeatPatches * 10, generator.patchModels.size()) << threeBeatPatches << " patches of three beats";
     EXPECT_TRUE(script.startsWith("// ------ start of Tags for name -------\nTags for name: "))
         << "the block stands at the top";
@@ -707,7 +783,9 @@ TEST_F(PatchLibraryTest, everyPatchPlaysOverEveryFactoryProgressionAndScalePatch
                   << ", velocities " << figures.manyVelocities << ", varying rhythm " << figures.varyingRhythm
                   << ", melody chord tones " << figures.melodyChordTones << "/" << figures.melodyDownbeats
                   << ", melodies below " << figures.melodiesBelowTheChords.size() << ", block strums "
-                  << figures.blockStrums.size() << ", wrong names " << figures.wrongNames.size() << "\n";
+                  << figures.blockStrums.size() << ", wrong names " << figures.wrongNames.size() << ", highest bass "
+                  << figures.highestBass << ", pads that hold " << figures.padsThatHold.size() << ", low pads "
+                  << figures.lowPads.size() << "\n";
 
         if (name == heldChordProgression)
         {
@@ -730,6 +808,8 @@ TEST_F(PatchLibraryTest, everyPatchPlaysOverEveryFactoryProgressionAndScalePatch
         EXPECT_TRUE(figures.outOfRange.isEmpty()) << name << ": " << figures.outOfRange.joinIntoString(", ");
         EXPECT_TRUE(figures.wrongNames.isEmpty()) << name << ": " << figures.wrongNames.joinIntoString(", ");
         EXPECT_TRUE(figures.blockStrums.isEmpty()) << name << ": " << figures.blockStrums.joinIntoString(", ");
+        EXPECT_TRUE(figures.padsThatHold.isEmpty()) << name << ": " << figures.padsThatHold.joinIntoString(", ");
+        EXPECT_TRUE(figures.lowPads.isEmpty()) << name << ": " << figures.lowPads.joinIntoString(", ");
 
         scaleOnlyPatches = 0;
         for (auto* patch : generator.patchModels)
@@ -753,6 +833,55 @@ TEST_F(PatchLibraryTest, everyPatchPlaysOverEveryFactoryProgressionAndScalePatch
     EXPECT_GT(scaleOnlyPatches, 0);
 }
 
+TEST_F(PatchLibraryTest, threeBeatPatchesPlayWholeBarsOverAThreeFourImport)
+{
+    // Four bars of 3/4 in A minor, imported as a user imports a file: A minor for two bars, then
+    // D minor and E major, one bar each.
+    const auto file = juce::File(LARKMOOR_TEST_DATA_DIR).getChildFile("waltzChords.mid");
+    ASSERT_TRUE(file.existsAsFile());
+    generator.chordProgressionModel.loadChordProgressionFromMidiFile(file.getFullPathName());
+    testing_support::pumpPendingMessages();
+    generator.chordProgressionModel.transformedChordProgressionIsOK();
+    testing_support::pumpPendingMessages();
+    ASSERT_EQ(generator.chordProgressionModel.numerator, 3);
+    ASSERT_EQ(generator.chordProgressionModel.denominator, 4);
+    renderAll();
+
+    constexpr int ticksPerThreeFourBar = 3 * 96;
+    constexpr int bars = 4;
+    int threeBeatPatches = 0;
+    for (auto* patch : generator.patchModels)
+    {
+        // Every patch plays over the import, in its range.
+        const auto render = analyse(patch->getMidiFile());
+        ASSERT_FALSE(render.notes.empty()) << patch->name;
+        const int highest = isBass(*patch) ? highestBassNote : highestNote;
+        for (const auto& note : render.notes)
+        {
+            EXPECT_GE(note.pitch, lowestNote) << patch->name;
+            EXPECT_LE(note.pitch, highest) << patch->name;
+        }
+        if (!isThreeBeat(*patch))
+            continue;
+        ++threeBeatPatches;
+
+        // Every bar holds the figure whole, in the same place: it neither stops within a bar nor
+        // starts again after a fourth beat.
+        std::vector<std::set<int>> onsets(bars);
+        for (const auto& note : render.notes)
+        {
+            const int bar = note.start / ticksPerThreeFourBar;
+            if (bar < bars)
+                onsets[(size_t) bar].insert(note.start % ticksPerThreeFourBar);
+        }
+        EXPECT_FALSE(onsets[0].empty()) << patch->name;
+        for (int bar = 1; bar < bars; ++bar)
+            EXPECT_EQ(onsets[(size_t) bar], onsets[0]) << patch->name << " in bar " << bar + 1;
+    }
+    EXPECT_GT(threeBeatPatches, 0);
+    std::cout << threeBeatPatches << " of " << generator.patchModels.size() << " patches of three beats\n";
+}
+
 TEST_F(PatchLibraryTest, noTwoPatchesSoundAlikeOverTheFirstStartProgression)
 {
     const auto file = factoryProgressionFolder().getChildFile(distinctnessProgression + ".cps");
@@ -765,6 +894,53 @@ TEST_F(PatchLibraryTest, noTwoPatchesSoundAlikeOverTheFirstStartProgression)
         const auto notes = notesOf(patch->getMidiFile());
         const auto [found, added] = patchByNotes.emplace(notes, patch->name);
         EXPECT_TRUE(added) << patch->name << " sounds like " << found->second;
+    }
+}
+
+TEST_F(PatchLibraryTest, namesPickTheSoundsTheyName)
+{
+    // The name rules take the first rule whose words occur in a name, so a name that holds an
+    // instrument and a word of an earlier rule ("pad" before "strings") would preview in the
+    // earlier rule's sound: an instrument named in a patch's name is the sound it previews in.
+    const juce::String strings = "msg_synth_strings_2", organ = "msg_percussive_organ", guitar = "Nylon Guitar",
+                       piano = "Grand Piano", synthBass = "Synth Bass 1f", lead = "Saw Lead 1",
+                       electricPiano = "jRhodes3a-looped_2";
+    const std::vector<std::pair<juce::String, juce::String>> instruments{
+        {"strings", strings}, {"organ", organ}, {"guitar", guitar}, {"piano", piano}};
+    for (auto* patch : generator.patchModels)
+        for (const auto& [word, sound] : instruments)
+        {
+            if (hasWord(patch->name, word))
+            {
+                EXPECT_EQ(patch->soundName, sound) << patch->name;
+            }
+        }
+
+    // And the other rules, over names of the library.
+    const std::vector<std::pair<juce::String, juce::String>> cases{
+        {"strings swell", strings},
+        {"strings drone", strings},
+        {"organ riff", organ},
+        {"organ pad", organ},
+        {"warm pad", organ},
+        {"guitar strum", guitar},
+        {"collection guitar riff", guitar},
+        {"piano strum", piano},
+        {"keys chords inversions", piano},
+        {"bass and chords", piano},
+        {"root bass", synthBass},
+        {"arpeggio bass", synthBass},
+        {"rising arpeggio", lead},
+        {"scale melody", lead},
+        {"soft chords", electricPiano},
+        {"layered drone", electricPiano},
+    };
+    for (const auto& [name, sound] : cases)
+    {
+        const auto found = std::find_if(generator.patchModels.begin(), generator.patchModels.end(),
+                                        [&name = name](const PatchModel* patch) { return patch->name == name; });
+        ASSERT_NE(found, generator.patchModels.end()) << name;
+        EXPECT_EQ((*found)->soundName, sound) << name;
     }
 }
 
