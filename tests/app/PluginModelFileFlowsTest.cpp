@@ -305,6 +305,8 @@ TEST_F(PluginModelFileFlowsTest, aPageSaveThatDoesNotHappenChangesNothing)
     page.setPresetName("Kept");
     testing_support::MessageRecorder pageMessages(page);
     const auto filesBefore = LoadSave::presetsDirectory().findChildFiles(juce::File::findFiles, true);
+    // The last folder is the process's own: an earlier save in this process may have moved it.
+    const auto lastFolderBefore = LoadSave::lastPresetsDirectory();
 
     model.savePage(&page, -1);
     ASSERT_TRUE(fileDialogs.cancel());
@@ -317,7 +319,7 @@ TEST_F(PluginModelFileFlowsTest, aPageSaveThatDoesNotHappenChangesNothing)
     expectOneNotice("Error", "Couldn't save file:\n" + preset("blocker/Bass.pge").getFullPathName());
 
     EXPECT_EQ(LoadSave::presetsDirectory().findChildFiles(juce::File::findFiles, true), filesBefore);
-    EXPECT_EQ(LoadSave::lastPresetsDirectory(), LoadSave::presetsDirectory());
+    EXPECT_EQ(LoadSave::lastPresetsDirectory(), lastFolderBefore);
     EXPECT_EQ(page.presetName, "Kept");
     testing_support::pumpPendingMessages();
     EXPECT_EQ(pageMessages.count("thePresetListHasChanged"), 0);
