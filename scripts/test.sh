@@ -19,8 +19,10 @@
 # test; the sanitizer builds leave the plug-in binaries out (their format tools load them into
 # uninstrumented programs).
 # Every build treats warnings in the project's own code as errors (LARKMOOR_WERROR).
-# Each test program runs one test per process, and once more whole in one process in a shuffled
-# order (ctest label "whole").
+# Each test program runs whole, in one process and in a shuffled order (ctest label "whole"), as a
+# host meets the plug-in: one instance after another in one process. Every test is also a ctest
+# test of its own (label "single", a process each, for finding a failure's cause); CI leaves those
+# out, they would double the time.
 # Each phase prints how long it took, and a summary follows at the end. A phase is a shell
 # function named in `phases` below; add one there.
 # Fuzz tests take a new seed every run, printed first; LARKMOOR_FUZZ_SEED=<seed> replays it.
@@ -66,7 +68,7 @@ build() {
   cmake --build "$build" -j "$jobs"
 }
 
-tests() { ctest --test-dir "$build" -j "$jobs" --output-on-failure; }
+tests() { ctest --test-dir "$build" -j "$jobs" --output-on-failure -LE single; }
 
 sanitizer_skips='^(display.*|ui|editing)$'
 
@@ -80,7 +82,7 @@ sanitizer_build() {
 
 sanitizer_tests() {
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --test-dir "$build-asan" -j "$jobs" --output-on-failure
+    ctest --test-dir "$build-asan" -j "$jobs" --output-on-failure -LE single
 }
 
 libfuzzer_build() {
@@ -106,7 +108,8 @@ tsan_build() {
 }
 
 tsan_tests() {
-  TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" \
+  # FluidSynth's OpenMP runtime is not instrumented: its own threads' bookkeeping is suppressed.
+  TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$root/tests/concurrency/tsan-suppressions.txt" \
     ctest --test-dir "$build-tsan" -j 1 --output-on-failure
 }
 
