@@ -161,7 +161,11 @@ const juce::MidiBuffer& ClockTickManager::processBlock(int numSamples, juce::Mid
         if (playing)
         {
             const auto tick = (juce::int64)((i * ppqPerSample + delta) / quartersPerTick);
-            if (tick != currentTick)
+            // Hosts round the position they report (Ardour to 1/1920 quarter), so a block may
+            // start a little before the tick the previous one reached: one tick back is that
+            // rounding, not a jump, and the current tick stays.
+            const bool roundedBack = currentTick >= 0 && tick == currentTick - 1;
+            if (tick != currentTick && !roundedBack)
             {
                 currentTick = tick;
                 newTick = true;

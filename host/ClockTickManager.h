@@ -18,8 +18,10 @@ class PreviewNoteSink;
 
     While the host plays, ticks follow the host position from an anchor (the start position, moved
     to the next whole beat when the host starts between beats); a jump back by more than half a
-    beat re-anchors and leads to `loopRestartHasHappened`. While the host stands still a
-    free-running sample clock keeps ticking at the current tempo with the playing flag false.
+    beat re-anchors and leads to `loopRestartHasHappened`, and so does a smaller one, except one
+    tick back: that is the host's rounding of its position, and the tick stays. While the host
+    stands still a free-running sample clock keeps ticking at the current tempo with the playing
+    flag false.
 
     Owned by the audio processor. `processBlock` and `updateFromHost` run on the audio thread,
     everything else while the host does not process (construction, `prepareToPlay`). The state is

@@ -172,6 +172,41 @@ TEST(ClockTickManager, JumpsWhilePlaying)
     }
 }
 
+TEST(ClockTickManager, PositionsRoundedByTheHostNeitherRestartNorRepeatTicks)
+{
+    // Ardour reports the position truncated to 1/1920 quarter: a block can then start a little
+    // before the tick the previous block already reached, by less than one tick. Started away from
+    // 0, that once delivered the tick again after a restart, so the player went back to the start
+    // of its file one bar in.
+    struct Case
+    {
+        double sampleRate;
+        double start;
+        std::vector<int> blockSizes;
+    };
+    const Case cases[] = {
+        {48000.0, 4.0, {512}}, {48000.0, 2.0, {512}},  {48000.0, 7.0, {256}},
+        {44100.0, 4.0, {512}}, {48000.0, 4.0, {1000}}, {48000.0, 4.0, randomBlockSizes()},
+        {96000.0, 6.0, {64}},  {48000.0, 2.6, {512}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string((int) c.sampleRate) + " Hz from quarter " + std::to_string(c.start) +
+                     ", first block " + std::to_string(c.blockSizes[0]));
+        Rig rig(c.sampleRate);
+        rig.transport.reportedPpqPerQuarter = 1920.0;
+        rig.transport.start(c.start);
+        rig.transport.play((juce::int64)(c.sampleRate * 8), c.blockSizes); // sixteen quarters
+
+        EXPECT_EQ(rig.first.restarts, 0);
+        const auto& ticks = rig.first.ticks;
+        ASSERT_GE(ticks.size(), 15u * 96u);
+        for (size_t k = 1; k < ticks.size(); ++k)
+            ASSERT_EQ(ticks[k].tick, ticks[k - 1].tick + 1) << "tick " << k << " neither repeated nor skipped";
+    }
+}
+
 TEST(ClockTickManager, StoppedTransportTicksFreelyAtTheTempo)
 {
     for (double bpm : {120.0, 90.0})

@@ -107,7 +107,9 @@ public:
         info.setBpm(bpm);
         info.setTimeSignature(juce::AudioPlayHead::TimeSignature{4, 4});
         info.setIsPlaying(playing);
-        info.setPpqPosition(position);
+        info.setPpqPosition(reportedPpqPerQuarter > 0
+                                ? std::floor(position * reportedPpqPerQuarter) / reportedPpqPerQuarter
+                                : position);
         info.setTimeInSamples(samplesPlayed);
         clock.updateFromHost(info);
 
@@ -136,6 +138,9 @@ public:
     double bpm;
     bool playing = false;
     double position = 0.0;
+    /** Steps per quarter of the position the host reports, truncated (0: exact). Ardour reports
+        its VST3 and VST 2 position in its own beat ticks, 1920 per quarter. */
+    double reportedPpqPerQuarter = 0.0;
     juce::int64 samplesPlayed = 0;
     juce::MidiBuffer input;
     juce::AudioBuffer<float> audio;
