@@ -177,6 +177,15 @@ TEST_P(PluginLoading, LoadsRendersKeepsItsStateAndLoadsAgain)
             // No patch is active, so nothing plays; a note played into it is not passed on.
             EXPECT_EQ(result.noteOns, 0);
         }
+        else if (plugin.product == "Vrenn")
+        {
+            // The rhythm sub-project fills its first page with a random rhythm of at most 12
+            // sixteenths (3 quarters) that starts on a hit, each note ended by a stop a few steps
+            // later: of the 4.6 quarters played, at least two cycles start, whichever rhythm it
+            // drew (a single hit each plays 2 notes; many hits play up to about 18).
+            EXPECT_GE(result.noteOns, 2);
+            EXPECT_GE(result.noteOffs, 1);
+        }
         else
         {
             // The first page's pattern plays the held note as a sequence of notes.
@@ -225,8 +234,11 @@ TEST_P(PluginLoading, HeldNotePlaysOnWhenTheHostRestoresTheStateItSavedWhilePlay
     instance.setPlayHead(nullptr);
 
     EXPECT_GT(before.noteOns, 0) << "the held note plays";
-    EXPECT_GT(after.noteOns, 3) << "the held note plays on after the restore";
-    EXPECT_GT(after.noteOffs, 2);
+    // The 4.6 quarters after the restore: the rhythm sub-project's random rhythm (see above)
+    // starts a cycle at least every 3 quarters; the first page of the others plays more than 3.
+    const bool randomRhythm = plugin.product == "Vrenn";
+    EXPECT_GE(after.noteOns, randomRhythm ? 1 : 4) << "the held note plays on after the restore";
+    EXPECT_GE(after.noteOffs, randomRhythm ? 1 : 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Built, PluginLoading, ::testing::ValuesIn(builtPlugins()),
