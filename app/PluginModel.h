@@ -336,8 +336,9 @@ public:
     /** Restores a state that `acceptsHostState`; other elements change nothing. On the message
         thread the models take it at once and it is published; on any other thread it is
         published at once as the saved state and handed over whole: the models, the views and the
-        engine take it at the timer's next tick (a later restore replaces one not yet taken).
-        Any thread; never waits for the message thread. */
+        engine take it at the timer's next tick (a later restore replaces one not yet taken). A
+        state equal to the one the models hold when it is taken changes nothing (the pages are
+        not reloaded, so held notes play on). Any thread; never waits for the message thread. */
     void restoreHostState(std::unique_ptr<juce::XmlElement> state);
 
     /** True while a state restored on another thread waits for the message thread. Any thread. */

@@ -42,10 +42,16 @@ std::shared_ptr<const juce::XmlElement> PluginModel::publishHostState()
         pendingHostState = nullptr;
         handOversBefore = hostStateHandOvers;
     }
-    if (handedOver != nullptr)
-        applyHostState(*handedOver);
-
     std::shared_ptr<const juce::XmlElement> built = buildHostState();
+    // A state the models hold already is not taken again: taking one reloads every page, which
+    // ends the sequences of the notes held while the transport plays. Hosts restore what they
+    // saved a moment before: JUCE's LV2 host whenever it prepares to play (it re-creates the
+    // plug-in and restores it on its own thread, so the state is taken here some blocks later).
+    if (handedOver != nullptr && (built == nullptr || !built->isEquivalentTo(handedOver.get(), false)))
+    {
+        applyHostState(*handedOver);
+        built = buildHostState();
+    }
     publishedSignature = {getPagesContentGeneration(), internalChangeNumber.load(), currentPageNumber.load()};
     ticksSinceHostStatePublished = 0;
 

@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -75,14 +77,11 @@ namespace
         bool finite = true;
     };
 
-    /** Plays `blocks` blocks: a held note 60 from the first sample and a controller in every
-        block; counts what comes out. */
-    RenderResult render(juce::AudioPluginInstance& instance, int blocks)
+    /** Plays `blocks` blocks on from where the transport stands, with a controller in every
+        block and, when `noteOnFirst`, a held note 60 from the first sample; counts what comes
+        out. */
+    RenderResult play(juce::AudioPluginInstance& instance, FakePlayHead& transport, int blocks, bool noteOnFirst)
     {
-        FakePlayHead transport;
-        instance.setPlayHead(&transport);
-        instance.prepareToPlay(sampleRate, blockSize);
-
         RenderResult result;
         juce::AudioBuffer<float> audio(juce::jmax(2, instance.getTotalNumOutputChannels()), blockSize);
         juce::MidiBuffer midi;
@@ -90,7 +89,7 @@ namespace
         {
             audio.clear();
             midi.clear();
-            if (block == 0)
+            if (block == 0 && noteOnFirst)
                 midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100), 0);
             midi.addEvent(juce::MidiMessage::controllerEvent(1, 1, block % 128), 10);
             instance.processBlock(audio, midi);
@@ -106,6 +105,17 @@ namespace
                     result.finite = result.finite && std::isfinite(audio.getSample(channel, i));
             transport.advance(blockSize);
         }
+        return result;
+    }
+
+    /** Prepares and plays `blocks` blocks from quarter 0 with a held note 60 from the first
+        sample, then releases. */
+    RenderResult render(juce::AudioPluginInstance& instance, int blocks)
+    {
+        FakePlayHead transport;
+        instance.setPlayHead(&transport);
+        instance.prepareToPlay(sampleRate, blockSize);
+        const auto result = play(instance, transport, blocks, true);
         instance.releaseResources();
         instance.setPlayHead(nullptr);
         return result;
@@ -167,6 +177,15 @@ TEST_P(PluginLoading, LoadsRendersKeepsItsStateAndLoadsAgain)
             // No patch is active, so nothing plays; a note played into it is not passed on.
             EXPECT_EQ(result.noteOns, 0);
         }
+        else if (plugin.product == "Vrenn")
+        {
+            // The rhythm sub-project fills its first page with a random rhythm of at most 12
+            // sixteenths (3 quarters) that starts on a hit, each note ended by a stop a few steps
+            // later: of the 4.6 quarters played, at least two cycles start, whichever rhythm it
+            // drew (a single hit each plays 2 notes; many hits play up to about 18).
+            EXPECT_GE(result.noteOns, 2);
+            EXPECT_GE(result.noteOffs, 1);
+        }
         else
         {
             // The first page's pattern plays the held note as a sequence of notes.
@@ -184,6 +203,42 @@ TEST_P(PluginLoading, LoadsRendersKeepsItsStateAndLoadsAgain)
         second.instance->getStateInformation(restored);
         EXPECT_EQ(restored, state) << "the state comes back as it was saved";
     }
+}
+
+// Hosts restore the state they saved a moment before: JUCE's LV2 host whenever it prepares to
+// play (it re-creates the plug-in), others on undo or when they reload a project. The plug-in
+// takes a restore made on the host's thread on its own message thread (the LV2 wrapper runs one
+// beside the host's threads) at a later block; a state the plug-in holds already must not end
+// what the held notes play.
+TEST_P(PluginLoading, HeldNotePlaysOnWhenTheHostRestoresTheStateItSavedWhilePlaying)
+{
+    const auto& plugin = GetParam();
+    if (plugin.variant == "2")
+        GTEST_SKIP() << "the generator flavour plays no held notes";
+
+    auto loaded = load(plugin);
+    ASSERT_NE(loaded.instance, nullptr);
+    auto& instance = *loaded.instance;
+    FakePlayHead transport;
+    instance.setPlayHead(&transport);
+    instance.prepareToPlay(sampleRate, blockSize);
+
+    const auto before = play(instance, transport, 40, true);
+    juce::MemoryBlock state;
+    instance.getStateInformation(state);
+    instance.setStateInformation(state.getData(), (int) state.getSize());
+    // Time for a message thread of the plug-in's own to take the restore.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto after = play(instance, transport, 200, false);
+    instance.releaseResources();
+    instance.setPlayHead(nullptr);
+
+    EXPECT_GT(before.noteOns, 0) << "the held note plays";
+    // The 4.6 quarters after the restore: the rhythm sub-project's random rhythm (see above)
+    // starts a cycle at least every 3 quarters; the first page of the others plays more than 3.
+    const bool randomRhythm = plugin.product == "Vrenn";
+    EXPECT_GE(after.noteOns, randomRhythm ? 1 : 4) << "the held note plays on after the restore";
+    EXPECT_GE(after.noteOffs, randomRhythm ? 1 : 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Built, PluginLoading, ::testing::ValuesIn(builtPlugins()),
