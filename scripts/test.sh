@@ -11,7 +11,6 @@
 #                    files, models, the engine, renders, the host layer, the fuzz targets); it
 #                    reuses the release build's generated resources
 #                    (LARKMOOR_SKIP_SANITIZERS=1 runs these tests in the release build instead)
-#   libfuzzer build  the fuzz targets compile as clang libFuzzer programs (when clang is there)
 #   tsan build, tsan tests
 #                    the concurrency tests built with ThreadSanitizer; any report fails the run
 # The release build holds the plug-in of every flavour (the product, variants "0", "1" and
@@ -25,7 +24,9 @@
 # out, they would double the time.
 # Each phase prints how long it took, and a summary follows at the end. A phase is a shell
 # function named in `phases` below; add one there.
-# Fuzz tests take a new seed every run, printed first; LARKMOOR_FUZZ_SEED=<seed> replays it.
+# Fuzz tests take a new seed every run, printed first; LARKMOOR_FUZZ_SEED=<seed> replays it. They
+# run as plain programs over their seed inputs and a few seconds of mutations here; scripts/fuzz.sh
+# builds them as libFuzzer programs for a long run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -85,21 +86,6 @@ sanitizer_tests() {
     ctest --test-dir "$build-asan" -j "$jobs" --output-on-failure -LE single
 }
 
-libfuzzer_build() {
-  if ! command -v clang++ >/dev/null; then
-    echo "clang++ is not installed: the libFuzzer build is left out"
-    return 0
-  fi
-  # Compiled only (the fuzz targets and the system's sources, instrumented for libFuzzer);
-  # JUCE's modules are not needed for that and are not built (a library's objects do not wait for
-  # the libraries it links).
-  CC=clang CXX=clang++ cmake -S . -B "$build-libfuzzer" -G Ninja -DLARKMOOR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_OPTIMIZE_DEPENDENCIES=ON \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -DNDEBUG" -DLARKMOOR_LIBFUZZER=ON -DLARKMOOR_BUILD_BENCHMARKS=OFF -DLARKMOOR_BUILD_PLUGIN=OFF \
-    -DLARKMOOR_PREBUILT_RESOURCES="$root/$build"
-  cmake --build "$build-libfuzzer" -j "$jobs" --target larkmoor_fuzz_objects \
-    $(sed -n 's/^larkmoor_add_folder_library(\([a-z]*\).*/larkmoor_\1/p' CMakeLists.txt)
-}
-
 tsan_build() {
   cmake -S . -B "$build-tsan" -G Ninja -DLARKMOOR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARKMOOR_TSAN=ON \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
@@ -117,7 +103,6 @@ phases=(setup format build tests)
 if [ "${LARKMOOR_SKIP_SANITIZERS:-0}" != 1 ]; then
   phases+=(sanitizer_build sanitizer_tests tsan_build tsan_tests)
 fi
-phases+=(libfuzzer_build)
 
 timings=()
 current=""
