@@ -33,10 +33,7 @@ if ! grep -qx "$target" <<<"$targets"; then
   echo "no fuzz target '$target'; the targets are:" $targets >&2
   exit 2
 fi
-if ! command -v clang++ >/dev/null; then
-  echo "clang++ is needed (scripts/setup.sh installs it)" >&2
-  exit 2
-fi
+bash scripts/setup.sh --fuzz
 
 build=${LARKMOOR_FUZZ_BUILD_DIR:-build-fuzz}
 release=${LARKMOOR_BUILD_DIR:-build}

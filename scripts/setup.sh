@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs everything Larkmoor needs to build, run and test on Debian 12.
+# Installs everything Larkmoor needs to build, run and test on Debian 12; with --fuzz, also the
+# compiler scripts/fuzz.sh builds with.
 # Idempotent: a second run with everything present does nothing noticeable.
 set -euo pipefail
 
@@ -14,8 +15,9 @@ packages=(
   xvfb xauth openbox fonts-dejavu-core fonts-open-sans fontconfig libxtst-dev
   fluid-soundfont-gm
   clang-format ccache
-  clang libclang-rt-14-dev
 )
+# scripts/fuzz.sh builds with clang and its libFuzzer runtime.
+if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libclang-rt-14-dev); fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -30,6 +30,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+# A compiler waits for the disk now and then: one job more than cores keeps the cores busy.
+build_jobs=$((jobs + 1))
 build=${LARKMOOR_BUILD_DIR:-build}
 root=$(pwd)
 
@@ -58,15 +60,17 @@ sanitizer_skip_whole='^library$'
 if [ "${LARKMOOR_SKIP_SANITIZERS:-0}" = 1 ]; then release_test_folders=''; fi
 
 build() {
-  # Line tables only (-g1): backtraces still name files and lines, and the build takes about a
-  # third less time than with full debug information.
-  # Every flavour is a plug-in that the hosting test loads: variant "0" in every format, the
-  # other variants and the sub-project products as VST3 only (each format costs a wrapper build).
+  # Without debug information: the tests that run here (windows, plug-in binaries, the library)
+  # are few, and a backtrace still names the functions; the sanitizer build, where most tests
+  # run, keeps line tables.
+  # Every flavour is a plug-in that the hosting test loads: variant "0" as VST3, LV2 and VST 2
+  # (the Standalone is the product's), the other variants and the sub-project products as VST3
+  # only (each format costs a wrapper build).
   cmake -S . -B "$build" -G Ninja -DLARKMOOR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DLARKMOOR_EXTRA_PLUGIN="Larkmoor:0,Larkmoor:1:VST3,Larkmoor:3:VST3,Vrenn:1:VST3,Zantiphon:1:VST3" \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+    -DLARKMOOR_EXTRA_PLUGIN="Larkmoor:0:VST3+LV2+VST,Larkmoor:1:VST3,Larkmoor:3:VST3,Vrenn:1:VST3,Zantiphon:1:VST3" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g0 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g0 -DNDEBUG" \
     -DLARKMOOR_TEST_FOLDERS="$release_test_folders"
-  cmake --build "$build" -j "$jobs"
+  cmake --build "$build" -j "$build_jobs"
 }
 
 tests() { ctest --test-dir "$build" -j "$jobs" --output-on-failure -LE single; }
@@ -77,8 +81,8 @@ sanitizer_build() {
   cmake -S . -B "$build-asan" -G Ninja -DLARKMOOR_WERROR=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
     -DLARKMOOR_SANITIZE=ON -DLARKMOOR_ASSERTIONS=ON -DLARKMOOR_BUILD_BENCHMARKS=OFF -DLARKMOOR_BUILD_PLUGIN=OFF \
     -DLARKMOOR_PREBUILT_RESOURCES="$root/$build" -DLARKMOOR_SKIP_TEST_FOLDERS="$sanitizer_skips" \
-    -DLARKMOOR_SKIP_WHOLE_RUN_FOLDERS="$sanitizer_skip_whole"
-  cmake --build "$build-asan" -j "$jobs"
+    -DLARKMOOR_SKIP_WHOLE_RUN_FOLDERS="$sanitizer_skip_whole" -DLARKMOOR_FUZZ_SECONDS=4
+  cmake --build "$build-asan" -j "$build_jobs"
 }
 
 sanitizer_tests() {
@@ -90,7 +94,7 @@ tsan_build() {
   cmake -S . -B "$build-tsan" -G Ninja -DLARKMOOR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARKMOOR_TSAN=ON \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
     -DLARKMOOR_BUILD_PLUGIN=OFF -DLARKMOOR_BUILD_BENCHMARKS=OFF -DLARKMOOR_PREBUILT_RESOURCES="$root/$build"
-  cmake --build "$build-tsan" -j "$jobs" --target larkmoor_tests_concurrency larkmoor_tests_concurrency_flavour_Larkmoor_0
+  cmake --build "$build-tsan" -j "$build_jobs" --target larkmoor_tests_concurrency larkmoor_tests_concurrency_flavour_Larkmoor_0
 }
 
 tsan_tests() {
