@@ -1,8 +1,8 @@
 #pragma once
 
-// A small LV2 host on the system's lilv: loads one plug-in of one bundle by URI, restores a
-// state, and runs blocks with `time:Position` atoms and MIDI in its event input, returning the
-// MIDI of its event output. No framework code: the plug-in under test brings its own.
+// A small LV2 host on lilv: loads one plug-in of one bundle by URI, restores a state, and runs
+// blocks with `time:Position` atoms and MIDI in its event input, returning the MIDI of its event
+// output. No framework code: the plug-in under test brings its own.
 
 #include <cstdint>
 #include <memory>
