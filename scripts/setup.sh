@@ -14,7 +14,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox fonts-dejavu-core fonts-open-sans fontconfig libxtst-dev
   fluid-soundfont-gm
-  clang-format ccache
+  clang-format ccache procps
 )
 # scripts/fuzz.sh builds with clang and its libFuzzer runtime.
 if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libclang-rt-14-dev); fi

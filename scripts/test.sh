@@ -22,6 +22,8 @@
 # host meets the plug-in: one instance after another in one process. Every test is also a ctest
 # test of its own (label "single", a process each, for finding a failure's cause); CI leaves those
 # out, they would double the time.
+# The sanitizer build starts beside the release tests, the ThreadSanitizer build beside the
+# sanitizer tests, at low priority (see `beside` below).
 # Each phase prints how long it took, and a summary follows at the end. A phase is a shell
 # function named in `phases` below; add one there.
 # Fuzz tests take a new seed every run, printed first; LARKMOOR_FUZZ_SEED=<seed> replays it. They
@@ -109,24 +111,63 @@ if [ "${LARKMOOR_SKIP_SANITIZERS:-0}" != 1 ]; then
   phases+=(sanitizer_build sanitizer_tests tsan_build tsan_tests)
 fi
 
+# A build that follows a test phase starts beside it, at low priority: tests wait on timers and
+# windows part of the time, and the build takes the idle cores. The build's own phase then waits
+# for it and shows its output.
+declare -A beside=([tests]=sanitizer_build [sanitizer_tests]=tsan_build)
+declare -A background_pid=() background_start=()
+
 timings=()
 current=""
 record() { # <phase> <seconds> [note]
   timings+=("$(printf '%-18s %3d:%02d %s' "${1//_/ }" $(($2 / 60)) $(($2 % 60)) "${3:-}")")
 }
+kill_tree() { # <pid>: the process and everything it started
+  local child
+  for child in $(pgrep -P "$1"); do kill_tree "$child"; done
+  kill "$1" 2>/dev/null || true
+}
 report() {
   [ -z "$current" ] || record "$current" $((SECONDS - start)) "(failed)"
+  for pid in "${background_pid[@]}"; do kill_tree "$pid"; done
   echo "=== Phase timings (min:s)"
   for line in "${timings[@]}"; do echo "  $line"; done
 }
 trap report EXIT
 
+start_beside() { # <phase>
+  local next=${beside[$1]:-}
+  [ -n "$next" ] && [[ " ${phases[*]} " == *" $next "* ]] || return 0
+  echo "=== ${next//_/ } starts beside ${1//_/ } (output follows in its own phase)"
+  mkdir -p "$build"
+  (renice -n 10 $BASHPID >/dev/null && "$next") >"$build/$next.log" 2>&1 &
+  background_pid[$next]=$!
+  background_start[$next]=$SECONDS
+}
+
+run_phase() { # <phase>
+  local pid=${background_pid[$1]:-}
+  if [ -z "$pid" ]; then
+    "$1"
+    return
+  fi
+  local status=0
+  wait "$pid" || status=$?
+  unset "background_pid[$1]"
+  cat "$build/$1.log"
+  echo "=== ${1//_/ } ran $(((SECONDS - background_start[$1]) / 60)):$(printf %02d $(((SECONDS - background_start[$1]) % 60))) in all"
+  return $status
+}
+
 for phase in "${phases[@]}"; do
   echo "=== ${phase//_/ }"
   current=$phase
   start=$SECONDS
-  "$phase"
+  note=""
+  [ -z "${background_pid[$phase]:-}" ] || note="(the rest after starting beside the tests before it)"
+  start_beside "$phase"
+  run_phase "$phase"
   current=""
-  record "$phase" $((SECONDS - start))
+  record "$phase" $((SECONDS - start)) "$note"
   echo "=== ${phase//_/ } took $(((SECONDS - start) / 60)):$(printf %02d $(((SECONDS - start) % 60)))"
 done
