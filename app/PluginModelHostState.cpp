@@ -3,18 +3,9 @@
 
 #include "app/PluginModel.h"
 
+#include "core/MessageThread.h"
 #include "generator/GeneratorModel.h"
 #include "persistence/LoadSave.h"
-
-namespace
-{
-    /** The message thread, or the only thread there is when no message manager exists. */
-    bool onMessageThreadOrAlone()
-    {
-        auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-        return messageManager == nullptr || messageManager->isThisTheMessageThread();
-    }
-}
 
 bool PluginModel::acceptsHostState(const juce::XmlElement& state) const
 {
@@ -87,7 +78,7 @@ void PluginModel::restoreHostState(std::unique_ptr<juce::XmlElement> state)
         publishedHostState = handedOver;
         pendingHostState = handedOver;
     }
-    if (onMessageThreadOrAlone())
+    if (MessageThread::isCurrentOrAbsent())
         publishHostState();
 }
 

@@ -57,8 +57,20 @@ namespace
         return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
     }
 
+    /** A panel inside the plug-in window, drawn as the framework's alert windows are. */
+    class InWindowPanel : public juce::Component
+    {
+    public:
+        void paint(juce::Graphics& g) override
+        {
+            g.fillAll(findColour(juce::AlertWindow::backgroundColourId));
+            g.setColour(findColour(juce::AlertWindow::outlineColourId));
+            g.drawRect(getLocalBounds());
+        }
+    };
+
     /** What a progress panel inside the plug-in window shows: the title and a bar. */
-    class ProgressPanel final : public juce::Component
+    class ProgressPanel final : public InWindowPanel
     {
     public:
         static constexpr int width = 420;
@@ -71,13 +83,6 @@ namespace
             addAndMakeVisible(label);
             addAndMakeVisible(bar);
             setSize(width, height);
-        }
-
-        void paint(juce::Graphics& g) override
-        {
-            g.fillAll(findColour(juce::AlertWindow::backgroundColourId));
-            g.setColour(findColour(juce::AlertWindow::outlineColourId));
-            g.drawRect(getLocalBounds());
         }
 
         void resized() override
@@ -94,7 +99,7 @@ namespace
     };
 
     /** A question inside the plug-in window: title, message and a row of buttons. */
-    class QuestionPanel final : public juce::Component
+    class QuestionPanel final : public InWindowPanel
     {
     public:
         static constexpr int width = 520;
@@ -136,13 +141,6 @@ namespace
             layout.createLayout(text, (float) (width - 2 * margin - 12));
             messageHeight = (int) std::ceil(layout.getHeight()) + 12;
             setSize(width, margin + 28 + 8 + messageHeight + 12 + buttonHeight + margin);
-        }
-
-        void paint(juce::Graphics& g) override
-        {
-            g.fillAll(findColour(juce::AlertWindow::backgroundColourId));
-            g.setColour(findColour(juce::AlertWindow::outlineColourId));
-            g.drawRect(getLocalBounds());
         }
 
         void resized() override

@@ -5,6 +5,7 @@
 #include "engine/PageEngine.h"
 
 #include "core/Clock.h"
+#include "core/MessageThread.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
 #include "engine/FixedList.h"
@@ -76,8 +77,7 @@ PageEngine::PageEngine(EnginePages& enginePages) : pages(enginePages)
 
 bool PageEngine::publishesOnThisThread() noexcept
 {
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    return messageManager == nullptr || messageManager->isThisTheMessageThread();
+    return MessageThread::isCurrentOrAbsent();
 }
 
 void PageEngine::publishPageSnapshots()
@@ -141,8 +141,7 @@ bool PageEngine::recorderBuildsInPlace() const noexcept
     // the message thread, where the views read it.
     if (offlineRender.load())
         return true;
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    return messageManager == nullptr || messageManager->isThisTheMessageThread();
+    return MessageThread::isCurrentOrAbsent();
 }
 
 void PageEngine::startRecorder(bool followHost)

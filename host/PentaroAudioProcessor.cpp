@@ -2,6 +2,7 @@
 
 #include "core/BuildFlavour.h"
 #include "core/Clock.h"
+#include "core/MessageThread.h"
 #include "engine/PreviewNoteSink.h"
 #include "generator/GeneratorModel.h"
 #include "generator/PreviewSynthSeam.h"
@@ -62,8 +63,7 @@ namespace
         thread or without a message manager. */
     std::unique_ptr<juce::MessageManagerLock> holdMessageThreadFromElsewhere()
     {
-        auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-        if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+        if (MessageThread::isCurrentOrAbsent())
             return nullptr;
         return std::make_unique<juce::MessageManagerLock>();
     }
@@ -237,9 +237,8 @@ void PentaroAudioProcessor::getStateInformation(juce::MemoryBlock& destination)
 {
     // On the message thread the state is published from the models first; any other thread
     // stores what was published last and never waits for the message thread.
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    const bool onMessageThread = messageManager == nullptr || messageManager->isThisTheMessageThread();
-    const auto state = onMessageThread ? pluginModel.publishHostState() : pluginModel.getPublishedHostState();
+    const auto state =
+        MessageThread::isCurrentOrAbsent() ? pluginModel.publishHostState() : pluginModel.getPublishedHostState();
     if (state != nullptr)
         copyXmlToBinary(*state, destination);
 }

@@ -22,8 +22,9 @@ class DawSyncedMidiFilePlayer;
 
     Threads: construction, destruction, the editor and the action messages on the message thread;
     the state chunk on any thread (hosts save and restore on threads of their own); `processBlock`,
-   `processBlockBypassed` and `updateCurrentTimeInfoFromHost` on the host's audio thread; `prepareToPlay` and
-   `releaseResources` while the host does not process. The processor holds no lock of its own.
+    `processBlockBypassed` and `updateCurrentTimeInfoFromHost` on the host's audio thread;
+    `prepareToPlay` and `releaseResources` while the host does not process. The processor holds no
+    lock of its own.
 */
 class PentaroAudioProcessor : public juce::AudioProcessor,
                               public juce::AudioProcessorParameter::Listener,

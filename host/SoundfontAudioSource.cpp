@@ -22,10 +22,7 @@ namespace
                                fluid_set_log_function(level, logQuietly, nullptr);
                        });
     }
-}
 
-namespace
-{
     /** Changes a live synth's sample rate. FluidSynth recommends a new synth instead, but the
         cached synths keep their loaded SoundFont, and a rate change only happens while the host
         does not process. */

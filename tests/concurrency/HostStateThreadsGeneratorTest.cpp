@@ -44,10 +44,8 @@ TEST(HostStateThreadsGenerator, SaveOnAHostThreadStoresWhatTheMessageThreadStore
     pumpPendingMessages(150);
 
     const auto onMessageThread = savedState(processor);
-    juce::MemoryBlock onHostThread;
-    onHostThreadWhileMessageThreadWaits([&] { onHostThread = savedState(processor); });
     EXPECT_GT(onMessageThread.getSize(), 100u);
-    EXPECT_EQ(onHostThread, onMessageThread);
+    EXPECT_EQ(savedOnAHostThread(processor), onMessageThread);
 }
 
 TEST(HostStateThreadsGenerator, RestoreOnAHostThreadIsSavedAtOnceAndTakenWholeOnTheMessageThread)
@@ -87,7 +85,5 @@ TEST(HostStateThreadsGenerator, SavesAndRestoresOnAHostThreadWhileTheWindowIsOpe
     EXPECT_GE(rounds, 20);
 
     const auto onMessageThread = savedState(processor);
-    juce::MemoryBlock onHostThread;
-    onHostThreadWhileMessageThreadWaits([&] { onHostThread = savedState(processor); });
-    EXPECT_EQ(onHostThread, onMessageThread);
+    EXPECT_EQ(savedOnAHostThread(processor), onMessageThread);
 }

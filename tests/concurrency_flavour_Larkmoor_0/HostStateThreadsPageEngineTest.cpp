@@ -43,10 +43,8 @@ TEST(HostStateThreadsPageEngine, SaveOnAHostThreadStoresWhatTheMessageThreadStor
     pumpPendingMessages(150);
 
     const auto onMessageThread = savedState(processor);
-    juce::MemoryBlock onHostThread;
-    onHostThreadWhileMessageThreadWaits([&] { onHostThread = savedState(processor); });
     EXPECT_GT(onMessageThread.getSize(), 100u);
-    EXPECT_EQ(onHostThread, onMessageThread);
+    EXPECT_EQ(savedOnAHostThread(processor), onMessageThread);
 }
 
 TEST(HostStateThreadsPageEngine, RestoreOnAHostThreadIsSavedAtOnceAndTakenWholeOnTheMessageThread)
@@ -83,7 +81,5 @@ TEST(HostStateThreadsPageEngine, SavesAndRestoresOnAHostThreadWhileTheUserEditsT
 
     // At rest, both threads store the same bytes.
     const auto onMessageThread = savedState(processor);
-    juce::MemoryBlock onHostThread;
-    onHostThreadWhileMessageThreadWaits([&] { onHostThread = savedState(processor); });
-    EXPECT_EQ(onHostThread, onMessageThread);
+    EXPECT_EQ(savedOnAHostThread(processor), onMessageThread);
 }

@@ -6,35 +6,19 @@
 #include "app/FirstStartDialogContent.h"
 #include "app/InWindowModal.h"
 
+#include "support/FindComponents.h"
+#include "support/MessagePump.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
 
+using testing_support::buttonIn;
+using testing_support::pumpMessagesUntil;
+
 namespace
 {
-    juce::TextButton* findButton(juce::Component& root, const juce::String& text)
-    {
-        for (auto* child : root.getChildren())
-        {
-            if (auto* button = dynamic_cast<juce::TextButton*>(child);
-                button != nullptr && button->getButtonText() == text)
-                return button;
-            if (auto* found = findButton(*child, text))
-                return found;
-        }
-        return nullptr;
-    }
-
-    /** Runs the message loop until `done` or two seconds have passed. */
-    bool pumpUntil(const std::function<bool()>& done)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + 2000;
-        while (!done() && juce::Time::getMillisecondCounter() < end)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-        return done();
-    }
-
     /** A plug-in window on the desktop, as a host shows it. */
     struct Window
     {
@@ -58,9 +42,9 @@ TEST(FirstStartDialog, showsInsideTheWindowCentredAndEachButtonClosesItWithItsRe
         std::function<void(InWindowModal&)> act;
         int expectedResult;
     } cases[] = {
-        {"OK", true, [](InWindowModal& d) { findButton(d, "OK")->triggerClick(); }, 2},
+        {"OK", true, [](InWindowModal& d) { buttonIn(d, "OK")->triggerClick(); }, 2},
         {"Start with example chords", true,
-         [](InWindowModal& d) { findButton(d, "Start with example chords")->triggerClick(); }, 3},
+         [](InWindowModal& d) { buttonIn(d, "Start with example chords")->triggerClick(); }, 3},
         {"Escape", false, [](InWindowModal& d) { d.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)); }, 0},
     };
 
@@ -77,17 +61,17 @@ TEST(FirstStartDialog, showsInsideTheWindowCentredAndEachButtonClosesItWithItsRe
         ASSERT_NE(modal, nullptr);
         EXPECT_FALSE(result.has_value());
         EXPECT_EQ(modal->getParentComponent(), &window.component) << "no window of its own";
-        ASSERT_TRUE(pumpUntil([&] { return juce::Component::getCurrentlyModalComponent() == modal; }));
+        ASSERT_TRUE(pumpMessagesUntil([&] { return juce::Component::getCurrentlyModalComponent() == modal; }));
 
         EXPECT_EQ(modal->getContentAreaInWindow().getCentre(), window.component.getLocalBounds().getCentre());
         EXPECT_EQ(modal->getContent().getWidth(), 302);
         EXPECT_EQ(modal->getContent().getHeight(), 258);
-        EXPECT_EQ(findButton(*modal, "Start with example chords") != nullptr &&
-                      findButton(*modal, "Start with example chords")->isVisible(),
+        EXPECT_EQ(buttonIn(*modal, "Start with example chords") != nullptr &&
+                      buttonIn(*modal, "Start with example chords")->isVisible(),
                   c.offerExample);
 
         c.act(*modal);
-        ASSERT_TRUE(pumpUntil([&] { return result.has_value(); }));
+        ASSERT_TRUE(pumpMessagesUntil([&] { return result.has_value(); }));
         EXPECT_EQ(*result, c.expectedResult);
         EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
     }
@@ -114,9 +98,9 @@ TEST(FirstStartDialog, closingTheWindowDismissesTheDialog)
         Window window;
         juce::Image picture(juce::Image::RGB, 300, 200, true);
         dialog = FirstStartDialog::get().show(picture, true, &window.component, [&result](int r) { result = r; });
-        ASSERT_TRUE(pumpUntil([&] { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
+        ASSERT_TRUE(pumpMessagesUntil([&] { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
     }
-    ASSERT_TRUE(pumpUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return result.has_value(); }));
     EXPECT_EQ(*result, FirstStartDialog::resultDismissed);
     dialog.reset(); // after its window: nothing left to touch
     EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);

@@ -4,33 +4,15 @@
 #include "app/InWindowModal.h"
 #include "app/UserDialogs.h"
 
+#include "support/FindComponents.h"
+#include "support/MessagePump.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 
-namespace
-{
-    juce::TextButton* findButton(juce::Component& root, const juce::String& text)
-    {
-        for (auto* child : root.getChildren())
-        {
-            if (auto* button = dynamic_cast<juce::TextButton*>(child);
-                button != nullptr && button->getButtonText() == text)
-                return button;
-            if (auto* found = findButton(*child, text))
-                return found;
-        }
-        return nullptr;
-    }
-
-    bool pumpUntil(const std::function<bool()>& done)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + 2000;
-        while (!done() && juce::Time::getMillisecondCounter() < end)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-        return done();
-    }
-}
+using testing_support::buttonIn;
+using testing_support::pumpMessagesUntil;
 
 TEST(QuestionInWindow, returnsAtOnceShowsCentredInTheWindowAndAnswersWithTheButtonsIndex)
 {
@@ -40,8 +22,8 @@ TEST(QuestionInWindow, returnsAtOnceShowsCentredInTheWindowAndAnswersWithTheButt
         std::function<void(InWindowModal&)> act;
         int expectedAnswer;
     } cases[] = {
-        {"first button", [](InWindowModal& q) { findButton(q, "Watch it")->triggerClick(); }, 0},
-        {"second button", [](InWindowModal& q) { findButton(q, "Later")->triggerClick(); }, 1},
+        {"first button", [](InWindowModal& q) { buttonIn(q, "Watch it")->triggerClick(); }, 0},
+        {"second button", [](InWindowModal& q) { buttonIn(q, "Later")->triggerClick(); }, 1},
         {"Escape counts as the last button",
          [](InWindowModal& q) { q.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)); }, 1},
     };
@@ -60,12 +42,12 @@ TEST(QuestionInWindow, returnsAtOnceShowsCentredInTheWindowAndAnswersWithTheButt
         auto* modal = dynamic_cast<InWindowModal*>(question.get());
         ASSERT_NE(modal, nullptr);
         EXPECT_FALSE(answer.has_value());
-        ASSERT_TRUE(pumpUntil([&] { return juce::Component::getCurrentlyModalComponent() == modal; }));
+        ASSERT_TRUE(pumpMessagesUntil([&] { return juce::Component::getCurrentlyModalComponent() == modal; }));
         EXPECT_EQ(modal->getContentAreaInWindow().getCentre(), window.getLocalBounds().getCentre());
         EXPECT_TRUE(window.getLocalBounds().contains(modal->getContentAreaInWindow()));
 
         c.act(*modal);
-        ASSERT_TRUE(pumpUntil([&] { return answer.has_value(); }));
+        ASSERT_TRUE(pumpMessagesUntil([&] { return answer.has_value(); }));
         EXPECT_EQ(*answer, c.expectedAnswer);
         question.reset();
         window.removeFromDesktop();

@@ -8,32 +8,18 @@
 #include "host/PentaroAudioProcessor.h"
 
 #include "support/MessagePump.h"
+#include "support/PlayingTransport.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
+using testing_support::PlayingTransport;
 using testing_support::pumpMessagesUntil;
 using testing_support::pumpPendingMessages;
 
 namespace
 {
-    /** A host transport playing from quarter 0 at 120 bpm. */
-    struct PlayingTransport : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setBpm(120.0);
-            info.setTimeSignature(TimeSignature{4, 4});
-            info.setIsPlaying(true);
-            info.setPpqPosition((double) samples * 120.0 / (60.0 * 44100.0));
-            info.setTimeInSamples(samples);
-            return info;
-        }
-        juce::int64 samples = 0;
-    };
-
     constexpr int blockSize = 512;
 
     /** Plays `blocks` blocks on a thread of its own (the host's audio thread), starting or

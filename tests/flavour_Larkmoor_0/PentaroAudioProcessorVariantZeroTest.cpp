@@ -3,11 +3,14 @@
 #include "host/PentaroAudioProcessor.h"
 #include "persistence/LoadSave.h"
 #include "support/ManualClock.h"
+#include "support/PlayingTransport.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <thread>
+
+using testing_support::PlayingTransport;
 
 namespace
 {
@@ -38,22 +41,6 @@ namespace
         void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
         int changes = 0;
         float lastValue = -1.0f;
-    };
-
-    /** A host transport playing from quarter 0 at 120 bpm. */
-    struct PlayingTransport : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setBpm(120.0);
-            info.setTimeSignature(TimeSignature{4, 4});
-            info.setIsPlaying(true);
-            info.setPpqPosition((double) samples * 120.0 / (60.0 * 44100.0));
-            info.setTimeInSamples(samples);
-            return info;
-        }
-        juce::int64 samples = 0;
     };
 
     /** Plays `blocks` blocks of 512 samples with note 60 held from the first, as a host does;

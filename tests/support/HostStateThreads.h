@@ -41,6 +41,14 @@ namespace testing_support
         host.join();
     }
 
+    /** The state chunk a host's thread stores while the message thread waits for it. */
+    inline juce::MemoryBlock savedOnAHostThread(PentaroAudioProcessor& processor)
+    {
+        juce::MemoryBlock chunk;
+        onHostThreadWhileMessageThreadWaits([&] { chunk = savedState(processor); });
+        return chunk;
+    }
+
     /** A host thread saves and restores (the given chunks in turn) for at least `minimumMs`,
         while the message thread runs `userEdit` with the message loop in between (the timer
         takes the handed-over states). Every save on the host's thread must be one of the

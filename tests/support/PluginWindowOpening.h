@@ -12,6 +12,8 @@
 #include "persistence/LoadSave.h"
 #include "ui/PentaroAudioProcessorEditor.h"
 
+#include "support/FindComponents.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -79,19 +81,6 @@ namespace testing_support
         for (auto* child : window.getChildren())
             if (auto* modal = dynamic_cast<InWindowModal*>(child); modal != nullptr && modal->isVisible())
                 return modal;
-        return nullptr;
-    }
-
-    inline juce::TextButton* buttonIn(juce::Component& root, const juce::String& text)
-    {
-        for (auto* child : root.getChildren())
-        {
-            if (auto* button = dynamic_cast<juce::TextButton*>(child);
-                button != nullptr && button->getButtonText() == text)
-                return button;
-            if (auto* found = buttonIn(*child, text))
-                return found;
-        }
         return nullptr;
     }
 

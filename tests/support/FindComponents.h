@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace testing_support
+{
+    /** The first text button below `root` (at any depth) that says `text`, or null. */
+    inline juce::TextButton* buttonIn(juce::Component& root, const juce::String& text)
+    {
+        for (auto* child : root.getChildren())
+        {
+            if (auto* button = dynamic_cast<juce::TextButton*>(child);
+                button != nullptr && button->getButtonText() == text)
+                return button;
+            if (auto* found = buttonIn(*child, text))
+                return found;
+        }
+        return nullptr;
+    }
+}
