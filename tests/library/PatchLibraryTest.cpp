@@ -288,6 +288,79 @@ namespace
             }
     }
 
+    /** A note sounding this far into a chord that lacks its pitch class is heard holding the old
+        chord: an eighth of a beat. */
+    constexpr int lateTicks = 96 / 8;
+
+    /** Where notes hold the old chord into a new one. */
+    struct LateNotes
+    {
+        juce::StringArray patches;       // each patch that does, with its first such note
+        std::vector<double> overhangsMs; // how long each such note sounds after its change
+    };
+
+    /** Drones and pedal tones hold their note through the changes by design. */
+    bool holdsThroughChanges(const PatchModel& patch)
+    {
+        return hasWord(patch.name, "drone") || hasWord(patch.name, "pedal");
+    }
+
+    /** The notes, over every repetition of the progression, that were struck before a chord
+        change and still sound more than an eighth of a beat into a chord without their pitch
+        class. A player lets go of the old chord at the change, or anticipates the new one. */
+    LateNotes notesLateIntoChanges(const juce::OwnedArray<PatchModel>& patches, const std::vector<Chord>& chords,
+                                   int length, double bpm)
+    {
+        LateNotes late;
+        const double msPerTick = 60000.0 / (bpm * 96.0);
+        for (auto* patch : patches)
+        {
+            if (holdsThroughChanges(*patch) || length <= 0)
+                continue;
+            bool listed = false;
+            for (const auto& note : analyse(patch->getMidiFile()).notes)
+            {
+                int lateChange = -1;
+                for (int loop = note.start / length * length; lateChange < 0 && loop < note.end; loop += length)
+                    for (const auto& chord : chords)
+                    {
+                        const int change = loop + chord.start;
+                        if (change > note.start && note.end - change > lateTicks &&
+                            pitchClassesOf(chord.pitches).count(note.pitch % 12) == 0)
+                        {
+                            lateChange = change;
+                            break;
+                        }
+                    }
+                if (lateChange < 0)
+                    continue;
+                late.overhangsMs.push_back((note.end - lateChange) * msPerTick);
+                if (!listed)
+                    late.patches.add(patch->name + " holds " + juce::String(note.pitch) + " from " +
+                                     juce::String(note.start) + " to " + juce::String(note.end));
+                listed = true;
+            }
+        }
+        std::sort(late.overhangsMs.begin(), late.overhangsMs.end());
+        return late;
+    }
+
+    /** Prints the late notes of a progression and checks that at most one patch in fifty holds
+        the old chord into a new one. */
+    void expectChangesOnTime(const juce::String& progression, const juce::OwnedArray<PatchModel>& patches,
+                             const std::vector<Chord>& chords, int length, double bpm)
+    {
+        const auto late = notesLateIntoChanges(patches, chords, length, bpm);
+        const auto percentile = [&late](size_t percent)
+        {
+            const auto& overhangs = late.overhangsMs;
+            return overhangs.empty() ? 0 : juce::roundToInt(overhangs[(overhangs.size() - 1) * percent / 100]);
+        };
+        std::cout << progression << ": " << late.patches.size() << " patches hold " << late.overhangsMs.size()
+                  << " notes into a new chord, median " << percentile(50) << " ms, 90 % " << percentile(90) << " ms\n";
+        EXPECT_LE(late.patches.size() * 50, patches.size()) << progression << ": " << late.patches.joinIntoString(", ");
+    }
+
     bool isMelody(const PatchModel& patch)
     {
         return !isBass(patch) && (patch.name.contains("melody") || patch.tags.contains("lead"));
@@ -787,6 +860,8 @@ TEST_F(PatchLibraryTest, everyPatchPlaysOverEveryFactoryProgressionAndScalePatch
                   << figures.highestBass << ", pads that hold " << figures.padsThatHold.size() << ", low pads "
                   << figures.lowPads.size() << "\n";
 
+        expectChangesOnTime(name, generator.patchModels, chords, length, generator.bpm);
+
         if (name == heldChordProgression)
         {
             const auto staticPatches = patchesThatDoNotDevelop(generator.patchModels);
@@ -880,6 +955,13 @@ TEST_F(PatchLibraryTest, threeBeatPatchesPlayWholeBarsOverAThreeFourImport)
     }
     EXPECT_GT(threeBeatPatches, 0);
     std::cout << threeBeatPatches << " of " << generator.patchModels.size() << " patches of three beats\n";
+
+    // Over three-beat bars a figure of four beats meets the changes anywhere in its bar.
+    const auto& sequence = generator.chordProgressionModel.midiFileSequence;
+    const int length = bars * ticksPerThreeFourBar;
+    ASSERT_LE(sequence.getEndTime(), length);
+    expectChangesOnTime(file.getFileNameWithoutExtension(), generator.patchModels, chordsOf(sequence, length), length,
+                        generator.bpm);
 }
 
 TEST_F(PatchLibraryTest, noTwoPatchesSoundAlikeOverTheFirstStartProgression)
