@@ -1085,6 +1085,7 @@ TEST_F(PatchLibraryTest, everyPatchPreviewsAtTheLibrarysLevelAndEverySoundAsLoud
     };
     const double pianoPhrase = phraseLevelIn(piano);
     ASSERT_GT(pianoPhrase, -60.0);
+    std::cout << "the piano plays the phrase at " << juce::String(pianoPhrase, 1) << " dBFS\n";
     for (const auto& sound : soundNames)
     {
         const double difference = phraseLevelIn(sound) - pianoPhrase;
