@@ -10,10 +10,13 @@
 #include "generator/GeneratorScriptReader.h"
 #include "generator/PatchModel.h"
 #include "generator/PatchPageModel.h"
+#include "host/DawSyncedMidiFilePlayer.h"
+#include "host/PentaroAudioProcessor.h"
+#include "host/SynthAudioSource.h"
 #include "persistence/LoadSave.h"
 #include "support/MessagePump.h"
+#include "support/RealPreviewSynth.h"
 
-#include <fluidsynth.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,6 +39,8 @@ namespace
     const juce::String distinctnessProgression = "4 bars Minor downwards 01";
     // One chord held for two bars: a long patch can only develop by itself over it.
     const juce::String heldChordProgression = "2 bars Minor one chord 01";
+    // The progression the preview levels are measured over.
+    const juce::String levelProgression = "4 bars Minor pop 01";
 
     juce::String shippedScript()
     {
@@ -530,41 +535,152 @@ namespace
         return found;
     }
 
-    /** The level (RMS) of a SoundFont's program 0 at a FluidSynth gain, over one phrase: a triad,
-        then a line of eighth notes, all at velocity 100, with their release. */
-    double levelOf(const juce::File& soundFont, double gain)
+    /** A host's transport: plays from quarter 0 (or stands still) at a tempo; the meter moves it
+        on after each block. */
+    struct PreviewTransport : juce::AudioPlayHead
     {
-        constexpr int sampleRate = 44100;
-        auto* settings = new_fluid_settings();
-        fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
-        auto* synth = new_fluid_synth(settings);
-        fluid_synth_set_gain(synth, (float) gain);
-        double sum = 0.0;
-        if (fluid_synth_sfload(synth, soundFont.getFullPathName().toRawUTF8(), 1) != FLUID_FAILED)
+        juce::Optional<PositionInfo> getPosition() const override
         {
-            std::vector<float> left(sampleRate), right(sampleRate);
-            const auto render = [&](int samples)
-            {
-                fluid_synth_write_float(synth, samples, left.data(), 0, 1, right.data(), 0, 1);
-                for (int i = 0; i < samples; ++i)
-                    sum += left[(size_t) i] * left[(size_t) i] + right[(size_t) i] * right[(size_t) i];
-            };
-            for (int note : {60, 64, 67})
-                fluid_synth_noteon(synth, 0, note, 100);
-            render(sampleRate);
-            for (int note : {60, 64, 67})
-                fluid_synth_noteoff(synth, 0, note);
-            for (int note : {48, 50, 52, 53, 55, 53, 52, 50})
-            {
-                fluid_synth_noteon(synth, 0, note, 100);
-                render(sampleRate / 4);
-                fluid_synth_noteoff(synth, 0, note);
-            }
-            render(sampleRate);
+            PositionInfo info;
+            info.setBpm(bpm);
+            info.setTimeSignature(TimeSignature{4, 4});
+            info.setIsPlaying(playing);
+            info.setPpqPosition((double) samples * bpm / (60.0 * sampleRate));
+            info.setTimeInSamples(samples);
+            return info;
         }
-        delete_fluid_synth(synth);
-        delete_fluid_settings(settings);
-        return std::sqrt(sum / (2.0 * 4 * sampleRate));
+        double bpm = 120.0, sampleRate = 44100.0;
+        bool playing = false;
+        juce::int64 samples = 0;
+    };
+
+    /** The preview as the user hears it: a plug-in instance of the generator flavour run by a
+        host whose transport plays, its generator handing the patch (or a file) and its sound to
+        the player and the preview synthesizer, which renders with the factory SoundFonts and gain
+        files, then its filter and output gain. Measures one pass of the preview loop. */
+    class PreviewLevelMeter
+    {
+    public:
+        /** A low rate keeps the renders of the whole library to seconds: most of the sounds'
+            energy lies below half of it, and every patch's level stays within 0.7 dB of its level
+            at 44.1 kHz. */
+        static constexpr double sampleRate = 8000.0;
+        static constexpr int blockSize = 512;
+        /** After one pass the transport stops and the notes' release is heard out this long. */
+        static constexpr double releaseSeconds = 1.0;
+
+        PreviewLevelMeter()
+        {
+            transport.sampleRate = sampleRate;
+            processor.setPlayHead(&transport);
+            processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
+            processor.prepareToPlay(sampleRate, blockSize);
+        }
+
+        ~PreviewLevelMeter() { processor.releaseResources(); }
+
+        SynthAudioSource& synth() { return testing_support::previewSynthOf(processor.pluginModel); }
+
+        GeneratorModel& generator() { return *GeneratorModel::of(processor.pluginModel); }
+
+        /** Levels (RMS over both channels) of one pass of a preview loop. */
+        struct Levels
+        {
+            /** Over the whole loop. */
+            double whole = 0.0;
+            /** Over each stretch of the loop in turn (the release counts to the last). */
+            std::vector<double> windows;
+        };
+
+        /** The levels of one pass of the loop the generator plays now, from silence, with the
+            release of its notes, in stretches of `windowTicks` (0: the whole loop). */
+        Levels levelsOfOnePass(int windowTicks = 0)
+        {
+            auto& player = *generator().dawSyncedMidiFilePlayer;
+            const int loopTicks = player.getLoopLength();
+            if (windowTicks <= 0)
+                windowTicks = loopTicks;
+            transport.bpm = generator().bpm;
+            const double samplesPerTick = sampleRate * 60.0 / transport.bpm / DawSyncedMidiFilePlayer::ticksPerQuarter;
+            // File tick 0 sounds one clock tick after the transport starts.
+            const auto tickSample = [&](int tick) { return (juce::int64) std::ceil((tick + 1) * samplesPerTick); };
+            const auto passSamples = tickSample(loopTicks);
+            const auto releaseSamples = (juce::int64)(releaseSeconds * sampleRate);
+            const int windowCount = juce::jmax(1, (loopTicks + windowTicks - 1) / juce::jmax(1, windowTicks));
+            std::vector<double> energies((size_t) windowCount, 0.0);
+
+            // Whatever sounded before ends at once, as when the host restarts processing.
+            processor.releaseResources();
+            processor.prepareToPlay(sampleRate, blockSize);
+            transport.samples = 0;
+            transport.playing = true;
+            juce::AudioBuffer<float> buffer(2, blockSize);
+            juce::MidiBuffer midi;
+            int window = 0;
+            for (juce::int64 done = 0; done < passSamples + releaseSamples;)
+            {
+                if (done >= passSamples)
+                    transport.playing = false;
+                const auto end = transport.playing ? passSamples : passSamples + releaseSamples;
+                const int count = (int) juce::jmin((juce::int64) blockSize, end - done);
+                buffer.setSize(2, count, false, false, true);
+                midi.clear();
+                processor.processBlock(buffer, midi);
+                for (int i = 0; i < count; ++i)
+                {
+                    while (window + 1 < windowCount && done + i >= tickSample((window + 1) * windowTicks))
+                        ++window;
+                    for (int channel = 0; channel < 2; ++channel)
+                        energies[(size_t) window] += juce::square((double) buffer.getSample(channel, i));
+                }
+                done += count;
+                transport.samples += count;
+            }
+
+            Levels levels;
+            double sum = 0.0;
+            for (int w = 0; w < windowCount; ++w)
+            {
+                sum += energies[(size_t) w];
+                const int ticks = juce::jmin(windowTicks, loopTicks - w * windowTicks);
+                levels.windows.push_back(std::sqrt(energies[(size_t) w] / (2.0 * ticks * samplesPerTick)));
+            }
+            levels.whole = std::sqrt(sum / (2.0 * loopTicks * samplesPerTick));
+            return levels;
+        }
+
+    private:
+        PreviewTransport transport;
+        PentaroAudioProcessor processor;
+    };
+
+    double decibelsOf(double level)
+    {
+        return 20.0 * std::log10(juce::jmax(level, 1.0e-9));
+    }
+
+    /** The phrase every sound is levelled on: a triad of two beats, then a line of eighth notes,
+        all at velocity 100. */
+    juce::MidiFile levellingPhrase()
+    {
+        juce::MidiMessageSequence track;
+        for (int note : {60, 64, 67})
+        {
+            track.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8) 100).withTimeStamp(0.0));
+            track.addEvent(juce::MidiMessage::noteOff(1, note).withTimeStamp(192.0));
+        }
+        int tick = 192;
+        for (int note : {48, 50, 52, 53, 55, 53, 52, 50})
+        {
+            track.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8) 100).withTimeStamp(tick));
+            track.addEvent(juce::MidiMessage::noteOff(1, note).withTimeStamp(tick + 48));
+            tick += 48;
+        }
+        track.updateMatchedPairs();
+        juce::MidiFile file;
+        file.setTicksPerQuarterNote(DawSyncedMidiFilePlayer::ticksPerQuarter);
+        file.addTrack(track);
+        return file;
     }
 
     juce::File factoryProgressionFolder()
@@ -1026,47 +1142,78 @@ TEST_F(PatchLibraryTest, namesPickTheSoundsTheyName)
     }
 }
 
-TEST_F(PatchLibraryTest, everyPatchPreviewsInItsOwnSoundAsLoudAsThePiano)
+TEST_F(PatchLibraryTest, everyPatchPreviewsAtTheLibrarysLevelAndEverySoundAsLoudAsThePiano)
 {
     int size = 0;
     const char* data = BinaryData::getNamedResource("factorydataLarkmoor_zip", size);
     ASSERT_NE(data, nullptr);
     EXPECT_LT(size, 15 * 1024 * 1024) << "the factory content stays small enough to embed";
-    juce::MemoryInputStream stream(data, (size_t) size, false);
-    juce::ZipFile zip(stream);
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("sounds");
+
+    PreviewLevelMeter meter;
+    auto& preview = meter.generator();
     const juce::String piano = "Grand Piano";
 
-    // Where the sound search looks: the sound's name with ".sf2", its gain in the file named like
-    // it with "gain.txt" for ".sf2" (none: 1.0).
-    const auto levelOfSound = [&](const juce::String& name) -> double
-    {
-        const int index = zip.getIndexOfFileName("data/sounds/" + name + ".sf2");
-        if (index < 0 || !zip.uncompressEntry(index, folder, true).wasOk())
-            return 0.0;
-        double gain = 1.0;
-        const int gainIndex = zip.getIndexOfFileName("data/sounds/" + name + "gain.txt");
-        if (gainIndex >= 0)
-        {
-            std::unique_ptr<juce::InputStream> gainStream(zip.createStreamForEntry(gainIndex));
-            gain = gainStream->readEntireStreamAsString().trim().getDoubleValue();
-        }
-        return levelOf(folder.getChildFile("data/sounds/" + name + ".sf2"), gain);
-    };
-
+    // Every sound the name rules pick plays the phrase as loud as the piano, with its own
+    // SoundFont (a missing one would fall back to the piano's).
     std::set<juce::String> soundNames;
-    for (auto* patch : generator.patchModels)
+    for (auto* patch : preview.patchModels)
         soundNames.insert(patch->soundName);
     EXPECT_GT(soundNames.size(), 1) << "the name rules pick more than one sound";
-    const double pianoLevel = levelOfSound(piano);
-    ASSERT_GT(pianoLevel, 0.001);
-    for (const auto& name : soundNames)
+    const auto phraseLevelIn = [&](const juce::String& sound)
     {
-        // Within 6 dB of the piano.
-        const double ratio = levelOfSound(name) / pianoLevel;
-        EXPECT_GT(ratio, 0.5) << name;
-        EXPECT_LT(ratio, 2.0) << name;
+        preview.setMidiFileForDawPlay(levellingPhrase(), -1, sound);
+        EXPECT_EQ(meter.synth().getSoundName(), sound) << "the sound has a SoundFont of its own";
+        return decibelsOf(meter.levelsOfOnePass().whole);
+    };
+    const double pianoPhrase = phraseLevelIn(piano);
+    ASSERT_GT(pianoPhrase, -60.0);
+    std::cout << "the piano plays the phrase at " << juce::String(pianoPhrase, 1) << " dBFS\n";
+    for (const auto& sound : soundNames)
+    {
+        const double difference = phraseLevelIn(sound) - pianoPhrase;
+        std::cout << sound << ": phrase " << juce::String(difference, 1) << " dB against the piano, gain "
+                  << meter.synth().getSoundFontGain() << "\n";
+        EXPECT_LE(std::abs(difference), 3.0) << sound;
     }
+
+    // Every patch previews over a factory progression near the library's median level: none
+    // is left near silence, none stands out.
+    const auto file = factoryProgressionFolder().getChildFile(levelProgression + ".cps");
+    ASSERT_TRUE(file.existsAsFile());
+    preview.chordProgressionModel.loadChordProgressionFromDataString(file.loadFileAsString(), true);
+    testing_support::pumpPendingMessages();
+    preview.generatePatchesOutput(false, true, true, {});
+    // A long patch loops over several progressions: each progression's stretch of it is heard on
+    // its own, its opening first.
+    std::vector<double> levels;
+    std::vector<std::pair<double, juce::String>> stretches;
+    for (auto* patch : preview.patchModels)
+    {
+        preview.setActivePatchModel(patch);
+        ASSERT_EQ(meter.synth().getSoundName(), patch->soundName) << patch->name;
+        const auto measured = meter.levelsOfOnePass(preview.getChordProgressionLoopLength());
+        levels.push_back(decibelsOf(measured.whole));
+        for (size_t i = 0; i < measured.windows.size(); ++i)
+            stretches.emplace_back(decibelsOf(measured.windows[i]),
+                                   patch->name +
+                                       (measured.windows.size() > 1 ? " in progression " + juce::String(i + 1) : ""));
+    }
+    std::sort(levels.begin(), levels.end());
+    std::sort(stretches.begin(), stretches.end());
+    const double median = levels[levels.size() / 2];
+    std::cout << "preview levels over " << levelProgression << ": median " << juce::String(median, 1)
+              << " dBFS, quietest " << juce::String(stretches.front().first - median, 1) << " dB ("
+              << stretches.front().second << "), loudest +" << juce::String(stretches.back().first - median, 1)
+              << " dB (" << stretches.back().second << ")\n";
+    if (juce::SystemStats::getEnvironmentVariable("DBG", "").isNotEmpty())
+        for (const auto& [level, name] : stretches)
+            std::cout << "LEVEL " << juce::String(level, 1) << " " << name << "\n";
+    juce::StringArray outliers;
+    for (const auto& [level, name] : stretches)
+        if (std::abs(level - median) > 8.0)
+            outliers.add(name + " " + juce::String(level - median, 1) + " dB");
+    EXPECT_TRUE(outliers.isEmpty()) << outliers.size() << " previews off the median " << median
+                                    << " dBFS by more than 8 dB: " << outliers.joinIntoString(", ");
 
     // The chord-transforming flavour's factory content holds the piano too.
     const char* other = BinaryData::getNamedResource("factorydataZantiphon_zip", size);
