@@ -4,6 +4,7 @@
 
 #include "app/BinaryResources.h"
 #include "app/PluginModel.h"
+#include "core/InputTransformer.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
 #include "generator/GeneratorModel.h"
@@ -202,14 +203,48 @@ namespace
         return words.contains(word);
     }
 
+    /** How a melody line sits on the harmony: its notes on the strong beats and how many of them
+        are tones of the chord sounding there; its other notes and how many of them pass outside
+        the chord; and how many of its intervals are steps. */
+    struct MelodyFigures
+    {
+        int strongBeatNotes = 0, chordTones = 0;
+        int otherNotes = 0, passingNotes = 0;
+        int intervals = 0, steps = 0;
+
+        bool mostlyOffTheHarmony() const { return chordTones * 2 < strongBeatNotes; }
+        bool onTheHarmony() const { return chordTones * 10 >= strongBeatNotes * 7; }
+        /** Some notes between the strong beats lie outside the chord: the line moves by the scale. */
+        bool passesByTheScale() const { return passingNotes * 10 >= otherNotes; }
+        juce::String text() const
+        {
+            return "chord tones on strong beats " + juce::String(chordTones) + "/" + juce::String(strongBeatNotes) +
+                   ", passing notes " + juce::String(passingNotes) + "/" + juce::String(otherNotes) + ", steps " +
+                   juce::String(steps) + "/" + juce::String(intervals);
+        }
+        void add(const MelodyFigures& other)
+        {
+            strongBeatNotes += other.strongBeatNotes;
+            chordTones += other.chordTones;
+            otherNotes += other.otherNotes;
+            passingNotes += other.passingNotes;
+            intervals += other.intervals;
+            steps += other.steps;
+        }
+    };
+
     /** The goals a musician hears, counted over the renders of one progression. */
     struct ProgressionFigures
     {
         int patches = 0, uniqueContent = 0, manyVelocities = 0, varyingRhythm = 0;
-        int melodyDownbeats = 0, melodyChordTones = 0;
+        MelodyFigures melodyLines;
         int highestBass = 0;
         juce::StringArray unbalancedRenders, identicalRenders, outOfRange, melodiesBelowTheChords, blockStrums,
             wrongNames, padsThatHold, lowPads;
+        /** Melody lines with fewer than half their strong-beat notes on chord tones. */
+        juce::StringArray melodiesOffTheHarmony;
+        /** The groups of patches that play the same notes at the same times. */
+        std::vector<juce::StringArray> sameContent;
     };
 
     bool isBass(const PatchModel& patch)
@@ -375,6 +410,96 @@ namespace
     constexpr int hitTicks = 12;
     constexpr int ticksPerBar = 384;
     constexpr int ticksPerHalfBar = ticksPerBar / 2;
+    constexpr int ticksPerThreeFourBar = 3 * 96;
+
+    /** A melody line of the library: a melody, not chords that carry a melody on top. */
+    bool isMelodyLine(const PatchModel& patch)
+    {
+        return isMelody(patch) && !patch.tags.contains("chords");
+    }
+
+    /** Steps of a line: one or two semitones. */
+    bool isStep(int fromPitch, int toPitch)
+    {
+        const int interval = std::abs(toPitch - fromPitch);
+        return interval == 1 || interval == 2;
+    }
+
+    /** The figures of a melody line: strong beats lie within a hit after every `strongBeatTicks`
+        from the start (half a 4/4 bar gives beats 1 and 3, a 3/4 bar its beat 1). */
+    MelodyFigures melodyFiguresOf(const std::vector<Note>& notes, const std::vector<Chord>& chords, int length,
+                                  int strongBeatTicks)
+    {
+        MelodyFigures figures;
+        for (size_t i = 1; i < notes.size(); ++i)
+        {
+            ++figures.intervals;
+            figures.steps += isStep(notes[i - 1].pitch, notes[i].pitch) ? 1 : 0;
+        }
+        for (const auto& note : notes)
+        {
+            const auto* chord = chordAt(chords, length, note.start);
+            if (chord == nullptr)
+                continue;
+            const bool chordTone = pitchClassesOf(chord->pitches).count(note.pitch % 12) > 0;
+            if (note.start % strongBeatTicks < hitTicks)
+            {
+                ++figures.strongBeatNotes;
+                figures.chordTones += chordTone ? 1 : 0;
+            }
+            else
+            {
+                ++figures.otherNotes;
+                figures.passingNotes += chordTone ? 0 : 1;
+            }
+        }
+        return figures;
+    }
+
+    /** A chord's root pitch class: the chord table's root, or its lowest note for a chord the table
+        does not name. */
+    int rootOf(const Chord& chord)
+    {
+        juce::Array<int> pitches;
+        for (int pitch : chord.pitches)
+            pitches.add(pitch);
+        const auto closed = InputTransformer::getCalculatedClosedRootChord(pitches, 0, 0);
+        return (closed.isEmpty() ? pitches.getFirst() : closed.getFirst()) % 12;
+    }
+
+    /** What keeps a bass line from walking, or an empty text: at least 40 % of its intervals are
+        steps, and at every change to a new root it plays that root, reached by a step or a half
+        step from the note before. */
+    juce::String whyItDoesNotWalk(const std::vector<Note>& notes, const std::vector<Chord>& chords, int length)
+    {
+        int steps = 0;
+        for (size_t i = 1; i < notes.size(); ++i)
+            steps += isStep(notes[i - 1].pitch, notes[i].pitch) ? 1 : 0;
+        const int intervals = juce::jmax(0, (int) notes.size() - 1);
+        if (steps * 10 < intervals * 4)
+            return juce::String(steps) + " steps of " + juce::String(intervals) + " intervals";
+
+        for (size_t i = 1; i < notes.size(); ++i)
+        {
+            const auto* chord = chordAt(chords, length, notes[i].start);
+            if (chord == nullptr || length <= 0)
+                continue;
+            const int sinceChange = notes[i].start % length - chord->start;
+            const int changeTick = notes[i].start - sinceChange;
+            const auto* before = changeTick > 0 ? chordAt(chords, length, changeTick - 1) : nullptr;
+            if (before == nullptr || sinceChange >= hitTicks)
+                continue;
+            const int root = rootOf(*chord);
+            if (rootOf(*before) == root)
+                continue;
+            if (notes[i].pitch % 12 != root)
+                return "plays " + juce::String(notes[i].pitch) + " at the change at " + juce::String(notes[i].start);
+            if (!isStep(notes[i - 1].pitch, notes[i].pitch))
+                return "leaps from " + juce::String(notes[i - 1].pitch) + " into the root " +
+                       juce::String(notes[i].pitch) + " at " + juce::String(notes[i].start);
+        }
+        return {};
+    }
 
     ProgressionFigures figuresOf(const juce::OwnedArray<PatchModel>& patches, const std::vector<Chord>& chords,
                                  int length, double bpm)
@@ -435,20 +560,12 @@ namespace
 
             if (isMelody(*patch) && !render.notes.empty())
             {
-                for (const auto& note : render.notes)
+                if (isMelodyLine(*patch))
                 {
-                    if (note.start % ticksPerHalfBar >= hitTicks)
-                        continue;
-                    const auto* chord = chordAt(chords, length, note.start);
-                    if (chord == nullptr)
-                        continue;
-                    ++figures.melodyDownbeats;
-                    for (int pitch : chord->pitches)
-                        if (pitch % 12 == note.pitch % 12)
-                        {
-                            ++figures.melodyChordTones;
-                            break;
-                        }
+                    const auto line = melodyFiguresOf(render.notes, chords, length, ticksPerHalfBar);
+                    figures.melodyLines.add(line);
+                    if (line.mostlyOffTheHarmony())
+                        figures.melodiesOffTheHarmony.add(patch->name + " (" + line.text() + ")");
                 }
                 if (pitchSum / (double) render.notes.size() < chordMean)
                     figures.melodiesBelowTheChords.add(patch->name);
@@ -472,21 +589,32 @@ namespace
                 }
             }
 
+            // A name that says how a line moves: walking (steps, into every new root), stepping
+            // (steps) or octave leaps (a quarter of its intervals octaves).
             const bool walking = hasWord(patch->name, "walking");
+            const bool stepping = hasWord(patch->name, "stepping");
             const bool leaping = patch->name.contains("octave leaps");
-            if ((walking || leaping) && render.notes.size() > 1)
+            if ((walking || stepping || leaping) && render.notes.size() > 1)
             {
                 int steps = 0, octaves = 0;
                 for (size_t i = 1; i < render.notes.size(); ++i)
                 {
-                    const int interval = std::abs(render.notes[i].pitch - render.notes[i - 1].pitch);
-                    steps += interval >= 1 && interval <= 5 ? 1 : 0;
-                    octaves += interval == 12 ? 1 : 0;
+                    steps += isStep(render.notes[i - 1].pitch, render.notes[i].pitch) ? 1 : 0;
+                    octaves += std::abs(render.notes[i].pitch - render.notes[i - 1].pitch) == 12 ? 1 : 0;
                 }
                 const int intervals = (int) render.notes.size() - 1;
-                if ((walking && steps * 2 < intervals) || (leaping && octaves * 4 < intervals))
-                    figures.wrongNames.add(patch->name + " (" + juce::String(walking ? steps : octaves) + " of " +
-                                           juce::String(intervals) + " intervals)");
+                const auto counted = [intervals](int count, const char* what)
+                { return " (" + juce::String(count) + " " + what + " of " + juce::String(intervals) + " intervals)"; };
+                if (walking)
+                {
+                    const auto fault = whyItDoesNotWalk(render.notes, chords, length);
+                    if (fault.isNotEmpty())
+                        figures.wrongNames.add(patch->name + " " + fault);
+                }
+                if (stepping && steps * 10 < intervals * 4)
+                    figures.wrongNames.add(patch->name + counted(steps, "steps"));
+                if (leaping && octaves * 4 < intervals)
+                    figures.wrongNames.add(patch->name + counted(octaves, "octaves"));
             }
             renders.emplace_back(patch, std::move(render));
         }
@@ -496,6 +624,9 @@ namespace
             figures.uniqueContent += contents[render.content] == 1 ? 1 : 0;
             groups[render.content].add(patch->name);
         }
+        for (const auto& [content, names] : groups)
+            if (names.size() > 1)
+                figures.sameContent.push_back(names);
         if (juce::SystemStats::getEnvironmentVariable("DBG", "").isNotEmpty())
             for (const auto& [c, g] : groups)
                 if (g.size() > 1)
@@ -946,6 +1077,9 @@ TEST_F(PatchLibraryTest, everyPatchPlaysOverEveryFactoryProgressionAndScalePatch
     const auto files = factoryProgressionFolder().findChildFiles(juce::File::findFiles, false, "*.cps");
     ASSERT_EQ(files.size(), 25);
     int scaleOnlyPatches = 0;
+    // The pairs of patches that have played the same notes over every progression so far.
+    std::set<std::pair<juce::String, juce::String>> alwaysAlike;
+    bool first = true;
     for (const auto& file : files)
     {
         loadProgression(file);
@@ -970,11 +1104,21 @@ TEST_F(PatchLibraryTest, everyPatchPlaysOverEveryFactoryProgressionAndScalePatch
                   << ", identical " << figures.identicalRenders.size() << ", unbalanced "
                   << figures.unbalancedRenders.size() << ", out of range " << figures.outOfRange.size()
                   << ", velocities " << figures.manyVelocities << ", varying rhythm " << figures.varyingRhythm
-                  << ", melody chord tones " << figures.melodyChordTones << "/" << figures.melodyDownbeats
                   << ", melodies below " << figures.melodiesBelowTheChords.size() << ", block strums "
                   << figures.blockStrums.size() << ", wrong names " << figures.wrongNames.size() << ", highest bass "
                   << figures.highestBass << ", pads that hold " << figures.padsThatHold.size() << ", low pads "
                   << figures.lowPads.size() << "\n";
+        std::cout << name << ": melody lines: " << figures.melodyLines.text()
+                  << ", mostly off the harmony: " << figures.melodiesOffTheHarmony.joinIntoString(", ") << "\n";
+
+        std::set<std::pair<juce::String, juce::String>> alike;
+        for (const auto& names : figures.sameContent)
+            for (const auto& a : names)
+                for (const auto& b : names)
+                    if (a < b && (first || alwaysAlike.count({a, b}) > 0))
+                        alike.insert({a, b});
+        alwaysAlike = alike;
+        first = false;
 
         expectChangesOnTime(name, generator.patchModels, chords, length, generator.bpm);
 
@@ -993,7 +1137,10 @@ TEST_F(PatchLibraryTest, everyPatchPlaysOverEveryFactoryProgressionAndScalePatch
             << name << ": " << figures.identicalRenders.joinIntoString(", ");
         EXPECT_GE(share(figures.manyVelocities), 0.5) << name;
         EXPECT_GE(share(figures.varyingRhythm), 0.25) << name;
-        EXPECT_GE(figures.melodyChordTones, figures.melodyDownbeats * 7 / 10) << name;
+        EXPECT_TRUE(figures.melodyLines.onTheHarmony()) << name << ": " << figures.melodyLines.text();
+        EXPECT_TRUE(figures.melodyLines.passesByTheScale()) << name << ": " << figures.melodyLines.text();
+        EXPECT_TRUE(figures.melodiesOffTheHarmony.isEmpty())
+            << name << ": " << figures.melodiesOffTheHarmony.joinIntoString(", ");
         EXPECT_TRUE(figures.melodiesBelowTheChords.isEmpty())
             << name << ": " << figures.melodiesBelowTheChords.joinIntoString(", ");
         EXPECT_TRUE(figures.outOfRange.isEmpty()) << name << ": " << figures.outOfRange.joinIntoString(", ");
@@ -1022,6 +1169,10 @@ TEST_F(PatchLibraryTest, everyPatchPlaysOverEveryFactoryProgressionAndScalePatch
         }
     }
     EXPECT_GT(scaleOnlyPatches, 0);
+
+    // Two patches may sound alike over one song, never over every one.
+    for (const auto& [a, b] : alwaysAlike)
+        ADD_FAILURE() << a << " plays the same notes as " << b << " over every factory progression";
 }
 
 TEST_F(PatchLibraryTest, threeBeatPatchesPlayWholeBarsOverAThreeFourImport)
@@ -1038,8 +1189,14 @@ TEST_F(PatchLibraryTest, threeBeatPatchesPlayWholeBarsOverAThreeFourImport)
     ASSERT_EQ(generator.chordProgressionModel.denominator, 4);
     renderAll();
 
-    constexpr int ticksPerThreeFourBar = 3 * 96;
     constexpr int bars = 4;
+    const auto& sequence = generator.chordProgressionModel.midiFileSequence;
+    const int length =
+        (juce::jmax((int) sequence.getEndTime() - 1, 0) / ticksPerThreeFourBar + 1) * ticksPerThreeFourBar;
+    const auto chords = chordsOf(sequence, length);
+    ASSERT_GE(chords.size(), 3);
+    MelodyFigures melodies;
+    juce::StringArray melodiesOffTheHarmony;
     int threeBeatPatches = 0;
     for (auto* patch : generator.patchModels)
     {
@@ -1051,6 +1208,14 @@ TEST_F(PatchLibraryTest, threeBeatPatchesPlayWholeBarsOverAThreeFourImport)
         {
             EXPECT_GE(note.pitch, lowestNote) << patch->name;
             EXPECT_LE(note.pitch, highest) << patch->name;
+        }
+        // Melody lines on the harmony, on the first beat of every bar.
+        if (isMelodyLine(*patch))
+        {
+            const auto line = melodyFiguresOf(render.notes, chords, length, ticksPerThreeFourBar);
+            melodies.add(line);
+            if (line.mostlyOffTheHarmony())
+                melodiesOffTheHarmony.add(patch->name + " (" + line.text() + ")");
         }
         if (!isThreeBeat(*patch))
             continue;
@@ -1073,11 +1238,45 @@ TEST_F(PatchLibraryTest, threeBeatPatchesPlayWholeBarsOverAThreeFourImport)
     std::cout << threeBeatPatches << " of " << generator.patchModels.size() << " patches of three beats\n";
 
     // Over three-beat bars a figure of four beats meets the changes anywhere in its bar.
-    const auto& sequence = generator.chordProgressionModel.midiFileSequence;
-    const int length = bars * ticksPerThreeFourBar;
-    ASSERT_LE(sequence.getEndTime(), length);
-    expectChangesOnTime(file.getFileNameWithoutExtension(), generator.patchModels, chordsOf(sequence, length), length,
-                        generator.bpm);
+    expectChangesOnTime(file.getFileNameWithoutExtension(), generator.patchModels, chords, length, generator.bpm);
+    std::cout << "melody lines: " << melodies.text()
+              << ", mostly off the harmony: " << melodiesOffTheHarmony.joinIntoString(", ") << "\n";
+    EXPECT_TRUE(melodies.onTheHarmony()) << melodies.text();
+    EXPECT_TRUE(melodies.passesByTheScale()) << melodies.text();
+    EXPECT_TRUE(melodiesOffTheHarmony.isEmpty()) << melodiesOffTheHarmony.joinIntoString(", ");
+}
+
+TEST(PatchLibraryNames, aLineNamedWalkingStepsAndReachesEveryNewRootByAStep)
+{
+    // Am F C G, a bar each, and bass lines of quarter notes over it.
+    const std::vector<Chord> chords{
+        {0, 384, {57, 60, 64}}, {384, 768, {53, 57, 60}}, {768, 1152, {48, 52, 55}}, {1152, 1536, {55, 59, 62}}};
+    const auto line = [](std::initializer_list<int> pitches)
+    {
+        std::vector<Note> notes;
+        for (int pitch : pitches)
+            notes.push_back({(int) notes.size() * 96, (int) notes.size() * 96 + 90, pitch, 100});
+        return notes;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Note> notes;
+        bool walks;
+    };
+    const std::vector<Case> cases{
+        {"each chord arpeggiated", line({45, 48, 52, 48, 41, 45, 48, 45, 48, 52, 55, 52, 43, 47, 50, 47}), false},
+        {"steps that leap into the roots", line({45, 47, 48, 50, 41, 43, 45, 47, 48, 50, 52, 53, 43, 45, 47, 48}),
+         false},
+        {"steps and the root a beat late", line({45, 47, 48, 40, 40, 41, 43, 47, 48, 50, 52, 54, 55, 53, 52, 50}),
+         false},
+        {"a walk into every root", line({45, 47, 48, 40, 41, 43, 45, 47, 48, 50, 52, 54, 55, 53, 52, 50}), true},
+    };
+    for (const auto& c : cases)
+    {
+        const auto fault = whyItDoesNotWalk(c.notes, chords, 1536);
+        EXPECT_EQ(fault.isEmpty(), c.walks) << c.what << ": " << fault;
+    }
 }
 
 TEST_F(PatchLibraryTest, noTwoPatchesSoundAlikeOverTheFirstStartProgression)

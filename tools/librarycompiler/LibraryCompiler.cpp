@@ -10,6 +10,8 @@
 //   Pattern: 0|-|1|-|2|-|1|-          (each "Pattern:" line fills the next pattern and makes it
 //   Pattern: 0|-|-|-|0|-|-|-           active; pattern strings in the step notation)
 //   Input transformer: 4,21_          (optional: the page's input chord transformer, text form)
+//   Pattern mode: 5                   (optional: the note source of the pattern above it, as the
+//                                      pattern row's mode; 1, the chord's notes, when not given)
 //   End of page definition
 //
 // and a patch section uses one with the line "Use page: walkingBass". The compiler builds each
@@ -22,6 +24,7 @@
 // depends only on the sources and the settings text, and is written only when it changed.
 
 #include "core/PageModel.h"
+#include "core/PatternModel.h"
 #include "generator/GeneratorHost.h"
 #include "generator/GeneratorModel.h"
 #include "persistence/LoadSave.h"
@@ -44,6 +47,9 @@ namespace
     constexpr const char* pageDefinitionEnd = "End of page definition";
     constexpr const char* usePagePrefix = "Use page:";
     constexpr const char* containerTypeId = "ztp1";
+    /** Pattern modes run from 1 (the chord's notes) to 8 (the scale with the chord's first note,
+        without clashes). */
+    constexpr int highestPatternMode = 8;
 
     /** Settings variables of the settings text: "key = value" lines, "key += value" lines joined
         to the earlier value by a line feed, "int " values read as integers. */
@@ -158,6 +164,15 @@ namespace
             page.setPresetName(value);
         else if (line.startsWith("Input transformer:"))
             page.inputTransformer.setValuesFromString(value);
+        else if (line.startsWith("Pattern mode:"))
+        {
+            const int mode = value.getIntValue();
+            if (nextPattern == 0)
+                throw Failure("a pattern mode before the first pattern");
+            if (mode < PatternModel::modeInput || mode > highestPatternMode)
+                throw Failure("no such pattern mode");
+            page.getPatternModels()[nextPattern - 1]->setMode(mode);
+        }
         else
             return false;
         return true;
