@@ -1,5 +1,6 @@
 #include "subprojects/SubProjectZantiphon.h"
 
+#include "app/HelpPages.h"
 #include "app/PluginModel.h"
 #include "app/UserDialogs.h"
 #include "core/PatternTransformer.h"
@@ -308,8 +309,8 @@ void SubProjectZantiphon::showBoardingInstructions()
                                                            pluginModel->editor,
                                                            [this](int answer)
                                                            {
-                                                               if (answer == 0 && openWebPage)
-                                                                   openWebPage(juce::URL(quickstartAddress));
+                                                               if (answer == 0)
+                                                                   HelpPages::open(HelpPages::quickStart, openWebPage);
                                                            });
 }
 

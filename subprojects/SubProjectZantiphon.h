@@ -36,8 +36,6 @@ public:
     static constexpr const char* defaultChordsConcept = "04s beat";
     /** The marker file of the welcome window in the settings folder. */
     static constexpr const char* instructionsMarkerName = "instructionsShown.dat";
-    /** The quickstart manual page the welcome window offers (a placeholder address). */
-    static constexpr const char* quickstartAddress = "https://www.example.com/zantiphon/quickstart";
     /** The welcome window's title and buttons. */
     static constexpr const char* welcomeTitle = "Welcome!";
     static constexpr const char* watchTutorialButton = "Watch quickstart tutorial";
@@ -119,7 +117,8 @@ public:
     /** The pattern editor and chain editor the row buttons open (not owned); null: the buttons
         open nothing. */
     ZantiphonRowEditors* rowEditors = &windowEditors;
-    /** Opens a web page; tests replace it. */
+    /** Opens a help page (the welcome window's quick-start page, HelpPages::quickStart, from the
+        product's help folder) in the web browser; tests replace it. */
     std::function<void(const juce::URL&)> openWebPage = [](const juce::URL& url) { url.launchInDefaultBrowser(); };
 
     /** The view (owned); shown by the main screen. */

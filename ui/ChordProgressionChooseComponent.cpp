@@ -1,5 +1,6 @@
 #include "ui/ChordProgressionChooseComponent.h"
 
+#include "app/HelpPages.h"
 #include "app/PluginModel.h"
 #include "app/UserDialogs.h"
 #include "core/BuildFlavour.h"
@@ -223,7 +224,8 @@ juce::String ChordProgressionChooseComponent::aboutTitle()
 
 juce::String ChordProgressionChooseComponent::aboutMessage()
 {
-    return juce::String("Build date: ") + buildDateText + "\n\n" + makerNotice + "\n" + makerWebAddress;
+    const auto message = juce::String("Build date: ") + buildDateText + "\n\n" + makerNotice;
+    return HelpPages::anyInstalled() ? message + "\n" + HelpPages::locationLine() : message;
 }
 
 void ChordProgressionChooseComponent::mouseUp(const juce::MouseEvent& event)

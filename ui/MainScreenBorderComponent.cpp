@@ -2,6 +2,7 @@
 
 #include "app/BinaryResources.h"
 #include "app/GraphicTools.h"
+#include "app/HelpPages.h"
 #include "app/PluginModel.h"
 #include "app/UserDialogs.h"
 #include "core/BuildFlavour.h"
@@ -265,10 +266,15 @@ juce::String MainScreenBorderComponent::getAboutTitle() const
     return "About " + versionLabel.getText();
 }
 
+juce::String MainScreenBorderComponent::getAboutMessage()
+{
+    const auto message = juce::String("Build date: ") + buildDate + "\n\n" + makerNotice;
+    return HelpPages::anyInstalled() ? message + "\n" + HelpPages::locationLine() : message;
+}
+
 void MainScreenBorderComponent::mouseUp(const juce::MouseEvent& event)
 {
     if (event.eventComponent == nullptr || event.eventComponent->getName() != versionLabel.getName())
         return;
-    UserDialogs::get().showNotice(UserDialogs::Icon::none, getAboutTitle(),
-                                  juce::String("Build date: ") + buildDate + "\n\n" + makerNotice, "OK", this);
+    UserDialogs::get().showNotice(UserDialogs::Icon::none, getAboutTitle(), getAboutMessage(), "OK", this);
 }

@@ -52,8 +52,9 @@ public:
     /** The product version shown on the label and the build date shown in the About box. */
     static constexpr const char* productVersion = "1.0.0";
     static constexpr const char* buildDate = "2021-05-23";
-    /** The maker's line of the About box (its address lies under the reserved example domain). */
-    static constexpr const char* makerNotice = "Made by Ondrevox - https://www.example.com/larkmoor";
+    /** The maker's line of the About box; the line after it names where the help pages are (when
+        the product has any). */
+    static constexpr const char* makerNotice = "Made by Ondrevox.";
     static constexpr const char* versionLabelName = "versionInformationLabel";
 
     /** Builds the bar for `model` (not owned; outlives the bar). */
@@ -83,6 +84,8 @@ public:
 
     /** "About " and the version label's text. */
     juce::String getAboutTitle() const;
+    /** The About box's text: the build date, the maker and where the help pages are. */
+    static juce::String getAboutMessage();
 
     PluginModel* pluginModel;
     juce::OwnedArray<juce::TextButton> pageButtons;

@@ -1,6 +1,7 @@
 #include "ui/MainScreenSettingsComponent.h"
 
 #include "app/BinaryResources.h"
+#include "app/HelpPages.h"
 #include "app/PluginModel.h"
 #include "core/BuildFlavour.h"
 #include "ui/MainScreenComponent.h"
@@ -8,21 +9,17 @@
 MainScreenSettingsComponent::MainScreenSettingsComponent(PluginModel* model) : pluginModel(model)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    const std::pair<OverlayComponent*, const char*> links[] = {{&overlay1, quickStartAddress},
-                                                               {&overlay2, quickStartAddress},
-                                                               {&overlay3, sequencesAddress},
-                                                               {&overlay4, manualAddress}};
-    for (const auto& [overlay, address] : links)
+    const std::pair<OverlayComponent*, const char*> links[] = {{&overlay1, HelpPages::quickStart},
+                                                               {&overlay2, HelpPages::quickStart},
+                                                               {&overlay3, HelpPages::sequences},
+                                                               {&overlay4, HelpPages::manual}};
+    for (const auto& [overlay, page] : links)
     {
-        overlay->onClick = [this, address = address]
-        {
-            if (openWebPage)
-                openWebPage(juce::URL(address));
-        };
+        overlay->onClick = [this, page = page] { HelpPages::open(page, openWebPage); };
         addAndMakeVisible(overlay);
     }
 
-    infoLabel.setText(BuildFlavour::productName() + makerNoticeEnd, juce::dontSendNotification);
+    infoLabel.setText(infoText(), juce::dontSendNotification);
     infoLabel.setJustificationType(juce::Justification::centred);
     infoLabel.setAlpha(infoLabelAlpha);
     addAndMakeVisible(infoLabel);
@@ -44,6 +41,11 @@ void MainScreenSettingsComponent::paint(juce::Graphics& g)
     g.fillAll(MainScreenComponent::backgroundColourOf(*this));
     if (helpPicture.isValid())
         g.drawImage(helpPicture, getLocalBounds().toFloat(), juce::RectanglePlacement::centred);
+}
+
+juce::String MainScreenSettingsComponent::infoText()
+{
+    return BuildFlavour::productName() + makerNoticeEnd + "\n" + HelpPages::locationLine();
 }
 
 juce::AffineTransform MainScreenSettingsComponent::pictureTransform() const

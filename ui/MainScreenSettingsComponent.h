@@ -9,16 +9,13 @@
 class PluginModel;
 
 /** The main screen's help screen (screen 2): the help picture, scaled to fit, with four click
-    areas over its links and a line about the maker at the bottom. The click areas open the
-    product's web pages; only the fixed addresses below are ever opened. Message thread only.
+    areas over its links and, at the bottom, a line about the maker and where the help pages are.
+    The click areas open the product's help pages (HelpPages), installed with the factory content,
+    in the web browser. Message thread only.
 */
 class MainScreenSettingsComponent : public juce::Component
 {
 public:
-    /** The pages the click areas open. */
-    static constexpr const char* quickStartAddress = "https://www.example.com/larkmoor/quickstart";
-    static constexpr const char* sequencesAddress = "https://www.example.com/larkmoor/sequences";
-    static constexpr const char* manualAddress = "https://www.example.com/larkmoor/manual";
     /** Follows the product name in the line about the maker. */
     static constexpr const char* makerNoticeEnd = " is made by Ondrevox.";
     static constexpr int infoLabelHeight = 89;
@@ -30,8 +27,10 @@ public:
 
     void paint(juce::Graphics&) override;
     void resized() override;
+    /** The text at the bottom: the maker, then where the help pages are. */
+    static juce::String infoText();
 
-    /** Opens a web page. The default launches the system's browser; tests replace it. */
+    /** Opens a help page. The default launches the system's browser; tests replace it. */
     std::function<void(const juce::URL&)> openWebPage = [](const juce::URL& url) { url.launchInDefaultBrowser(); };
 
     OverlayComponent overlay1{0.0f}, overlay2{0.0f}, overlay3{0.0f}, overlay4{0.0f};

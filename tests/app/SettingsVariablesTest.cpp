@@ -1,5 +1,6 @@
 #include "app/SettingsVariables.h"
 #include "app/BinaryResources.h"
+#include "app/HelpPages.h"
 
 #include <gtest/gtest.h>
 
@@ -320,12 +321,10 @@ TEST(SettingsVariables, productTextGivesTheVariableTable)
         EXPECT_EQ(keysOf(v.colours).size(), colours.size());
         EXPECT_FALSE(v.ints.contains("generateTagsAndWriteThemToFile"));
 
-        // The information page is a placeholder under the reserved example domain, its slashes
-        // written so that "//" cannot start a remark.
+        // The information page is the manual among the installed help pages, a path below the
+        // product folder, its slashes written so that "//" cannot start a remark.
         const auto website = v.strings["infoWebsite"];
         EXPECT_FALSE(website.contains("/"));
-        const auto url = website.replace("_SLASH_", "/");
-        EXPECT_TRUE(url.startsWith("https://")) << url;
-        EXPECT_EQ(juce::URL(url).getDomain(), "www.example.com") << url;
+        EXPECT_EQ(website.replace("_SLASH_", "/"), juce::String(HelpPages::folderName) + "/" + HelpPages::manual);
     }
 }

@@ -1,6 +1,7 @@
 // The factory content itself, as the installer unpacks it: the preview SoundFont, the chord
-// progression files and the first-start picture.
+// progression files, the first-start picture and the help pages.
 
+#include "app/HelpPages.h"
 #include "app/VersionManager.h"
 
 #include <fluidsynth.h>
@@ -326,4 +327,36 @@ TEST_F(FactoryDataTest, boardingPictureIsADrawnPng)
         for (int x = 0; x < image.getWidth(); ++x)
             colours.insert(image.getPixelAt(x, y).getARGB());
     EXPECT_GT(colours.size(), 20u);
+}
+
+// The help pages the product opens: complete HTML pages, each with its title, that name no web
+// address and whose links all lead to pages installed beside them.
+TEST_F(FactoryDataTest, helpPagesAreInstalledAndLinkOnlyToEachOther)
+{
+    const auto folder = HelpPages::folder();
+    ASSERT_EQ(folder, productFolder.getChildFile("help"));
+    const auto pages = folder.findChildFiles(juce::File::findFiles, false, "*.html");
+    EXPECT_EQ(pages.size(), 3);
+    for (auto* name : {HelpPages::quickStart, HelpPages::sequences, HelpPages::manual})
+    {
+        SCOPED_TRACE(name);
+        const auto text = HelpPages::page(name).loadFileAsString();
+        ASSERT_TRUE(text.startsWith("<!DOCTYPE html>"));
+        EXPECT_TRUE(text.trimEnd().endsWith("</html>"));
+        const auto title =
+            text.fromFirstOccurrenceOf("<title>", false, false).upToFirstOccurrenceOf("</title>", false, false);
+        EXPECT_TRUE(title.startsWith("Larkmoor")) << title;
+        EXPECT_FALSE(text.contains("://")) << "a web address";
+        EXPECT_FALSE(text.containsIgnoreCase("mailto:"));
+        EXPECT_GT(text.length(), 1000) << "a page with something to read";
+
+        auto rest = text;
+        while (rest.contains("href=\""))
+        {
+            rest = rest.fromFirstOccurrenceOf("href=\"", false, false);
+            const auto target = rest.upToFirstOccurrenceOf("\"", false, false);
+            EXPECT_TRUE(folder.getChildFile(target).existsAsFile() && folder.getChildFile(target).isAChildOf(folder))
+                << target;
+        }
+    }
 }

@@ -1,5 +1,6 @@
 #include "app/VersionManager.h"
 #include "app/BinaryResources.h"
+#include "app/HelpPages.h"
 #include "app/WorkerTask.h"
 #include "core/Tools.h"
 #include "support/FakeUserDialogs.h"
@@ -8,10 +9,13 @@
 
 namespace
 {
-    constexpr int archiveEntries = 47;
+    constexpr int archiveEntries = 51;
 
     const char* const factoryFolders[] = {"data/",     "patterns/", "presets/",     "presets_new/",
-                                          "settings/", "themes/",   "data/sounds/", "data/chord progressions/"};
+                                          "settings/", "themes/",   "data/sounds/", "data/chord progressions/",
+                                          "help/"};
+    /** The help pages every flavour of the product opens. */
+    const char* const helpPages[] = {HelpPages::quickStart, HelpPages::sequences, HelpPages::manual};
 
     /** The embedded archive's bytes. */
     juce::MemoryBlock embeddedArchive()
@@ -106,10 +110,12 @@ TEST_F(VersionManagerTest, archiveIsEmbeddedUnderTheProductName)
         folders += name.endsWithChar('/') ? 1 : 0;
         progressions += name.startsWith("data/chord progressions/") && name.endsWith(".cps") ? 1 : 0;
     }
-    EXPECT_EQ(folders, 8);
+    EXPECT_EQ(folders, 9);
     EXPECT_EQ(progressions, 25);
     EXPECT_GE(zip.getIndexOfFileName("data/sounds/Grand Piano.sf2"), 0);
     EXPECT_GE(zip.getIndexOfFileName("data/boardingInstructions.png"), 0);
+    for (auto* page : helpPages)
+        EXPECT_GE(zip.getIndexOfFileName(juce::String("help/") + page), 0) << page;
 }
 
 TEST_F(VersionManagerTest, firstStartInstallsEverythingAndWritesTheMarker)
@@ -126,6 +132,8 @@ TEST_F(VersionManagerTest, firstStartInstallsEverythingAndWritesTheMarker)
     EXPECT_EQ(chordFolder.findChildFiles(juce::File::findFiles, false, "*.cps").size(), 25);
     EXPECT_TRUE(chordFolder.getChildFile("4 bars Minor downwards 01.cps").existsAsFile());
     EXPECT_TRUE(productFolder.getChildFile("data/boardingInstructions.png").existsAsFile());
+    for (auto* page : helpPages)
+        EXPECT_TRUE(HelpPages::page(page).existsAsFile()) << page;
 
     // Every file on disk is the archive's version, byte for byte.
     const auto archive = embeddedArchive();

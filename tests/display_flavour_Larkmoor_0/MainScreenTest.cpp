@@ -2,6 +2,7 @@
 // preview sound switch and its SoundFont menu, the help screen's links, the About box, the
 // settings-folder error and the slots of the page view and the sub-project view.
 
+#include "app/HelpPages.h"
 #include "app/PluginModel.h"
 #include "core/Clock.h"
 #include "host/SynthAudioSource.h"
@@ -272,22 +273,41 @@ TEST_F(MainScreenTest, soundFontMenuTicksTheSoundAndChangesTheSineSoundNot)
     EXPECT_EQ(synth().getSoundName(), "Soft Keys");
 }
 
-TEST_F(MainScreenTest, helpScreenLinksAndAboutBox)
+TEST_F(MainScreenTest, helpScreenOpensTheInstalledHelpPagesAndTheAboutBoxNamesThem)
 {
+    // Opening the window installs the factory content, help pages included.
     open();
+    ASSERT_TRUE(model->versionManager->getMarkerFile().existsAsFile());
     auto& help = mainScreen().settingsComponent;
-    juce::StringArray opened;
-    help.openWebPage = [&opened](const juce::URL& url) { opened.add(url.toString(false)); };
+    juce::Array<juce::URL> opened;
+    help.openWebPage = [&opened](const juce::URL& url) { opened.add(url); };
 
     for (auto* overlay : {&help.overlay1, &help.overlay2, &help.overlay3, &help.overlay4})
         overlay->triggerClick();
     pumpPendingMessages();
-    EXPECT_EQ(opened,
-              juce::StringArray(
-                  {MainScreenSettingsComponent::quickStartAddress, MainScreenSettingsComponent::quickStartAddress,
-                   MainScreenSettingsComponent::sequencesAddress, MainScreenSettingsComponent::manualAddress}));
-    for (const auto& address : opened)
-        EXPECT_EQ(juce::URL(address).getDomain(), "www.example.com");
+    const juce::File pages[] = {HelpPages::page(HelpPages::quickStart), HelpPages::page(HelpPages::quickStart),
+                                HelpPages::page(HelpPages::sequences), HelpPages::page(HelpPages::manual)};
+    ASSERT_EQ(opened.size(), 4);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(opened[i].getScheme(), "file");
+        EXPECT_EQ(opened[i].getLocalFile(), pages[i]);
+        EXPECT_TRUE(pages[i].existsAsFile()) << pages[i].getFullPathName();
+        EXPECT_TRUE(pages[i].isAChildOf(LoadSave::baseDirectory()));
+    }
+    EXPECT_TRUE(dialogs.notices.empty());
+    EXPECT_EQ(help.infoLabel.getText(),
+              "Larkmoor is made by Ondrevox.\nHelp pages: " + HelpPages::folder().getFullPathName());
+
+    // A page the user deleted is not opened; the notice names the missing file.
+    ASSERT_TRUE(HelpPages::page(HelpPages::sequences).deleteFile());
+    help.overlay3.triggerClick();
+    pumpPendingMessages();
+    EXPECT_EQ(opened.size(), 4);
+    ASSERT_EQ(dialogs.notices.size(), 1u);
+    EXPECT_EQ(dialogs.notices[0].title, HelpPages::missingPageTitle);
+    EXPECT_TRUE(dialogs.notices[0].message.contains(HelpPages::page(HelpPages::sequences).getFullPathName()));
+    dialogs.notices.clear();
 
     // At the picture's own size the click areas lie where the picture has its links; smaller,
     // they shrink with the picture and stay over them.
@@ -304,7 +324,8 @@ TEST_F(MainScreenTest, helpScreenLinksAndAboutBox)
     ASSERT_EQ(dialogs.notices.size(), 1u);
     EXPECT_EQ(dialogs.notices[0].icon, UserDialogs::Icon::none);
     EXPECT_EQ(dialogs.notices[0].title, "About Larkmoor v1.0.0");
-    EXPECT_TRUE(dialogs.notices[0].message.startsWith("Build date: 2021-05-23\n\n"));
+    EXPECT_EQ(dialogs.notices[0].message,
+              "Build date: 2021-05-23\n\nMade by Ondrevox.\nHelp pages: " + HelpPages::folder().getFullPathName());
     EXPECT_EQ(dialogs.notices[0].buttons, juce::StringArray("OK"));
 }
 

@@ -2,6 +2,7 @@
 // list, the factory and MIDI file choosers, the drop zone's rules and the about box.
 
 #include "GeneratorScreensFixture.h"
+#include "app/HelpPages.h"
 #include "core/BuildFlavour.h"
 #include "core/Tools.h"
 #include "ui/ChordProgressionChooseComponent.h"
@@ -231,7 +232,16 @@ TEST_F(ChooserFixture, onlyTheVersionLabelOpensTheAboutBox)
     chooser->mouseUp(mouseUpOn(chooser->versionInformationLabel));
     ASSERT_EQ(dialogs.notices.size(), 1u);
     EXPECT_EQ(dialogs.notices[0].title, "About v1.0.0");
-    EXPECT_TRUE(dialogs.notices[0].message.startsWith("Build date: 2021-05-23\n\n"));
+    // The maker, and where the help pages that came with the factory content are.
+    ASSERT_TRUE(HelpPages::page(HelpPages::manual).existsAsFile());
+    EXPECT_EQ(dialogs.notices[0].message,
+              "Build date: 2021-05-23\n\nMade by Ondrevox.\nHelp pages: " + HelpPages::folder().getFullPathName());
     EXPECT_EQ(dialogs.notices[0].icon, UserDialogs::Icon::none);
     EXPECT_EQ(dialogs.notices[0].buttons, juce::StringArray("OK"));
+
+    // Without help pages it names no folder.
+    ASSERT_TRUE(HelpPages::folder().deleteRecursively());
+    chooser->mouseUp(mouseUpOn(chooser->versionInformationLabel));
+    ASSERT_EQ(dialogs.notices.size(), 2u);
+    EXPECT_EQ(dialogs.notices[1].message, "Build date: 2021-05-23\n\nMade by Ondrevox.");
 }

@@ -3,6 +3,7 @@
 
 #include "app/PluginModel.h"
 #include "app/ScanTask.h"
+#include "app/WorkerTask.h"
 #include "persistence/LoadSave.h"
 #include "support/FakeUserDialogs.h"
 #include "support/MessagePump.h"
@@ -38,8 +39,8 @@ TEST(PluginModelWindowHooksVariantZero, withoutADatabaseTheFirstOpeningScansInAW
     model.theUiOpens();
     model.theUiOpens();
 
-    // No archive is embedded for this variant, so no content window; one scan window.
-    EXPECT_EQ(dialogs.progressTitles, juce::StringArray(ScanTask::getWindowTitle()));
+    // The factory content in its window, then one scan window.
+    EXPECT_EQ(dialogs.progressTitles, juce::StringArray(WorkerTask::getWindowTitle(), ScanTask::getWindowTitle()));
     EXPECT_TRUE(model.tagBrowserDataModel->getHasBeenScanned());
     EXPECT_TRUE(model.tagBrowserDataModel->getDatabase()->files.contains("first.pge"));
     EXPECT_TRUE(databaseFile().existsAsFile());
@@ -47,7 +48,7 @@ TEST(PluginModelWindowHooksVariantZero, withoutADatabaseTheFirstOpeningScansInAW
 
     // The browser screen needs no scan of its own any more.
     model.setMainScreenPage(1);
-    EXPECT_EQ(dialogs.progressTitles.size(), 1);
+    EXPECT_EQ(dialogs.progressTitles.size(), 2);
     testing_support::pumpPendingMessages();
     EXPECT_EQ(browserMessages.count("rescanPackageBrowser"), 1);
 }

@@ -1,6 +1,7 @@
 // Product variant "0" installs the factory content only in the progress window, from an archive
-// named without the product name.
+// named without the product name: the folder tree and the help pages its help screen opens.
 
+#include "app/HelpPages.h"
 #include "app/VersionManager.h"
 #include "app/WorkerTask.h"
 #include "support/FakeUserDialogs.h"
@@ -17,16 +18,21 @@ TEST(VersionManagerVariantZero, installsNothingDuringConstruction)
     EXPECT_FALSE(versionManager.getProductFolder().exists());
 }
 
-TEST(VersionManagerVariantZero, withoutItsArchiveTheWindowInstallsNothingAndStaysDue)
+TEST(VersionManagerVariantZero, theWindowInstallsTheFolderTreeAndTheHelpPages)
 {
     testing_support::FakeUserDialogs dialogs;
     VersionManager versionManager(VersionManager::getDefaultProductFolder());
-    // This build embeds only the archive of the product's own variant.
-    EXPECT_FALSE(versionManager.shouldWork(false));
+    ASSERT_TRUE(versionManager.shouldWork(false));
 
     WorkerTask::runInProgressWindow(versionManager);
 
     EXPECT_EQ(dialogs.progressTitles, juce::StringArray("Larkmoor: Extracting new content..."));
-    EXPECT_TRUE(versionManager.copyFiles(nullptr).failed());
-    EXPECT_FALSE(versionManager.getMarkerFile().exists());
+    const auto& productFolder = versionManager.getProductFolder();
+    for (auto* folder : {"data", "patterns", "presets", "presets_new", "settings", "themes", "help"})
+        EXPECT_TRUE(productFolder.getChildFile(folder).isDirectory()) << folder;
+    for (auto* page : {HelpPages::quickStart, HelpPages::sequences, HelpPages::manual})
+        EXPECT_GT(HelpPages::page(page).getSize(), 0) << page;
+    EXPECT_EQ(HelpPages::folder(), productFolder.getChildFile("help"));
+    EXPECT_TRUE(versionManager.getMarkerFile().existsAsFile());
+    EXPECT_FALSE(versionManager.shouldWork(false));
 }

@@ -282,8 +282,8 @@ TEST_F(ZantiphonFixture, numbersThatAreNotFiniteReadAsTheirDefaults)
 
 TEST_F(ZantiphonFixture, theWelcomeWindowShowsOncePerUser)
 {
-    juce::StringArray opened;
-    zantiphon->openWebPage = [&](const juce::URL& url) { opened.add(url.toString(false)); };
+    juce::Array<juce::URL> opened;
+    zantiphon->openWebPage = [&](const juce::URL& url) { opened.add(url); };
     const auto marker = LoadSave::settingsDirectory().getChildFile("instructionsShown.dat");
     ASSERT_FALSE(marker.exists());
 
@@ -293,8 +293,14 @@ TEST_F(ZantiphonFixture, theWelcomeWindowShowsOncePerUser)
     EXPECT_EQ(dialogs.questions[0].buttons, juce::StringArray("Watch quickstart tutorial", "Cancel"));
     EXPECT_TRUE(dialogs.questions[0].message.startsWith("Zantiphon is a flexible and powerful songwriting engine.\n"));
     EXPECT_TRUE(dialogs.questions[0].message.endsWith("create your own chord transformers."));
+    // The quick-start page that came with the factory content, opened from the product folder.
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_TRUE(opened[0].startsWith("https://www.example.com/"));
+    EXPECT_EQ(opened[0].getScheme(), "file");
+    const auto page = opened[0].getLocalFile();
+    EXPECT_EQ(page, LoadSave::baseDirectory().getChildFile("help/quickstart.html"));
+    EXPECT_TRUE(page.existsAsFile());
+    EXPECT_TRUE(page.loadFileAsString().contains("<title>Zantiphon: quick start</title>"));
+    EXPECT_FALSE(page.loadFileAsString().contains("://")) << "a web address";
     EXPECT_TRUE(marker.existsAsFile());
 
     // Not again in this instance, nor in a new one once the marker exists.

@@ -154,6 +154,9 @@ TEST_P(PluginLoading, LoadsRendersKeepsItsStateAndLoadsAgain)
         auto& instance = *loaded.instance;
 
         EXPECT_EQ(instance.getName(), plugin.name);
+        // Every product lists the one maker, in every format.
+        EXPECT_EQ(instance.getPluginDescription().manufacturerName, "Ondrevox");
+        EXPECT_EQ(plugin.maker, "Ondrevox");
         EXPECT_TRUE(instance.acceptsMidi());
         EXPECT_TRUE(instance.producesMidi());
         EXPECT_EQ(instance.getTotalNumInputChannels(), 0);

@@ -65,6 +65,38 @@ namespace
         juce::MessageManager::getInstance()->runDispatchLoopUntil(150);
     }
 
+    /** The About box, as a click on the version label of the open window shows it (the generator
+        view's label in the generator flavour, the main screen's top bar in the others). */
+    bool shootAboutBox(PentaroAudioProcessor& processor, const juce::File& file)
+    {
+        PentaroAudioProcessorEditor editor(processor);
+        editor.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+        editor.setVisible(true);
+        settle();
+        auto& full = editor.getFullScreenComponent();
+        auto* generator = dynamic_cast<GeneratorViewWrapperComponent*>(full.generatorView.get());
+        juce::Component& label = generator != nullptr
+                                     ? static_cast<juce::Component&>(generator->chooserPage.versionInformationLabel)
+                                     : full.mainScreen.borderComponent.versionLabel;
+        const juce::MouseEvent click(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f, 0.0f, 0.0f,
+                                     0.0f, &label, &label, juce::Time::getCurrentTime(), {},
+                                     juce::Time::getCurrentTime(), 1, false);
+        if (generator != nullptr)
+            generator->chooserPage.mouseUp(click);
+        else
+            full.mainScreen.borderComponent.mouseUp(click);
+        settle();
+        bool ok = false;
+        if (auto* about = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent()))
+        {
+            ok = writePng(about->createComponentSnapshot(about->getLocalBounds()), file);
+            about->exitModalState(0);
+            settle();
+        }
+        editor.removeFromDesktop();
+        return ok;
+    }
+
     /** The first-start dialog's content is written to a picture of its own; the real dialog then
         shows inside the window. */
     class ShotFirstStartDialog : public FirstStartDialog
@@ -657,6 +689,7 @@ int main(int argc, char** argv)
         ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + "-first-opening.png"));
         model.boardingInstructionsPending = false;
         ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + ".png"));
+        ok &= shootAboutBox(processor, out.getChildFile("about-" + flavour + ".png"));
 
         if (BuildFlavour::productVariant() == "0")
         {

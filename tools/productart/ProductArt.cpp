@@ -221,8 +221,8 @@ namespace
 
     //==============================================================================================
     // The settings screen's help picture (1100 x 610); the screen lays click areas over the link
-    // boxes at (29, 169), (29, 245), (29, 326), each 294 x 56, and over the video at (389, 38, 316,
-    // 344).
+    // boxes at (29, 169), (29, 245), (29, 326), each 294 x 56, and over the quick-start guide's
+    // picture at (389, 38, 316, 344).
 
     juce::Image drawSettingsPicture(const Fonts& fonts, const juce::String& productName)
     {
@@ -240,8 +240,7 @@ namespace
         g.setFont(fonts.regular.withHeight(15.0f));
         g.drawText("Short guides to get the most out of it:", 29, 104, 330, 24, juce::Justification::centredLeft);
 
-        // Each card names its page and says where it opens; the addresses themselves are not
-        // shown.
+        // Each card names its help page and says where it opens.
         struct Link
         {
             int y;
@@ -250,7 +249,7 @@ namespace
         };
         const Link links[] = {{169, "Quick-start guide", "Opens in your web browser"},
                               {245, "How sequences work", "Opens in your web browser"},
-                              {326, "Online manual", "Opens in your web browser"}};
+                              {326, "Manual", "Opens in your web browser"}};
         for (const auto& link : links)
         {
             const juce::Rectangle<float> box(29.0f, (float) link.y, 294.0f, 56.0f);
@@ -273,30 +272,61 @@ namespace
                          juce::PathStrokeType(2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         }
 
-        // The tutorial video's cover.
-        const juce::Rectangle<float> video(389.0f, 38.0f, 316.0f, 344.0f);
-        g.setGradientFill(juce::ColourGradient(Palette::slate.darker(0.5f), video.getX(), video.getY(),
-                                               Palette::accent.darker(0.6f), video.getRight(), video.getBottom(),
+        // The quick-start page, shown as the page it is: a sheet with a heading, lines of text
+        // and a pattern row, and the same note as the cards.
+        const juce::Rectangle<float> guide(389.0f, 38.0f, 316.0f, 344.0f);
+        g.setGradientFill(juce::ColourGradient(Palette::slate.darker(0.5f), guide.getX(), guide.getY(),
+                                               Palette::accent.darker(0.6f), guide.getRight(), guide.getBottom(),
                                                false));
-        g.fillRoundedRectangle(video, 8.0f);
-        for (int row = 0; row < 4; ++row)
-            drawStepRow(g, {video.getX() + 28.0f, video.getY() + 36.0f + 26.0f * (float) row, 260.0f, 14.0f}, 8,
-                        row % 2 == 0 ? "x-x-xx-x" : "-xx--x-x", 0.5f);
-        const auto play = juce::Rectangle<float>(76.0f, 76.0f).withCentre(video.getCentre().translated(0.0f, 10.0f));
-        g.setColour(juce::Colours::white.withAlpha(0.92f));
-        g.fillEllipse(play);
-        juce::Path triangle;
-        triangle.addTriangle(play.getCentreX() - 11.0f, play.getCentreY() - 17.0f, play.getCentreX() - 11.0f,
-                             play.getCentreY() + 17.0f, play.getCentreX() + 19.0f, play.getCentreY());
+        g.fillRoundedRectangle(guide, 8.0f);
+        const juce::Rectangle<float> sheet(guide.getX() + 58.0f, guide.getY() + 30.0f, 200.0f, 212.0f);
+        // The sheet without its top right corner, which is folded over.
+        juce::Path outline;
+        outline.startNewSubPath(sheet.getX(), sheet.getY());
+        outline.lineTo(sheet.getRight() - 30.0f, sheet.getY());
+        outline.lineTo(sheet.getRight(), sheet.getY() + 30.0f);
+        outline.lineTo(sheet.getRight(), sheet.getBottom());
+        outline.lineTo(sheet.getX(), sheet.getBottom());
+        outline.closeSubPath();
+        g.setColour(juce::Colours::black.withAlpha(0.25f));
+        g.fillPath(outline, juce::AffineTransform::translation(4.0f, 5.0f));
+        g.setColour(Palette::heading.withAlpha(0.94f));
+        g.fillPath(outline);
+        juce::Path corner;
+        corner.addTriangle(sheet.getRight() - 30.0f, sheet.getY(), sheet.getRight(), sheet.getY() + 30.0f,
+                           sheet.getRight() - 30.0f, sheet.getY() + 30.0f);
+        g.setColour(Palette::body);
+        g.fillPath(corner);
+        auto text = sheet.reduced(20.0f, 22.0f);
         g.setColour(Palette::accent.darker(0.2f));
-        g.fillPath(triangle);
+        g.fillRoundedRectangle(text.removeFromTop(12.0f).withWidth(112.0f), 3.0f);
+        text.removeFromTop(16.0f);
+        const float lineWidths[] = {1.0f, 0.92f, 0.97f, 0.6f};
+        for (float share : lineWidths)
+        {
+            g.setColour(Palette::muted.withAlpha(0.55f));
+            g.fillRoundedRectangle(text.removeFromTop(6.0f).withWidth(text.getWidth() * share), 3.0f);
+            text.removeFromTop(9.0f);
+        }
+        text.removeFromTop(4.0f);
+        g.setColour(Palette::deepest.withAlpha(0.85f));
+        g.fillRoundedRectangle(text.removeFromTop(30.0f), 4.0f);
+        drawStepRow(g, text.withY(text.getY() - 22.0f).withHeight(14.0f).reduced(6.0f, 0.0f), 8, "x-x-xx-x", 1.0f);
+        text.removeFromTop(12.0f);
+        for (float share : {0.95f, 0.7f})
+        {
+            g.setColour(Palette::muted.withAlpha(0.55f));
+            g.fillRoundedRectangle(text.removeFromTop(6.0f).withWidth(text.getWidth() * share), 3.0f);
+            text.removeFromTop(9.0f);
+        }
         g.setColour(Palette::heading);
         g.setFont(fonts.semibold.withHeight(19.0f));
-        g.drawText("Quick-start tutorial", video.reduced(20.0f, 0.0f).withTrimmedTop(260.0f).withHeight(26.0f),
+        g.drawText("Quick-start guide", guide.reduced(20.0f, 0.0f).withTrimmedTop(260.0f).withHeight(26.0f),
                    juce::Justification::centredLeft);
         g.setColour(Palette::body);
         g.setFont(fonts.regular.withHeight(14.0f));
-        g.drawText("Video, 5 minutes", video.reduced(20.0f, 0.0f).withTrimmedTop(288.0f).withHeight(22.0f),
+        g.drawText("A one-page guide. Opens in your web browser.",
+                   guide.reduced(20.0f, 0.0f).withTrimmedTop(288.0f).withHeight(22.0f),
                    juce::Justification::centredLeft);
 
         // Two getting-started hints.

@@ -192,9 +192,10 @@ TEST_P(Lv2Host, PlaysTheNotesOfTheVst3BuildFromTheTimePositionHostsSend)
     }
 }
 
-// What hosts list: a name of each plug-in's own, a maintainer's mailbox (a "mailto:" URI, not a
-// file beside the data), and a name for every preset.
-TEST(Lv2Data, NamesThePluginItsMaintainersMailboxAndEveryPreset)
+// What hosts list: a name of each plug-in's own under a URI of the maker's own, the maker as its
+// maintainer (with neither a homepage nor a mailbox: the maker has none to give, and an empty one
+// would name the data file itself), and a name for every preset.
+TEST(Lv2Data, NamesThePluginItsMakerAndEveryPreset)
 {
     std::set<std::string> names, uris;
     for (const auto& plugin : builtPlugins())
@@ -204,8 +205,10 @@ TEST(Lv2Data, NamesThePluginItsMaintainersMailboxAndEveryPreset)
         ASSERT_TRUE(data.found);
         EXPECT_TRUE(names.insert(data.name).second) << "two plug-ins are listed as " << data.name;
         EXPECT_TRUE(uris.insert(plugin.lv2Uri.toStdString()).second);
-        EXPECT_EQ(data.authorEmail.rfind("mailto:", 0), 0u) << data.authorEmail;
-        EXPECT_NE(data.authorEmail.find("@example."), std::string::npos) << data.authorEmail;
+        EXPECT_EQ(plugin.lv2Uri.toStdString().rfind("urn:ondrevox:", 0), 0u);
+        EXPECT_EQ(data.authorName, "Ondrevox");
+        EXPECT_EQ(data.authorHomepage, "");
+        EXPECT_EQ(data.authorEmail, "");
         ASSERT_FALSE(data.presetLabels.empty());
         for (const auto& label : data.presetLabels)
             EXPECT_FALSE(label.empty()) << "a preset without a name";

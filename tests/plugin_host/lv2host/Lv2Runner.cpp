@@ -63,6 +63,8 @@ Lv2PluginData readLv2PluginData(const std::string& bundlePath, const std::string
     {
         data.found = true;
         data.name = textOf(lilv_plugin_get_name(plugin));
+        data.authorName = textOf(lilv_plugin_get_author_name(plugin));
+        data.authorHomepage = textOf(lilv_plugin_get_author_homepage(plugin));
         data.authorEmail = textOf(lilv_plugin_get_author_email(plugin));
         LilvNode* presetClass = lilv_new_uri(world, LV2_PRESETS__Preset);
         LilvNode* label = lilv_new_uri(world, LILV_NS_RDFS "label");

@@ -33,6 +33,9 @@ struct Lv2PluginData
 {
     bool found = false;
     std::string name;
+    /** The maintainer's name, homepage and mailbox ("" when the data names none). */
+    std::string authorName;
+    std::string authorHomepage;
     std::string authorEmail;
     std::vector<std::string> presetLabels;
 };

@@ -1,0 +1,38 @@
+#include "app/HelpPages.h"
+
+#include "app/UserDialogs.h"
+#include "persistence/LoadSave.h"
+
+juce::File HelpPages::folder()
+{
+    return LoadSave::baseDirectory().getChildFile(folderName);
+}
+
+juce::File HelpPages::page(const juce::String& name)
+{
+    return folder().getChildFile(name);
+}
+
+juce::String HelpPages::locationLine()
+{
+    return "Help pages: " + folder().getFullPathName();
+}
+
+bool HelpPages::anyInstalled()
+{
+    return !folder().findChildFiles(juce::File::findFiles, false, "*.html").isEmpty();
+}
+
+void HelpPages::open(const juce::String& name, const Opener& opener)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto file = page(name);
+    if (!file.existsAsFile())
+    {
+        UserDialogs::get().showNotice(UserDialogs::Icon::warning, missingPageTitle,
+                                      "This help page is not installed:\n" + file.getFullPathName());
+        return;
+    }
+    if (opener)
+        opener(juce::URL(file));
+}

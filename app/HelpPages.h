@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+/** The product's help pages: short HTML pages that the factory content installs into the product
+    folder's "help" folder (VersionManager), opened from there in the system's web browser. They
+    are the only pages the product opens; none of them lies on the web.
+*/
+class HelpPages
+{
+public:
+    /** The folder below the product folder, and the pages in it. */
+    static constexpr const char* folderName = "help";
+    static constexpr const char* quickStart = "quickstart.html";
+    static constexpr const char* sequences = "sequences.html";
+    static constexpr const char* manual = "manual.html";
+
+    /** Title of the notice shown when a page is not installed. */
+    static constexpr const char* missingPageTitle = "Help page not found";
+
+    /** Opens a page in the web browser (`juce::URL::launchInDefaultBrowser` in the product; tests
+        put a recorder in its place). */
+    using Opener = std::function<void(const juce::URL&)>;
+
+    /** Product folder / "help" (the folder the factory content is installed into). Any thread. */
+    static juce::File folder();
+
+    /** The page `name` in the help folder, whether installed or not. Any thread. */
+    static juce::File page(const juce::String& name);
+
+    /** The line naming where the help pages are: "Help pages: " and the help folder's path.
+        Any thread. */
+    static juce::String locationLine();
+
+    /** Whether any help page is installed (a product without help pages has none). Any thread
+        (reads the disk). */
+    static bool anyInstalled();
+
+    /** Opens the page `name` through `opener` as a file URL when it is installed; otherwise tells
+        the user which file is missing (a notice; nothing is opened). Message thread. */
+    static void open(const juce::String& name, const Opener& opener);
+};
