@@ -23,6 +23,14 @@ bool HelpPages::anyInstalled()
     return !folder().findChildFiles(juce::File::findFiles, false, "*.html").isEmpty();
 }
 
+juce::URL HelpPages::urlFor(const juce::File& file)
+{
+    auto text = juce::URL(file).toString(false);
+    for (const auto* pair : {"$%24", "`%60", "'%27", "\"%22", "\\%5C", "!%21"})
+        text = text.replace(juce::String::charToString((juce::juce_wchar) pair[0]), juce::String(pair + 1));
+    return juce::URL(text);
+}
+
 void HelpPages::open(const juce::String& name, const Opener& opener)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -34,5 +42,5 @@ void HelpPages::open(const juce::String& name, const Opener& opener)
         return;
     }
     if (opener)
-        opener(juce::URL(file));
+        opener(urlFor(file));
 }

@@ -38,6 +38,11 @@ public:
         (reads the disk). */
     static bool anyInstalled();
 
+    /** The file URL of `file` as the browser is given it: the framework hands it to the shell in
+        double quotes, so every character the shell would still read there (and the quotes a
+        browser's own launcher may add) is percent-escaped. Any thread. */
+    static juce::URL urlFor(const juce::File& file);
+
     /** Opens the page `name` through `opener` as a file URL when it is installed; otherwise tells
         the user which file is missing (a notice; nothing is opened). Message thread. */
     static void open(const juce::String& name, const Opener& opener);

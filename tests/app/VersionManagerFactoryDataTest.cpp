@@ -360,3 +360,17 @@ TEST_F(FactoryDataTest, helpPagesAreInstalledAndLinkOnlyToEachOther)
         }
     }
 }
+
+// The browser is started through the shell with the page's URL in double quotes: a folder name
+// the shell would read (a user's Documents folder may hold any character) reaches it escaped, and
+// the URL still names the same file.
+TEST(HelpPageUrls, escapeWhatTheShellWouldReadAndNameTheSameFile)
+{
+    const auto file = juce::File("/tmp/a $(touch x) `y` 'q' \"d\" \\ !/help/manual.html");
+    const auto url = HelpPages::urlFor(file);
+    const auto text = url.toString(false);
+    EXPECT_TRUE(text.startsWith("file://")) << text;
+    for (const char* shellCharacter : {"$", "`", "'", "\"", "\\", "!"})
+        EXPECT_FALSE(text.contains(shellCharacter)) << shellCharacter << " in " << text;
+    EXPECT_EQ(url.getLocalFile(), file) << text;
+}
