@@ -1,10 +1,12 @@
 // Finding the containers of an import text (an ".odx" file or pasted text) of 64 K, 512 K and
-// 4 M characters: the time must grow in proportion to the length. Two shapes: an export of many
-// page presets, each with its "Folder:" and "File:" headers and broken over lines, and text cut
-// into as many pieces as possible (an end marker every few characters), where a search that
-// starts again from the beginning of the text for every piece costs the most; and one large
-// container. Then the whole import of an export, saving every preset as a file: into a folder
-// without them, and over an earlier import of the same files.
+// 4 M characters: the time must grow in proportion to the length. Three shapes: an export of many
+// page presets, each with its "Folder:" and "File:" headers and broken over lines; the smallest
+// valid containers one after another, each with a target to check; and text cut into as many
+// pieces as possible (an end marker every few characters), where a search that starts again from
+// the beginning of the text for every piece costs the most; and one large container. Then the
+// whole import of an export, saving every preset as a file: into a folder without them, and over
+// an earlier import of the same files. Last, the whole import of the longest text of the most
+// pieces, as a user pastes it or opens it as a file.
 
 #include "app/DatastringImportFlow.h"
 #include "app/PluginModel.h"
@@ -85,6 +87,31 @@ BENCHMARK(importOfAnExportWithManyPresets)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
+namespace
+{
+    /** The smallest containers, one after another without headers: each one is valid and gets a
+        name and a target that must be checked against the presets folder. */
+    juce::String manySmallContainersText(int length)
+    {
+        const auto container = LoadSave::convertStringToDatastring("x", "mvp1");
+        juce::MemoryOutputStream out;
+        while (out.getDataSize() + (size_t) container.length() <= (size_t) length)
+            out << container;
+        return out.toString();
+    }
+}
+
+static void importOfManySmallContainers(benchmark::State& state)
+{
+    runImport(state, manySmallContainersText((int) state.range(0)), true);
+}
+BENCHMARK(importOfManySmallContainers)
+    ->Arg(64 * 1024)
+    ->Arg(512 * 1024)
+    ->Arg(4 * 1024 * 1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
 static void importOfTextCutIntoManyPieces(benchmark::State& state)
 {
     runImport(state, manyPiecesText((int) state.range(0)), false);
@@ -147,10 +174,18 @@ namespace
         {
             return 0;
         }
-        bool runWithProgress(const juce::String&, bool, const std::function<void(ProgressTask&)>&,
+        /** Runs the job on the calling thread, as the framework's window runs it on its own. */
+        bool runWithProgress(const juce::String&, bool, const std::function<void(ProgressTask&)>& job,
                              juce::Component*) override
         {
-            return false;
+            struct NeverCancelled : ProgressTask
+            {
+                void setProgress(double) override {}
+                void setStatusMessage(const juce::String&) override {}
+                bool shouldExit() const override { return false; }
+            } task;
+            job(task);
+            return true;
         }
     };
 }
@@ -195,3 +230,30 @@ BENCHMARK(importAndSaveOverAnEarlierImport)
     ->Arg(512 * 1024)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+
+namespace
+{
+    /** Opening and closing markers and nothing between them, repeated up to the longest text
+        that is searched: the most pieces an import text can hold, none of them a container. */
+    juce::String markerPairsUpToTheLimit()
+    {
+        return juce::String::repeatedString("odxsodxe", LoadSave::maxImportTextLength / 8);
+    }
+}
+
+/** The whole import, as a paste or an ".odx" file starts it, of the text with the most pieces,
+    into an empty presets folder and into one that holds an earlier import of presets. */
+static void importMarkerPairsUpToTheLimit(benchmark::State& state)
+{
+    const AgreeingDialogs dialogs;
+    const auto text = markerPairsUpToTheLimit();
+    LoadSave::presetsDirectory().deleteRecursively();
+    LoadSave::createFolderTree();
+    PluginModel model;
+    if (state.range(0) != 0)
+        DatastringImportFlow::handleOdxString(model.getPage(0), exportText(512 * 1024), true);
+    for (auto _ : state)
+        DatastringImportFlow::handleOdxString(model.getPage(0), text, true);
+    state.SetBytesProcessed((int64_t) state.iterations() * (int64_t) text.getNumBytesAsUTF8());
+}
+BENCHMARK(importMarkerPairsUpToTheLimit)->ArgName("withPresets")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
