@@ -9,6 +9,7 @@
 // pieces, as a user pastes it or opens it as a file.
 
 #include "app/DatastringImportFlow.h"
+#include "app/FileDialogs.h"
 #include "app/PluginModel.h"
 #include "app/UserDialogs.h"
 #include "core/PageModel.h"
@@ -18,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -166,8 +168,10 @@ namespace
     public:
         AgreeingDialogs() { UserDialogs::setForTesting(this); }
         ~AgreeingDialogs() override { UserDialogs::setForTesting(nullptr); }
-        void showNotice(Icon, const juce::String&, const juce::String&, const juce::String&, juce::Component*) override
+        void showNotice(Icon, const juce::String& title, const juce::String&, const juce::String&,
+                        juce::Component*) override
         {
+            lastNoticeTitle = title;
         }
         int askQuestion(Icon, const juce::String&, const juce::String&, const juce::StringArray&,
                         juce::Component*) override
@@ -187,6 +191,8 @@ namespace
             job(task);
             return true;
         }
+
+        juce::String lastNoticeTitle;
     };
 }
 
@@ -239,21 +245,79 @@ namespace
     {
         return juce::String::repeatedString("odxsodxe", LoadSave::maxImportTextLength / 8);
     }
+
+    /** The file dialog of "Load": chooses `file` as soon as it is asked, from the message loop
+        as the system's dialog does. */
+    class ChoosingFileDialogs : public FileDialogs
+    {
+    public:
+        explicit ChoosingFileDialogs(const juce::File& fileToChoose) : file(fileToChoose)
+        {
+            FileDialogs::setForTesting(this);
+        }
+        ~ChoosingFileDialogs() override { FileDialogs::setForTesting(nullptr); }
+
+        std::unique_ptr<OpenDialog> launchAsync(const Request&, ResultCallback callback) override
+        {
+            pending = std::move(callback);
+            return std::make_unique<OpenDialog>();
+        }
+        juce::URL chooseModal(const Request&) override { return {}; }
+
+        /** Closes the open dialog with the file chosen. */
+        void choose()
+        {
+            if (auto callback = std::exchange(pending, nullptr))
+                callback(juce::URL(file));
+        }
+
+    private:
+        juce::File file;
+        ResultCallback pending;
+    };
 }
 
-/** The whole import, as a paste or an ".odx" file starts it, of the text with the most pieces,
-    into an empty presets folder and into one that holds an earlier import of presets. */
+/** The whole import of the text with the most pieces as a user starts it: pasted into a page
+    (the page header's clipboard menu), or opened as an ".odx" file through "Load"; into an
+    empty presets folder and into one that holds an earlier import of presets. */
 static void importMarkerPairsUpToTheLimit(benchmark::State& state)
 {
-    const AgreeingDialogs dialogs;
+    const bool fromFile = state.range(0) != 0;
+    AgreeingDialogs dialogs;
     const auto text = markerPairsUpToTheLimit();
     LoadSave::presetsDirectory().deleteRecursively();
     LoadSave::createFolderTree();
+    const auto odxFile = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("pieces.odx");
+    if (fromFile && !odxFile.replaceWithText(text))
+        state.SkipWithError("the .odx file could not be written");
+    ChoosingFileDialogs fileDialogs(odxFile);
     PluginModel model;
-    if (state.range(0) != 0)
-        DatastringImportFlow::handleOdxString(model.getPage(0), exportText(512 * 1024), true);
+    auto* page = model.getPage(0);
+    if (state.range(1) != 0)
+        DatastringImportFlow::handleOdxString(page, exportText(512 * 1024), true);
+    dialogs.lastNoticeTitle = {};
     for (auto _ : state)
-        DatastringImportFlow::handleOdxString(model.getPage(0), text, true);
+    {
+        if (fromFile)
+        {
+            model.loadPage(page, 0);
+            fileDialogs.choose();
+        }
+        else
+        {
+            DatastringImportFlow::handleOdxString(page, text, true);
+        }
+        // The whole text was searched and nothing found.
+        if (std::exchange(dialogs.lastNoticeTitle, {}) != "No Data")
+            state.SkipWithError("the import did not end with \"No Data\"");
+    }
+    odxFile.deleteFile();
     state.SetBytesProcessed((int64_t) state.iterations() * (int64_t) text.getNumBytesAsUTF8());
 }
-BENCHMARK(importMarkerPairsUpToTheLimit)->ArgName("withPresets")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(importMarkerPairsUpToTheLimit)
+    ->ArgNames({"fromOdxFile", "withPresets"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
