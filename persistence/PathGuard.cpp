@@ -139,10 +139,18 @@ bool PathGuard::ResolvedFolder::holds(const juce::File& target) const
         checked = checkedFolders.emplace(std::string(subfolder), check(subfolder)).first;
     if (checked->second.resolved.empty())
         return false;
-    if (checked->second.links.count(name) == 0)
-        return true;
-
     const auto file = joined(checked->second.resolved, name);
+    if (checked->second.listed)
+    {
+        if (checked->second.links.count(name) == 0)
+            return true;
+    }
+    else
+    {
+        struct stat status;
+        if (lstat(file.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return true;
+    }
     std::error_code error;
     const auto linked = std::filesystem::canonical(file, error).string();
     return !error && liesInsideResolved(linked);
@@ -170,11 +178,12 @@ PathGuard::ResolvedFolder::CheckedFolder PathGuard::ResolvedFolder::check(std::s
                          current = std::move(next);
                      });
 
-    CheckedFolder result{current, {}};
+    CheckedFolder result{current, {}, !exists};
     if (current.empty() || !exists)
         return result;
     if (auto* listing = opendir(current.c_str()))
     {
+        result.listed = true;
         while (auto* entry = readdir(listing))
         {
             struct stat status;

@@ -51,6 +51,9 @@ public:
             /** The resolved path; "" when the folder leads out of the folder or nowhere. */
             std::string resolved;
             std::set<std::string, std::less<>> links;
+            /** False when the folder exists but could not be listed: its files are then looked
+                at one by one. */
+            bool listed = false;
         };
 
         bool liesInsideResolved(const std::string& resolvedPath) const;
