@@ -71,8 +71,8 @@ namespace
         juce::String database;
     };
 
-    /** How often, in characters of the text, the search reports its progress and looks whether
-        it should stop. */
+    /** How often, in bytes of the text, the search reports its progress and looks whether it
+        should stop. */
     constexpr size_t progressStep = 64 * 1024;
 }
 
