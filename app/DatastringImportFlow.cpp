@@ -4,11 +4,14 @@
 #include "app/PluginModel.h"
 #include "app/TextClipboard.h"
 #include "app/UserDialogs.h"
+#include "core/BuildFlavour.h"
 #include "core/PageModel.h"
 #include "persistence/AtomicTextFile.h"
 #include "persistence/LoadSave.h"
 #include "persistence/PathGuard.h"
 
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -16,6 +19,48 @@ namespace
 {
     /** Lists longer than this name only their first entries in the notice. */
     constexpr int maxNamedFailures = 20;
+
+    /** Texts at least this long (in characters) are searched behind a progress window with
+        Cancel: about a tenth of a second of searching the worst text. */
+    constexpr int textLengthWithProgress = 256 * 1024;
+
+    /** Saves of at least this many files are written behind a progress window with Cancel. */
+    constexpr size_t filesWithProgress = 64;
+
+    /** The files of a save are written in batches of this many (the price of a batch that
+        replaces files is one flush of the disk); Cancel stops between two batches. */
+    constexpr size_t filesPerBatch = 256;
+
+    juce::String progressTitle()
+    {
+        return BuildFlavour::productName() + ": Importing data...";
+    }
+
+    bool onMessageThread()
+    {
+        auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+        return manager != nullptr && manager->isThisTheMessageThread();
+    }
+
+    /** Runs `job` behind the progress window with Cancel, centred on the plug-in window, when
+        `large` and on the message thread (imports start only from a click there: a paste, a
+        chosen file); elsewhere on the calling thread with no progress to report to. */
+    void runWithProgressWhen(bool large, PluginModel* model, const std::function<void(ProgressTask*)>& job)
+    {
+        if (!large || !onMessageThread())
+        {
+            job(nullptr);
+            return;
+        }
+        UserDialogs::get().runWithProgress(
+            progressTitle(), true, [&job](ProgressTask& task) { job(&task); },
+            model != nullptr ? model->editor : nullptr);
+    }
+
+    PluginModel* pluginModelOf(PageModel* page)
+    {
+        return page != nullptr ? dynamic_cast<PluginModel*>(page->getModel()) : nullptr;
+    }
 
     /** Notices may be asked for on a generator thread; they are shown on the message thread. */
     void showNotice(const juce::String& title, const juce::String& message)
@@ -88,8 +133,20 @@ juce::String DatastringImportFlow::handleOdxString(PageModel* page, const juce::
     jassert(page != nullptr);
     const auto accepted = LoadSave::getAcceptedTypeIds();
 
+    juce::Array<FilenameAndDatastring> found;
+    bool cancelled = false;
+    runWithProgressWhen(text.length() >= textLengthWithProgress, pluginModelOf(page),
+                        [&](ProgressTask* progress)
+                        {
+                            found = LoadSave::findDatastringsInText(text, progress);
+                            cancelled = progress != nullptr && progress->shouldExit();
+                        });
+    // A cancelled search has found nothing and says nothing.
+    if (cancelled)
+        return {};
+
     juce::Array<FilenameAndDatastring> kept;
-    for (auto record : LoadSave::findDatastringsInText(text))
+    for (auto record : found)
     {
         if (record.validity == FilenameAndDatastring::validityUnknown)
             record.validity = LoadSave::isValidDatastring(record.datastring) ? FilenameAndDatastring::validityValid
@@ -109,11 +166,11 @@ juce::String DatastringImportFlow::handleOdxString(PageModel* page, const juce::
 
     if (kept.size() > 1)
     {
-        saveDatastringsAsFiles(kept, page != nullptr ? dynamic_cast<PluginModel*>(page->getModel()) : nullptr);
+        saveDatastringsAsFiles(kept, pluginModelOf(page));
         return {};
     }
 
-    auto* model = page != nullptr ? dynamic_cast<PluginModel*>(page->getModel()) : nullptr;
+    auto* model = pluginModelOf(page);
     if (model == nullptr || model->loadSave == nullptr)
         return {};
 
@@ -143,17 +200,24 @@ int DatastringImportFlow::saveDatastringsAsFiles(const juce::Array<FilenameAndDa
     auto mode = OverwriteMode::notAsked;
     int written = 0;
     juce::StringArray notWritten;
-    // The files are written together once every question is answered: one flush of the disk for
-    // all of them instead of one each, which made a large import take minutes.
-    std::vector<AtomicTextFile::Entry> toWrite;
-    std::set<juce::String> targetsToWrite;
-
-    for (auto record : records)
+    // Every question is answered before anything is written; the files are then written in a few
+    // batches, each for the price of at most one flush of the disk (a flush per file made a large
+    // import take minutes).
+    struct Planned
     {
-        if (record.validity == FilenameAndDatastring::validityUnknown)
-            record.validity = LoadSave::isValidDatastring(record.datastring) ? FilenameAndDatastring::validityValid
-                                                                             : FilenameAndDatastring::validityInvalid;
-        if (record.validity != FilenameAndDatastring::validityValid)
+        juce::File target;
+        const juce::String* datastring;
+    };
+    std::vector<Planned> planned;
+    std::set<juce::String> targetsToWrite;
+    const PathGuard::ResolvedFolder presets(LoadSave::presetsDirectory());
+
+    for (const auto& record : records)
+    {
+        const bool valid = record.validity == FilenameAndDatastring::validityUnknown
+                               ? LoadSave::isValidDatastring(record.datastring)
+                               : record.validity == FilenameAndDatastring::validityValid;
+        if (!valid)
         {
             notWritten.add(displayName(record.filename));
             continue;
@@ -161,8 +225,7 @@ int DatastringImportFlow::saveDatastringsAsFiles(const juce::Array<FilenameAndDa
 
         // Records may come from callers other than the import: their targets are held to the same
         // rule.
-        if (!juce::File::isAbsolutePath(record.filename) ||
-            !PathGuard::liesInside(juce::File(record.filename), LoadSave::presetsDirectory()) ||
+        if (!juce::File::isAbsolutePath(record.filename) || !presets.holds(juce::File(record.filename)) ||
             LoadSave::isTagDatabaseFile(juce::File(record.filename)))
         {
             notWritten.add(displayName(record.filename));
@@ -209,25 +272,46 @@ int DatastringImportFlow::saveDatastringsAsFiles(const juce::Array<FilenameAndDa
                 }
             }
         }
-
-        auto text = LoadSave::convertDatastringToString(record.datastring);
-        if (text.isEmpty())
-        {
-            notWritten.add(displayName(target.getFullPathName()));
-            continue;
-        }
         targetsToWrite.insert(target.getFullPathName());
-        toWrite.push_back({target, std::move(text)});
+        planned.push_back({target, &record.datastring});
     }
 
-    const auto results = AtomicTextFile::writeAll(toWrite);
-    for (size_t i = 0; i < toWrite.size(); ++i)
-    {
-        if (results[i])
-            ++written;
-        else
-            notWritten.add(displayName(toWrite[i].target.getFullPathName()));
-    }
+    // Cancel keeps what the batches before it wrote (each file whole) and writes nothing more.
+    bool cancelled = false;
+    runWithProgressWhen(planned.size() >= filesWithProgress, model,
+                        [&](ProgressTask* progress)
+                        {
+                            for (size_t first = 0; first < planned.size(); first += filesPerBatch)
+                            {
+                                if (progress != nullptr)
+                                {
+                                    if (progress->shouldExit())
+                                    {
+                                        cancelled = true;
+                                        return;
+                                    }
+                                    progress->setProgress((double) first / (double) planned.size());
+                                }
+                                const auto last = std::min(planned.size(), first + filesPerBatch);
+                                std::vector<AtomicTextFile::Entry> batch;
+                                for (auto i = first; i < last; ++i)
+                                {
+                                    auto text = LoadSave::convertDatastringToString(*planned[i].datastring);
+                                    if (text.isEmpty())
+                                        notWritten.add(displayName(planned[i].target.getFullPathName()));
+                                    else
+                                        batch.push_back({planned[i].target, std::move(text)});
+                                }
+                                const auto results = AtomicTextFile::writeAll(batch);
+                                for (size_t i = 0; i < batch.size(); ++i)
+                                {
+                                    if (results[i])
+                                        ++written;
+                                    else
+                                        notWritten.add(displayName(batch[i].target.getFullPathName()));
+                                }
+                            }
+                        });
 
     if (!notWritten.isEmpty())
         showNotWrittenNotice(notWritten);
@@ -239,7 +323,8 @@ int DatastringImportFlow::saveDatastringsAsFiles(const juce::Array<FilenameAndDa
             model->informHostAboutChanges();
             page->sendActionMessage("thePresetListHasChanged");
         }
-        showNotice("Success!", "You can find the new files in the preset list now.");
+        if (!cancelled)
+            showNotice("Success!", "You can find the new files in the preset list now.");
     }
     return written;
 }

@@ -20,17 +20,20 @@ public:
         type id. One is loaded into `page` (not null) without its page-wide settings and channels;
         several are offered for saving (saveDatastringsAsFiles). With `showAlerts` a text without
         such containers gives "No Data", a refused page load "Error". Headers that would place a
-        file outside the presets folder drop their container. Always returns "". Thread of the
-        caller (questions and notices appear on the message thread). */
+        file outside the presets folder drop their container. On the message thread a long text
+        is searched behind a progress window with Cancel (a modal loop: imports start from a
+        user's click); a cancelled search changes nothing and shows nothing more. Always returns
+        "". Thread of the caller (questions and notices appear on the message thread). */
     static juce::String handleOdxString(PageModel* page, const juce::String& text, bool showAlerts);
 
     /** Asks "Saving files" and, on "Yes", writes each record's payload to its file (which must lie
         inside the presets folder and must not be the tag database), asking once how to treat
-        existing files. Files that could not
-        be written are named in a notice; when anything was written and `model` is given, the
-        model's current page announces "thePresetListHasChanged" and "Success!" is shown. Returns
-        the number of files written. Thread of the caller (questions and notices appear on the
-        message thread). */
+        existing files. On the message thread many files are written behind a progress window
+        with Cancel, which keeps the files written so far (each one whole) and writes no more.
+        Files that could not be written are named in a notice; when anything was written and
+        `model` is given, the model's current page announces "thePresetListHasChanged" and,
+        unless the writing was cancelled, "Success!" is shown. Returns the number of files
+        written. Thread of the caller (questions and notices appear on the message thread). */
     static int saveDatastringsAsFiles(const juce::Array<FilenameAndDatastring>& records, PluginModel* model);
 
     /** Imports the system clipboard's text into `page` with alerts on (handleOdxString). Message

@@ -1,12 +1,15 @@
 // Finding the containers of an import text (an ".odx" file or pasted text) of 64 K, 512 K and
-// 4 M characters: the time must grow in proportion to the length. Two shapes: an export of many
-// page presets, each with its "Folder:" and "File:" headers and broken over lines, and text cut
-// into as many pieces as possible (an end marker every few characters), where a search that
-// starts again from the beginning of the text for every piece costs the most; and one large
-// container. Then the whole import of an export, saving every preset as a file: into a folder
-// without them, and over an earlier import of the same files.
+// 4 M characters: the time must grow in proportion to the length. Three shapes: an export of many
+// page presets, each with its "Folder:" and "File:" headers and broken over lines; the smallest
+// valid containers one after another, each with a target to check; and text cut into as many
+// pieces as possible (an end marker every few characters), where a search that starts again from
+// the beginning of the text for every piece costs the most; and one large container. Then the
+// whole import of an export, saving every preset as a file: into a folder without them, and over
+// an earlier import of the same files. Last, the whole import of the longest text of the most
+// pieces, as a user pastes it or opens it as a file.
 
 #include "app/DatastringImportFlow.h"
+#include "app/FileDialogs.h"
 #include "app/PluginModel.h"
 #include "app/UserDialogs.h"
 #include "core/PageModel.h"
@@ -16,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -85,6 +89,31 @@ BENCHMARK(importOfAnExportWithManyPresets)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
+namespace
+{
+    /** The smallest containers, one after another without headers: each one is valid and gets a
+        name and a target that must be checked against the presets folder. */
+    juce::String manySmallContainersText(int length)
+    {
+        const auto container = LoadSave::convertStringToDatastring("x", "mvp1");
+        juce::MemoryOutputStream out;
+        while (out.getDataSize() + (size_t) container.length() <= (size_t) length)
+            out << container;
+        return out.toString();
+    }
+}
+
+static void importOfManySmallContainers(benchmark::State& state)
+{
+    runImport(state, manySmallContainersText((int) state.range(0)), true);
+}
+BENCHMARK(importOfManySmallContainers)
+    ->Arg(64 * 1024)
+    ->Arg(512 * 1024)
+    ->Arg(4 * 1024 * 1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
 static void importOfTextCutIntoManyPieces(benchmark::State& state)
 {
     runImport(state, manyPiecesText((int) state.range(0)), false);
@@ -139,19 +168,31 @@ namespace
     public:
         AgreeingDialogs() { UserDialogs::setForTesting(this); }
         ~AgreeingDialogs() override { UserDialogs::setForTesting(nullptr); }
-        void showNotice(Icon, const juce::String&, const juce::String&, const juce::String&, juce::Component*) override
+        void showNotice(Icon, const juce::String& title, const juce::String&, const juce::String&,
+                        juce::Component*) override
         {
+            lastNoticeTitle = title;
         }
         int askQuestion(Icon, const juce::String&, const juce::String&, const juce::StringArray&,
                         juce::Component*) override
         {
             return 0;
         }
-        bool runWithProgress(const juce::String&, bool, const std::function<void(ProgressTask&)>&,
+        /** Runs the job on the calling thread, as the framework's window runs it on its own. */
+        bool runWithProgress(const juce::String&, bool, const std::function<void(ProgressTask&)>& job,
                              juce::Component*) override
         {
-            return false;
+            struct NeverCancelled : ProgressTask
+            {
+                void setProgress(double) override {}
+                void setStatusMessage(const juce::String&) override {}
+                bool shouldExit() const override { return false; }
+            } task;
+            job(task);
+            return true;
         }
+
+        juce::String lastNoticeTitle;
     };
 }
 
@@ -195,3 +236,88 @@ BENCHMARK(importAndSaveOverAnEarlierImport)
     ->Arg(512 * 1024)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+
+namespace
+{
+    /** Opening and closing markers and nothing between them, repeated up to the longest text
+        that is searched: the most pieces an import text can hold, none of them a container. */
+    juce::String markerPairsUpToTheLimit()
+    {
+        return juce::String::repeatedString("odxsodxe", LoadSave::maxImportTextLength / 8);
+    }
+
+    /** The file dialog of "Load": chooses `file` as soon as it is asked, from the message loop
+        as the system's dialog does. */
+    class ChoosingFileDialogs : public FileDialogs
+    {
+    public:
+        explicit ChoosingFileDialogs(const juce::File& fileToChoose) : file(fileToChoose)
+        {
+            FileDialogs::setForTesting(this);
+        }
+        ~ChoosingFileDialogs() override { FileDialogs::setForTesting(nullptr); }
+
+        std::unique_ptr<OpenDialog> launchAsync(const Request&, ResultCallback callback) override
+        {
+            pending = std::move(callback);
+            return std::make_unique<OpenDialog>();
+        }
+        juce::URL chooseModal(const Request&) override { return {}; }
+
+        /** Closes the open dialog with the file chosen. */
+        void choose()
+        {
+            if (auto callback = std::exchange(pending, nullptr))
+                callback(juce::URL(file));
+        }
+
+    private:
+        juce::File file;
+        ResultCallback pending;
+    };
+}
+
+/** The whole import of the text with the most pieces as a user starts it: pasted into a page
+    (the page header's clipboard menu), or opened as an ".odx" file through "Load"; into an
+    empty presets folder and into one that holds an earlier import of presets. */
+static void importMarkerPairsUpToTheLimit(benchmark::State& state)
+{
+    const bool fromFile = state.range(0) != 0;
+    AgreeingDialogs dialogs;
+    const auto text = markerPairsUpToTheLimit();
+    LoadSave::presetsDirectory().deleteRecursively();
+    LoadSave::createFolderTree();
+    const auto odxFile = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("pieces.odx");
+    if (fromFile && !odxFile.replaceWithText(text))
+        state.SkipWithError("the .odx file could not be written");
+    ChoosingFileDialogs fileDialogs(odxFile);
+    PluginModel model;
+    auto* page = model.getPage(0);
+    if (state.range(1) != 0)
+        DatastringImportFlow::handleOdxString(page, exportText(512 * 1024), true);
+    dialogs.lastNoticeTitle = {};
+    for (auto _ : state)
+    {
+        if (fromFile)
+        {
+            model.loadPage(page, 0);
+            fileDialogs.choose();
+        }
+        else
+        {
+            DatastringImportFlow::handleOdxString(page, text, true);
+        }
+        // The whole text was searched and nothing found.
+        if (std::exchange(dialogs.lastNoticeTitle, {}) != "No Data")
+            state.SkipWithError("the import did not end with \"No Data\"");
+    }
+    odxFile.deleteFile();
+    state.SetBytesProcessed((int64_t) state.iterations() * (int64_t) text.getNumBytesAsUTF8());
+}
+BENCHMARK(importMarkerPairsUpToTheLimit)
+    ->ArgNames({"fromOdxFile", "withPresets"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);

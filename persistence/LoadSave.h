@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ProgressTask.h"
 #include "persistence/FilenameAndDatastring.h"
 #include "persistence/PreviewSoundState.h"
 #include "persistence/SubProjectPageXml.h"
@@ -308,8 +309,10 @@ public:
         would be saved as (always inside the presets folder: pieces whose folder and name would
         leave it, or name the tag database "fileData.xml" there, are dropped), its type id still
         empty. Takes time linear in the text's length. Empty for text longer than
-        maxImportTextLength. Any thread (reads the disk to resolve links). */
-    static juce::Array<FilenameAndDatastring> findDatastringsInText(const juce::String& text);
+        maxImportTextLength. With `progress`, reports the share of the text searched and
+        returns nothing once it should exit. Any thread (reads the disk to resolve links). */
+    static juce::Array<FilenameAndDatastring> findDatastringsInText(const juce::String& text,
+                                                                    ProgressTask* progress = nullptr);
 
     /** True when `file` is the tag database "fileData.xml" of the presets folder (letter case
         ignored, for file systems that ignore it); imports must never replace it. Any thread. */

@@ -35,27 +35,45 @@ namespace
         return name.trim();
     }
 
-    juce::String randomName(const juce::String& piece)
+    juce::String randomName(juce::Random& random, const juce::String& piece)
     {
-        juce::Random random;
-        random.setSeedRandomly();
         auto name = juce::String::toHexString((juce::uint32) random.nextInt());
         if (piece.contains("ztp1") || piece.contains("mvp1"))
             name << LoadSave::presetExtension;
         return name;
     }
 
-    /** The file a piece names, or none when its folder and name would leave the presets folder
-        or name the tag database. */
-    juce::File targetFor(const juce::String& folder, const juce::String& name)
+    /** Where the pieces of one import may go: the presets folder, resolved once. */
+    class PresetsTargets
     {
-        const auto relative = folder + name;
-        const auto& presets = LoadSave::presetsDirectory();
-        if (!PathGuard::isPlainRelativePath(relative))
-            return {};
-        const auto target = presets.getChildFile(relative);
-        return PathGuard::liesInside(target, presets) && !LoadSave::isTagDatabaseFile(target) ? target : juce::File();
-    }
+    public:
+        PresetsTargets()
+            : presets(LoadSave::presetsDirectory()), guard(presets),
+              database(presets.getChildFile(TagBrowserDataModel::databaseFileName).getFullPathName())
+        {
+        }
+
+        /** The file a piece names, or none when its folder and name would leave the presets
+            folder or name the tag database. */
+        juce::File targetFor(const juce::String& folder, const juce::String& name) const
+        {
+            const auto relative = folder + name;
+            if (!PathGuard::isPlainRelativePath(relative))
+                return {};
+            const auto target = presets.getChildFile(relative);
+            // Letter case ignored as LoadSave::isTagDatabaseFile ignores it.
+            return guard.holds(target) && !target.getFullPathName().equalsIgnoreCase(database) ? target : juce::File();
+        }
+
+    private:
+        const juce::File& presets;
+        PathGuard::ResolvedFolder guard;
+        juce::String database;
+    };
+
+    /** How often, in bytes of the text, the search reports its progress and looks whether it
+        should stop. */
+    constexpr size_t progressStep = 64 * 1024;
 }
 
 bool LoadSave::isTagDatabaseFile(const juce::File& file)
@@ -73,7 +91,8 @@ juce::StringArray LoadSave::getAcceptedTypeIds()
     return {"theType"};
 }
 
-juce::Array<FilenameAndDatastring> LoadSave::findDatastringsInText(const juce::String& importText)
+juce::Array<FilenameAndDatastring> LoadSave::findDatastringsInText(const juce::String& importText,
+                                                                   ProgressTask* progress)
 {
     juce::Array<FilenameAndDatastring> found;
     if (importText.length() > maxImportTextLength)
@@ -87,9 +106,21 @@ juce::Array<FilenameAndDatastring> LoadSave::findDatastringsInText(const juce::S
     const std::string_view all(text);
     const std::string_view pieceEndMarker(datastringEndMarker);
 
+    const PresetsTargets targets;
+    juce::Random random;
+    random.setSeedRandomly();
     juce::String folder;
+    size_t nextReport = 0;
     for (size_t start = 0; start < all.size();)
     {
+        if (progress != nullptr && start >= nextReport)
+        {
+            if (progress->shouldExit())
+                return {};
+            progress->setProgress((double) start / (double) all.size());
+            nextReport = start + progressStep;
+        }
+
         const auto end = all.find(pieceEndMarker, start);
         const auto pieceEnd = end == std::string_view::npos ? all.size() : end + pieceEndMarker.size();
         const auto piece = juce::String::fromUTF8(all.data() + start, (int) (pieceEnd - start));
@@ -106,23 +137,26 @@ juce::Array<FilenameAndDatastring> LoadSave::findDatastringsInText(const juce::S
         if (containerStart < 0)
             continue;
 
-        juce::String name;
-        if (const int header = piece.indexOfIgnoreCase(fileHeader); header >= 0 && header < containerStart)
-            name = nameFromHeader(piece.substring(header + (int) juce::String(fileHeader).length(), containerStart));
-        if (name.isEmpty())
-            name = randomName(piece);
-
-        const auto target = targetFor(folder, name);
-        if (target == juce::File())
-            continue;
-
+        // The container first: most pieces that are no container are dropped before their name
+        // and target are worked out.
         auto container = piece.substring(containerStart).removeCharacters(" ");
         if (!container.contains(datastringEndMarker))
             container << datastringEndMarker;
         container = container.removeCharacters(";");
+        if (!isValidDatastring(container))
+            continue;
 
-        if (isValidDatastring(container))
+        juce::String name;
+        if (const int header = piece.indexOfIgnoreCase(fileHeader); header >= 0 && header < containerStart)
+            name = nameFromHeader(piece.substring(header + (int) juce::String(fileHeader).length(), containerStart));
+        if (name.isEmpty())
+            name = randomName(random, piece);
+
+        const auto target = targets.targetFor(folder, name);
+        if (target != juce::File())
             found.add({target.getFullPathName(), container, {}, FilenameAndDatastring::validityValid});
     }
+    if (progress != nullptr)
+        progress->setProgress(1.0);
     return found;
 }

@@ -1,5 +1,6 @@
 #include "app/DatastringImportFlow.h"
 #include "app/PluginModel.h"
+#include "core/BuildFlavour.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
 #include "persistence/LoadSave.h"
@@ -9,9 +10,13 @@
 #include "support/FakeUserDialogs.h"
 #include "support/ManualClock.h"
 #include "support/MessagePump.h"
+#include "support/ThreadedProgressDialogs.h"
 
 #include "support/TestFiles.h"
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 using testing_support::rawBytes;
 
@@ -517,4 +522,116 @@ TEST_F(LoadSaveDatastringImportTest, theTagDatabaseIsNeverReplacedByAnImport)
     EXPECT_EQ(DatastringImportFlow::saveDatastringsAsFiles(records, nullptr), 0);
     EXPECT_EQ(rawBytes(database), "<files/>");
     EXPECT_EQ(rawBytes(preset("one.xml")), "old one");
+}
+
+//==================================================================================================
+// Large imports: behind the progress window, which can cancel them
+
+namespace
+{
+    /** Opening and closing markers with nothing between them: the most pieces a text can hold,
+        none of them a container. */
+    juce::String emptyMarkerPairs(int characters)
+    {
+        return juce::String::repeatedString("odxsodxe", characters / 8);
+    }
+
+    juce::String numberedPresetsText(int count)
+    {
+        juce::String text;
+        for (int i = 0; i < count; ++i)
+            text << "File: p" << i << ".pge\n" << container(payload(juce::String(i))) << "\n";
+        return text;
+    }
+}
+
+class DatastringImportProgressTest : public ::testing::Test
+{
+protected:
+    DatastringImportProgressTest() { LoadSave::createFolderTree(); }
+
+    juce::File preset(const juce::String& relativePath) const
+    {
+        return LoadSave::presetsDirectory().getChildFile(relativePath);
+    }
+
+    const juce::String progressTitle = BuildFlavour::productName() + ": Importing data...";
+    testing_support::ThreadedProgressDialogs dialogs;
+    PluginModel model;
+};
+
+TEST_F(DatastringImportProgressTest, aLongTextIsSearchedBehindTheProgressWindowAndItsContainersAreSaved)
+{
+    const auto text = "File: a.pge\n" + container(payload("a")) + emptyMarkerPairs(512 * 1024) + "File: b.pge\n" +
+                      container(payload("b"));
+
+    DatastringImportFlow::handleOdxString(model.getPage(0), text, true);
+
+    ASSERT_EQ(dialogs.titles, juce::StringArray(progressTitle)) << "two files are saved without a window";
+    EXPECT_EQ(dialogs.cancelButtons, std::vector<bool>{true});
+    ASSERT_GE(dialogs.progressReported.size(), 8u);
+    EXPECT_TRUE(std::is_sorted(dialogs.progressReported.begin(), dialogs.progressReported.end()));
+    EXPECT_DOUBLE_EQ(dialogs.progressReported.back(), 1.0);
+    EXPECT_EQ(rawBytes(preset("a.pge")), payload("a").replace("\n", "\r\n"));
+    EXPECT_EQ(rawBytes(preset("b.pge")), payload("b").replace("\n", "\r\n"));
+    EXPECT_EQ(dialogs.notices, juce::StringArray(successMessage));
+
+    // A page pasted from the clipboard shows no window.
+    dialogs.titles.clear();
+    DatastringImportFlow::handleOdxString(model.getPage(1), container(payload("c")) + emptyMarkerPairs(4096), true);
+    EXPECT_TRUE(dialogs.titles.isEmpty());
+}
+
+TEST_F(DatastringImportProgressTest, cancellingTheSearchWritesNothingAndShowsNothing)
+{
+    const auto before = allFilesUnderHome();
+    dialogs.cancelAfterLooks = 2;
+
+    DatastringImportFlow::handleOdxString(
+        model.getPage(0), numberedPresetsText(2) + emptyMarkerPairs(1024 * 1024) + numberedPresetsText(3), true);
+
+    EXPECT_EQ(dialogs.titles.size(), 1);
+    EXPECT_LT(dialogs.progressReported.back(), 0.5) << "the search stopped soon after Cancel";
+    EXPECT_TRUE(dialogs.notices.isEmpty());
+    EXPECT_EQ(allFilesUnderHome(), before);
+}
+
+TEST_F(DatastringImportProgressTest, manyFilesAreWrittenBehindTheProgressWindowAndCancelKeepsWholeFiles)
+{
+    constexpr int files = 300;
+    const auto text = numberedPresetsText(files);
+    const struct
+    {
+        const char* what;
+        int cancelAfterLooks;
+        int written;
+        juce::StringArray notices;
+    } cases[] = {
+        {"not cancelled", 0, files, juce::StringArray(successMessage)},
+        {"cancelled while the first files are written", 1, 256, {}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LoadSave::presetsDirectory().deleteRecursively();
+        LoadSave::createFolderTree();
+        testing_support::ThreadedProgressDialogs progressDialogs;
+        progressDialogs.cancelAfterLooks = c.cancelAfterLooks;
+        testing_support::MessageRecorder pageMessages(*model.getCurrentPage());
+
+        DatastringImportFlow::handleOdxString(model.getPage(0), text, true);
+
+        EXPECT_EQ(progressDialogs.titles, juce::StringArray(progressTitle)) << "the short text is searched at once";
+        const auto written = LoadSave::presetsDirectory().findChildFiles(juce::File::findFiles, true, "*",
+                                                                         juce::File::FollowSymlinks::no);
+        EXPECT_EQ(written.size(), c.written) << "no temporary file is left";
+        for (const auto& file : written)
+            EXPECT_EQ(rawBytes(file), payload(file.getFileNameWithoutExtension().substring(1)).replace("\n", "\r\n"))
+                << file.getFileName();
+        EXPECT_EQ(progressDialogs.notices, c.notices);
+        EXPECT_TRUE(
+            testing_support::pumpMessagesUntil([&] { return pageMessages.count("thePresetListHasChanged") == 1; }))
+            << "the preset list shows what was written";
+    }
 }

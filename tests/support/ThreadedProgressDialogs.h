@@ -5,6 +5,7 @@
 #include <juce_events/juce_events.h>
 
 #include <functional>
+#include <vector>
 
 namespace testing_support
 {
@@ -13,9 +14,9 @@ namespace testing_support
         messages; cancel asks that thread to exit. The window closes with a message posted when
         the job has ended, so it waits behind everything the job left in the queue: `closedMs`
         is the time from the start of the job until that message arrived, `writtenMs` until the
-        job's thread ended. Notices are recorded,
-        questions get their first button. Installs itself for the life of the object. Message
-        thread. */
+        job's thread ended. The windows' titles, their Cancel buttons, the progress the jobs
+        report and the notices are recorded; questions get their first button. Installs itself
+        for the life of the object. Message thread. */
     class ThreadedProgressDialogs : public UserDialogs, public ProgressTask, private juce::Thread
     {
     public:
@@ -38,9 +39,11 @@ namespace testing_support
             return 0;
         }
 
-        bool runWithProgress(const juce::String&, bool, const std::function<void(ProgressTask&)>& jobToRun,
-                             juce::Component*) override
+        bool runWithProgress(const juce::String& title, bool canCancel,
+                             const std::function<void(ProgressTask&)>& jobToRun, juce::Component*) override
         {
+            titles.add(title);
+            cancelButtons.push_back(canCancel);
             job = jobToRun;
             const auto start = juce::Time::getMillisecondCounterHiRes();
             startThread();
@@ -55,7 +58,7 @@ namespace testing_support
             return !cancelled;
         }
 
-        void setProgress(double) override {}
+        void setProgress(double progress) override { progressReported.push_back(progress); }
         void setStatusMessage(const juce::String&) override {}
 
         /** The job's look at the cancel button. */
@@ -72,6 +75,10 @@ namespace testing_support
             (0: never). */
         int cancelAfterLooks = 0;
         juce::StringArray notices;
+        juce::StringArray titles;
+        std::vector<bool> cancelButtons;
+        /** Written by the job's thread while the message thread waits for it. */
+        std::vector<double> progressReported;
         double writtenMs = 0.0;
         double closedMs = 0.0;
 
