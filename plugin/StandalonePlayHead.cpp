@@ -9,8 +9,10 @@ StandalonePlayHead::StandalonePlayHead(std::function<double()> tempoSource, std:
 
 void StandalonePlayHead::play() noexcept
 {
-    if (!playing.exchange(true))
+    // The rewind first: a block that sees the transport playing sees it at the top.
+    if (!playing.load())
         rewindRequested = true;
+    playing = true;
 }
 
 void StandalonePlayHead::setSampleRate(double newSampleRate) noexcept
