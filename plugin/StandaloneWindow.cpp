@@ -51,12 +51,23 @@ void StandaloneWindow::FixedSize::timerCallback()
     keepSize();
 }
 
+bool StandaloneWindow::FixedSize::mayRestoreNow()
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    if (now - restoresCountedSinceMs >= 1000)
+    {
+        restoresCountedSinceMs = now;
+        restoresCounted = 0;
+    }
+    return restoresCounted++ < maxRestoresPerSecond;
+}
+
 void StandaloneWindow::FixedSize::keepSize()
 {
     if (restoring)
         return;
     const auto size = getSizeToKeep();
-    if (window.getLocalBounds() != size)
+    if (window.getLocalBounds() != size && mayRestoreNow())
     {
         // Back to its own size; the content (and the plug-in window in it) follows.
         const juce::ScopedValueSetter<bool> guard(restoring, true);

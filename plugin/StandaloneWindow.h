@@ -27,6 +27,9 @@ namespace StandaloneWindow
     public:
         /** How often the window manager's view of the size is checked, in milliseconds. */
         static constexpr int checkIntervalMs = 100;
+        /** Restores of the size in one second at most: a window manager that insists on another
+            size (a screen smaller than the window) is not answered at the rate of its events. */
+        static constexpr int maxRestoresPerSecond = 10;
 
         explicit FixedSize(juce::ResizableWindow& window);
         ~FixedSize() override;
@@ -46,9 +49,13 @@ namespace StandaloneWindow
             and the largest size (or when there is no window on the screen to ask about). */
         bool hintsHoldTheSize() const;
         void applyHints();
+        /** False once `maxRestoresPerSecond` restores were made in the current second. */
+        bool mayRestoreNow();
 
         juce::ResizableWindow& window;
         const juce::Rectangle<int> contentSize;
         bool restoring = false;
+        juce::uint32 restoresCountedSinceMs = 0;
+        int restoresCounted = 0;
     };
 }
