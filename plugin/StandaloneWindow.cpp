@@ -53,8 +53,9 @@ void StandaloneWindow::FixedSize::timerCallback()
 
 bool StandaloneWindow::FixedSize::mayRestoreNow()
 {
+    constexpr juce::uint32 countingPeriodMs = 1000;
     const auto now = juce::Time::getMillisecondCounter();
-    if (now - restoresCountedSinceMs >= 1000)
+    if (now - restoresCountedSinceMs >= countingPeriodMs)
     {
         restoresCountedSinceMs = now;
         restoresCounted = 0;
