@@ -1,6 +1,8 @@
 // Entry point of the benchmark program: a fresh HOME and TMPDIR (the plug-in model makes its
-// folder tree and factory content under HOME, which must never be the user's own), a JUCE
-// message manager, then Google Benchmark.
+// folder tree and factory content under HOME, which must never be the user's own), an X error
+// handler of its own (the framework's windows on a display without a window manager cause harmless
+// errors that Xlib's default handler would end the process for), a JUCE message manager, then
+// Google Benchmark.
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -8,6 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#if JUCE_LINUX
+# include <X11/Xlib.h>
+#endif
 
 namespace
 {
@@ -24,11 +30,21 @@ namespace
         setenv("TMPDIR", folder.c_str(), 1);
         return folder;
     }
+
+#if JUCE_LINUX
+    int ignoreXErrors(Display*, XErrorEvent*)
+    {
+        return 0;
+    }
+#endif
 }
 
 int main(int argc, char** argv)
 {
     const auto home = makeTemporaryHome();
+#if JUCE_LINUX
+    XSetErrorHandler(ignoreXErrors);
+#endif
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;

@@ -2,9 +2,9 @@
 // of its own (StandalonePlayHead) so that patches can be auditioned without a host.
 
 #include "core/BuildFlavour.h"
-#include "generator/GeneratorModel.h"
 #include "host/PentaroAudioProcessor.h"
 #include "plugin/StandalonePlayHead.h"
+#include "plugin/StandaloneProgression.h"
 #include "plugin/StandaloneWindow.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
@@ -111,37 +111,6 @@ namespace
         std::function<void()> toggle;
     };
 
-    /** Keeps the transport's time signature and loop on the chord progression the generator
-        plays (its whole bars). */
-    class ProgressionMeter : private juce::Timer
-    {
-    public:
-        static constexpr int intervalMs = 250;
-
-        ProgressionMeter(PentaroAudioProcessor& processorToFollow, StandalonePlayHead& head)
-            : processor(processorToFollow), playHead(head)
-        {
-            timerCallback();
-            startTimer(intervalMs);
-        }
-
-    private:
-        void timerCallback() override
-        {
-            auto* generator = GeneratorModel::of(processor.pluginModel);
-            if (generator == nullptr)
-                return;
-            const auto& progression = generator->chordProgressionModel;
-            const double end =
-                progression.midiFileSequence.getEndTime() / (double) ChordProgressionModel::ticksPerQuarter;
-            playHead.setMeter(
-                StandalonePlayHead::meterOfProgression(end, progression.numerator, progression.denominator));
-        }
-
-        PentaroAudioProcessor& processor;
-        StandalonePlayHead& playHead;
-    };
-
     class StandaloneApp : public juce::JUCEApplication
     {
     public:
@@ -168,11 +137,7 @@ namespace
 
             auto* holder = mainWindow->getPluginHolder();
             auto* processor = dynamic_cast<PentaroAudioProcessor*>(holder->processor.get());
-            if (processor != nullptr)
-                playHead = std::make_unique<StandalonePlayHead>(
-                    [processor] { return processor->pluginModel.generatorTempo.load(); });
-            else
-                playHead = std::make_unique<StandalonePlayHead>();
+            playHead = StandaloneProgression::makePlayHead(processor);
 
             {
                 // The framework's player installs a play head of its own only while none is set;
@@ -184,7 +149,7 @@ namespace
             holder->deviceManager.addAudioCallback(advancer.get());
 
             if (processor != nullptr)
-                progressionMeter = std::make_unique<ProgressionMeter>(*processor, *playHead);
+                progressionMeter = std::make_unique<StandaloneProgression::Meter>(*processor, *playHead);
 
             const bool generator = BuildFlavour::productVariant() == "2";
             menu = std::make_unique<TransportMenu>(
@@ -271,7 +236,7 @@ namespace
 
         juce::ApplicationProperties appProperties;
         bool toldAboutMissingDevice = false;
-        std::unique_ptr<ProgressionMeter> progressionMeter;
+        std::unique_ptr<StandaloneProgression::Meter> progressionMeter;
         std::unique_ptr<StandaloneWindow::FixedSize> fixedSize;
         std::unique_ptr<SpaceKey> spaceKey;
         std::unique_ptr<StandalonePlayHead> playHead;

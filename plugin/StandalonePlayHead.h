@@ -6,9 +6,15 @@
 #include <functional>
 
 /** The transport of the Standalone application, which has no host to play: play and stop, a
-    tempo, a time signature and an optional loop (the chord progression's bars in the generator
-    product, four bars otherwise). The Standalone's audio callback advances it after every block;
-    the plug-in reads it through the processor's play head like a host's.
+    tempo, a time signature and an optional loop (in the generator product the loop its player
+    plays, the chord progression's; four bars otherwise). The Standalone's audio callback advances
+    it after every block; the plug-in reads it through the processor's play head like a host's.
+
+    The generator's player starts a file at the top when the transport starts, and a file handed
+    over while it plays at the ticks played since the start, modulo the file's loop. So that the
+    transport's bars stay the player's, playing starts at the top, and a new loop length or a
+    rewind while playing start the transport over at the top (one block stopped, then from the
+    first bar): a new chord progression plays from its first bar, all its bars in the first loop.
 
     The plug-in formats never use it.
 
@@ -50,19 +56,25 @@ public:
     static Meter meterOfProgression(double endInQuarters, int numerator, int denominator);
 
     /** `tempoSource` gives the tempo in beats per minute (e.g. the generator's); 0, a value that
-        is no number or no source at all means 120. Called on the audio thread: it must not
-        wait. */
-    explicit StandalonePlayHead(std::function<double()> tempoSource = {});
+        is no number or no source at all means 120. `loopSource` gives the loop that is heard, in
+        quarters (the generator's player's); 0, a value that is no number or no source at all
+        means the meter's bars. Both are called on the audio thread: they must not wait. */
+    explicit StandalonePlayHead(std::function<double()> tempoSource = {}, std::function<double()> loopSource = {});
 
-    void play() noexcept { playing = true; }
+    /** Starts playing, from the top when it was stopped. */
+    void play() noexcept;
     void stop() noexcept { playing = false; }
-    /** Back to the start; keeps playing or stopped. */
+    /** Back to the start; keeps playing or stopped (playing, it starts over: one block stands
+        still at the top). */
     void rewind() noexcept { rewindRequested = true; }
     void setLooping(bool shouldLoop) noexcept { looping = shouldLoop; }
     /** The time signature the transport reports and the loop it plays; the next block uses it.
         Message thread. */
     void setMeter(Meter meter) noexcept;
     Meter getMeter() const noexcept;
+    /** The loop the transport plays, in quarters (the loop source's, or the meter's bars). Any
+        thread. */
+    double getLoopQuarters() const noexcept { return loopQuarters.load(); }
 
     bool isPlaying() const noexcept { return playing; }
     bool isLooping() const noexcept { return looping; }
@@ -72,7 +84,9 @@ public:
     /** The sample rate the transport counts in. Called while no block runs. */
     void setSampleRate(double newSampleRate) noexcept;
 
-    /** The transport for the block that starts now. Audio thread. */
+    /** The transport for the block that starts now, which plays the loop the loop source gives
+        now: a loop of another length, or a rewind, while playing starts the transport over (this
+        block stands still at the top). Audio thread, once or more before each block. */
     juce::Optional<PositionInfo> getPosition() const override;
 
     /** Moves on by one block of `numSamples` samples (while playing), wrapping at the loop end.
@@ -81,13 +95,21 @@ public:
 
 private:
     double currentBpm() const;
+    /** The loop length the next block should play, in quarters. Audio thread. */
+    double wantedLoopQuarters() const;
 
     std::function<double()> tempo;
+    std::function<double()> loopLength;
     std::atomic<bool> playing{false};
     std::atomic<bool> looping{true};
-    std::atomic<bool> rewindRequested{false};
-    std::atomic<double> position{0.0};
-    std::atomic<juce::int64> samples{0};
+    mutable std::atomic<bool> rewindRequested{false};
+    /** The block that starts the transport over stands still at the top, so that the plug-in
+        starts from there with the next block. Set when a block starts (`getPosition`). */
+    mutable std::atomic<bool> startingOver{false};
+    /** The loop of the current block, in quarters; taken when a block starts. */
+    mutable std::atomic<double> loopQuarters{defaultLoopBars * 4.0};
+    mutable std::atomic<double> position{0.0};
+    mutable std::atomic<juce::int64> samples{0};
     std::atomic<double> sampleRate{44100.0};
     /** Numerator, denominator and bars in one word, so a block never sees half of a change. */
     std::atomic<juce::uint64> packedMeter{pack(Meter{})};

@@ -14,10 +14,14 @@ void StandaloneWindow::setMenuBarAboveContent(juce::DocumentWindow& window, juce
         window.setContentComponentSize(contentSize.getWidth(), contentSize.getHeight());
 }
 
-StandaloneWindow::FixedSize::FixedSize(juce::Component& windowToFix) : window(windowToFix)
+StandaloneWindow::FixedSize::FixedSize(juce::ResizableWindow& windowToFix)
+    : window(windowToFix),
+      contentSize(window.getContentComponent() != nullptr ? window.getContentComponent()->getLocalBounds()
+                                                          : juce::Rectangle<int>())
 {
     window.addComponentListener(this);
-    applyNowAndSoon();
+    keepSize();
+    startTimer(checkIntervalMs);
 }
 
 StandaloneWindow::FixedSize::~FixedSize()
@@ -25,54 +29,141 @@ StandaloneWindow::FixedSize::~FixedSize()
     window.removeComponentListener(this);
 }
 
+juce::Rectangle<int> StandaloneWindow::FixedSize::getSizeToKeep() const
+{
+    if (window.getContentComponent() == nullptr)
+        return window.getLocalBounds();
+    return window.getContentComponentBorder().addedTo(contentSize).withZeroOrigin();
+}
+
 void StandaloneWindow::FixedSize::componentMovedOrResized(juce::Component&, bool, bool)
 {
-    applyNowAndSoon();
+    keepSize();
 }
 
 void StandaloneWindow::FixedSize::componentVisibilityChanged(juce::Component&)
 {
-    applyNowAndSoon();
-}
-
-void StandaloneWindow::FixedSize::applyNowAndSoon()
-{
-    apply();
-    // The framework also rewrites the hints after some of its own calls that move no component
-    // (while the window is being shown): once more when those are done.
-    startTimer(reapplyDelayMs);
+    keepSize();
 }
 
 void StandaloneWindow::FixedSize::timerCallback()
 {
-    stopTimer();
-    apply();
+    keepSize();
 }
 
-void StandaloneWindow::FixedSize::apply()
+bool StandaloneWindow::FixedSize::mayRestoreNow()
+{
+    constexpr juce::uint32 countingPeriodMs = 1000;
+    const auto now = juce::Time::getMillisecondCounter();
+    if (now - restoresCountedSinceMs >= countingPeriodMs)
+    {
+        restoresCountedSinceMs = now;
+        restoresCounted = 0;
+    }
+    return restoresCounted++ < maxRestoresPerSecond;
+}
+
+void StandaloneWindow::FixedSize::keepSize()
+{
+    if (restoring)
+        return;
+    const auto size = getSizeToKeep();
+    if (window.getLocalBounds() != size && mayRestoreNow())
+    {
+        // Back to its own size; the content (and the plug-in window in it) follows.
+        const juce::ScopedValueSetter<bool> guard(restoring, true);
+        window.setSize(size.getWidth(), size.getHeight());
+    }
+    if (!hintsHoldTheSize())
+        applyHints();
+}
+
+#if JUCE_LINUX
+namespace
+{
+    /** The window's X window and the connection it lives on, or nothing when it is not on the
+        screen. */
+    struct NativeWindow
+    {
+        ::Display* display = nullptr;
+        ::Window handle = 0;
+        /** The size in the screen's pixels. */
+        juce::Rectangle<int> physical;
+    };
+
+    NativeWindow nativeWindowOf(juce::Component& window, juce::Rectangle<int> size)
+    {
+        auto* peer = window.getPeer();
+        auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+        if (peer == nullptr || system == nullptr || system->getDisplay() == nullptr)
+            return {};
+        const auto onScreen = size.withPosition(window.getScreenPosition());
+        return {system->getDisplay(), (::Window) peer->getNativeHandle(),
+                juce::Desktop::getInstance().getDisplays().logicalToPhysical(onScreen)};
+    }
+}
+#endif
+
+bool StandaloneWindow::FixedSize::hintsHoldTheSize() const
 {
 #if JUCE_LINUX
-    // The framework replaces the window's size hints with a bare position and size whenever it
-    // moves the window, which leaves it resizable for the window manager: the smallest and largest
-    // size are set back to the window's own after every change.
-    auto* peer = window.getPeer();
-    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
-    if (peer == nullptr || system == nullptr || system->getDisplay() == nullptr)
+    const auto native = nativeWindowOf(window, getSizeToKeep());
+    if (native.display == nullptr)
+        return true;
+    // The property as the window manager reads it: flags, then position, size, smallest and
+    // largest size, each a 32-bit item.
+    constexpr long flagsItem = 0, minWidthItem = 5, minHeightItem = 6, maxWidthItem = 7, maxHeightItem = 8;
+    constexpr long itemsRead = maxHeightItem + 1;
+    auto* x11 = juce::X11Symbols::getInstance();
+    ::Atom type = None;
+    int format = 0;
+    unsigned long items = 0, bytesLeft = 0;
+    unsigned char* data = nullptr;
+    bool holds = false;
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        if (x11->xGetWindowProperty(native.display, native.handle, XA_WM_NORMAL_HINTS, 0, itemsRead, False,
+                                    XA_WM_SIZE_HINTS, &type, &format, &items, &bytesLeft, &data) == Success &&
+            data != nullptr && format == 32 && items >= (unsigned long) itemsRead)
+        {
+            const auto* hints = reinterpret_cast<const long*>(data);
+            holds = (hints[flagsItem] & (PMinSize | PMaxSize)) == (PMinSize | PMaxSize) &&
+                    hints[minWidthItem] == native.physical.getWidth() &&
+                    hints[maxWidthItem] == native.physical.getWidth() &&
+                    hints[minHeightItem] == native.physical.getHeight() &&
+                    hints[maxHeightItem] == native.physical.getHeight();
+        }
+    }
+    if (data != nullptr)
+        x11->xFree(data);
+    return holds;
+#else
+    return true;
+#endif
+}
+
+void StandaloneWindow::FixedSize::applyHints()
+{
+#if JUCE_LINUX
+    // The framework replaces the window's size hints with a bare position and size, which leaves
+    // the window resizable for the window manager: the smallest and largest size are set back to
+    // the size the window keeps.
+    const auto native = nativeWindowOf(window, getSizeToKeep());
+    if (native.display == nullptr)
         return;
     auto* x11 = juce::X11Symbols::getInstance();
     auto* hints = x11->xAllocSizeHints();
     if (hints == nullptr)
         return;
-    const auto bounds = peer->getBounds();
     hints->flags = PMinSize | PMaxSize | USPosition | USSize;
-    hints->x = bounds.getX();
-    hints->y = bounds.getY();
-    hints->width = hints->min_width = hints->max_width = bounds.getWidth();
-    hints->height = hints->min_height = hints->max_height = bounds.getHeight();
+    hints->x = native.physical.getX();
+    hints->y = native.physical.getY();
+    hints->width = hints->min_width = hints->max_width = native.physical.getWidth();
+    hints->height = hints->min_height = hints->max_height = native.physical.getHeight();
     {
         juce::XWindowSystemUtilities::ScopedXLock lock;
-        x11->xSetWMNormalHints(system->getDisplay(), (::Window) peer->getNativeHandle(), hints);
-        x11->xFlush(system->getDisplay());
+        x11->xSetWMNormalHints(native.display, native.handle, hints);
+        x11->xFlush(native.display);
     }
     x11->xFree(hints);
 #endif

@@ -12,24 +12,50 @@ namespace StandaloneWindow
         sizes). Message thread. */
     void setMenuBarAboveContent(juce::DocumentWindow& window, juce::MenuBarModel* menuBar, bool contentIsResizable);
 
-    /** Keeps a window that is not resizable at its size for the window manager too (the
-        smallest and largest size the window manager may give it are its own) while this object
-        lives. Message thread. */
+    /** Keeps a window that is not resizable at the size of its content (the plug-in window) plus
+        the window's own parts around it (title bar, menu bar), the content's size being the one it
+        had when this object was made, while this object lives.
+
+        The window manager is told so (its smallest and largest size are that size), and told
+        again whenever the framework has replaced that with a bare position and size: it does so
+        when it moves the window and when it repaints the window after a while without painting
+        (around a dialog or a file chooser, say), without any change of the window's bounds. A size
+        the window manager or anyone else gives the window is undone, so the plug-in window is
+        never laid out at another size. Message thread. */
     class FixedSize : private juce::ComponentListener, private juce::Timer
     {
     public:
-        static constexpr int reapplyDelayMs = 300;
+        /** How often the window manager's view of the size is checked, in milliseconds. */
+        static constexpr int checkIntervalMs = 100;
+        /** Restores of the size in one second at most: a window manager that insists on another
+            size (a screen smaller than the window) is not answered at the rate of its events. */
+        static constexpr int maxRestoresPerSecond = 10;
 
-        explicit FixedSize(juce::Component& window);
+        explicit FixedSize(juce::ResizableWindow& window);
         ~FixedSize() override;
+
+        /** The size the window keeps: the content's plus the window's parts around it. */
+        juce::Rectangle<int> getSizeToKeep() const;
 
     private:
         void componentMovedOrResized(juce::Component&, bool, bool) override;
         void componentVisibilityChanged(juce::Component&) override;
         void timerCallback() override;
-        void applyNowAndSoon();
-        void apply();
 
-        juce::Component& window;
+        /** Gives the window its size back when it has another one, then tells the window manager
+            the size when it does not know it yet. */
+        void keepSize();
+        /** True when the window manager's size hints hold the size to keep as both the smallest
+            and the largest size (or when there is no window on the screen to ask about). */
+        bool hintsHoldTheSize() const;
+        void applyHints();
+        /** False once `maxRestoresPerSecond` restores were made in the current second. */
+        bool mayRestoreNow();
+
+        juce::ResizableWindow& window;
+        const juce::Rectangle<int> contentSize;
+        bool restoring = false;
+        juce::uint32 restoresCountedSinceMs = 0;
+        int restoresCounted = 0;
     };
 }

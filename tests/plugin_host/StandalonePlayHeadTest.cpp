@@ -6,6 +6,18 @@
 #include <cmath>
 #include <limits>
 
+namespace
+{
+    /** A block that starts the transport (at the top) and stands still there. */
+    void startBlock(StandalonePlayHead& head)
+    {
+        const auto position = head.getPosition();
+        EXPECT_FALSE(position->getIsPlaying());
+        EXPECT_DOUBLE_EQ(*position->getPpqPosition(), 0.0);
+        head.advance(24000);
+    }
+}
+
 TEST(StandalonePlayHead, PlaysStopsLoopsAndFollowsTheTempo)
 {
     std::atomic<double> generatorBpm{0.0};
@@ -22,6 +34,7 @@ TEST(StandalonePlayHead, PlaysStopsLoopsAndFollowsTheTempo)
     EXPECT_DOUBLE_EQ(head.getPpqPosition(), 0.0) << "stopped: the position stands";
 
     head.play();
+    startBlock(head);    // playing starts at the top: one block stands still there
     head.advance(24000); // half a second at 120 bpm
     EXPECT_DOUBLE_EQ(head.getPpqPosition(), 1.0);
     EXPECT_TRUE(head.getPosition()->getIsPlaying());
@@ -43,7 +56,12 @@ TEST(StandalonePlayHead, PlaysStopsLoopsAndFollowsTheTempo)
     EXPECT_NEAR(head.getPpqPosition(), 19.0, 1e-9);
 
     head.rewind();
-    EXPECT_DOUBLE_EQ(*head.getPosition()->getPpqPosition(), 0.0) << "the next block starts at the top";
+    auto restarted = head.getPosition();
+    EXPECT_DOUBLE_EQ(*restarted->getPpqPosition(), 0.0) << "the next block starts at the top";
+    EXPECT_FALSE(restarted->getIsPlaying()) << "playing, it starts over: one block stands still";
+    head.advance(32000);
+    EXPECT_DOUBLE_EQ(head.getPpqPosition(), 0.0);
+    EXPECT_TRUE(head.getPosition()->getIsPlaying());
     head.advance(32000);
     EXPECT_NEAR(head.getPpqPosition(), 1.0, 1e-9);
 
@@ -92,6 +110,7 @@ TEST(StandalonePlayHead, aThreeFourLoopWrapsAtTheEndOfItsLastBarAndReportsItsBar
     head.setSampleRate(48000.0);
     head.setMeter(StandalonePlayHead::meterOfProgression(12.0, 3, 4)); // four bars of 3/4
     head.play();
+    startBlock(head);
 
     head.advance(48000 * 5); // ten beats at 120 bpm: bar 4, beat 2
     auto position = head.getPosition();
@@ -106,9 +125,54 @@ TEST(StandalonePlayHead, aThreeFourLoopWrapsAtTheEndOfItsLastBarAndReportsItsBar
     head.advance(24000);
     EXPECT_NEAR(head.getPpqPosition(), 1.0, 1e-9);
 
-    // A longer progression loaded while playing: the loop grows at once.
+    // A longer progression loaded while playing: the next block stands still at the top, then
+    // the eight bars play from the first.
     head.setMeter(StandalonePlayHead::meterOfProgression(24.0, 3, 4));
-    head.advance(48000 * 6); // twelve beats: 13, inside the eight bars
-    EXPECT_NEAR(head.getPpqPosition(), 13.0, 1e-9);
+    EXPECT_FALSE(head.getPosition()->getIsPlaying());
     EXPECT_DOUBLE_EQ(head.getPosition()->getLoopPoints()->ppqEnd, 24.0);
+    head.advance(24000);
+    head.advance(48000 * 6); // twelve beats: 12, inside the eight bars
+    EXPECT_NEAR(head.getPpqPosition(), 12.0, 1e-9);
+}
+
+// The loop is the one that is heard (the generator's player's) whenever there is one, and a new
+// loop length starts the transport over at the top only while it plays.
+TEST(StandalonePlayHead, theLoopFollowsTheLoopSourceAndANewLengthStartsOver)
+{
+    std::atomic<double> heardLoop{0.0};
+    StandalonePlayHead head({}, [&heardLoop] { return heardLoop.load(); });
+    head.setSampleRate(48000.0);
+    head.setMeter(StandalonePlayHead::meterOfProgression(12.0, 3, 4));
+
+    EXPECT_DOUBLE_EQ(head.getPosition()->getLoopPoints()->ppqEnd, 12.0) << "no file heard: the meter's bars";
+    heardLoop = 32.0;
+    EXPECT_DOUBLE_EQ(head.getPosition()->getLoopPoints()->ppqEnd, 32.0);
+    EXPECT_FALSE(head.getPosition()->getIsPlaying());
+
+    head.play();
+    startBlock(head);
+    head.advance(48000 * 10); // twenty beats
+    EXPECT_NEAR(head.getPpqPosition(), 20.0, 1e-9);
+    heardLoop = 32.0; // the same length again (another patch): the transport goes on
+    EXPECT_TRUE(head.getPosition()->getIsPlaying());
+    head.advance(48000 * 7); // fourteen more: 34 wraps to 2
+    EXPECT_NEAR(head.getPpqPosition(), 2.0, 1e-9);
+
+    heardLoop = 16.0;
+    auto position = head.getPosition();
+    EXPECT_FALSE(position->getIsPlaying());
+    EXPECT_DOUBLE_EQ(*position->getPpqPosition(), 0.0);
+    EXPECT_DOUBLE_EQ(position->getLoopPoints()->ppqEnd, 16.0);
+    head.advance(24000);
+    EXPECT_DOUBLE_EQ(head.getPpqPosition(), 0.0);
+    EXPECT_TRUE(head.getPosition()->getIsPlaying());
+    head.advance(48000 * 8); // sixteen beats: the end of the new loop, back at the top
+    EXPECT_NEAR(head.getPpqPosition(), 0.0, 1e-9);
+
+    for (double unusable : {-1.0, std::numeric_limits<double>::quiet_NaN()})
+    {
+        heardLoop = unusable;
+        EXPECT_DOUBLE_EQ(head.getPosition()->getLoopPoints()->ppqEnd, 12.0) << "the meter's bars";
+        head.advance(24000);
+    }
 }
