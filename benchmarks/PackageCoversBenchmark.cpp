@@ -4,8 +4,9 @@
 //   0: 200 folders, each with a 2 KB cover of 4096 x 4096 one-bit pixels (64 MB each in full);
 //   1: 200 folders, each with a cover of 2048 x 2048 one-bit pixels, the largest a cover may be;
 //   2: one folder whose 8 x 8 cover goes on with a compressed stream of 7.9 GB after its pixels.
-// Measured: the time from asking for the window to having it, and the process's peak memory
-// meanwhile above what it held before (goals: well under a second, under 200 MB).
+// Measured: the time from asking for the window to having it (goal: well under a second), and the
+// process's peak resident memory while the window opens, in all and above what it held before
+// (goal: under 200 MB).
 
 #include "app/PluginModel.h"
 #include "host/PentaroAudioProcessor.h"
@@ -70,6 +71,7 @@ static void BM_OpenWindowOverHostileCovers(benchmark::State& state)
     testing_support::pumpPendingMessages();
 
     double peakMegabytes = 0.0;
+    double peakAboveBeforeMegabytes = 0.0;
     for (auto _ : state)
     {
         const auto before = statusKilobytes("VmRSS");
@@ -78,12 +80,20 @@ static void BM_OpenWindowOverHostileCovers(benchmark::State& state)
         std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
         state.SetIterationTime((juce::Time::getMillisecondCounterHiRes() - start) / 1000.0);
         if (peakCounted)
-            peakMegabytes = juce::jmax(peakMegabytes, (double) (statusKilobytes("VmHWM") - before) / 1024.0);
+        {
+            const auto peak = statusKilobytes("VmHWM");
+            peakMegabytes = juce::jmax(peakMegabytes, (double) peak / 1024.0);
+            peakAboveBeforeMegabytes = juce::jmax(peakAboveBeforeMegabytes, (double) (peak - before) / 1024.0);
+        }
         editor.reset();
         testing_support::pumpPendingMessages();
     }
     state.counters["packageKB"] = (double) package.getSize() / 1024.0;
-    state.counters["peakAboveBeforeMB"] = peakMegabytes;
+    if (peakMegabytes > 0.0) // else the system does not let the peak be counted afresh
+    {
+        state.counters["peakMB"] = peakMegabytes;
+        state.counters["peakAboveBeforeMB"] = peakAboveBeforeMegabytes;
+    }
     for (const auto& folder : presets.findChildFiles(juce::File::findDirectories, false))
         folder.deleteRecursively();
     zip.deleteFile();
