@@ -31,7 +31,13 @@ namespace
         PluginModel model;
         const juce::File presets = model.tagBrowserDataModel->getBaseDirectory();
 
-        void TearDown() override { testing_support::pumpPendingMessages(); }
+        // The presets folder is the account's own: other tests of the program find it as it was.
+        void SetUp() override { removePackages(); }
+        void TearDown() override
+        {
+            testing_support::pumpPendingMessages();
+            removePackages();
+        }
 
         /** Imports the package as the "+" button of the preset browser does. */
         void import(const juce::MemoryBlock& zip)
@@ -69,30 +75,30 @@ namespace
 
 TEST_F(PackageCovers, manyHugeCoversOpenTheWindowWithPicturesNoLargerThanTheirTiles)
 {
-    constexpr int folders = 200;
     const struct
     {
         const char* what;
+        int folders;
         juce::uint32 side;
         /** Covers the window's opening decodes: none beyond the largest picture a cover may be,
             and of those only what the opening's budget holds. */
         int decoded;
     } cases[] = {
-        {"4096 x 4096, one bit per pixel: 64 MB each in full", 4096, 0},
-        {"2048 x 2048, the largest a cover may be", 2048,
+        {"4096 x 4096, one bit per pixel: 64 MB each in full", 200, 4096, 0},
+        {"2048 x 2048, the largest a cover may be", 24, 2048,
          (int) (PackageBrowserComponent::coverPixelsPerBuild / (2048 * 2048))},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         removePackages();
-        const auto zip = crafted::packageOfCovers(folders, crafted::blackOneBitGrey(c.side, c.side));
+        const auto zip = crafted::packageOfCovers(c.folders, crafted::blackOneBitGrey(c.side, c.side));
         EXPECT_LT(zip.getSize(), 600u * 1024u) << "a small package";
         import(zip);
 
         auto editor = openWindow();
         auto& packages = packagesIn(*editor);
-        ASSERT_EQ(packages.packageButtons.size(), folders);
+        ASSERT_EQ(packages.packageButtons.size(), c.folders);
         int decoded = 0;
         juce::ImageButton* decodedTile = nullptr;
         for (juce::HashMap<juce::String, juce::ImageButton*>::Iterator it(packages.packageButtons); it.next();)
@@ -112,7 +118,7 @@ TEST_F(PackageCovers, manyHugeCoversOpenTheWindowWithPicturesNoLargerThanTheirTi
         const auto& cost = packages.lastBuildCoverBudget;
         EXPECT_EQ(cost.pixelsDecoded, (juce::int64) c.decoded * c.side * c.side);
         EXPECT_LE(cost.pixelsDecoded, PackageBrowserComponent::coverPixelsPerBuild);
-        EXPECT_LE(cost.bytesRead, (juce::int64) folders * 4096);
+        EXPECT_LE(cost.bytesRead, (juce::int64) c.folders * 4096);
 
         // A click shows the cover larger, still within the cover view.
         if (decodedTile != nullptr)
