@@ -4,7 +4,10 @@
 
 #include <png.h>
 
-#include <vector>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
 
 namespace
 {
@@ -17,69 +20,221 @@ namespace
         return ((juce::uint32) p[0] << 24) | ((juce::uint32) p[1] << 16) | ((juce::uint32) p[2] << 8) | p[3];
     }
 
-    /** The bytes the PNG decoder reads, and how far it has read. */
-    struct PngSource
+    /** How handing the bytes to the decoder ended; a jump out of the decoder carries it as an int. */
+    enum class DecoderEnd
     {
-        const png_byte* data;
-        size_t size;
-        size_t position;
+        wantsMoreBytes = 0,
+        failed = 1,
+        hasLastRow = 2
     };
 
-    void readFromPngSource(png_structp png, png_bytep destination, size_t count)
+    // The sums of a scaled pixel hold up to 255 for each pixel of the picture.
+    static_assert(PresetFolderInfo::maxCoverPixels <= std::numeric_limits<juce::uint32>::max() / 255);
+
+    /** One cover being decoded: its limits, the picture's shape, and the sums of the source pixels
+        that fall into each pixel of the scaled picture. The memory comes from calloc and the
+        destructor frees it: the callbacks that fill it may leave libpng by a jump, which must not
+        pass a destructor. */
+    struct CoverDecode
     {
-        auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
-        if (count > source->size - source->position)
-            png_error(png, "the picture is cut short");
-        std::memcpy(destination, source->data + source->position, count);
-        source->position += count;
-    }
+        PresetFolderInfo::Budget* budget = nullptr;
+        juce::int64 pixelLimit = 0;
+        int maxWidth = 1;
+        int maxHeight = 1;
+
+        png_uint_32 width = 0;
+        png_uint_32 height = 0;
+        bool interlaced = false;
+        /** No alpha channel and no transparent colour: every pixel's alpha is 255. */
+        bool opaque = false;
+        png_uint_32 scaledWidth = 0;
+        png_uint_32 scaledHeight = 0;
+        /** Premultiplied red, green, blue and alpha, summed for each scaled pixel. */
+        juce::uint32* sums = nullptr;
+        /** The scaled column of each column of the picture. */
+        juce::uint32* scaledColumnOf = nullptr;
+        /** How many columns (rows) of the picture make up each scaled column (row). */
+        juce::uint32* columnsIn = nullptr;
+        juce::uint32* rowsIn = nullptr;
+        /** Rows the decoder hands over in all (those of every interlace pass), and rows had. */
+        png_uint_32 rowsExpected = 0;
+        png_uint_32 rowsDone = 0;
+        /** Bytes the decoder had not come to when it gave the last row. */
+        size_t bytesNotReached = 0;
+
+        CoverDecode() = default;
+        ~CoverDecode()
+        {
+            std::free(sums);
+            std::free(scaledColumnOf);
+            std::free(columnsIn);
+            std::free(rowsIn);
+        }
+        JUCE_DECLARE_NON_COPYABLE(CoverDecode)
+    };
 
     // libpng must never get control back from its error callback: an error leaves the decoder
-    // through the jump buffer that each call into it sets first (readPngHeader, readPngRows).
+    // through the jump buffer that feedDecoder sets. The callbacks below jump out the same way.
     [[noreturn]] void leavePngDecoder(png_structp png, png_const_charp)
     {
-        png_longjmp(png, 1);
+        png_longjmp(png, (int) DecoderEnd::failed);
     }
 
     void ignorePngWarning(png_structp, png_const_charp) {}
 
-    // The two functions below are the only frames that libpng may jump back to; nothing in them
-    // or between them and libpng has a destructor to skip.
-
-    /** Reads the header and sets the transforms that give rows of 8-bit blue, green, red and alpha
-        (the framework's ARGB pixels in memory), unpremultiplied. False on any error. */
-    bool readPngHeader(png_structp png, png_infop info, png_uint_32& width, png_uint_32& height)
+    /** Header callback: checks the size before any pixel memory is taken, sets the transforms that
+        give rows of 8-bit red, green, blue and alpha, and takes the memory of the scaled picture. */
+    void coverHeaderRead(png_structp png, png_infop info)
     {
-        if (setjmp(png_jmpbuf(png)))
-            return false;
-        png_read_info(png, info);
+        auto& cover = *static_cast<CoverDecode*>(png_get_progressive_ptr(png));
         int bitDepth = 0;
         int colourType = 0;
-        png_get_IHDR(png, info, &width, &height, &bitDepth, &colourType, nullptr, nullptr, nullptr);
-        if (bitDepth == 16)
-            png_set_strip_16(png);
-        if (colourType == PNG_COLOR_TYPE_PALETTE)
-            png_set_palette_to_rgb(png);
-        if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
-            png_set_expand_gray_1_2_4_to_8(png);
-        if (png_get_valid(png, info, PNG_INFO_tRNS) != 0)
-            png_set_tRNS_to_alpha(png);
-        if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
-            png_set_gray_to_rgb(png);
+        int interlaceType = 0;
+        png_get_IHDR(png, info, &cover.width, &cover.height, &bitDepth, &colourType, &interlaceType, nullptr, nullptr);
+        const auto side = (png_uint_32) PresetFolderInfo::maxCoverSide;
+        if (cover.width == 0 || cover.height == 0 || cover.width > side || cover.height > side ||
+            (juce::int64) cover.width * (juce::int64) cover.height > cover.pixelLimit)
+            png_error(png, "the picture is larger than a cover may be");
+        if (cover.budget != nullptr)
+        {
+            const auto pixels = (juce::int64) cover.width * (juce::int64) cover.height;
+            cover.budget->pixelsLeft -= pixels;
+            cover.budget->pixelsDecoded += pixels;
+        }
+
+        cover.opaque = (colourType & PNG_COLOR_MASK_ALPHA) == 0 && png_get_valid(png, info, PNG_INFO_tRNS) == 0;
+        png_set_expand(png); // palette to RGB, grey below 8 bits to 8 bits, tRNS to alpha
+        png_set_strip_16(png);
+        png_set_gray_to_rgb(png);
         png_set_filler(png, 0xff, PNG_FILLER_AFTER);
-        png_set_bgr(png);
-        png_set_interlace_handling(png);
+        // Interlaced pictures come pass by pass; the row callback puts each pass's pixels in place.
+        cover.interlaced = interlaceType != PNG_INTERLACE_NONE;
         png_read_update_info(png, info);
-        return png_get_rowbytes(png, info) == (size_t) width * 4;
+        if (png_get_rowbytes(png, info) != (size_t) cover.width * 4)
+            png_error(png, "rows of an unexpected layout");
+
+        const double scale =
+            juce::jmin(1.0, cover.maxWidth / (double) cover.width, cover.maxHeight / (double) cover.height);
+        cover.scaledWidth = (png_uint_32) juce::jlimit(1, cover.maxWidth, juce::roundToInt(cover.width * scale));
+        cover.scaledHeight = (png_uint_32) juce::jlimit(1, cover.maxHeight, juce::roundToInt(cover.height * scale));
+        cover.sums = static_cast<juce::uint32*>(
+            std::calloc((size_t) cover.scaledWidth * cover.scaledHeight * 4, sizeof(juce::uint32)));
+        cover.scaledColumnOf = static_cast<juce::uint32*>(std::calloc(cover.width, sizeof(juce::uint32)));
+        cover.columnsIn = static_cast<juce::uint32*>(std::calloc(cover.scaledWidth, sizeof(juce::uint32)));
+        cover.rowsIn = static_cast<juce::uint32*>(std::calloc(cover.scaledHeight, sizeof(juce::uint32)));
+        if (cover.sums == nullptr || cover.scaledColumnOf == nullptr || cover.columnsIn == nullptr ||
+            cover.rowsIn == nullptr)
+            png_error(png, "no memory for the picture");
+        for (png_uint_32 x = 0; x < cover.width; ++x)
+        {
+            cover.scaledColumnOf[x] = (juce::uint32)((juce::uint64) x * cover.scaledWidth / cover.width);
+            ++cover.columnsIn[cover.scaledColumnOf[x]];
+        }
+        for (png_uint_32 y = 0; y < cover.height; ++y)
+            ++cover.rowsIn[(juce::uint64) y * cover.scaledHeight / cover.height];
+
+        if (!cover.interlaced)
+            cover.rowsExpected = cover.height;
+        else
+            for (int pass = 0; pass < 7; ++pass)
+                if (PNG_PASS_COLS(cover.width, pass) != 0)
+                    cover.rowsExpected += PNG_PASS_ROWS(cover.height, pass);
     }
 
-    /** Decodes the picture into the rows given. False on any error. */
-    bool readPngRows(png_structp png, png_bytepp rows)
+    juce::uint32 premultiplied(juce::uint32 component, juce::uint32 alpha)
     {
-        if (setjmp(png_jmpbuf(png)))
-            return false;
-        png_read_image(png, rows);
-        return true;
+        return (component * alpha + 127) / 255;
+    }
+
+    /** Row callback: adds the row's pixels to the scaled pixels they fall into. After the last row
+        the decoder is left at once, so that nothing after it is inflated or even looked at. */
+    void coverRowRead(png_structp png, png_bytep row, png_uint_32 rowNumber, int pass)
+    {
+        auto& cover = *static_cast<CoverDecode*>(png_get_progressive_ptr(png));
+        if (row == nullptr)
+            return;
+        png_uint_32 y = rowNumber;
+        png_uint_32 firstColumn = 0;
+        png_uint_32 columnStep = 1;
+        png_uint_32 columns = cover.width;
+        if (cover.interlaced)
+        {
+            y = PNG_ROW_FROM_PASS_ROW(rowNumber, pass);
+            firstColumn = PNG_PASS_START_COL(pass);
+            columnStep = 1u << PNG_PASS_COL_SHIFT(pass);
+            columns = PNG_PASS_COLS(cover.width, pass);
+        }
+        if (y >= cover.height || cover.rowsDone >= cover.rowsExpected)
+            png_error(png, "a row outside the picture");
+
+        auto* sumsOfRow = cover.sums + (size_t) 4 * cover.scaledWidth *
+                                           (png_uint_32) ((juce::uint64) y * cover.scaledHeight / cover.height);
+        const png_byte* pixel = row;
+        if (cover.opaque)
+            for (png_uint_32 i = 0, x = firstColumn; i < columns; ++i, x += columnStep, pixel += 4)
+            {
+                auto* sum = sumsOfRow + 4 * (size_t) cover.scaledColumnOf[x];
+                sum[0] += pixel[0];
+                sum[1] += pixel[1];
+                sum[2] += pixel[2];
+                sum[3] += 255;
+            }
+        else
+            for (png_uint_32 i = 0, x = firstColumn; i < columns; ++i, x += columnStep, pixel += 4)
+            {
+                const juce::uint32 alpha = pixel[3];
+                auto* sum = sumsOfRow + 4 * (size_t) cover.scaledColumnOf[x];
+                sum[0] += premultiplied(pixel[0], alpha);
+                sum[1] += premultiplied(pixel[1], alpha);
+                sum[2] += premultiplied(pixel[2], alpha);
+                sum[3] += alpha;
+            }
+
+        if (++cover.rowsDone == cover.rowsExpected)
+        {
+            cover.bytesNotReached = png_process_data_pause(png, 0);
+            png_longjmp(png, (int) DecoderEnd::hasLastRow);
+        }
+    }
+
+    /** Hands the bytes to the decoder. The only frame libpng may jump back to; nothing in it or
+        between it and libpng has a destructor to skip. */
+    DecoderEnd feedDecoder(png_structp png, png_infop info, const png_byte* data, size_t size)
+    {
+        if (const int end = setjmp(png_jmpbuf(png)))
+            return end == (int) DecoderEnd::hasLastRow ? DecoderEnd::hasLastRow : DecoderEnd::failed;
+        // The push decoder reads the bytes, it does not change them.
+        png_process_data(png, info, const_cast<png_bytep>(data), size);
+        return DecoderEnd::wantsMoreBytes;
+    }
+
+    /** The scaled picture: each pixel the average of the pixels that fall into it. Invalid when
+        its memory cannot be had. */
+    juce::Image scaledPicture(const CoverDecode& cover)
+    {
+        juce::Image picture;
+        try
+        {
+            picture = juce::Image(juce::Image::ARGB, (int) cover.scaledWidth, (int) cover.scaledHeight, false,
+                                  juce::SoftwareImageType());
+        }
+        catch (const std::bad_alloc&)
+        {
+            return {};
+        }
+        const juce::Image::BitmapData pixels(picture, juce::Image::BitmapData::writeOnly);
+        if (pixels.data == nullptr)
+            return {};
+        for (png_uint_32 y = 0; y < cover.scaledHeight; ++y)
+            for (png_uint_32 x = 0; x < cover.scaledWidth; ++x)
+            {
+                const auto count = cover.columnsIn[x] * cover.rowsIn[y];
+                const auto* sum = cover.sums + 4 * ((size_t) y * cover.scaledWidth + x);
+                const auto average = [count](juce::uint32 total) { return (juce::uint8)((total + count / 2) / count); };
+                reinterpret_cast<juce::PixelARGB*>(pixels.getPixelPointer((int) x, (int) y))
+                    ->setARGB(average(sum[3]), average(sum[0]), average(sum[1]), average(sum[2]));
+            }
+        return picture;
     }
 
     /** Frees the decoder's state on every way out. */
@@ -91,43 +246,35 @@ namespace
     };
 }
 
-juce::Image PresetFolderInfo::decodeCover(const void* data, size_t size)
+juce::Image PresetFolderInfo::decodeCover(const void* data, size_t size, juce::Point<int> maxSize, Budget* budget)
 {
     constexpr size_t signatureBytes = 8;
     if (data == nullptr || size < signatureBytes ||
         png_sig_cmp(static_cast<png_const_bytep>(data), 0, signatureBytes) != 0)
         return {};
 
+    CoverDecode cover;
+    cover.budget = budget;
+    cover.pixelLimit = budget != nullptr ? juce::jmin(maxCoverPixels, budget->pixelsLeft) : maxCoverPixels;
+    cover.maxWidth = juce::jmax(1, maxSize.x);
+    cover.maxHeight = juce::jmax(1, maxSize.y);
+
     PngReadState state;
     if (state.png == nullptr || state.info == nullptr)
         return {};
-    PngSource source{static_cast<const png_byte*>(data), size, 0};
-    png_set_read_fn(state.png, &source, readFromPngSource);
-    // The decoder refuses a larger picture itself, and any chunk that would take more memory than
-    // the whole file may hold.
+    png_set_progressive_read_fn(state.png, &cover, coverHeaderRead, coverRowRead, nullptr);
     png_set_user_limits(state.png, (png_uint_32) maxCoverSide, (png_uint_32) maxCoverSide);
     png_set_chunk_malloc_max(state.png, (png_alloc_size_t) maxCoverFileBytes);
+    // Only the chunks that make the picture are read: texts (compressed or not), colour profiles,
+    // suggested palettes and the like are skipped unread, however many or large they are.
+    png_set_keep_unknown_chunks(state.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
 
-    png_uint_32 width = 0;
-    png_uint_32 height = 0;
-    if (!readPngHeader(state.png, state.info, width, height) || width == 0 || height == 0 ||
-        width > (png_uint_32) maxCoverSide || height > (png_uint_32) maxCoverSide)
+    const auto end = feedDecoder(state.png, state.info, static_cast<const png_byte*>(data), size);
+    if (budget != nullptr)
+        budget->bytesDecoded += (juce::int64)(end == DecoderEnd::hasLastRow ? size - cover.bytesNotReached : size);
+    if (end != DecoderEnd::hasLastRow)
         return {};
-
-    // Pixel memory only now that the size is known to be sensible.
-    juce::Image image(juce::Image::ARGB, (int) width, (int) height, false, juce::SoftwareImageType());
-    {
-        const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readWrite);
-        std::vector<png_bytep> rows(height);
-        for (png_uint_32 y = 0; y < height; ++y)
-            rows[y] = pixels.getLinePointer((int) y);
-        if (!readPngRows(state.png, rows.data()))
-            return {};
-        for (png_uint_32 y = 0; y < height; ++y)
-            for (png_uint_32 x = 0; x < width; ++x)
-                reinterpret_cast<juce::PixelARGB*>(pixels.getPixelPointer((int) x, (int) y))->premultiply();
-    }
-    return image;
+    return scaledPicture(cover);
 }
 
 juce::Point<int> PresetFolderInfo::pngSize(const void* header, size_t size)
@@ -145,12 +292,18 @@ juce::Point<int> PresetFolderInfo::pngSize(const void* header, size_t size)
     return {(int) width, (int) height};
 }
 
-juce::Image PresetFolderInfo::readCover(const juce::File& folder)
+juce::Image PresetFolderInfo::readCover(const juce::File& folder, juce::Point<int> maxSize, Budget* budget)
 {
+    const auto byteLimit = budget != nullptr ? juce::jmin(maxCoverFileBytes, budget->bytesLeft) : maxCoverFileBytes;
     juce::MemoryBlock data;
-    if (!RegularFile::read(folder.getChildFile(coverFileName), (size_t) maxCoverFileBytes, data))
+    if (byteLimit <= 0 || !RegularFile::read(folder.getChildFile(coverFileName), (size_t) byteLimit, data))
         return {};
-    return decodeCover(data.getData(), data.getSize());
+    if (budget != nullptr)
+    {
+        budget->bytesLeft -= (juce::int64) data.getSize();
+        budget->bytesRead += (juce::int64) data.getSize();
+    }
+    return decodeCover(data.getData(), data.getSize(), maxSize, budget);
 }
 
 juce::String PresetFolderInfo::readInfo(const juce::File& folder)

@@ -1,7 +1,6 @@
 #include "ui/PackageBrowserComponent.h"
 
 #include "app/BinaryResources.h"
-#include "app/PresetFolderInfo.h"
 #include "persistence/TagGenerator.h"
 
 namespace
@@ -38,14 +37,16 @@ int PackageBrowserComponent::heightFor(int numberOfPackages)
 }
 
 std::unique_ptr<juce::ImageButton> PackageBrowserComponent::makeTile(const juce::Image& picture,
-                                                                     const juce::String& tag, const juce::String& info)
+                                                                     const juce::String& tag, const juce::String& info,
+                                                                     const juce::File& coverFolder)
 {
     auto tile = std::make_unique<juce::ImageButton>();
     tile->setImages(true, true, true, picture, 1.0f, juce::Colours::transparentBlack, picture, 1.0f,
                     juce::Colours::transparentBlack, picture, 1.0f, juce::Colours::transparentBlack);
-    tile->onClick = [this, picture, tag, info]
+    tile->onClick = [this, picture, tag, info, coverFolder]
     {
-        selectedPackageImage = picture;
+        const auto shown = coverFolder != juce::File() ? PresetFolderInfo::readCover(coverFolder) : juce::Image();
+        selectedPackageImage = shown.isValid() ? shown : picture;
         selectedPackageTag = tag;
         selectedPackageInfo = info;
         sendActionMessage(packageClickedMessage);
@@ -64,12 +65,16 @@ int PackageBrowserComponent::initAndReturnHeight(const juce::File& folder, TagGe
     tiles.clear();
     allPackagesButton.reset();
 
-    allPackagesButton = makeTile(allPackagesPicture(), {}, {});
+    allPackagesButton = makeTile(allPackagesPicture(), {}, {}, {});
 
+    PresetFolderInfo::Budget budget;
+    budget.pixelsLeft = coverPixelsPerBuild;
+    budget.bytesLeft = coverBytesPerBuild;
     for (const auto& subfolder : subfolders)
     {
-        auto picture = PresetFolderInfo::readCover(subfolder);
-        if (!picture.isValid())
+        auto picture = PresetFolderInfo::readCover(subfolder, {tileWidth, tileHeight}, &budget);
+        const bool hasCover = picture.isValid();
+        if (!hasCover)
             picture = missingCoverPicture();
         const auto tag =
             tagGenerator != nullptr ? tagGenerator->getPackageTagStringForFileOrDirectory(subfolder) : juce::String();
@@ -78,9 +83,10 @@ int PackageBrowserComponent::initAndReturnHeight(const juce::File& folder, TagGe
         // Two folders with one tag share a tile: the later one replaces the earlier.
         if (auto* previous = packageButtons[tag])
             tiles.removeObject(previous);
-        auto* tile = tiles.add(makeTile(picture, tag, info).release());
+        auto* tile = tiles.add(makeTile(picture, tag, info, hasCover ? subfolder : juce::File()).release());
         packageButtons.set(tag, tile);
     }
+    lastBuildCoverBudget = budget;
     resized();
     return heightFor(packageButtons.size());
 }

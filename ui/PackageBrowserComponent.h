@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/PresetFolderInfo.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -9,6 +11,13 @@ class TagGenerator;
 /** The package tiles of the preset browser: one picture tile per direct subfolder of the presets
     folder, headed by a tile for all packages, in two columns. A click on a tile remembers what it
     stands for (package tag, info text, picture) and sends "packageClicked". Message thread only.
+
+    The tiles are built whenever the plug-in window opens, from packages that others made: each
+    tile keeps its cover only at the tile's size, and one build decodes covers of at most
+    `coverPixelsPerBuild` pixels from files of at most `coverBytesPerBuild` bytes in all (a cover
+    beyond that shows the no-cover picture), so that no number or kind of covers holds up the
+    window's opening or fills the memory. A click reads the clicked cover again at the size of
+    the cover view.
 */
 class PackageBrowserComponent : public juce::Component, public juce::ActionBroadcaster
 {
@@ -19,6 +28,10 @@ public:
     static constexpr int tileGapY = 9;
     static constexpr int tileGapX = 9;
     static constexpr int mapSlots = 101;
+    /** What the covers of one build may cost: the pixels decoded (in all, whatever size they are
+        shown at) and the bytes of the cover files read. */
+    static constexpr juce::int64 coverPixelsPerBuild = 32 * 1024 * 1024;
+    static constexpr juce::int64 coverBytesPerBuild = 64 * 1024 * 1024;
 
     PackageBrowserComponent();
     ~PackageBrowserComponent() override;
@@ -40,6 +53,8 @@ public:
     juce::String selectedPackageInfo;
     juce::Image selectedPackageImage;
     std::unique_ptr<juce::ImageButton> allPackagesButton;
+    /** What reading the covers cost in the last build. */
+    PresetFolderInfo::Budget lastBuildCoverBudget;
 
     /** The embedded pictures of the all-packages tile and of a package without cover. */
     static juce::Image allPackagesPicture();
@@ -47,8 +62,10 @@ public:
 
 private:
     juce::OwnedArray<juce::ImageButton> tiles;
+    /** A tile showing `picture`; its click selects the cover of `coverFolder` at the cover view's
+        size (the picture itself when `coverFolder` is none or its cover cannot be read). */
     std::unique_ptr<juce::ImageButton> makeTile(const juce::Image& picture, const juce::String& tag,
-                                                const juce::String& info);
+                                                const juce::String& info, const juce::File& coverFolder);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PackageBrowserComponent)
 };

@@ -1,11 +1,17 @@
-// Covers and info texts of preset folders: the fall-back to the folder above, and the limits that
-// keep a package from outside from decoding a huge picture or reading a huge text.
+// Covers and info texts of preset folders: the fall-back to the folder above, the limits that
+// keep a package from outside from decoding a huge picture or reading a huge text, the scaling of
+// a cover to the size it is shown at, and the hostile covers that must cost no more than a few
+// small pictures.
 
 #include "app/PresetFolderInfo.h"
+#include "support/CraftedPng.h"
 
 #include <gtest/gtest.h>
 
+#include <png.h>
 #include <zlib.h>
+
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,6 +75,49 @@ namespace
         for (int i = 0; i < 4; ++i)
             bytes[29 + i] = (juce::uint8)(crc >> (24 - 8 * i));
         return png;
+    }
+
+    /** The image as a PNG of 8-bit RGBA written by the system's PNG library, interlaced or not. */
+    juce::MemoryBlock encodedByLibpng(const juce::Image& image, bool interlaced)
+    {
+        juce::MemoryBlock out;
+        auto* png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        auto* info = png_create_info_struct(png);
+        png_set_write_fn(
+            png, &out,
+            [](png_structp p, png_bytep data, size_t size)
+            { static_cast<juce::MemoryBlock*>(png_get_io_ptr(p))->append(data, size); },
+            nullptr);
+        const auto width = (png_uint_32) image.getWidth();
+        const auto height = (png_uint_32) image.getHeight();
+        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA,
+                     interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        std::vector<png_byte> pixels((size_t) width * height * 4);
+        std::vector<png_bytep> rows(height);
+        for (png_uint_32 y = 0; y < height; ++y)
+        {
+            rows[y] = pixels.data() + (size_t) y * width * 4;
+            for (png_uint_32 x = 0; x < width; ++x)
+            {
+                const auto colour = image.getPixelAt((int) x, (int) y);
+                const png_byte rgba[] = {colour.getRed(), colour.getGreen(), colour.getBlue(), colour.getAlpha()};
+                std::memcpy(rows[y] + x * 4, rgba, 4);
+            }
+        }
+        png_write_image(png, rows.data());
+        png_write_end(png, nullptr);
+        png_destroy_write_struct(&png, &info);
+        return out;
+    }
+
+    void expectSamePixels(const juce::Image& a, const juce::Image& b)
+    {
+        ASSERT_EQ(a.getBounds(), b.getBounds());
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                ASSERT_EQ(a.getPixelAt(x, y), b.getPixelAt(x, y)) << x << ", " << y;
     }
 }
 
@@ -168,4 +217,153 @@ TEST_F(PresetFolderInfoTest, onlyRegularFilesAreReadAsCoverOrInfo)
         symlink(root.getChildFile("elsewhere.png").getFullPathName().toRawUTF8(), cover.getFullPathName().toRawUTF8()),
         0);
     EXPECT_EQ(PresetFolderInfo::readCover(package).getWidth(), 5);
+}
+
+TEST_F(PresetFolderInfoTest, aCoverIsDecodedStraightToTheSizeItIsShownAt)
+{
+    // Left half: black and white pixels in a checkerboard; right half: red; bottom right corner:
+    // white pixels next to fully transparent ones.
+    juce::Image picture(juce::Image::ARGB, 300, 150, true);
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 300; ++x)
+            picture.setPixelAt(x, y,
+                               x < 150            ? ((x + y) % 2 == 0 ? juce::Colours::black : juce::Colours::white)
+                               : y < 100          ? juce::Colours::red
+                               : (x + y) % 2 == 0 ? juce::Colours::white
+                                                  : juce::Colours::transparentBlack);
+    const auto png = encodedByLibpng(picture, false);
+
+    const auto tile = PresetFolderInfo::decodeCover(png.getData(), png.getSize(), {150, 77});
+    ASSERT_EQ(tile.getBounds(), juce::Rectangle<int>(150, 75)) << "halved, in proportion";
+    const auto checker = tile.getPixelAt(30, 30);
+    EXPECT_NEAR(checker.getRed(), 128, 1);
+    EXPECT_EQ(checker.getAlpha(), 255);
+    EXPECT_EQ(tile.getPixelAt(100, 30), juce::Colours::red);
+    // Transparent pixels do not darken their neighbours: half covered, all white.
+    const auto edge = tile.getPixelAt(140, 70);
+    EXPECT_NEAR(edge.getAlpha(), 128, 1);
+    EXPECT_EQ(edge.getRed(), 255);
+    EXPECT_EQ(edge.getBlue(), 255);
+
+    // Never larger than the picture; the default is the cover view's size.
+    EXPECT_EQ(PresetFolderInfo::decodeCover(png.getData(), png.getSize(), {1000, 1000}).getBounds(),
+              juce::Rectangle<int>(300, 150));
+    EXPECT_EQ(PresetFolderInfo::decodeCover(png.getData(), png.getSize()).getBounds(), juce::Rectangle<int>(300, 150));
+    EXPECT_EQ(PresetFolderInfo::decodeCover(png.getData(), png.getSize(), {1, 1}).getBounds(),
+              juce::Rectangle<int>(1, 1));
+    const auto wide = encodedByLibpng(juce::Image(juce::Image::ARGB, 4000, 2, true), false);
+    EXPECT_EQ(PresetFolderInfo::decodeCover(wide.getData(), wide.getSize()).getBounds(),
+              juce::Rectangle<int>(PresetFolderInfo::shownCoverWidth, 1));
+}
+
+TEST_F(PresetFolderInfoTest, anInterlacedCoverGivesTheSamePixelsAsAPlainOne)
+{
+    juce::Image picture(juce::Image::ARGB, 37, 23, true);
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+            picture.setPixelAt(x, y,
+                               juce::Colour((juce::uint8)(x * 7), (juce::uint8)(y * 11), (juce::uint8)((x + y) * 5),
+                                            (juce::uint8)((x * y) % 3 == 0 ? 255 : x * 9)));
+    const auto plain = encodedByLibpng(picture, false);
+    const auto interlaced = encodedByLibpng(picture, true);
+    ASSERT_NE(plain, interlaced);
+    for (const auto size : {juce::Point<int>(37, 23), juce::Point<int>(10, 10), juce::Point<int>(1, 1)})
+    {
+        SCOPED_TRACE(size.toString());
+        expectSamePixels(PresetFolderInfo::decodeCover(plain.getData(), plain.getSize(), size),
+                         PresetFolderInfo::decodeCover(interlaced.getData(), interlaced.getSize(), size));
+    }
+    const auto full = PresetFolderInfo::decodeCover(interlaced.getData(), interlaced.getSize());
+    EXPECT_EQ(full.getPixelAt(36, 21), picture.getPixelAt(36, 21));
+    EXPECT_EQ(full.getPixelAt(5, 22), picture.getPixelAt(5, 22));
+}
+
+TEST_F(PresetFolderInfoTest, theAreaOfACoverAndTheBudgetOfAllCoversAreBounded)
+{
+    namespace crafted = testing_support::crafted_png;
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+    } tooLarge[] = {
+        {"4096 x 4096 in 2 KB", crafted::blackOneBitGrey(4096, 4096)},
+        {"1025 x 4096: each side allowed, not the area", crafted::blackOneBitGrey(1025, 4096)},
+        {"4097 x 1", crafted::blackOneBitGrey(4097, 1)},
+    };
+    for (const auto& c : tooLarge)
+    {
+        PresetFolderInfo::Budget budget{PresetFolderInfo::maxCoverPixels * 100, 1 << 30};
+        EXPECT_FALSE(PresetFolderInfo::decodeCover(c.bytes.getData(), c.bytes.getSize(), {150, 77}, &budget).isValid())
+            << c.what;
+        EXPECT_EQ(budget.pixelsDecoded, 0) << c.what;
+    }
+
+    // Pixels count whole, before decoding, whatever size the picture is scaled to.
+    const auto tenByTen = crafted::uniformRgb(10, 10, 1, 2, 3);
+    PresetFolderInfo::Budget budget{150, 1 << 30};
+    EXPECT_EQ(PresetFolderInfo::decodeCover(tenByTen.getData(), tenByTen.getSize(), {2, 2}, &budget).getBounds(),
+              juce::Rectangle<int>(2, 2));
+    EXPECT_EQ(budget.pixelsDecoded, 100);
+    EXPECT_EQ(budget.pixelsLeft, 50);
+    EXPECT_FALSE(PresetFolderInfo::decodeCover(tenByTen.getData(), tenByTen.getSize(), {2, 2}, &budget).isValid());
+    EXPECT_EQ(budget.pixelsDecoded, 100);
+
+    // A cover file larger than the bytes left is not read at all.
+    const auto cover = package.getChildFile("cover.png");
+    ASSERT_TRUE(cover.replaceWithData(tenByTen.getData(), tenByTen.getSize()));
+    PresetFolderInfo::Budget fewBytes{1000, (juce::int64) tenByTen.getSize() - 1};
+    EXPECT_FALSE(PresetFolderInfo::readCover(package, {10, 10}, &fewBytes).isValid());
+    EXPECT_EQ(fewBytes.bytesRead, 0);
+    PresetFolderInfo::Budget enoughBytes{1000, (juce::int64) tenByTen.getSize()};
+    EXPECT_TRUE(PresetFolderInfo::readCover(package, {10, 10}, &enoughBytes).isValid());
+    EXPECT_EQ(enoughBytes.bytesRead, (juce::int64) tenByTen.getSize());
+    EXPECT_EQ(enoughBytes.bytesLeft, 0);
+}
+
+TEST_F(PresetFolderInfoTest, floodsAroundThePixelsCostNothingAndHideNoPicture)
+{
+    namespace crafted = testing_support::crafted_png;
+    const juce::MemoryBlock text("Comment\0a line of text", 22);
+    juce::MemoryBlock internationalText("Title\0\0\0en\0Title\0words", 22);
+    juce::MemoryBlock suggestedPalette("many\0\x08", 6); // name, 8-bit entries of red, green, blue, alpha, frequency
+    for (int i = 0; i < 256; ++i)
+    {
+        const juce::uint8 entry[] = {(juce::uint8) i, 0, 0, 255, 0, 1};
+        suggestedPalette.append(entry, sizeof(entry));
+    }
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+    } cases[] = {
+        {"5,000 text chunks", crafted::uniformRgb(8, 8, 40, 50, 60, crafted::repeatedChunk("tEXt", text, 5000))},
+        {"2,000 international text chunks",
+         crafted::uniformRgb(8, 8, 40, 50, 60, crafted::repeatedChunk("iTXt", internationalText, 2000))},
+        {"a compressed text of 16 MB", crafted::uniformRgb(8, 8, 40, 50, 60, crafted::compressedTextOf(16))},
+        {"1,000 suggested palettes",
+         crafted::uniformRgb(8, 8, 40, 50, 60, crafted::repeatedChunk("sPLT", suggestedPalette, 1000))},
+        {"pixels in 1-byte data chunks, 50 empty ones after each", crafted::inTinyDataChunks(8, 40, 50, 60, 50)},
+        {"a stream of 64 MB after the rows, damaged at its end", crafted::withTrailingStream(8, 40, 50, 60, 64, true)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PresetFolderInfo::Budget budget{1000, 1 << 30};
+        const auto picture = PresetFolderInfo::decodeCover(c.bytes.getData(), c.bytes.getSize(), {150, 77}, &budget);
+        ASSERT_EQ(picture.getBounds(), juce::Rectangle<int>(8, 8));
+        EXPECT_EQ(picture.getPixelAt(3, 5), juce::Colour(40, 50, 60));
+        EXPECT_EQ(budget.pixelsDecoded, 64);
+    }
+
+    // The decoder stops at the last row: of a stream going on for 64 MB it reads a few hundred bytes.
+    const auto trailing = crafted::withTrailingStream(8, 40, 50, 60, 64, false);
+    PresetFolderInfo::Budget budget{1000, 1 << 30};
+    ASSERT_TRUE(PresetFolderInfo::decodeCover(trailing.getData(), trailing.getSize(), {150, 77}, &budget).isValid());
+    EXPECT_GT(trailing.getSize(), 60u * 1024u);
+    EXPECT_LT(budget.bytesDecoded, 1024);
+
+    // Rows cut short are no picture, however many chunks come before them.
+    const auto whole = crafted::uniformRgb(8, 8, 40, 50, 60, crafted::repeatedChunk("tEXt", text, 100));
+    const juce::MemoryBlock cutShort(whole.getData(), whole.getSize() - 30);
+    EXPECT_FALSE(PresetFolderInfo::decodeCover(cutShort.getData(), cutShort.getSize()).isValid());
 }

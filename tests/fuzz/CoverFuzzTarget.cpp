@@ -1,8 +1,11 @@
-// Fuzz target: the picture a preset package brings as its cover. Whatever the bytes, decoding
-// returns (no cover, or a picture within the size limit), and a picture it gives is whole: the
-// same bytes decode to the same pixels again.
+// Fuzz target: the picture a preset package brings as its cover, decoded as the package tiles
+// decode it (scaled into a tile, within the budget of one build of the tiles) and as the cover
+// view decodes it. Whatever the bytes, decoding returns (no cover, or a picture no larger than it
+// was asked for, having decoded no more pixels than a cover may have), and a picture it gives is
+// whole: the same bytes decode to the same pixels again.
 
 #include "app/PresetFolderInfo.h"
+#include "ui/PackageBrowserComponent.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,22 +18,36 @@ namespace
         if (!condition)
             std::abort();
     }
+
+    void checkSamePixels(const juce::Image& first, const juce::Image& second)
+    {
+        check(first.getBounds() == second.getBounds());
+        const juce::Image::BitmapData a(first, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData b(second, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < first.getHeight(); ++y)
+            check(std::memcmp(a.getLinePointer(y), b.getLinePointer(y), (size_t) first.getWidth() * 4) == 0);
+    }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const juce::MemoryBlock bytes(data, size);
-    const auto picture = PresetFolderInfo::decodeCover(bytes.getData(), bytes.getSize());
+    const juce::Point<int> tile(PackageBrowserComponent::tileWidth, PackageBrowserComponent::tileHeight);
+    PresetFolderInfo::Budget budget{PackageBrowserComponent::coverPixelsPerBuild,
+                                    PackageBrowserComponent::coverBytesPerBuild};
+    const auto picture = PresetFolderInfo::decodeCover(bytes.getData(), bytes.getSize(), tile, &budget);
+    check(budget.pixelsDecoded <= PresetFolderInfo::maxCoverPixels);
+    check(budget.pixelsLeft == PackageBrowserComponent::coverPixelsPerBuild - budget.pixelsDecoded);
+    check(budget.bytesDecoded <= (juce::int64) size);
+    const auto shown = PresetFolderInfo::decodeCover(bytes.getData(), bytes.getSize());
+    check(picture.isValid() == shown.isValid());
     if (!picture.isValid())
         return 0;
 
-    check(picture.getWidth() > 0 && picture.getWidth() <= PresetFolderInfo::maxCoverSide);
-    check(picture.getHeight() > 0 && picture.getHeight() <= PresetFolderInfo::maxCoverSide);
-    const auto again = PresetFolderInfo::decodeCover(bytes.getData(), bytes.getSize());
-    check(again.getBounds() == picture.getBounds());
-    const juce::Image::BitmapData first(picture, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData second(again, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < picture.getHeight(); ++y)
-        check(std::memcmp(first.getLinePointer(y), second.getLinePointer(y), (size_t) picture.getWidth() * 4) == 0);
+    check(picture.getWidth() > 0 && picture.getWidth() <= tile.x);
+    check(picture.getHeight() > 0 && picture.getHeight() <= tile.y);
+    check(shown.getWidth() <= PresetFolderInfo::shownCoverWidth);
+    check(shown.getHeight() <= PresetFolderInfo::shownCoverHeight);
+    checkSamePixels(picture, PresetFolderInfo::decodeCover(bytes.getData(), bytes.getSize(), tile));
     return 0;
 }

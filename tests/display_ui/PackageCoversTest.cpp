@@ -1,0 +1,166 @@
+// Covers of packages that others made, met where the user meets them: the package is imported
+// into the presets folder, then the plug-in window opens and builds its package tiles. However
+// many covers there are, however large they say they are and whatever follows their pixels, the
+// window opens with a picture no larger than its tile in each tile (or the no-cover picture), and
+// the opening decodes a bounded number of pixels and reads a cover only up to its last row.
+
+#include "app/PluginModel.h"
+#include "app/PresetFolderInfo.h"
+#include "persistence/PackageImport.h"
+#include "persistence/TagBrowserDataModel.h"
+#include "support/CraftedPng.h"
+#include "support/FakeFirstStartDialog.h"
+#include "support/FakeUserDialogs.h"
+#include "support/MessagePump.h"
+#include "support/StubAudioProcessor.h"
+#include "ui/PentaroAudioProcessorEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace crafted = testing_support::crafted_png;
+
+namespace
+{
+    struct PackageCovers : ::testing::Test
+    {
+        testing_support::FakeUserDialogs dialogs;
+        testing_support::FakeFirstStartDialog firstStartDialog;
+        testing_support::StubAudioProcessor processor;
+        PluginModel model;
+        const juce::File presets = model.tagBrowserDataModel->getBaseDirectory();
+
+        // The presets folder is the account's own: other tests of the program find it as it was.
+        void SetUp() override { removePackages(); }
+        void TearDown() override
+        {
+            testing_support::pumpPendingMessages();
+            removePackages();
+        }
+
+        /** Imports the package as the "+" button of the preset browser does. */
+        void import(const juce::MemoryBlock& zip)
+        {
+            const auto file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("package.zip");
+            ASSERT_TRUE(file.replaceWithData(zip.getData(), zip.getSize()));
+            const auto result = PackageImport::unpack(file, presets);
+            ASSERT_TRUE(result.complete) << result.message;
+        }
+
+        void removePackages()
+        {
+            for (const auto& folder : presets.findChildFiles(juce::File::findDirectories, false))
+                ASSERT_TRUE(folder.deleteRecursively());
+        }
+
+        std::unique_ptr<PentaroAudioProcessorEditor> openWindow()
+        {
+            auto editor = std::make_unique<PentaroAudioProcessorEditor>(processor, model);
+            testing_support::pumpPendingMessages();
+            return editor;
+        }
+
+        static PackageBrowserComponent& packagesIn(PentaroAudioProcessorEditor& editor)
+        {
+            return editor.getFullScreenComponent().mainScreen.presetsComponent.tagBrowser.packageBrowser;
+        }
+    };
+
+    bool showsNoCover(const juce::ImageButton& tile)
+    {
+        return tile.getNormalImage() == PackageBrowserComponent::missingCoverPicture();
+    }
+}
+
+TEST_F(PackageCovers, manyHugeCoversOpenTheWindowWithPicturesNoLargerThanTheirTiles)
+{
+    const struct
+    {
+        const char* what;
+        int folders;
+        juce::uint32 side;
+        /** Covers the window's opening decodes: none beyond the largest picture a cover may be,
+            and of those only what the opening's budget holds. */
+        int decoded;
+    } cases[] = {
+        {"4096 x 4096, one bit per pixel: 64 MB each in full", 200, 4096, 0},
+        {"2048 x 2048, the largest a cover may be", 24, 2048,
+         (int) (PackageBrowserComponent::coverPixelsPerBuild / (2048 * 2048))},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        removePackages();
+        const auto zip = crafted::packageOfCovers(c.folders, crafted::blackOneBitGrey(c.side, c.side));
+        EXPECT_LT(zip.getSize(), 600u * 1024u) << "a small package";
+        import(zip);
+
+        auto editor = openWindow();
+        auto& packages = packagesIn(*editor);
+        ASSERT_EQ(packages.packageButtons.size(), c.folders);
+        int decoded = 0;
+        juce::ImageButton* decodedTile = nullptr;
+        for (juce::HashMap<juce::String, juce::ImageButton*>::Iterator it(packages.packageButtons); it.next();)
+        {
+            auto& tile = *it.getValue();
+            if (showsNoCover(tile))
+                continue;
+            ++decoded;
+            decodedTile = &tile;
+            const auto picture = tile.getNormalImage();
+            EXPECT_EQ(picture.getBounds(),
+                      juce::Rectangle<int>(PackageBrowserComponent::tileHeight, PackageBrowserComponent::tileHeight))
+                << "square, scaled into the tile";
+            EXPECT_EQ(picture.getPixelAt(40, 40), juce::Colours::black);
+        }
+        EXPECT_EQ(decoded, c.decoded);
+        const auto& cost = packages.lastBuildCoverBudget;
+        EXPECT_EQ(cost.pixelsDecoded, (juce::int64) c.decoded * c.side * c.side);
+        EXPECT_LE(cost.pixelsDecoded, PackageBrowserComponent::coverPixelsPerBuild);
+        EXPECT_LE(cost.bytesRead, (juce::int64) c.folders * 4096);
+
+        // A click shows the cover larger, still within the cover view.
+        if (decodedTile != nullptr)
+        {
+            decodedTile->triggerClick();
+            testing_support::pumpPendingMessages();
+            EXPECT_EQ(packages.selectedPackageImage.getBounds(),
+                      juce::Rectangle<int>(PresetFolderInfo::shownCoverHeight, PresetFolderInfo::shownCoverHeight));
+        }
+    }
+}
+
+TEST_F(PackageCovers, aCoverIsReadOnlyUpToItsLastRow)
+{
+    // Two 8 x 8 covers whose compressed streams go on for 64 MB of zeros after the pixels; the
+    // second one's last chunk is damaged, and it has no end chunk. Neither is looked at past its
+    // rows: both show their pixels, and the decoder goes through a few hundred of their bytes.
+    const auto bomb = crafted::withTrailingStream(8, 200, 100, 50, 64, false);
+    const auto damaged = crafted::withTrailingStream(8, 10, 20, 30, 64, true);
+    import(crafted::zipOf({{"Bomb/cover.png", bomb}, { "Damaged/cover.png", damaged }}));
+
+    auto editor = openWindow();
+    auto& packages = packagesIn(*editor);
+    const struct
+    {
+        const char* folder;
+        juce::Colour colour;
+    } cases[] = {{"Bomb", juce::Colour(200, 100, 50)}, {"Damaged", juce::Colour(10, 20, 30)}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.folder);
+        auto* tile =
+            packages.packageButtons[model.tagBrowserDataModel->getTagGenerator()->getPackageTagStringForFileOrDirectory(
+                presets.getChildFile(c.folder))];
+        ASSERT_NE(tile, nullptr);
+        const auto picture = tile->getNormalImage();
+        EXPECT_EQ(picture.getBounds(), juce::Rectangle<int>(8, 8));
+        EXPECT_EQ(picture.getPixelAt(7, 7), c.colour);
+    }
+    const auto& cost = packages.lastBuildCoverBudget;
+    EXPECT_EQ(cost.bytesRead, (juce::int64)(bomb.getSize() + damaged.getSize()));
+    EXPECT_GT(cost.bytesRead, 100 * 1024);
+    EXPECT_LT(cost.bytesDecoded, 1024);
+    EXPECT_EQ(cost.pixelsDecoded, 2 * 8 * 8);
+}
