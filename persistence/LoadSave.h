@@ -92,16 +92,19 @@ public:
         processing instructions other than the leading XML declaration. Any thread. */
     static std::unique_ptr<juce::XmlElement> parseXmlDocument(const juce::String& text, juce::String& error);
 
-    /** Largest state chunk (in UTF-8 bytes of its text) that parseStateChunk reads: twelve full
-        pages. */
+    /** Largest page-engine state chunk (in UTF-8 bytes of its text) that parseStateChunk reads:
+        twelve full pages, each as large as a page file may be. */
     static constexpr size_t maxStateChunkBytes = numberOfStatePages * maxXmlDocumentBytes;
 
     /** Reads a state chunk that the host hands back, in the framework's binary XML form (as
         juce::AudioProcessor::copyXmlToBinary writes it), with the same checks as
-        parseXmlDocument. Null for data of another form, cut short or unreadable; the caller then
-        ignores the state. Use it in place of juce::AudioProcessor::getXmlFromBinary, whose parser
-        a hostile chunk could crash. Any thread. */
-    static std::unique_ptr<juce::XmlElement> parseStateChunk(const void* data, size_t sizeInBytes);
+        parseXmlDocument. Null for data of another form, cut short or unreadable, and for a text
+        beyond `maxTextBytes` (the most a state of the flavour can hold), which is refused before
+        any of it is looked at; the caller then ignores the state. Use it in place of
+        juce::AudioProcessor::getXmlFromBinary, whose parser a hostile chunk could crash. Any
+        thread. */
+    static std::unique_ptr<juce::XmlElement> parseStateChunk(const void* data, size_t sizeInBytes,
+                                                             size_t maxTextBytes = maxStateChunkBytes);
 
     /** Text read from outside (files, clipboard, containers) in the framework's canonical
         UTF-8. The framework's own reading accepts over-long byte sequences that its string

@@ -18,11 +18,33 @@ public:
         cutShort
     };
 
+    /** How a read ended. */
+    enum class Outcome
+    {
+        read,
+        /** No file by that name, or a folder. */
+        missing,
+        /** A named pipe, a device, a socket, or a link to one. */
+        notRegular,
+        /** More than the limit, counted while reading: also a file that claims a size of 0 and
+            streams without end (a link into /proc). */
+        tooLarge,
+        /** Not permitted, or the disk failed. */
+        unreadable
+    };
+
     /** Reads the whole of `file` into `data` when it is a regular file of at most `maxBytes`
-        (with Longer::cutShort: its first `maxBytes` of any length). False, with `data` empty, for
-        anything else (missing, a folder, a pipe, a device, larger than the limit, unreadable).
-        Any thread (reads the disk). */
+        (with Longer::cutShort: its first `maxBytes` of any length). Anything else leaves `data`
+        empty and says why. Any thread (reads the disk). */
+    static Outcome load(const juce::File& file, size_t maxBytes, juce::MemoryBlock& data,
+                        Longer longer = Longer::refused);
+
+    /** `load`, true when the file was read. */
     static bool read(const juce::File& file, size_t maxBytes, juce::MemoryBlock& data, Longer longer = Longer::refused);
+
+    /** `load` of a text: `text` as juce::File::loadFileAsString decodes it, "" unless read. Any
+        thread (reads the disk). */
+    static Outcome loadText(const juce::File& file, size_t maxBytes, juce::String& text);
 
     /** The text of `file` as juce::File::loadFileAsString decodes it, read by `read`; "" when
         that fails. Any thread (reads the disk). */
