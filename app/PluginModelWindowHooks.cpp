@@ -164,9 +164,10 @@ void PluginModel::showFirstStartDialog()
         return;
     }
     const auto pictureFile = LoadSave::dataDirectory().getChildFile(firstStartPictureFileName);
-    if (!pictureFile.existsAsFile() || firstStartDialog != nullptr)
+    juce::MemoryBlock pictureData;
+    if (firstStartDialog != nullptr || !RegularFile::read(pictureFile, maxFirstStartPictureBytes, pictureData))
         return;
-    const auto picture = juce::ImageFileFormat::loadFrom(pictureFile);
+    const auto picture = juce::ImageFileFormat::loadFrom(pictureData.getData(), pictureData.getSize());
     if (!picture.isValid())
         return; // an unreadable picture is treated like a missing one: a dialog without it says nothing
 

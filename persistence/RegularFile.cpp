@@ -175,6 +175,13 @@ juce::String RegularFile::readText(const juce::File& file, size_t maxBytes)
     return text;
 }
 
+bool RegularFile::isRegularFile(const juce::File& file)
+{
+    struct stat status;
+    return file.getFullPathName().isNotEmpty() && stat(file.getFullPathName().toRawUTF8(), &status) == 0 &&
+           S_ISREG(status.st_mode);
+}
+
 juce::Array<juce::File> RegularFile::findFiles(const juce::File& folder, const juce::String& wildcard, bool ignoreCase)
 {
     Walk walk;

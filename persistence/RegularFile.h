@@ -50,6 +50,11 @@ public:
         that fails. Any thread (reads the disk). */
     static juce::String readText(const juce::File& file, size_t maxBytes);
 
+    /** True when `file` names a regular file, or a link to one, for readers outside this class
+        that open files by their names (the file may change before they do). Any thread (reads
+        the disk). */
+    static bool isRegularFile(const juce::File& file);
+
     /** Every regular file in `folder` and its subfolders whose name matches `wildcard` (ignoring
         case or not), each file once however many links lead to it and each folder visited once, so
         that links that lead back into the tree neither repeat files nor loop. Files reached
