@@ -526,9 +526,9 @@ public:
     static constexpr juce::int64 maxOdxFileBytes = 8 * 1024 * 1024;
     /** The reason shown for a chosen file beyond its limit (maxOdxFileBytes for a container,
         LoadSave::maxXmlDocumentBytes for a page or a pattern), counted while reading. */
-    static constexpr const char* fileTooLargeMessage = "The file is too large.";
+    static constexpr const char* fileTooLargeMessage = LoadSave::fileTooLargeMessage;
     /** The reason shown for a named pipe, a device or a link to one under a file's name. */
-    static constexpr const char* notAFileMessage = "This is not a file that can be read.";
+    static constexpr const char* notAFileMessage = LoadSave::notAFileMessage;
 
     /** Copies `page` as page XML text, preset name included, with `pageIndex` as its index (-1:
         the current page number) into `pageBackupClipboard` when `toBackupSlot` is set, otherwise

@@ -43,6 +43,10 @@ public:
     static constexpr int numberOfStatePages = 12;
 
     static constexpr const char* notCompatibleMessage = "File format not compatible.";
+    /** The reasons for a file refused before it is read (RegularFile): beyond its reader's
+        limit, counted while reading, or a named pipe, a device or a link to one. */
+    static constexpr const char* fileTooLargeMessage = "The file is too large.";
+    static constexpr const char* notAFileMessage = "This is not a file that can be read.";
     static constexpr const char* newerVersionMessage =
         "The file was saved with a newer version. Please do an update to be able to load the file.";
 
@@ -75,8 +79,8 @@ public:
     bool setPatternModelFromXml(PatternModel* pattern, const juce::XmlElement& xml, bool stepsOnly, bool withChannel);
 
     /** Parses `file` (parseXmlDocument) and loads it with setPageModelFromXml. A file that
-        cannot be read or parsed gives false with the reason in `lastErrorMessage` and leaves the
-        page unchanged. Message thread. */
+        cannot be read or parsed gives false with the reason in `lastErrorMessage` (a file too
+        large or no regular file says so) and leaves the page unchanged. Message thread. */
     bool setPageModelFromFile(PageModel* page, const juce::File& file, bool withPageSettings, bool withChannels);
 
     /** Largest XML document (in UTF-8 bytes) that parseXmlDocument reads; a full page with 30

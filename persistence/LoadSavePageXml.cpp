@@ -419,10 +419,13 @@ std::unique_ptr<juce::XmlElement> LoadSave::parseStateChunk(const void* data, si
 bool LoadSave::setPageModelFromFile(PageModel* page, const juce::File& file, bool withPageSettings, bool withChannels)
 {
     juce::MemoryBlock data;
-    if (!RegularFile::read(file, maxXmlDocumentBytes, data))
+    switch (RegularFile::load(file, maxXmlDocumentBytes, data))
     {
-        setLastError(notCompatibleMessage);
-        return false;
+        case RegularFile::Outcome::read: break;
+        case RegularFile::Outcome::tooLarge: setLastError(fileTooLargeMessage); return false;
+        case RegularFile::Outcome::notRegular: setLastError(notAFileMessage); return false;
+        case RegularFile::Outcome::missing:
+        case RegularFile::Outcome::unreadable: setLastError(notCompatibleMessage); return false;
     }
 
     juce::String reason;
