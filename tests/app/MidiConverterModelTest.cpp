@@ -281,6 +281,8 @@ TEST_F(ConverterFixture, failedLoadsShowTheirAlertAndLeaveTheModelAsItWas)
     }
     testing_support::pumpPendingMessages();
     EXPECT_TRUE(recorder.messages.isEmpty());
+    for (const char* name : {"pipe.mid", "zero.mid", "pagemap.mid"})
+        folder.getChildFile(name).deleteFile();
 }
 
 TEST_F(ConverterFixture, aTrackWithoutNoteOffsLoadsWithNoNotesAndTheDefaultNoteRange)

@@ -540,4 +540,10 @@ TEST_F(PluginModelFileFlowsTest, pipesDevicesAndEndlessFilesUnderAFileNameAreRef
     EXPECT_TRUE(listed->files.contains("pagemap.pge"));
     for (const char* name : {"pipe.pge", "zero.pge", "random.pge"})
         EXPECT_FALSE(listed->files.contains(name)) << name;
+
+    // Later tests of the same process scan these folders.
+    for (const auto& f : files)
+        for (const auto& folder : {LoadSave::presetsDirectory(), LoadSave::patternsDirectory()})
+            for (const char* extension : {".pge", ".odx", ".ptn"})
+                folder.getChildFile(juce::String(f.name) + extension).deleteFile();
 }

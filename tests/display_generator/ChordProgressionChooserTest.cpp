@@ -282,4 +282,5 @@ TEST_F(ChooserFixture, pipesAndDevicesUnderAProgressionsNameAreRefusedWithTheirR
         EXPECT_EQ(generator->currentPageIndex, GeneratorModel::pageChoose);
         EXPECT_EQ(chords().originalMidiFileSequence.getNumEvents(), 0);
     }
+    recentFolder().deleteRecursively();
 }

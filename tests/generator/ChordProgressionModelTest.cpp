@@ -355,6 +355,8 @@ TEST_F(ChordProgressionModelTest, refusedFilesShowTheirAlertAndChangeNothing)
 
     pumpPendingMessages();
     EXPECT_TRUE(messages.messages.isEmpty());
+    for (const char* name : {"pipe.mid", "zero.mid", "pagemap.mid"})
+        folder.getChildFile(name).deleteFile();
 }
 
 TEST_F(ChordProgressionModelTest, aProgressionWithoutFittingScaleWarnsAndKeepsTheScale)

@@ -238,4 +238,5 @@ TEST_F(Library, gainFileOnDisk)
         ASSERT_EQ(target != nullptr ? symlink(target, path) : mkfifo(path, 0644), 0);
         EXPECT_DOUBLE_EQ(SoundFontLibrary::readGain(soundFont), 1.0) << (target != nullptr ? target : "a pipe");
     }
+    gainFile.deleteFile();
 }

@@ -72,6 +72,8 @@ TEST_F(SoundfontSource, missingFileKeepsTheSoundButIsRemembered)
     // Asked for again after another path, A is current again at once, from the cache.
     EXPECT_TRUE(source.loadSoundfont(a));
     EXPECT_EQ(source.getNumberOfLoads(), 1);
+    pipe.deleteFile();
+    zero.deleteFile();
 }
 
 TEST_F(SoundfontSource, soundFontThatDoesNotLoadIsSilentAndTriedAgainLater)

@@ -610,6 +610,7 @@ TEST_F(LoadSavePageXmlTest, pageFileMustBeAPlainXmlDocument)
         EXPECT_FALSE(loadSave.setPageModelFromFile(&page, folder.getChildFile(c.name), true, true)) << c.name;
         EXPECT_EQ(loadSave.lastErrorMessage, c.reason) << c.name;
         EXPECT_EQ(loadSave.getXmlForPageModel(&page, 0, true)->toString(), before) << c.name;
+        folder.getChildFile(c.name).deleteFile();
     }
 
     // Bytes that the framework takes for UTF-8 although they are not canonical: an over-long NUL
