@@ -26,7 +26,7 @@ void ThemeManager::scanThemeNames()
 {
     themeNames.clear();
     // Only regular files: a pipe or a device named like a picture is no theme.
-    for (const auto& file : RegularFile::findFiles(themesFolder, "*.png", true))
+    for (const auto& file : RegularFile::findFiles(themesFolder, "*.png", false))
         themeNames.add(file.getFileNameWithoutExtension());
 }
 
