@@ -4,6 +4,7 @@
 #include "app/UserDialogs.h"
 #include "core/MidiTools.h"
 #include "core/PatternModel.h"
+#include "persistence/RegularFile.h"
 
 #include <algorithm>
 #include <vector>
@@ -42,7 +43,11 @@ void MidiConverterModel::showLoadError(const juce::String& message) const
 void MidiConverterModel::loadMidiFile(const juce::File& file)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
+    // Read with the limit counted while reading: a pipe or a device under the file's name is
+    // neither waited on nor read.
+    juce::MemoryBlock bytes;
+    const auto outcome = RegularFile::load(file, (size_t) maxMidiFileBytes, bytes);
+    if (outcome == RegularFile::Outcome::missing)
     {
         showLoadError("File not available: " + file.getFullPathName());
         return;
@@ -50,8 +55,9 @@ void MidiConverterModel::loadMidiFile(const juce::File& file)
 
     juce::MidiFile midiFile;
     {
-        juce::FileInputStream stream(file);
-        if (!stream.openedOk() || !midiFile.readFrom(stream, true))
+        juce::MemoryInputStream stream(bytes, false);
+        // The note track is paired below, in one pass (see MidiTools::updateMatchedPairs).
+        if (outcome != RegularFile::Outcome::read || !midiFile.readFrom(stream, false))
         {
             showLoadError("Couldn't load MIDI file!");
             return;
@@ -128,7 +134,9 @@ void MidiConverterModel::loadMidiFile(const juce::File& file)
     for (auto* group : groups)
         group->resetGroup();
 
-    for (auto* holder : *noteTrack)
+    juce::MidiMessageSequence pairedTrack(*noteTrack);
+    MidiTools::updateMatchedPairs(pairedTrack);
+    for (auto* holder : pairedTrack)
     {
         const auto& message = holder->message;
         if (!message.isNoteOn() || holder->noteOffObject == nullptr)

@@ -29,6 +29,8 @@ public:
     /** A file longer than this (in system ticks, about 87 hours at 120 bpm) is refused; it keeps
         every range computation far inside int. */
     static constexpr juce::int64 maxFileLengthInTicks = 1 << 26;
+    /** Largest MIDI file read, in bytes (a few hundred thousand notes). */
+    static constexpr juce::int64 maxMidiFileBytes = 4 * 1024 * 1024;
 
     /** `pluginModel` is not stored. Message thread. */
     explicit MidiConverterModel(PluginModel* pluginModel);

@@ -223,6 +223,12 @@ public:
     /** The example chord progression offered by the first-start dialog: product folder / "data" /
         "chord progressions" / the variable "demoFileName" (or "fileNotFound"). Message thread. */
     juce::File getExampleChordProgressionFile() const;
+    /** Largest example file read: above the longest ".cps" text a progression can have (two
+        texts of 100,000 events of at most 16 bytes each, ChordProgressionFiles::maxFileBytes);
+        the shipped one takes a few hundred bytes. */
+    static constexpr size_t maxExampleFileBytes = 4 * 1024 * 1024;
+    /** Largest first-start picture read, in bytes (the shipped one is a window-sized PNG). */
+    static constexpr size_t maxFirstStartPictureBytes = 8 * 1024 * 1024;
 
     /** Hands `pattern` to the MIDI converter and makes the editor's converter view visible.
         Nothing happens without an editor with a converter view, without a converter or without a
@@ -518,8 +524,11 @@ public:
 
     /** Largest ".odx" file (in bytes) that the page load imports. */
     static constexpr juce::int64 maxOdxFileBytes = 8 * 1024 * 1024;
-    /** The reason shown for a larger one. */
-    static constexpr const char* fileTooLargeMessage = "The file is too large.";
+    /** The reason shown for a chosen file beyond its limit (maxOdxFileBytes for a container,
+        LoadSave::maxXmlDocumentBytes for a page or a pattern), counted while reading. */
+    static constexpr const char* fileTooLargeMessage = LoadSave::fileTooLargeMessage;
+    /** The reason shown for a named pipe, a device or a link to one under a file's name. */
+    static constexpr const char* notAFileMessage = LoadSave::notAFileMessage;
 
     /** Copies `page` as page XML text, preset name included, with `pageIndex` as its index (-1:
         the current page number) into `pageBackupClipboard` when `toBackupSlot` is set, otherwise
@@ -537,8 +546,9 @@ public:
     void loadPage(PageModel* page, int unusedIndex);
 
     /** Loads the page file at `fullPath` into `page` without its page-wide settings, notifies the
-        host, and shows "Attention" with the reason when the file was refused. A missing or
-        unparsable file does nothing. Returns true when the page was loaded. Message thread. */
+        host, and shows "Attention" with the reason when the file was refused, was too large or
+        was no regular file (a pipe, a device). A missing, unreadable or unparsable file does
+        nothing. Returns true when the page was loaded. Message thread. */
     bool loadPageFromFilename(PageModel* page, const juce::String& fullPath);
 
     /** Takes `page` as page XML now (no preset name; `pageIndex` -1: the current page number) and
@@ -564,8 +574,9 @@ public:
     void savePattern(PatternModel* pattern);
 
     /** Opens "Choose a file to open..." on the patterns folder for "*.ptn" and loads the chosen
-        file's length and steps into `pattern`; a refused file shows "Attention" with the reason, a
-        missing or unparsable one does nothing. Message thread. */
+        file's length and steps into `pattern`; a refused file, one too large or one that is no
+        regular file shows "Attention" with the reason, a missing, unreadable or unparsable one
+        does nothing. Message thread. */
     void loadPattern(PatternModel* pattern);
 
     /** Page XML document text of the user's page copy; empty at first. */

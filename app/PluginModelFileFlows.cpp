@@ -7,6 +7,7 @@
 #include "app/UserDialogs.h"
 #include "core/BuildFlavour.h"
 #include "persistence/AtomicTextFile.h"
+#include "persistence/RegularFile.h"
 #include "persistence/TagBrowserDataModel.h"
 
 namespace
@@ -22,18 +23,27 @@ namespace
         return chosen.getLocalFile();
     }
 
-    /** Reads a file chosen for loading; "" when it is missing, a folder, unreadable or larger than
-        `maxBytes`. */
-    juce::String readSmallTextFile(const juce::File& file, juce::int64 maxBytes)
+    /** Reads a file chosen for loading with the limit counted while reading; a pipe or a device
+        under its name is neither waited on nor read. "" with the reason for the load alert when
+        the file is too large or no regular file; "" without one when it is missing, a folder or
+        unreadable. */
+    juce::String readChosenFile(const juce::File& file, size_t maxBytes, juce::String& reason)
     {
-        if (!file.existsAsFile() || file.getSize() > maxBytes)
-            return {};
-        return file.loadFileAsString();
+        juce::String text;
+        switch (RegularFile::loadText(file, maxBytes, text))
+        {
+            case RegularFile::Outcome::tooLarge: reason = PluginModel::fileTooLargeMessage; break;
+            case RegularFile::Outcome::notRegular: reason = PluginModel::notAFileMessage; break;
+            case RegularFile::Outcome::read:
+            case RegularFile::Outcome::missing:
+            case RegularFile::Outcome::unreadable: break;
+        }
+        return text;
     }
 
-    std::unique_ptr<juce::XmlElement> parseFile(const juce::File& file)
+    std::unique_ptr<juce::XmlElement> parseFile(const juce::File& file, juce::String& reason)
     {
-        const auto text = readSmallTextFile(file, (juce::int64) LoadSave::maxXmlDocumentBytes);
+        const auto text = readChosenFile(file, LoadSave::maxXmlDocumentBytes, reason);
         if (text.isEmpty())
             return nullptr;
         juce::String error;
@@ -45,6 +55,16 @@ namespace
         if (reason.isNotEmpty())
             UserDialogs::get().showNotice(UserDialogs::Icon::none, "Attention",
                                           "Couldn't load file. Reason:\n" + reason);
+    }
+
+    /** A file refused before it was read: the reason becomes the loader's last error and shows
+        in the load alert. No reason (a file missing or unparsable) shows nothing. */
+    void showReadRefusal(LoadSave& loadSave, const juce::String& reason)
+    {
+        if (reason.isEmpty())
+            return;
+        loadSave.lastErrorMessage = reason;
+        showLoadAlert(reason);
     }
 
     void showSaveAlert(const juce::File& file)
@@ -118,16 +138,11 @@ void PluginModel::loadChosenPageFile(PageModel* page, const juce::URL& chosen)
 
     if (path.toLowerCase().endsWith("odx"))
     {
-        if (!file.existsAsFile())
-            return;
-        if (file.getSize() > maxOdxFileBytes)
-        {
-            loadSave->lastErrorMessage = fileTooLargeMessage;
-            showLoadAlert(loadSave->lastErrorMessage);
-            return;
-        }
-        const auto text = file.loadFileAsString();
-        if (text.isNotEmpty())
+        juce::String reason;
+        const auto text = readChosenFile(file, (size_t) maxOdxFileBytes, reason);
+        if (reason.isNotEmpty())
+            showReadRefusal(*loadSave, reason);
+        else if (text.isNotEmpty())
             DatastringImportFlow::handleOdxString(page, text, true);
         return;
     }
@@ -142,9 +157,13 @@ bool PluginModel::loadPageFromFilename(PageModel* page, const juce::String& full
     if (page == nullptr || !juce::File::isAbsolutePath(fullPath))
         return false;
 
-    const auto xml = parseFile(juce::File(fullPath));
+    juce::String reason;
+    const auto xml = parseFile(juce::File(fullPath), reason);
     if (xml == nullptr)
+    {
+        showReadRefusal(*loadSave, reason);
         return false;
+    }
 
     const bool accepted = loadSave->setPageModelFromXml(page, *xml, false, true);
     informHostAboutChanges();
@@ -254,9 +273,15 @@ void PluginModel::loadPattern(PatternModel* pattern)
         dialogRequest("Choose a file to open...", LoadSave::patternsDirectory(), "*.ptn", FileDialogs::Mode::open),
         [this, pattern](const juce::URL& chosen)
         {
-            const auto xml = parseFile(localFileOf(chosen));
-            if (xml == nullptr || pattern == nullptr)
+            juce::String reason;
+            const auto xml = parseFile(localFileOf(chosen), reason);
+            if (pattern == nullptr)
                 return;
+            if (xml == nullptr)
+            {
+                showReadRefusal(*loadSave, reason);
+                return;
+            }
             if (!loadSave->setPatternModelFromXml(pattern, *xml, true, true))
                 showLoadAlert(loadSave->lastErrorMessage);
         });

@@ -8,6 +8,7 @@
 #include "core/BuildFlavour.h"
 #include "core/Tools.h"
 #include "persistence/LoadSave.h"
+#include "persistence/RegularFile.h"
 
 namespace
 {
@@ -163,9 +164,10 @@ void PluginModel::showFirstStartDialog()
         return;
     }
     const auto pictureFile = LoadSave::dataDirectory().getChildFile(firstStartPictureFileName);
-    if (!pictureFile.existsAsFile() || firstStartDialog != nullptr)
+    juce::MemoryBlock pictureData;
+    if (firstStartDialog != nullptr || !RegularFile::read(pictureFile, maxFirstStartPictureBytes, pictureData))
         return;
-    const auto picture = juce::ImageFileFormat::loadFrom(pictureFile);
+    const auto picture = juce::ImageFileFormat::loadFrom(pictureData.getData(), pictureData.getSize());
     if (!picture.isValid())
         return; // an unreadable picture is treated like a missing one: a dialog without it says nothing
 
@@ -186,10 +188,12 @@ void PluginModel::closeFirstStartDialog(int result, const juce::File& exampleFil
     if (auto* closed = firstStartDialog.release())
         juce::MessageManager::callAsync([closed] { delete closed; });
 
-    // The file is checked again: it may have gone while the dialog was open.
-    if (result == FirstStartDialogContent::resultStartWithExample && exampleFile.existsAsFile() &&
-        generatorModel != nullptr)
-        generatorModel->loadChordProgressionFromDataString(exampleFile.loadFileAsString().trim(), false);
+    // The file is read again: it may have gone, or been replaced, while the dialog was open.
+    if (result != FirstStartDialogContent::resultStartWithExample || generatorModel == nullptr)
+        return;
+    juce::String text;
+    if (RegularFile::loadText(exampleFile, maxExampleFileBytes, text) == RegularFile::Outcome::read)
+        generatorModel->loadChordProgressionFromDataString(text.trim(), false);
 }
 
 void PluginModel::closeDialogsInEditor()

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -99,7 +101,7 @@ juce::MidiMessageSequence MidiTools::moveBassAndRestCloseToEachOther(juce::MidiM
         if (noteOffIndex >= 0)
             result.getEventPointer(noteOffIndex)->message.setNoteNumber(newNote);
     }
-    result.updateMatchedPairs();
+    MidiTools::updateMatchedPairs(result);
     return result;
 }
 
@@ -129,4 +131,57 @@ void MidiTools::getChordProgressionStatistics(juce::MidiMessageSequence sequence
 bool MidiTools::isBlackKey(int note)
 {
     return note >= 0 && juce::MidiMessage::isMidiNoteBlack(note);
+}
+
+void MidiTools::updateMatchedPairs(juce::MidiMessageSequence& sequence)
+{
+    const int count = sequence.getNumEvents();
+    for (int i = 1; i < count; ++i)
+        if (sequence.getEventTime(i) < sequence.getEventTime(i - 1))
+        {
+            // Only a sequence in time order can be rebuilt by appending; no reader here makes
+            // another, but the framework's pairing serves one all the same.
+            sequence.updateMatchedPairs();
+            return;
+        }
+
+    // A note is told apart by its channel and number, as the framework's pairing does. For each,
+    // the position (in the paired sequence) of the note-on still waiting for its note-off.
+    constexpr int channels = 16, notes = 128, none = -1;
+    std::vector<int> waiting((size_t) (channels * notes), none);
+    auto keyOf = [](const juce::MidiMessage& message)
+    { return (message.getChannel() - 1) * notes + message.getNoteNumber(); };
+
+    juce::MidiMessageSequence paired;
+    std::vector<std::pair<int, int>> links; // note-on and note-off positions in `paired`
+    links.reserve((size_t) count);
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& message = sequence.getEventPointer(i)->message;
+        const bool noteOn = message.isNoteOn();
+        if ((noteOn || message.isNoteOff()) && message.getChannel() >= 1)
+        {
+            auto& pending = waiting[(size_t) keyOf(message)];
+            if (pending != none)
+            {
+                if (noteOn)
+                {
+                    // Events of equal time are appended after each other, so the note-off lands
+                    // just before the note-on that ends the note.
+                    paired.addEvent(juce::MidiMessage::noteOff(message.getChannel(), message.getNoteNumber())
+                                        .withTimeStamp(message.getTimeStamp()));
+                }
+                links.emplace_back(pending, paired.getNumEvents() - (noteOn ? 1 : 0));
+                pending = none;
+            }
+            if (noteOn)
+                pending = paired.getNumEvents();
+        }
+        paired.addEvent(message);
+    }
+
+    // Every event of `paired` is new and linked to nothing yet.
+    for (const auto& [on, off] : links)
+        paired.getEventPointer(on)->noteOffObject = paired.getEventPointer(off);
+    sequence.swapWith(paired);
 }

@@ -36,6 +36,16 @@ public:
     static void getChordProgressionStatistics(juce::MidiMessageSequence sequence, int& numChords,
                                               int& numSeparatedBassChords, int& averageBass);
 
+    /** Links every note-on of `sequence` to its note-off exactly as
+        juce::MidiMessageSequence::updateMatchedPairs does, in time linear in the number of
+        events: a note-on takes the next note-off of its channel and note; when another note-on
+        of that channel and note comes first, a note-off is put in just before that one, at its
+        time; a note-on with neither keeps no note-off. (The framework's own inserts each such
+        note-off into its list where it belongs, which costs the square of the events for a pile
+        of one pitch.) Any thread that owns the sequence.
+    */
+    static void updateMatchedPairs(juce::MidiMessageSequence& sequence);
+
     /** True for the notes of the black keys (C#, D#, F#, G#, A# in every octave); false for a
         negative number. Any thread. */
     static bool isBlackKey(int note);

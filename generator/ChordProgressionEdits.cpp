@@ -55,7 +55,7 @@ juce::MidiMessageSequence ChordProgressionEdits::liftUpperNotes(const juce::Midi
             lifted.addEvent(off);
         }
     }
-    lifted.updateMatchedPairs();
+    MidiTools::updateMatchedPairs(lifted);
     return lifted;
 }
 
@@ -145,6 +145,6 @@ juce::MidiMessageSequence ChordProgressionEdits::applyMenuItem(const juce::MidiM
         if (index >= 0)
             lifted.deleteEvent(index, true);
     }
-    lifted.updateMatchedPairs();
+    MidiTools::updateMatchedPairs(lifted);
     return MidiTools::moveBassAndRestCloseToEachOther(lifted);
 }

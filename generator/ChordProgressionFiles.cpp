@@ -1,5 +1,6 @@
 #include "generator/ChordProgressionFiles.h"
 
+#include "generator/MidiDataModel.h"
 #include "persistence/AtomicTextFile.h"
 
 #include <algorithm>
@@ -66,4 +67,13 @@ juce::String ChordProgressionFiles::getNumberedFileName(const juce::String& file
 bool ChordProgressionFiles::writeFile(const juce::File& file, const juce::String& text)
 {
     return AtomicTextFile::write(file, text);
+}
+
+const size_t ChordProgressionFiles::maxFileBytes = 2 * MidiDataModel::maxTextBytes + 1;
+
+RegularFile::Outcome ChordProgressionFiles::readFile(const juce::File& file, juce::String& text)
+{
+    const auto outcome = RegularFile::loadText(file, maxFileBytes, text);
+    text = text.trim();
+    return outcome;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "persistence/RegularFile.h"
+
 #include <juce_core/juce_core.h>
 
 /** Chord progression files (".cps": the original and the transformed progression's texts joined
@@ -38,6 +40,15 @@ public:
     static juce::String getNumberedFileName(const juce::String& fileName, int number);
     /** Most numbered names tried for one filing before it gives up. */
     static constexpr int maxNumberedNames = 1000;
+
+    /** Largest ".cps" file read: the two texts of a progression at the event limit, each as long
+        as MidiDataModel::getString writes it (MidiDataModel::maxTextBytes), and the "^". */
+    static const size_t maxFileBytes;
+
+    /** Reads a ".cps" file into `text`, trimmed, through RegularFile (the limit maxFileBytes
+        counted while reading; no pipe or device is waited on or read); `text` is "" unless the
+        outcome is RegularFile::Outcome::read. Reads the disk. */
+    static RegularFile::Outcome readFile(const juce::File& file, juce::String& text);
 
     /** Writes a ".cps" text through a temporary file that then replaces `file`; a failed write
         leaves the previous file as it was and returns false. Not real-time safe. */

@@ -5,6 +5,8 @@
 #include "core/ScaleModel.h"
 #include "generator/ChordProgressionModel.h"
 #include "generator/GeneratorModel.h"
+#include "generator/MidiDataModel.h"
+#include "persistence/RegularFile.h"
 
 #include <cmath>
 #include <map>
@@ -107,17 +109,18 @@ void ChordProgressionModel::loadChordProgressionFromMidiFile(const juce::String&
 {
     if (fullPath.isEmpty() || !juce::File::isAbsolutePath(fullPath))
         return;
-    const juce::File file(fullPath);
-    if (!file.existsAsFile())
+    // Read with the limit counted while reading: a pipe or a device under the file's name is
+    // neither waited on nor read. Everything is read into scratch objects first: a refused file
+    // leaves the model as it was.
+    juce::MemoryBlock bytes;
+    const auto outcome = RegularFile::load(juce::File(fullPath), (size_t) maxMidiFileBytes, bytes);
+    if (outcome == RegularFile::Outcome::missing)
         return;
-
-    // Everything is read into scratch objects first: a refused file leaves the model as it was.
     juce::MidiFile read;
     {
-        if (file.getSize() > maxMidiFileBytes)
-            return showImportError(couldNotLoadMessage);
-        juce::FileInputStream input(file);
-        if (!input.openedOk() || !read.readFrom(input, true))
+        juce::MemoryInputStream input(bytes, false);
+        // The notes are paired once they are taken over, in one pass (see MidiTools).
+        if (outcome != RegularFile::Outcome::read || !read.readFrom(input, false))
             return showImportError(couldNotLoadMessage);
     }
     if (read.getTimeFormat() <= 0)
@@ -146,7 +149,7 @@ void ChordProgressionModel::loadChordProgressionFromMidiFile(const juce::String&
         const double tick = std::trunc(event->message.getTimeStamp() / ticksPerFileTick);
         // A progression longer than the generator renders, or a flood of events, is refused as a
         // whole rather than cut somewhere.
-        if (!(tick >= 0.0 && tick <= maxProgressionTicks) || ++count > maxImportedEvents)
+        if (!(tick >= 0.0 && tick <= maxProgressionTicks) || ++count > MidiDataModel::maxEvents)
             return showImportError(couldNotLoadMessage);
         auto message = event->message;
         message.setTimeStamp(tick);
@@ -158,15 +161,46 @@ void ChordProgressionModel::loadChordProgressionFromMidiFile(const juce::String&
     if (!isAcceptedTimeSignature(fileNumerator, fileDenominator))
         fileNumerator = fileDenominator = 4;
 
-    originalMidiFile.clear();
-    originalMidiFile.setTicksPerQuarterNote(ticksPerQuarter);
+    // The clean-up measures bars in the file's time signature. A progression the model could
+    // not keep whole (more events than a progression text holds) is refused, the model as it
+    // was: first the cleaned chords, then what the transformation made of them.
+    const auto previousNumerator = numerator, previousDenominator = denominator;
     numerator = fileNumerator;
     denominator = fileDenominator;
-    imported.updateMatchedPairs();
-    originalMidiFileSequence = sanitizeChordProgression(imported);
+    MidiTools::updateMatchedPairs(imported);
+    auto clean = sanitizeChordProgression(imported);
+    if (clean.getNumEvents() > MidiDataModel::maxEvents)
+    {
+        numerator = previousNumerator;
+        denominator = previousDenominator;
+        return showImportError(couldNotLoadMessage);
+    }
+
+    const auto previousOriginalFile = originalMidiFile;
+    const auto previousOriginal = originalMidiFileSequence;
+    const auto previousFile = midiFile;
+    const auto previousTransformed = midiFileSequence;
+    const auto previousNotices = adjustmentNotices;
+    originalMidiFile.clear();
+    originalMidiFile.setTicksPerQuarterNote(ticksPerQuarter);
+    originalMidiFileSequence.swapWith(clean);
     originalMidiFile.addTrack(originalMidiFileSequence);
 
     transformOriginalWithPotentialMovements();
+    if (midiFileSequence.getNumEvents() > MidiDataModel::maxEvents)
+    {
+        numerator = previousNumerator;
+        denominator = previousDenominator;
+        originalMidiFile = previousOriginalFile;
+        originalMidiFileSequence = previousOriginal;
+        midiFile = previousFile;
+        midiFileSequence = previousTransformed;
+        adjustmentNotices = previousNotices;
+        // The transformation played and announced its result; the previous progression returns.
+        playTransformedProgression();
+        sendMessage(updateMessage);
+        return showImportError(couldNotLoadMessage);
+    }
     setScaleForOriginalChordProgressionAutomatically();
     sendMessage(availableMessage);
 }
@@ -174,7 +208,7 @@ void ChordProgressionModel::loadChordProgressionFromMidiFile(const juce::String&
 juce::MidiMessageSequence ChordProgressionModel::sanitizeChordProgression(juce::MidiMessageSequence sequence) const
 {
     sequence.sort();
-    sequence.updateMatchedPairs();
+    MidiTools::updateMatchedPairs(sequence);
 
     const int barLength = getBarLengthInTicks();
     const int last = sequence.getNumEvents() > 0 ? (int) sequence.getEndTime() : 0;
@@ -212,7 +246,7 @@ juce::MidiMessageSequence ChordProgressionModel::sanitizeChordProgression(juce::
                 juce::MidiMessage::noteOff(1, note, (juce::uint8) 0).withTimeStamp(juce::jmax(0, stop - offset)));
         }
     }
-    clean.updateMatchedPairs();
+    MidiTools::updateMatchedPairs(clean);
     return clean;
 }
 

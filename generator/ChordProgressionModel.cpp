@@ -8,6 +8,20 @@
 #include "generator/MidiDataModel.h"
 #include "persistence/LoadSave.h"
 
+#include <utility>
+
+namespace
+{
+    /** Reads one progression text into `data` and pairs its notes; false when the progression
+        would hold more events than the model keeps (MidiDataModel::maxEvents). */
+    bool readProgression(const juce::String& text, MidiDataModel& data)
+    {
+        const bool whole = data.setFromString(text);
+        MidiTools::updateMatchedPairs(data.sequence);
+        return whole && data.sequence.getNumEvents() <= MidiDataModel::maxEvents;
+    }
+}
+
 //==================================================================================================
 // Construction and state
 
@@ -55,8 +69,8 @@ void ChordProgressionModel::clearProgressions()
 
 void ChordProgressionModel::rebuildFilesFromSequences()
 {
-    midiFileSequence.updateMatchedPairs();
-    originalMidiFileSequence.updateMatchedPairs();
+    MidiTools::updateMatchedPairs(midiFileSequence);
+    MidiTools::updateMatchedPairs(originalMidiFileSequence);
     midiFile.clear();
     midiFile.setTicksPerQuarterNote(ticksPerQuarter);
     midiFile.addTrack(midiFileSequence);
@@ -97,24 +111,30 @@ void ChordProgressionModel::setModelFromXml(const juce::XmlElement* element)
     clearProgressions();
 
     // The time signature travels in the texts; the transformed progression's counts, else the
-    // original's, when it is one the model accepts.
-    bool timeSignatureFound = false;
-    auto read = [&](const char* attribute, juce::MidiMessageSequence& target)
-    {
-        if (!element->hasAttribute(attribute))
-            return;
-        MidiDataModel data;
-        data.setFromString(element->getStringAttribute(attribute));
-        target = data.sequence;
-        if (!timeSignatureFound && isAcceptedTimeSignature(data.numerator, data.denominator))
+    // original's, when it is one the model accepts. A progression beyond the model's event limit
+    // cannot have been saved by it: neither part is restored.
+    MidiDataModel transformed, original;
+    bool fits = true;
+    juce::Array<const MidiDataModel*> present;
+    for (const auto& [attribute, data] :
+         {std::pair(xmlTransformedAttribute, &transformed), std::pair(xmlOriginalAttribute, &original)})
+        if (element->hasAttribute(attribute))
         {
-            numerator = data.numerator;
-            denominator = data.denominator;
-            timeSignatureFound = true;
+            fits = readProgression(element->getStringAttribute(attribute), *data) && fits;
+            present.add(data);
         }
-    };
-    read(xmlTransformedAttribute, midiFileSequence);
-    read(xmlOriginalAttribute, originalMidiFileSequence);
+    if (fits)
+    {
+        midiFileSequence = transformed.sequence;
+        originalMidiFileSequence = original.sequence;
+        for (const auto* data : present)
+            if (isAcceptedTimeSignature(data->numerator, data->denominator))
+            {
+                numerator = data->numerator;
+                denominator = data->denominator;
+                break;
+            }
+    }
 
     rebuildFilesFromSequences();
     sendMessage(setModelFromXmlMessage);
@@ -131,12 +151,17 @@ void ChordProgressionModel::loadChordProgressionFromDataString(const juce::Strin
     if (parts.size() < 2 || parts[0].trim().isEmpty() || parts[1].trim().isEmpty())
         return;
 
+    // Both parts are read before anything changes: a progression the model cannot keep whole is
+    // refused and the current one stays.
+    MidiDataModel original, transformed;
+    const bool originalFits = readProgression(parts[0], original);
+    if (!readProgression(parts[1], transformed) || !originalFits)
+        return showImportError(tooManyNotesMessage);
+
     adjustmentNotices.clear();
     clearProgressions();
-
-    MidiDataModel original;
-    original.setFromString(parts[0]);
     originalMidiFileSequence = original.sequence;
+    midiFileSequence = transformed.sequence;
     if (generatorModel != nullptr)
         generatorModel->scaleModel = original.scale;
     // The file's own time signature, when it is one the model accepts; else 4/4.
@@ -145,10 +170,6 @@ void ChordProgressionModel::loadChordProgressionFromDataString(const juce::Strin
         numerator = original.numerator;
         denominator = original.denominator;
     }
-
-    MidiDataModel transformed;
-    transformed.setFromString(parts[1]);
-    midiFileSequence = transformed.sequence;
 
     rebuildFilesFromSequences();
 
@@ -210,7 +231,12 @@ bool ChordProgressionModel::fileInRecentChordProgressions(const juce::Time& now)
     const auto text = getChordProgressionDataString();
     const auto names = getListOfLastChordProgressions();
     // A newest file that cannot be read counts as different, so the progression is filed again.
-    if (!names.isEmpty() && folder.getChildFile(names[names.size() - 1]).loadFileAsString().trim() == text)
+    auto holdsThisText = [&text](const juce::File& file)
+    {
+        juce::String held;
+        return ChordProgressionFiles::readFile(file, held) == RegularFile::Outcome::read && held == text;
+    };
+    if (!names.isEmpty() && holdsThisText(folder.getChildFile(names[names.size() - 1])))
         return true;
 
     int chords = 0, separatedBassChords = 0, averageBass = 0;
@@ -225,7 +251,7 @@ bool ChordProgressionModel::fileInRecentChordProgressions(const juce::Time& now)
         const auto file = folder.getChildFile(ChordProgressionFiles::getNumberedFileName(name, number));
         if (!file.exists())
             return ChordProgressionFiles::writeFile(file, text);
-        if (file.existsAsFile() && file.loadFileAsString().trim() == text)
+        if (holdsThisText(file))
             return true;
     }
     return false;

@@ -33,8 +33,6 @@ public:
     static constexpr juce::int64 maxMidiFileBytes = 4 * 1024 * 1024;
     /** Latest imported time stamp, in ticks at 96 per quarter (256 bars of 4/4). */
     static constexpr int maxProgressionTicks = 256 * 4 * 96;
-    /** Most note events imported from a MIDI file. */
-    static constexpr int maxImportedEvents = 100000;
     /** Time signatures accepted from files and texts: numerators 1 to maxNumerator, denominators
         powers of two from 1 to maxDenominator; anything else gives 4/4. */
     static constexpr int maxNumerator = 64;
@@ -51,6 +49,8 @@ public:
         "The MIDI file works with a time format that couldn't get recognized.";
     static constexpr const char* noTracksMessage = "The MIDI file doesn't contain any tracks.";
     static constexpr const char* noNotesMessage = "The MIDI file doesn't contain any notes.";
+    /** The alert of a ".cps" text whose progression is beyond MidiDataModel::maxEvents. */
+    static constexpr const char* tooManyNotesMessage = "The chord progression has too many notes.";
     static constexpr const char* alertTitleWarning = "Warning";
     static constexpr const char* noScaleMessage =
         "It was not possible to calculate a fitting scale. Please choose a scale manually.";
@@ -95,6 +95,7 @@ public:
 
     /** Restores both progressions and the time signature (when the texts carry a valid one) from
         an element of tag "chordProgression" (any case); other elements and null change nothing.
+        Progressions beyond MidiDataModel::maxEvents are not restored (the model stays empty).
         Sends "cpmSetModelFromXml"; plays nothing. Message thread. */
     void setModelFromXml(const juce::XmlElement* element);
 
@@ -112,7 +113,8 @@ public:
         for rendering (the chord hash goes to the generator, "cpmTransformedChordProgressionIsOK");
         without, the transformed progression plays and waits for review
         ("cpmChordProgressionUpdate", "cpmChordProgressionAvailable"). A text without two
-        non-empty parts does nothing. Message thread. */
+        non-empty parts does nothing; a progression of more than MidiDataModel::maxEvents events
+        (paired note-offs included) shows an "Error" alert and changes nothing. Message thread. */
     void loadChordProgressionFromDataString(const juce::String& text, bool accept);
 
     /** Turns imported notes into block chords on a grid of eighth notes, starting at 0, each

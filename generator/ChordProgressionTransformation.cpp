@@ -105,7 +105,7 @@ void ChordProgressionModel::transformOriginalWithPotentialMovements()
             raised.addEvent(holder->message.isNoteOnOrOff()
                                 ? withNote(holder->message, holder->message.getNoteNumber() + shift)
                                 : holder->message);
-        raised.updateMatchedPairs();
+        MidiTools::updateMatchedPairs(raised);
         midiFileSequence = raised;
     }
 
@@ -125,7 +125,7 @@ void ChordProgressionModel::transformOriginalWithPotentialMovements()
     else if (separateBass != chordCount)
     {
         juce::MidiMessageSequence source(midiFileSequence);
-        source.updateMatchedPairs();
+        MidiTools::updateMatchedPairs(source);
         const int octaveBase = (averageBass / 12) * 12;
         std::map<int, int> bassForTick;
         for (auto& [tick, notes] : notesPerTick(source))
@@ -161,7 +161,7 @@ void ChordProgressionModel::transformOriginalWithPotentialMovements()
             }
             rebuilt.addEvent(message);
         }
-        rebuilt.updateMatchedPairs();
+        MidiTools::updateMatchedPairs(rebuilt);
         midiFileSequence = rebuilt;
         if (added)
             adjustmentNotices.add(someBassNotice);
@@ -170,7 +170,7 @@ void ChordProgressionModel::transformOriginalWithPotentialMovements()
     // Bass placement around the target bass note.
     {
         juce::MidiMessageSequence source(midiFileSequence);
-        source.updateMatchedPairs();
+        MidiTools::updateMatchedPairs(source);
         const auto chords = notesPerTick(source);
         std::map<int, int> lowestForTick;
         int minBass = 1000;
@@ -220,7 +220,7 @@ void ChordProgressionModel::transformOriginalWithPotentialMovements()
             }
             rebuilt.addEvent(message);
         }
-        rebuilt.updateMatchedPairs();
+        MidiTools::updateMatchedPairs(rebuilt);
         midiFileSequence = rebuilt;
     }
 
@@ -228,7 +228,7 @@ void ChordProgressionModel::transformOriginalWithPotentialMovements()
 
     midiFile.clear();
     midiFile.setTicksPerQuarterNote(ticksPerQuarter);
-    midiFileSequence.updateMatchedPairs();
+    MidiTools::updateMatchedPairs(midiFileSequence);
     midiFile.addTrack(midiFileSequence);
     playTransformedProgression();
     sendMessage(updateMessage);

@@ -154,8 +154,10 @@ void GeneratorModel::setHashCodeForChordsAndScale(int newHash)
     sendMessage(hashChangeMessage);
 }
 
-void GeneratorModel::setSearchString(const juce::String& newSearchString)
+void GeneratorModel::setSearchString(const juce::String& text)
 {
+    // A search text longer than any patch name finds nothing; the limit keeps the state small.
+    const auto newSearchString = text.substring(0, maxSearchStringLength);
     if (newSearchString == searchString)
         return;
     searchString = newSearchString;

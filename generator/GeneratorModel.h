@@ -59,6 +59,17 @@ public:
     static constexpr float defaultOutputGain = 1.0f;
 
     /** The state element, its settings child and their attributes. */
+    /** Longest search text kept, in characters (far beyond any patch name). */
+    static constexpr int maxSearchStringLength = 1000;
+    /** Most the general settings of the state take, in bytes: a few numbers and the scale,
+        the search text (maxSearchStringLength), the selected tags and the active patch's name,
+        all far shorter. */
+    static constexpr size_t maxStateSettingsBytes = 1024 * 1024;
+    /** Most the text of the generator's state (getXmlFromModel) can hold, in bytes: the general
+        settings and the two progression texts at the event limit (MidiDataModel::maxTextBytes,
+        3.2 MB in all); a state is about 0.5 KB with no progression. A larger state chunk cannot
+        be one of this flavour and is refused before it is parsed. */
+    static const size_t maxStateBytes;
     static constexpr const char* xmlTag = "Generator";
     static constexpr const char* xmlGeneralTag = "general";
 
@@ -159,9 +170,9 @@ public:
     void setOctaveShift(int newOctaveShift);
     void setHashCodeForChordsAndScale(int newHash);
 
-    /** Stores the search text, filters the patches and sends "gmSetSearchString"; nothing when
-        unchanged. */
-    void setSearchString(const juce::String& newSearchString);
+    /** Stores the search text (its first maxSearchStringLength characters), filters the
+        patches and sends "gmSetSearchString"; nothing when unchanged. */
+    void setSearchString(const juce::String& text);
 
     /** Ends host-synced playback (an empty file for the player). */
     void cleanUpPlayback();

@@ -2,12 +2,15 @@
 
 #include "core/StringTools.h"
 #include "generator/GeneratorModel.h"
+#include "generator/MidiDataModel.h"
 #include "persistence/LoadSave.h"
 
 #include <cmath>
 
 //==================================================================================================
 // State
+
+const size_t GeneratorModel::maxStateBytes = maxStateSettingsBytes + 2 * MidiDataModel::maxTextBytes;
 
 std::unique_ptr<juce::XmlElement> GeneratorModel::getXmlFromModel() const
 {
@@ -108,7 +111,7 @@ int GeneratorModel::readGeneralSettings(const juce::XmlElement& general)
     }
 
     if (general.hasAttribute("searchString"))
-        searchString = general.getStringAttribute("searchString");
+        searchString = general.getStringAttribute("searchString").substring(0, maxSearchStringLength);
 
     if (general.hasAttribute("selectedTags"))
     {

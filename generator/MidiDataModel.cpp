@@ -75,7 +75,7 @@ juce::String MidiDataModel::getString() const
     return text;
 }
 
-void MidiDataModel::setFromString(const juce::String& text)
+bool MidiDataModel::setFromString(const juce::String& text)
 {
     bpm = 0.0;
     numerator = defaultNumerator;
@@ -84,6 +84,7 @@ void MidiDataModel::setFromString(const juce::String& text)
     sequence.clear();
     scale.init();
 
+    bool whole = true;
     for (auto piece : juce::StringArray::fromTokens(text, ";", ""))
     {
         piece = piece.removeCharacters("\n");
@@ -111,17 +112,20 @@ void MidiDataModel::setFromString(const juce::String& text)
         else if (key == "sScale")
             scale.setScaleNumber(StringTools::readLeadingInteger(value));
         else if (key == "data")
-            readEvents(value);
+            whole = readEvents(value) && whole;
     }
+    return whole;
 }
 
-void MidiDataModel::readEvents(const juce::String& list)
+bool MidiDataModel::readEvents(const juce::String& list)
 {
     // Sorted here by tick, keeping the text's order within a tick, and then appended: a
     // sequence inserts each event after the last one that is not later, which takes a search
     // from its end for every event of a text written out of order.
     std::vector<juce::MidiMessage> read;
-    int count = 0;
+    // A text with more than one "data" piece counts all of them.
+    int count = sequence.getNumEvents();
+    bool whole = true;
     for (auto entry : juce::StringArray::fromTokens(list, "|", ""))
     {
         entry = entry.trim();
@@ -132,7 +136,10 @@ void MidiDataModel::readEvents(const juce::String& list)
         if (colon < 0)
             continue;
         if (count >= maxEvents)
+        {
+            whole = false;
             break;
+        }
 
         const auto head = entry.substring(0, colon).trim();
         // Time stamps from outside are kept within the progression's limits, so that a render
@@ -162,4 +169,5 @@ void MidiDataModel::readEvents(const juce::String& list)
                      { return a.getTimeStamp() < b.getTimeStamp(); });
     for (const auto& message : read)
         sequence.addEvent(message);
+    return whole;
 }

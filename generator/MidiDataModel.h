@@ -16,11 +16,19 @@
 class MidiDataModel
 {
 public:
-    /** Most note events read from one text; later entries are skipped. */
+    /** Most note events of one progression, paired note-offs included: the most a text gives
+        (later entries are skipped) and the most the chord progression model holds, so that every
+        progression it holds comes back whole from its own text (a ".cps" file, the host's
+        state). */
     static constexpr int maxEvents = 100000;
     /** Latest time stamp read from a text, in ticks (256 bars of 4/4 at 96 ticks per quarter);
         later and negative time stamps are brought into 0 to maxTick. */
     static constexpr int maxTick = 256 * 4 * 96;
+    /** Longest entry getString writes: "N127,127:", a tick of up to six digits and "|". */
+    static constexpr size_t maxEntryBytes = 16;
+    /** Longest text getString writes for a progression of maxEvents: the fields before "data:"
+        take well under 128 bytes, each event one entry. */
+    static constexpr size_t maxTextBytes = 128 + (size_t) maxEvents * maxEntryBytes;
     /** Values a field takes when a text is read. */
     static constexpr int defaultNumerator = 4;
     static constexpr int defaultDenominator = 4;
@@ -33,8 +41,9 @@ public:
 
     /** Resets every field (tempo 0, 4/4, 96 ticks per quarter, an empty sequence, root 0 and
         "Chromatic"), then reads what it can of `text`: unknown keys, pieces without ":" and event
-        entries it cannot read are skipped. Note-ons and note-offs are not paired here. */
-    void setFromString(const juce::String& text);
+        entries it cannot read are skipped. Note-ons and note-offs are not paired here. False
+        when the text holds more than maxEvents events: the first maxEvents are read. */
+    bool setFromString(const juce::String& text);
 
     /** Beats per minute. */
     double bpm = 0.0;
@@ -49,7 +58,8 @@ public:
     ScaleModel scale;
 
 private:
-    void readEvents(const juce::String& list);
+    /** False when the list holds more than maxEvents events. */
+    bool readEvents(const juce::String& list);
 
     JUCE_DECLARE_NON_COPYABLE(MidiDataModel)
 };

@@ -248,7 +248,9 @@ void PentaroAudioProcessor::setStateInformation(const void* data, int sizeInByte
     if (data == nullptr || sizeInBytes <= 0)
         return;
     // Parsed on the calling thread; the model takes it whole (see PluginModel::restoreHostState).
-    pluginModel.restoreHostState(LoadSave::parseStateChunk(data, (size_t) sizeInBytes));
+    // A chunk larger than any state of this flavour is refused unread.
+    const size_t maxTextBytes = usePageEngine ? LoadSave::maxStateChunkBytes : GeneratorModel::maxStateBytes;
+    pluginModel.restoreHostState(LoadSave::parseStateChunk(data, (size_t) sizeInBytes, maxTextBytes));
 }
 
 bool PentaroAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const

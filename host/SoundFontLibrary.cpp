@@ -1,6 +1,7 @@
 #include "host/SoundFontLibrary.h"
 
 #include "core/Tools.h"
+#include "persistence/RegularFile.h"
 
 #include <cmath>
 #include <cstring>
@@ -109,9 +110,13 @@ juce::File SoundFontLibrary::getGainFile(const juce::File& soundFontFile)
 double SoundFontLibrary::readGain(const juce::File& soundFontFile)
 {
     const auto gainFile = getGainFile(soundFontFile);
-    if (gainFile == juce::File() || !gainFile.existsAsFile() || gainFile.getSize() > maxGainFileBytes)
+    // Read with the limit counted while reading: a pipe or a device under its name is neither
+    // waited on nor read.
+    juce::String text;
+    if (gainFile == juce::File() ||
+        RegularFile::loadText(gainFile, (size_t) maxGainFileBytes, text) != RegularFile::Outcome::read)
         return defaultGain;
-    return parseGainText(gainFile.loadFileAsString());
+    return parseGainText(text);
 }
 
 double SoundFontLibrary::parseGainText(const juce::String& text)

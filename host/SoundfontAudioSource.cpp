@@ -1,5 +1,7 @@
 #include "host/SoundfontAudioSource.h"
 
+#include "persistence/RegularFile.h"
+
 #include <fluidsynth.h>
 
 #include <mutex>
@@ -106,7 +108,9 @@ bool SoundfontAudioSource::loadSoundfont(const juce::File& file, double gain)
     if (path.equalsIgnoreCase(currentPath))
         return false;
     currentPath = path;
-    if (path.isEmpty() || !file.existsAsFile())
+    // FluidSynth opens the file by its name: a named pipe would block it, a device feed it
+    // without end.
+    if (path.isEmpty() || !RegularFile::isRegularFile(file))
         return false;
 
     std::unique_ptr<Synth> loaded;

@@ -44,6 +44,10 @@ public:
     static constexpr int numberOfStatePages = 12;
 
     static constexpr const char* notCompatibleMessage = "File format not compatible.";
+    /** The reasons for a file refused before it is read (RegularFile): beyond its reader's
+        limit, counted while reading, or a named pipe, a device or a link to one. */
+    static constexpr const char* fileTooLargeMessage = "The file is too large.";
+    static constexpr const char* notAFileMessage = "This is not a file that can be read.";
     static constexpr const char* newerVersionMessage =
         "The file was saved with a newer version. Please do an update to be able to load the file.";
 
@@ -76,8 +80,8 @@ public:
     bool setPatternModelFromXml(PatternModel* pattern, const juce::XmlElement& xml, bool stepsOnly, bool withChannel);
 
     /** Parses `file` (parseXmlDocument) and loads it with setPageModelFromXml. A file that
-        cannot be read or parsed gives false with the reason in `lastErrorMessage` and leaves the
-        page unchanged. Message thread. */
+        cannot be read or parsed gives false with the reason in `lastErrorMessage` (a file too
+        large or no regular file says so) and leaves the page unchanged. Message thread. */
     bool setPageModelFromFile(PageModel* page, const juce::File& file, bool withPageSettings, bool withChannels);
 
     /** Largest XML document (in UTF-8 bytes) that parseXmlDocument reads; a full page with 30
@@ -93,16 +97,19 @@ public:
         processing instructions other than the leading XML declaration. Any thread. */
     static std::unique_ptr<juce::XmlElement> parseXmlDocument(const juce::String& text, juce::String& error);
 
-    /** Largest state chunk (in UTF-8 bytes of its text) that parseStateChunk reads: twelve full
-        pages. */
+    /** Largest page-engine state chunk (in UTF-8 bytes of its text) that parseStateChunk reads:
+        twelve full pages, each as large as a page file may be. */
     static constexpr size_t maxStateChunkBytes = numberOfStatePages * maxXmlDocumentBytes;
 
     /** Reads a state chunk that the host hands back, in the framework's binary XML form (as
         juce::AudioProcessor::copyXmlToBinary writes it), with the same checks as
-        parseXmlDocument. Null for data of another form, cut short or unreadable; the caller then
-        ignores the state. Use it in place of juce::AudioProcessor::getXmlFromBinary, whose parser
-        a hostile chunk could crash. Any thread. */
-    static std::unique_ptr<juce::XmlElement> parseStateChunk(const void* data, size_t sizeInBytes);
+        parseXmlDocument. Null for data of another form, cut short or unreadable, and for a text
+        beyond `maxTextBytes` (the most a state of the flavour can hold), which is refused before
+        any of it is looked at; the caller then ignores the state. Use it in place of
+        juce::AudioProcessor::getXmlFromBinary, whose parser a hostile chunk could crash. Any
+        thread. */
+    static std::unique_ptr<juce::XmlElement> parseStateChunk(const void* data, size_t sizeInBytes,
+                                                             size_t maxTextBytes = maxStateChunkBytes);
 
     /** Text read from outside (files, clipboard, containers) in the framework's canonical
         UTF-8. The framework's own reading accepts over-long byte sequences that its string

@@ -388,7 +388,7 @@ std::unique_ptr<juce::XmlElement> LoadSave::parseXmlText(const juce::String& tex
     return nullptr;
 }
 
-std::unique_ptr<juce::XmlElement> LoadSave::parseStateChunk(const void* data, size_t sizeInBytes)
+std::unique_ptr<juce::XmlElement> LoadSave::parseStateChunk(const void* data, size_t sizeInBytes, size_t maxTextBytes)
 {
     // The framework's binary XML: a magic number, the text length and the UTF-8 text, which the
     // host may hand back cut short or altered.
@@ -399,9 +399,11 @@ std::unique_ptr<juce::XmlElement> LoadSave::parseStateChunk(const void* data, si
 
     const auto* bytes = static_cast<const char*>(data);
     const auto storedLength = (size_t) juce::ByteOrder::littleEndianInt(bytes + 4);
-    // The text ends at its terminating zero byte, if the chunk holds one.
-    const auto length = strnlen(bytes + headerBytes, juce::jmin(storedLength, sizeInBytes - headerBytes));
-    if (length == 0 || length > maxStateChunkBytes)
+    // The text ends at its terminating zero byte, if the chunk holds one; a text longer than the
+    // limit is refused after looking at no more than one byte beyond it.
+    const auto available = juce::jmin(storedLength, sizeInBytes - headerBytes);
+    const auto length = strnlen(bytes + headerBytes, juce::jmin(available, maxTextBytes + 1));
+    if (length == 0 || length > maxTextBytes)
         return nullptr;
 
     // The framework writes the text as UTF-8 and its reading takes the bytes unchecked: other
@@ -410,17 +412,20 @@ std::unique_ptr<juce::XmlElement> LoadSave::parseStateChunk(const void* data, si
         return nullptr;
 
     juce::String error;
-    return parseXmlText(textFromOutside(juce::String::fromUTF8(bytes + headerBytes, (int) length)), maxStateChunkBytes,
+    return parseXmlText(textFromOutside(juce::String::fromUTF8(bytes + headerBytes, (int) length)), maxTextBytes,
                         error);
 }
 
 bool LoadSave::setPageModelFromFile(PageModel* page, const juce::File& file, bool withPageSettings, bool withChannels)
 {
     juce::MemoryBlock data;
-    if (!RegularFile::read(file, maxXmlDocumentBytes, data))
+    switch (RegularFile::load(file, maxXmlDocumentBytes, data))
     {
-        setLastError(notCompatibleMessage);
-        return false;
+        case RegularFile::Outcome::read: break;
+        case RegularFile::Outcome::tooLarge: setLastError(fileTooLargeMessage); return false;
+        case RegularFile::Outcome::notRegular: setLastError(notAFileMessage); return false;
+        case RegularFile::Outcome::missing:
+        case RegularFile::Outcome::unreadable: setLastError(notCompatibleMessage); return false;
     }
 
     juce::String reason;

@@ -97,23 +97,35 @@ namespace
     };
 }
 
-bool RegularFile::read(const juce::File& file, size_t maxBytes, juce::MemoryBlock& data, Longer longer)
+RegularFile::Outcome RegularFile::load(const juce::File& file, size_t maxBytes, juce::MemoryBlock& data, Longer longer)
 {
     data.reset();
     if (file.getFullPathName().isEmpty())
-        return false;
+        return Outcome::missing;
+
+    // A device is not even opened (opening some has effects of its own) when its name already
+    // tells; the opened file is checked again, since the name may lead elsewhere meanwhile.
+    struct stat named;
+    if (stat(file.getFullPathName().toRawUTF8(), &named) == 0 && !S_ISREG(named.st_mode))
+        return S_ISDIR(named.st_mode) ? Outcome::missing : Outcome::notRegular;
 
     // Not blocking: opening a named pipe would otherwise wait for a writer.
     const OpenFile opened(open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (opened.descriptor < 0)
+        return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? Outcome::missing : Outcome::unreadable;
     struct stat status;
-    if (opened.descriptor < 0 || fstat(opened.descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
-        status.st_size < 0)
-        return false;
+    if (fstat(opened.descriptor, &status) != 0)
+        return Outcome::unreadable;
+    if (S_ISDIR(status.st_mode))
+        return Outcome::missing;
+    if (!S_ISREG(status.st_mode) || status.st_size < 0)
+        return Outcome::notRegular;
     const bool cutShort = longer == Longer::cutShort;
     if (!cutShort && (juce::uint64) status.st_size > (juce::uint64) maxBytes)
-        return false;
+        return Outcome::tooLarge;
 
-    // The size may change while the file is read: the limit holds for what is actually read.
+    // The size may change while the file is read, and files of /proc claim none at all: the
+    // limit holds for what is actually read.
     juce::MemoryBlock content;
     {
         juce::MemoryOutputStream out(content, false);
@@ -124,8 +136,10 @@ bool RegularFile::read(const juce::File& file, size_t maxBytes, juce::MemoryBloc
             const auto got = ::read(opened.descriptor, buffer, sizeof(buffer));
             if (got < 0 && errno == EINTR)
                 continue;
-            if (got < 0 || ((size_t) got > maxBytes - total && !cutShort))
-                return false;
+            if (got < 0)
+                return Outcome::unreadable;
+            if ((size_t) got > maxBytes - total && !cutShort)
+                return Outcome::tooLarge;
             if (got == 0)
                 break;
             const auto kept = juce::jmin((size_t) got, maxBytes - total);
@@ -136,15 +150,36 @@ bool RegularFile::read(const juce::File& file, size_t maxBytes, juce::MemoryBloc
         }
     }
     data.swapWith(content);
-    return true;
+    return Outcome::read;
+}
+
+bool RegularFile::read(const juce::File& file, size_t maxBytes, juce::MemoryBlock& data, Longer longer)
+{
+    return load(file, maxBytes, data, longer) == Outcome::read;
+}
+
+RegularFile::Outcome RegularFile::loadText(const juce::File& file, size_t maxBytes, juce::String& text)
+{
+    text.clear();
+    juce::MemoryBlock data;
+    const auto outcome = load(file, maxBytes, data);
+    if (outcome == Outcome::read && !data.isEmpty())
+        text = juce::String::createStringFromData(data.getData(), (int) data.getSize());
+    return outcome;
 }
 
 juce::String RegularFile::readText(const juce::File& file, size_t maxBytes)
 {
-    juce::MemoryBlock data;
-    if (!read(file, maxBytes, data) || data.isEmpty())
-        return {};
-    return juce::String::createStringFromData(data.getData(), (int) data.getSize());
+    juce::String text;
+    loadText(file, maxBytes, text);
+    return text;
+}
+
+bool RegularFile::isRegularFile(const juce::File& file)
+{
+    struct stat status;
+    return file.getFullPathName().isNotEmpty() && stat(file.getFullPathName().toRawUTF8(), &status) == 0 &&
+           S_ISREG(status.st_mode);
 }
 
 juce::Array<juce::File> RegularFile::findFiles(const juce::File& folder, const juce::String& wildcard, bool ignoreCase)

@@ -18,15 +18,42 @@ public:
         cutShort
     };
 
+    /** How a read ended. */
+    enum class Outcome
+    {
+        read,
+        /** No file by that name, or a folder. */
+        missing,
+        /** A named pipe, a device, a socket, or a link to one. */
+        notRegular,
+        /** More than the limit, counted while reading: also a file that claims a size of 0 and
+            streams without end (a link into /proc). */
+        tooLarge,
+        /** Not permitted, or the disk failed. */
+        unreadable
+    };
+
     /** Reads the whole of `file` into `data` when it is a regular file of at most `maxBytes`
-        (with Longer::cutShort: its first `maxBytes` of any length). False, with `data` empty, for
-        anything else (missing, a folder, a pipe, a device, larger than the limit, unreadable).
-        Any thread (reads the disk). */
+        (with Longer::cutShort: its first `maxBytes` of any length). Anything else leaves `data`
+        empty and says why. Any thread (reads the disk). */
+    static Outcome load(const juce::File& file, size_t maxBytes, juce::MemoryBlock& data,
+                        Longer longer = Longer::refused);
+
+    /** `load`, true when the file was read. */
     static bool read(const juce::File& file, size_t maxBytes, juce::MemoryBlock& data, Longer longer = Longer::refused);
+
+    /** `load` of a text: `text` as juce::File::loadFileAsString decodes it, "" unless read. Any
+        thread (reads the disk). */
+    static Outcome loadText(const juce::File& file, size_t maxBytes, juce::String& text);
 
     /** The text of `file` as juce::File::loadFileAsString decodes it, read by `read`; "" when
         that fails. Any thread (reads the disk). */
     static juce::String readText(const juce::File& file, size_t maxBytes);
+
+    /** True when `file` names a regular file, or a link to one, for readers outside this class
+        that open files by their names (the file may change before they do). Any thread (reads
+        the disk). */
+    static bool isRegularFile(const juce::File& file);
 
     /** Every regular file in `folder` and its subfolders whose name matches `wildcard` (ignoring
         case or not), each file once however many links lead to it and each folder visited once, so

@@ -8,6 +8,7 @@
 #include "generator/ChordProgressionFiles.h"
 #include "generator/GeneratorModel.h"
 #include "persistence/LoadSave.h"
+#include "persistence/RegularFile.h"
 
 namespace
 {
@@ -21,6 +22,27 @@ namespace
         if (!file.existsAsFile())
             return std::nullopt;
         return file;
+    }
+
+    /** The ".cps" text of `file`, trimmed; "" when it cannot be read. A file too large for a
+        progression, or a pipe or a device under the name, shows why (it is neither waited on
+        nor read); a missing or unreadable one shows nothing. */
+    juce::String readProgressionFile(const juce::File& file)
+    {
+        juce::String text;
+        juce::String reason;
+        switch (ChordProgressionFiles::readFile(file, text))
+        {
+            case RegularFile::Outcome::tooLarge: reason = PluginModel::fileTooLargeMessage; break;
+            case RegularFile::Outcome::notRegular: reason = PluginModel::notAFileMessage; break;
+            case RegularFile::Outcome::read:
+            case RegularFile::Outcome::missing:
+            case RegularFile::Outcome::unreadable: break;
+        }
+        if (reason.isNotEmpty())
+            UserDialogs::get().showNotice(UserDialogs::Icon::warning, ChordProgressionModel::alertTitleError,
+                                          ChordProgressionChooseComponent::couldNotLoadPrefix + reason);
+        return text;
     }
 
     void setUpLabel(juce::Label& label, const char* name, const juce::String& text)
@@ -160,9 +182,10 @@ void ChordProgressionChooseComponent::loadSelectedRecentChordProgression()
         return;
     // The names were read from the folder itself; one that would lead out of it is not followed.
     const auto file = folder.getChildFile(chordProgressionFileNames[row]);
-    if (!file.isAChildOf(folder) || !file.existsAsFile())
+    if (!file.isAChildOf(folder))
         return;
-    chordProgressionModel->loadChordProgressionFromDataString(file.loadFileAsString().trim(), true);
+    if (const auto text = readProgressionFile(file); text.isNotEmpty())
+        chordProgressionModel->loadChordProgressionFromDataString(text, true);
 }
 
 void ChordProgressionChooseComponent::loadFactoryChordProgressionClicked()
@@ -177,13 +200,14 @@ void ChordProgressionChooseComponent::loadFactoryChordProgressionClicked()
     request.mode = FileDialogs::Mode::open;
     request.associatedComponent = this;
     fileChooser.reset();
-    fileChooser = FileDialogs::get().launchAsync(request,
-                                                 [this](const juce::URL& chosen)
-                                                 {
-                                                     if (const auto file = existingFileFrom(chosen))
-                                                         chordProgressionModel->loadChordProgressionFromDataString(
-                                                             file->loadFileAsString().trim(), false);
-                                                 });
+    fileChooser = FileDialogs::get().launchAsync(
+        request,
+        [this](const juce::URL& chosen)
+        {
+            if (const auto file = existingFileFrom(chosen))
+                if (const auto text = readProgressionFile(*file); text.isNotEmpty())
+                    chordProgressionModel->loadChordProgressionFromDataString(text, false);
+        });
 }
 
 void ChordProgressionChooseComponent::loadMidiFileButtonClicked()

@@ -35,6 +35,8 @@ public:
     static constexpr const char* factoryPatterns = "*.cps";
     static constexpr const char* midiPatterns = "*.mid; *.midi";
     static constexpr const char* lastMidiImportFolderKey = "lastMidiImportFolder";
+    /** Begins the "Error" alert of a ".cps" file that is too large or no regular file. */
+    static constexpr const char* couldNotLoadPrefix = "Couldn't load file. Reason:\n";
     static constexpr juce::uint32 buttonColour = 0xff586c8c;
     static constexpr juce::uint32 versionLabelBackground = 0xff1a1a1a;
     /** The button column moves up by this much while "Back to existing chords" is shown. */

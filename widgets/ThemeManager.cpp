@@ -4,6 +4,7 @@
 #include "core/Tools.h"
 #include "persistence/AtomicTextFile.h"
 #include "persistence/LoadSave.h"
+#include "persistence/RegularFile.h"
 
 ThemeManager::ThemeManager()
     : themesFolder(Tools::getBaseDirectory(BuildFlavour::productName(), false).getChildFile("themes")),
@@ -24,7 +25,8 @@ void ThemeManager::setUp()
 void ThemeManager::scanThemeNames()
 {
     themeNames.clear();
-    for (const auto& file : themesFolder.findChildFiles(juce::File::findFiles, true, "*.png"))
+    // Only regular files: a pipe or a device named like a picture is no theme.
+    for (const auto& file : RegularFile::findFiles(themesFolder, "*.png", false))
         themeNames.add(file.getFileNameWithoutExtension());
 }
 
@@ -50,8 +52,22 @@ void ThemeManager::setTheme(const juce::String& name, bool save)
             return;
     }
 
+    // Read with the limit counted while reading, and kept in the framework's cache under the
+    // key its own file reading uses, so that reopening a window decodes nothing again.
+    const auto cacheKey = file.hashCode64() + file.getLastModificationTime().toMilliseconds();
+    auto picture = juce::ImageCache::getFromHashCode(cacheKey);
+    if (!picture.isValid())
+    {
+        juce::MemoryBlock data;
+        if (!RegularFile::read(file, maxThemePictureBytes, data))
+            return;
+        picture = juce::ImageFileFormat::loadFrom(data.getData(), data.getSize());
+        if (picture.isValid())
+            juce::ImageCache::addImageToCache(picture, cacheKey);
+    }
+
     currentThemeName = name;
-    themeImage = juce::ImageCache::getFromFile(file);
+    themeImage = picture;
     if (save)
         writeThemeFile(name);
 }
@@ -59,11 +75,11 @@ void ThemeManager::setTheme(const juce::String& name, bool save)
 bool ThemeManager::setThemeFromSettings()
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
-    const auto file = settingsFolder.getChildFile(themeFileName);
-    if (!file.existsAsFile())
+    const auto text = RegularFile::readText(settingsFolder.getChildFile(themeFileName), maxThemeFileBytes);
+    if (text.isEmpty())
         return false;
     juce::String error;
-    const auto xml = LoadSave::parseXmlDocument(file.loadFileAsString(), error);
+    const auto xml = LoadSave::parseXmlDocument(text, error);
     if (xml == nullptr)
         return false;
     // Only the attribute counts; the element's name is not checked.

@@ -21,6 +21,11 @@ public:
     /** Its root element and the attribute that holds the name. */
     static constexpr const char* themeElementName = "theme";
     static constexpr const char* themeNameAttribute = "themeName";
+    /** Largest theme picture read, in bytes (a picture the size of a large screen, stored
+        without much compression). */
+    static constexpr size_t maxThemePictureBytes = 16 * 1024 * 1024;
+    /** Largest theme settings file read, in bytes (it holds one short element). */
+    static constexpr size_t maxThemeFileBytes = 64 * 1024;
 
     /** Points the manager at the product's "themes" and "settings" folders; no theme yet. */
     ThemeManager();

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
     struct TimedNote
@@ -236,8 +239,25 @@ TEST_F(ConverterFixture, failedLoadsShowTheirAlertAndLeaveTheModelAsItWas)
     const auto huge = folder.getChildFile("huge.mid");
     write(1, {noteTrack({{60, 100, 0, 200000000}})}).moveFileTo(huge);
 
+    // A pipe would block the reading, a device or a file of /proc feed bytes without end.
+    auto special = [this](const char* name, const char* linkTarget)
+    {
+        const auto file = folder.getChildFile(name);
+        const auto path = file.getFullPathName().toRawUTF8();
+        EXPECT_EQ(linkTarget != nullptr ? symlink(linkTarget, path) : mkfifo(path, 0644), 0) << name;
+        return file;
+    };
+    juce::MemoryBlock tooLarge;
+    tooLarge.setSize((size_t) MidiConverterModel::maxMidiFileBytes + 1, true);
+    const auto large = folder.getChildFile("large.mid");
+    ASSERT_TRUE(large.replaceWithData(tooLarge.getData(), tooLarge.getSize()));
+
     const auto missing = folder.getChildFile("missing.mid");
     const std::vector<std::pair<juce::File, juce::String>> cases = {
+        {special("pipe.mid", nullptr), "Couldn't load MIDI file!"},
+        {special("zero.mid", "/dev/zero"), "Couldn't load MIDI file!"},
+        {special("pagemap.mid", "/proc/self/pagemap"), "Couldn't load MIDI file!"},
+        {large, "Couldn't load MIDI file!"},
         {missing, "File not available: " + missing.getFullPathName()},
         {folder, "File not available: " + folder.getFullPathName()},
         {juce::File(), "File not available: "},
@@ -261,6 +281,8 @@ TEST_F(ConverterFixture, failedLoadsShowTheirAlertAndLeaveTheModelAsItWas)
     }
     testing_support::pumpPendingMessages();
     EXPECT_TRUE(recorder.messages.isEmpty());
+    for (const char* name : {"pipe.mid", "zero.mid", "pagemap.mid"})
+        folder.getChildFile(name).deleteFile();
 }
 
 TEST_F(ConverterFixture, aTrackWithoutNoteOffsLoadsWithNoNotesAndTheDefaultNoteRange)

@@ -12,6 +12,9 @@
 #include "support/TestFiles.h"
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using testing_support::rawBytes;
 
 namespace
@@ -459,4 +462,88 @@ TEST_F(PluginModelFileFlowsTest, patternFilesThatCannotBeUsedAreReportedOrIgnore
     model.savePattern(&target);
     ASSERT_TRUE(fileDialogs.chooseUrl(juce::URL("https://example.com/p.ptn")));
     EXPECT_TRUE(dialogs.notices.empty());
+}
+
+//==================================================================================================
+// Files that are no page files
+
+TEST_F(PluginModelFileFlowsTest, pipesDevicesAndEndlessFilesUnderAFileNameAreRefusedWithoutWaiting)
+{
+    // A named pipe would block the reading, a device or a file of /proc (which claims a size of
+    // 0) would feed bytes without end; each is refused with its reason, through every way a user
+    // reaches a file: a click in the preset list, the page load dialog (page and container files)
+    // and the pattern load dialog.
+    auto& page = *model.getPage(0);
+    fill(page, "1|1");
+    auto& pattern = patternAt(page, 3);
+    pattern.setActive(1, true);
+    pattern.setFromPatternString("4|4");
+    const auto pageBefore = pageText(page, 0, true);
+
+    const juce::String notAFile = juce::String("Couldn't load file. Reason:\n") + PluginModel::notAFileMessage;
+    const juce::String tooLarge = juce::String("Couldn't load file. Reason:\n") + PluginModel::fileTooLargeMessage;
+    const struct
+    {
+        const char* name;
+        const char* target; // a link's target; none for the named pipe
+        juce::String alert;
+    } files[] = {
+        {"pipe", nullptr, notAFile},
+        {"zero", "/dev/zero", notAFile},
+        {"random", "/dev/urandom", notAFile},
+        {"pagemap", "/proc/self/pagemap", tooLarge},
+    };
+    const auto* database = model.tagBrowserDataModel.get();
+    ASSERT_NE(database, nullptr);
+    for (const auto& f : files)
+    {
+        for (const char* extension : {".pge", ".odx", ".ptn"})
+        {
+            const auto folder =
+                juce::String(extension) == ".ptn" ? LoadSave::patternsDirectory() : LoadSave::presetsDirectory();
+            const auto path = folder.getChildFile(juce::String(f.name) + extension).getFullPathName();
+            ASSERT_EQ(f.target != nullptr ? symlink(f.target, path.toRawUTF8()) : mkfifo(path.toRawUTF8(), 0644), 0)
+                << path;
+        }
+        const auto presetFile = preset(juce::String(f.name) + ".pge");
+        const auto containerFile = preset(juce::String(f.name) + ".odx");
+        const auto patternFile = LoadSave::patternsDirectory().getChildFile(juce::String(f.name) + ".ptn");
+
+        SCOPED_TRACE(f.name);
+        {
+            // What the preset browser does on a click: it notes the file and tells the model.
+            SCOPED_TRACE("a click in the preset list");
+            model.tagBrowserDataModel->setSelectedFile(presetFile.getFullPathName());
+            model.actionListenerCallback(database->getSelectionMessage());
+            expectOneNotice("Attention", f.alert);
+        }
+        for (const auto& chosen : {presetFile, containerFile})
+        {
+            SCOPED_TRACE(chosen.getFileName() + " in the page load dialog");
+            model.loadPage(&page, -1);
+            ASSERT_TRUE(fileDialogs.chooseFile(chosen));
+            expectOneNotice("Attention", f.alert);
+        }
+        {
+            SCOPED_TRACE("the pattern load dialog");
+            model.loadPattern(&pattern);
+            ASSERT_TRUE(fileDialogs.chooseFile(patternFile));
+            expectOneNotice("Attention", f.alert);
+        }
+        EXPECT_EQ(pageText(page, 0, true), pageBefore);
+    }
+
+    // The preset list offers none of the pipes and devices; the link into /proc looks like a
+    // regular file there, and a click on it is the refusal above.
+    model.tagBrowserDataModel->scanBaseDirectoryNonThreaded(nullptr);
+    const auto listed = model.tagBrowserDataModel->getDatabase();
+    EXPECT_TRUE(listed->files.contains("pagemap.pge"));
+    for (const char* name : {"pipe.pge", "zero.pge", "random.pge"})
+        EXPECT_FALSE(listed->files.contains(name)) << name;
+
+    // Later tests of the same process scan these folders.
+    for (const auto& f : files)
+        for (const auto& folder : {LoadSave::presetsDirectory(), LoadSave::patternsDirectory()})
+            for (const char* extension : {".pge", ".odx", ".ptn"})
+                folder.getChildFile(juce::String(f.name) + extension).deleteFile();
 }

@@ -329,3 +329,60 @@ TEST(MidiTools, blackKeysInEveryOctaveAndNoneBelowZero)
     for (const auto& c : cases)
         EXPECT_EQ(MidiTools::isBlackKey(c.note), c.black) << c.note;
 }
+
+//==================================================================================================
+// Pairing note-ons with note-offs
+
+TEST(MidiToolsPairing, pairsExactlyAsTheFrameworkDoes)
+{
+    using juce::MidiMessage;
+    auto on = [](int channel, int note, double time)
+    { return MidiMessage::noteOn(channel, note, (juce::uint8) 90).withTimeStamp(time); };
+    auto off = [](int channel, int note, double time)
+    { return MidiMessage::noteOff(channel, note).withTimeStamp(time); };
+    auto silentOn = [](int channel, int note, double time)
+    { return MidiMessage::noteOn(channel, note, (juce::uint8) 0).withTimeStamp(time); };
+
+    const struct
+    {
+        const char* name;
+        std::vector<MidiMessage> events;
+    } cases[] = {
+        {"chords", {on(1, 60, 0), on(1, 64, 0), off(1, 60, 96), off(1, 64, 96), on(1, 62, 96), off(1, 62, 192)}},
+        {"a note-on without note-off", {on(1, 60, 0), on(1, 62, 10), off(1, 62, 20)}},
+        {"one pitch struck again before it ends", {on(1, 60, 0), on(1, 60, 48), off(1, 60, 96), off(1, 60, 120)}},
+        {"one pitch piled on two ticks", {on(1, 60, 0), on(1, 60, 0), on(1, 60, 0), off(1, 60, 1), off(1, 60, 1)}},
+        {"a note-on of velocity 0 ends the note", {on(1, 60, 0), silentOn(1, 60, 50), off(1, 60, 60)}},
+        {"channels keep their own notes", {on(1, 60, 0), on(2, 60, 10), off(2, 60, 20), off(1, 60, 30)}},
+        {"other events with the note's number are passed over",
+         {on(1, 60, 0), MidiMessage::controllerEvent(1, 60, 5).withTimeStamp(10),
+          MidiMessage::aftertouchChange(1, 60, 3).withTimeStamp(20), off(1, 60, 30)}},
+        {"a note-off before any note-on", {off(1, 60, 0), on(1, 60, 10), off(1, 60, 20)}},
+        {"meta and system events",
+         {MidiMessage::tempoMetaEvent(500000), on(1, 60, 0), MidiMessage::midiClock(), off(1, 60, 5)}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        juce::MidiMessageSequence framework, own;
+        for (const auto& event : c.events)
+        {
+            framework.addEvent(event);
+            own.addEvent(event);
+        }
+        framework.updateMatchedPairs();
+        MidiTools::updateMatchedPairs(own);
+
+        ASSERT_EQ(own.getNumEvents(), framework.getNumEvents());
+        for (int i = 0; i < own.getNumEvents(); ++i)
+        {
+            const auto& mine = own.getEventPointer(i)->message;
+            const auto& theirs = framework.getEventPointer(i)->message;
+            EXPECT_EQ(mine.getTimeStamp(), theirs.getTimeStamp()) << i;
+            EXPECT_EQ(juce::MemoryBlock(mine.getRawData(), (size_t) mine.getRawDataSize()),
+                      juce::MemoryBlock(theirs.getRawData(), (size_t) theirs.getRawDataSize()))
+                << i;
+            EXPECT_EQ(own.getIndexOfMatchingKeyUp(i), framework.getIndexOfMatchingKeyUp(i)) << i;
+        }
+    }
+}

@@ -7,6 +7,9 @@
 #include "core/Tools.h"
 #include "ui/ChordProgressionChooseComponent.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace testing_support;
 
 namespace
@@ -244,4 +247,50 @@ TEST_F(ChooserFixture, onlyTheVersionLabelOpensTheAboutBox)
     chooser->mouseUp(mouseUpOn(chooser->versionInformationLabel));
     ASSERT_EQ(dialogs.notices.size(), 2u);
     EXPECT_EQ(dialogs.notices[1].message, "Build date: 2021-05-23\n\nMade by Ondrevox.");
+}
+
+TEST_F(ChooserFixture, pipesAndDevicesUnderAProgressionsNameAreRefusedWithTheirReason)
+{
+    // A named pipe would block the reading, a device or a file of /proc feed bytes without end:
+    // in the recent list and through the factory chooser, each is refused with its reason.
+    const juce::String prefix = ChordProgressionChooseComponent::couldNotLoadPrefix;
+    const struct
+    {
+        const char* name;
+        const char* linkTarget;
+        juce::String alert;
+    } cases[] = {
+        {"2021-05-26 10##00 pipe.cps", nullptr, prefix + PluginModel::notAFileMessage},
+        {"2021-05-26 10##01 zero.cps", "/dev/zero", prefix + PluginModel::notAFileMessage},
+        {"2021-05-26 10##02 random.cps", "/dev/urandom", prefix + PluginModel::notAFileMessage},
+        {"2021-05-26 10##03 pagemap.cps", "/proc/self/pagemap", prefix + PluginModel::fileTooLargeMessage},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        recentFolder().deleteRecursively();
+        ASSERT_TRUE(recentFolder().createDirectory());
+        const auto file = recentFolder().getChildFile(c.name);
+        const auto path = file.getFullPathName().toRawUTF8();
+        ASSERT_EQ(c.linkTarget != nullptr ? symlink(c.linkTarget, path) : mkfifo(path, 0644), 0);
+
+        chooser->setDisplayFromModel();
+        ASSERT_EQ(chooser->chordProgressionFileNames, juce::StringArray(c.name));
+        chooser->chordProgressionList.selectRow(0);
+        chooser->loadSelectedRecentChordProgression();
+        chooser->loadFactoryChordProgressionClicked();
+        ASSERT_TRUE(files.chooseFile(file));
+        pumpPendingMessages();
+
+        ASSERT_EQ(dialogs.notices.size(), 2u);
+        for (const auto& notice : dialogs.notices)
+        {
+            EXPECT_EQ(notice.title, "Error");
+            EXPECT_EQ(notice.message, c.alert);
+        }
+        dialogs.notices.clear();
+        EXPECT_EQ(generator->currentPageIndex, GeneratorModel::pageChoose);
+        EXPECT_EQ(chords().originalMidiFileSequence.getNumEvents(), 0);
+    }
+    recentFolder().deleteRecursively();
 }

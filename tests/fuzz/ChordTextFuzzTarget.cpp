@@ -34,7 +34,8 @@ namespace
 
     void checkSequence(const juce::MidiMessageSequence& sequence)
     {
-        check(sequence.getNumEvents() <= 2 * MidiDataModel::maxEvents);
+        // No more than a progression text gives back: what is held survives its own save.
+        check(sequence.getNumEvents() <= MidiDataModel::maxEvents);
         for (const auto* event : sequence)
         {
             const double time = event->message.getTimeStamp();

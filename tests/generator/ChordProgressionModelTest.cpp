@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testing_support;
 
@@ -273,6 +277,14 @@ TEST_F(ChordProgressionModelTest, refusedFilesShowTheirAlertAndChangeNothing)
         file.replaceWithData(bytes.getData(), bytes.getSize());
         return file;
     };
+    // A pipe would block the reading, a device or a file of /proc feed bytes without end.
+    auto specialFile = [&](const juce::String& name, const char* linkTarget)
+    {
+        const auto file = folder.getChildFile(name);
+        const auto path = file.getFullPathName().toRawUTF8();
+        EXPECT_EQ(linkTarget != nullptr ? symlink(linkTarget, path) : mkfifo(path, 0644), 0) << name;
+        return file;
+    };
     juce::MidiFile smpte;
     smpte.setSmpteTimeFormat(25, 40);
     smpte.addTrack(sequenceOf({{60, 0, 100}}));
@@ -308,6 +320,10 @@ TEST_F(ChordProgressionModelTest, refusedFilesShowTheirAlertAndChangeNothing)
                                      }()}),
          ChordProgressionModel::noNotesMessage},
         {"too large", rawFile("huge.mid", huge), ChordProgressionModel::couldNotLoadMessage},
+        {"a named pipe", specialFile("pipe.mid", nullptr), ChordProgressionModel::couldNotLoadMessage},
+        {"a link to a device", specialFile("zero.mid", "/dev/zero"), ChordProgressionModel::couldNotLoadMessage},
+        {"a link into /proc", specialFile("pagemap.mid", "/proc/self/pagemap"),
+         ChordProgressionModel::couldNotLoadMessage},
         {"time stamps beyond the limit",
          writeMidiFile("long.mid",
                        {sequenceOf({{60, 0, 96}, {62, 96, ChordProgressionModel::maxProgressionTicks + 1.0}})}),
@@ -339,6 +355,8 @@ TEST_F(ChordProgressionModelTest, refusedFilesShowTheirAlertAndChangeNothing)
 
     pumpPendingMessages();
     EXPECT_TRUE(messages.messages.isEmpty());
+    for (const char* name : {"pipe.mid", "zero.mid", "pagemap.mid"})
+        folder.getChildFile(name).deleteFile();
 }
 
 TEST_F(ChordProgressionModelTest, aProgressionWithoutFittingScaleWarnsAndKeepsTheScale)
@@ -467,6 +485,67 @@ TEST_F(ChordProgressionModelTest, stateElementRoundTripAndForeignElements)
     EXPECT_TRUE(fixture.player->handed.empty()) << "a restored progression is not played";
     pumpPendingMessages();
     EXPECT_EQ(joined(messages.messages), "cpmSetModelFromXml");
+}
+
+TEST_F(ChordProgressionModelTest, aProgressionTheModelHoldsComesBackWholeFromItsStateAndLargerOnesAreRefused)
+{
+    // Built as standard strings: appending to a framework string copies the whole text each time.
+    auto text = [](const std::string& data) { return "bpm:120;mt:4;mb:4;tpq:96;sRoot:0;sScale:1;data:" + data + ";"; };
+    auto cps = [](const std::string& original, const std::string& transformed)
+    { return juce::String(original + "^" + transformed); };
+
+    // At the limit: notes one after another, each paired with its own note-off. (Each text this
+    // long takes a while to read in the sanitizer build; the original stays short.)
+    const std::string small = "N60,100:0|n60:96|";
+    std::string atLimit;
+    for (int i = 0; i < MidiDataModel::maxEvents / 2; ++i)
+        atLimit += "N" + std::to_string(48 + i % 24) + ",100:" + std::to_string(i) + "|n" +
+                   std::to_string(48 + i % 24) + ":" + std::to_string(i + 1) + "|";
+    model().loadChordProgressionFromDataString(cps(text(small), text(atLimit)), true);
+    ASSERT_EQ(model().midiFileSequence.getNumEvents(), MidiDataModel::maxEvents);
+    const auto loaded = model().getChordProgressionDataString();
+    const auto state = model().getXmlFromModel();
+    model().init();
+    model().setModelFromXml(state.get());
+    EXPECT_EQ(model().midiFileSequence.getNumEvents(), MidiDataModel::maxEvents);
+    EXPECT_EQ(model().getChordProgressionDataString(), loaded);
+
+    // Over the limit: more entries than the limit, or fewer that pairing makes more (one pitch
+    // piled on two ticks: a note-off goes before every note-on but the last). Each is refused
+    // with its alert and the progression held stays.
+    const std::string overLimit = atLimit + "N60,100:1|n60:2|";
+    std::string piled;
+    for (int i = 0; i < 33912; ++i)
+        piled += "N60,100:0|";
+    for (int i = 0; i < 66088; ++i)
+        piled += "n60:1|";
+    model().loadChordProgressionFromDataString(cps(text(small), text(small)), true);
+    const auto before = model().getChordProgressionDataString();
+    const struct
+    {
+        const char* what;
+        juce::String cpsText;
+    } refused[] = {
+        {"too many entries", cps(text(small), text(overLimit))},
+        {"one pitch piled on two ticks", cps(text(piled), text(small))},
+    };
+    for (const auto& c : refused)
+    {
+        dialogs.notices.clear();
+        model().loadChordProgressionFromDataString(c.cpsText, false);
+        ASSERT_EQ(dialogs.notices.size(), 1u) << c.what;
+        EXPECT_EQ(dialogs.notices[0].title, "Error") << c.what;
+        EXPECT_EQ(dialogs.notices[0].message, ChordProgressionModel::tooManyNotesMessage) << c.what;
+        EXPECT_EQ(model().getChordProgressionDataString(), before) << c.what;
+    }
+
+    // A state beyond the limit cannot come from the model: neither part of it is restored.
+    juce::XmlElement tooLarge(ChordProgressionModel::xmlTag);
+    tooLarge.setAttribute(ChordProgressionModel::xmlOriginalAttribute, text(small));
+    tooLarge.setAttribute(ChordProgressionModel::xmlTransformedAttribute, text(piled));
+    model().setModelFromXml(&tooLarge);
+    EXPECT_EQ(model().midiFileSequence.getNumEvents(), 0);
+    EXPECT_EQ(model().originalMidiFileSequence.getNumEvents(), 0);
 }
 
 //==================================================================================================

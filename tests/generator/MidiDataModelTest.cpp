@@ -181,8 +181,9 @@ TEST(MidiDataModel, aFloodOfEntriesIsCut)
     for (int i = 0; i < MidiDataModel::maxEvents + 10; ++i)
         text += "n60:" + std::to_string(i) + "|";
     MidiDataModel data;
-    data.setFromString(juce::String(text + ";"));
+    EXPECT_FALSE(data.setFromString(juce::String(text + ";"))) << "the cut is reported";
     EXPECT_EQ(data.sequence.getNumEvents(), MidiDataModel::maxEvents);
+    EXPECT_TRUE(data.setFromString("data:N60,100:0|n60:1|;"));
 }
 
 TEST(ChordHash, isTheWrappedBase31HashOverCodePointsMadePositive)

@@ -1,5 +1,6 @@
 #include "host/PentaroAudioProcessor.h"
 #include "generator/GeneratorModel.h"
+#include "generator/MidiDataModel.h"
 #include "host/DawSyncedMidiFilePlayer.h"
 #include "host/HostPositionFollower.h"
 
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 
 namespace
 {
@@ -340,4 +342,45 @@ TEST(HostPositionFollower, KeepsTheLastKnownPositionOnlyWhereTheHostForgetsIt)
     HostPositionFollower other(false);
     other.next(playing, 512, 44100.0);
     EXPECT_FALSE(other.next({}, 512, 44100.0).hasValue()) << "other formats: no position is no position";
+}
+
+TEST(PentaroAudioProcessor, GeneratorFlavourStateChunksAreBoundByWhatTheGeneratorsStateCanHold)
+{
+    // The largest state the generator can hold: both progressions at the event limit with the
+    // widest entries, and the longest search text, each character written as a reference.
+    std::string data;
+    for (int i = 0; i < MidiDataModel::maxEvents / 2; ++i)
+    {
+        const auto note = std::to_string(100 + i % 27);
+        data += "N" + note + ",127:" + std::to_string(10000 + i) + "|n" + note + ":" + std::to_string(10001 + i) + "|";
+    }
+    const std::string half = "bpm:123.456;mt:15;mb:16;tpq:96;sRoot:11;sScale:10;data:" + data + ";";
+    PentaroAudioProcessor largest;
+    auto& generator = *GeneratorModel::of(largest.pluginModel);
+    generator.chordProgressionModel.loadChordProgressionFromDataString(juce::String(half + "^" + half), true);
+    ASSERT_EQ(generator.chordProgressionModel.midiFileSequence.getNumEvents(), MidiDataModel::maxEvents);
+    generator.setSearchString(juce::String::repeatedString(juce::String::fromUTF8("\xf0\x9f\x8e\xb9"),
+                                                           GeneratorModel::maxSearchStringLength + 10));
+    juce::MemoryBlock chunk;
+    largest.getStateInformation(chunk);
+    EXPECT_LE(chunk.getSize(), GeneratorModel::maxStateBytes);
+
+    PentaroAudioProcessor restored;
+    restored.setStateInformation(chunk.getData(), (int) chunk.getSize());
+    const auto& restoredGenerator = *GeneratorModel::of(restored.pluginModel);
+    EXPECT_EQ(restoredGenerator.chordProgressionModel.midiFileSequence.getNumEvents(), MidiDataModel::maxEvents);
+    EXPECT_EQ(restoredGenerator.chordProgressionModel.originalMidiFileSequence.getNumEvents(),
+              MidiDataModel::maxEvents);
+    EXPECT_EQ(restoredGenerator.searchString, generator.searchString);
+
+    // A state one byte beyond the bound is refused before it is parsed (here a well-formed state
+    // padded to that length), and the state held stays.
+    const std::string head = "<Generator><general swing=\"0.25\"/><pad text=\"";
+    const std::string tail = "\"/></Generator>";
+    const auto over =
+        binaryXmlChunk(head + std::string(GeneratorModel::maxStateBytes + 1 - head.size() - tail.size(), 'x') + tail);
+    const double swingBefore = restoredGenerator.swing;
+    restored.setStateInformation(over.getData(), (int) over.getSize());
+    EXPECT_EQ(restoredGenerator.swing, swingBefore);
+    EXPECT_EQ(restoredGenerator.chordProgressionModel.midiFileSequence.getNumEvents(), MidiDataModel::maxEvents);
 }

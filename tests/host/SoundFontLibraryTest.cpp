@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <limits>
-#include <unistd.h>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -227,4 +229,14 @@ TEST_F(Library, gainFileOnDisk)
 
     ASSERT_TRUE(gainFile.deleteFile() && gainFile.createDirectory());
     EXPECT_DOUBLE_EQ(SoundFontLibrary::readGain(soundFont), 1.0) << "a folder";
+
+    // A pipe would block the reading, a device or a file of /proc feed bytes without end.
+    for (const char* target : {(const char*) nullptr, "/dev/zero", "/proc/self/pagemap"})
+    {
+        ASSERT_TRUE(gainFile.deleteRecursively());
+        const auto path = gainFile.getFullPathName().toRawUTF8();
+        ASSERT_EQ(target != nullptr ? symlink(target, path) : mkfifo(path, 0644), 0);
+        EXPECT_DOUBLE_EQ(SoundFontLibrary::readGain(soundFont), 1.0) << (target != nullptr ? target : "a pipe");
+    }
+    gainFile.deleteFile();
 }

@@ -4,6 +4,9 @@
 #include "support/AudioAnalysis.h"
 #include "support/SoundFontFixture.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
     using SoundfontSource = SoundFontFixture;
@@ -51,7 +54,12 @@ TEST_F(SoundfontSource, missingFileKeepsTheSoundButIsRemembered)
     SoundfontAudioSource source;
     ASSERT_TRUE(source.loadSoundfont(a));
 
-    for (const auto& missing : {userFolder.getChildFile("Gone.sf2"), userFolder, juce::File()})
+    // FluidSynth reads by name: a pipe would block it, a device feed it without end.
+    const auto pipe = userFolder.getChildFile("Pipe.sf2");
+    const auto zero = userFolder.getChildFile("Zero.sf2");
+    ASSERT_EQ(mkfifo(pipe.getFullPathName().toRawUTF8(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", zero.getFullPathName().toRawUTF8()), 0);
+    for (const auto& missing : {userFolder.getChildFile("Gone.sf2"), userFolder, juce::File(), pipe, zero})
     {
         SCOPED_TRACE(missing.getFullPathName());
         EXPECT_FALSE(source.loadSoundfont(missing));
@@ -64,6 +72,8 @@ TEST_F(SoundfontSource, missingFileKeepsTheSoundButIsRemembered)
     // Asked for again after another path, A is current again at once, from the cache.
     EXPECT_TRUE(source.loadSoundfont(a));
     EXPECT_EQ(source.getNumberOfLoads(), 1);
+    pipe.deleteFile();
+    zero.deleteFile();
 }
 
 TEST_F(SoundfontSource, soundFontThatDoesNotLoadIsSilentAndTriedAgainLater)

@@ -10,6 +10,9 @@
 #include <climits>
 #include <thread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
     PatternModel& patternAt(PluginModel& model, PageModel& page, int position)
@@ -587,6 +590,28 @@ TEST_F(LoadSavePageXmlTest, pageFileMustBeAPlainXmlDocument)
         EXPECT_EQ(loadSave.getXmlForPageModel(&page, 0, true)->toString(), before) << c.name;
     }
     EXPECT_FALSE(loadSave.setPageModelFromFile(&page, folder.getChildFile("missing.pge"), true, true));
+
+    // A pipe would block the reading, a device or a file of /proc feed bytes without end: each is
+    // refused unread (or read no further than the limit), with its reason.
+    const struct
+    {
+        const char* name;
+        const char* linkTarget;
+        const char* reason;
+    } special[] = {
+        {"pipe.pge", nullptr, LoadSave::notAFileMessage},
+        {"zero.pge", "/dev/zero", LoadSave::notAFileMessage},
+        {"pagemap.pge", "/proc/self/pagemap", LoadSave::fileTooLargeMessage},
+    };
+    for (const auto& c : special)
+    {
+        const auto path = folder.getChildFile(c.name).getFullPathName().toRawUTF8();
+        ASSERT_EQ(c.linkTarget != nullptr ? symlink(c.linkTarget, path) : mkfifo(path, 0644), 0) << c.name;
+        EXPECT_FALSE(loadSave.setPageModelFromFile(&page, folder.getChildFile(c.name), true, true)) << c.name;
+        EXPECT_EQ(loadSave.lastErrorMessage, c.reason) << c.name;
+        EXPECT_EQ(loadSave.getXmlForPageModel(&page, 0, true)->toString(), before) << c.name;
+        folder.getChildFile(c.name).deleteFile();
+    }
 
     // Bytes that the framework takes for UTF-8 although they are not canonical: an over-long NUL
     // ends the text there, so the document is cut off and refused, without overrunning anything.

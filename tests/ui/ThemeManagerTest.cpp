@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
     juce::File productFolder()
@@ -193,4 +196,39 @@ TEST_F(ThemeManagerTest, undecodablePictureBecomesThemeWithoutImageAndNewPicture
     themes.setTheme("Later", false);
     EXPECT_EQ(themes.getCurrentThemeName(), "Later");
     EXPECT_TRUE(themes.getThemeNames().contains("Later"));
+}
+
+TEST_F(ThemeManagerTest, pipesAndDevicesUnderThemeFileNamesAreNeitherWaitedOnNorRead)
+{
+    // A named pipe would block the reading, a device or a file of /proc feed bytes without end.
+    auto makeSpecial = [](const juce::File& file, const char* linkTarget)
+    {
+        file.getParentDirectory().createDirectory();
+        const auto path = file.getFullPathName().toRawUTF8();
+        ASSERT_EQ(linkTarget != nullptr ? symlink(linkTarget, path) : mkfifo(path, 0644), 0) << path;
+    };
+    for (const char* settingsTarget : {(const char*) nullptr, "/dev/zero", "/proc/self/pagemap"})
+    {
+        SCOPED_TRACE(settingsTarget != nullptr ? settingsTarget : "a named pipe");
+        productFolder().deleteRecursively();
+        writePicture(themesFolder().getChildFile("Standard.png"));
+        makeSpecial(themesFolder().getChildFile("Pipe.png"), nullptr);
+        makeSpecial(themesFolder().getChildFile("Zero.png"), "/dev/zero");
+        makeSpecial(themesFolder().getChildFile("Pagemap.png"), "/proc/self/pagemap");
+        makeSpecial(themeFile(), settingsTarget);
+
+        ThemeManager themes;
+        themes.setUp();
+        EXPECT_EQ(themes.getCurrentThemeName(), "Standard") << "the unreadable settings file counts as none";
+        EXPECT_TRUE(themes.getThemeImage().isValid());
+        // The link into /proc looks like a regular file: it is listed, and refused when chosen.
+        auto names = themes.getThemeNames();
+        names.sort(false);
+        EXPECT_EQ(names, juce::StringArray({"Pagemap", "Standard"}));
+        for (const char* name : {"Pagemap", "Pipe", "Zero"})
+        {
+            themes.setTheme(name, true);
+            EXPECT_EQ(themes.getCurrentThemeName(), "Standard") << name;
+        }
+    }
 }
