@@ -16,6 +16,7 @@
 #include "host/SynthAudioSource.h"
 #include "persistence/LoadSave.h"
 #include "support/MessagePump.h"
+#include "support/PlayingTransport.h"
 #include "support/RealPreviewSynth.h"
 
 #include <gtest/gtest.h>
@@ -666,25 +667,6 @@ namespace
         return found;
     }
 
-    /** A host's transport: plays from quarter 0 (or stands still) at a tempo; the meter moves it
-        on after each block. */
-    struct PreviewTransport : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setBpm(bpm);
-            info.setTimeSignature(TimeSignature{4, 4});
-            info.setIsPlaying(playing);
-            info.setPpqPosition((double) samples * bpm / (60.0 * sampleRate));
-            info.setTimeInSamples(samples);
-            return info;
-        }
-        double bpm = 120.0, sampleRate = 44100.0;
-        bool playing = false;
-        juce::int64 samples = 0;
-    };
-
     /** The preview as the user hears it: a plug-in instance of the generator flavour run by a
         host whose transport plays, its generator handing the patch (or a file) and its sound to
         the player and the preview synthesizer, which renders with the factory SoundFonts and gain
@@ -703,6 +685,7 @@ namespace
         PreviewLevelMeter()
         {
             transport.sampleRate = sampleRate;
+            transport.playing = false;
             processor.setPlayHead(&transport);
             processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
             processor.prepareToPlay(sampleRate, blockSize);
@@ -781,7 +764,7 @@ namespace
         }
 
     private:
-        PreviewTransport transport;
+        testing_support::PlayingTransport transport;
         PentaroAudioProcessor processor;
     };
 

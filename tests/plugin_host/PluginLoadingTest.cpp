@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "BuiltPlugins.h"
+#include "tests/support/PlayingTransport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,27 +21,7 @@ namespace
 {
     using namespace built_plugins;
 
-    /** A host transport: plays from quarter 0 at 120 bpm, one block after the other. */
-    class FakePlayHead : public juce::AudioPlayHead
-    {
-    public:
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setBpm(bpm);
-            info.setTimeSignature(TimeSignature{4, 4});
-            info.setIsPlaying(true);
-            info.setPpqPosition((double) samples * bpm / (60.0 * sampleRate));
-            info.setTimeInSamples(samples);
-            info.setTimeInSeconds((double) samples / sampleRate);
-            return info;
-        }
-        void advance(int numSamples) { samples += numSamples; }
-
-        double sampleRate = 44100.0;
-        double bpm = 120.0;
-        juce::int64 samples = 0;
-    };
+    using FakePlayHead = testing_support::PlayingTransport;
 
     constexpr double sampleRate = 44100.0;
     constexpr int blockSize = 512;
