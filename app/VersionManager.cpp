@@ -65,10 +65,32 @@ juce::Result VersionManager::copyFiles(ProgressTask* progress)
     if (data == nullptr)
         return juce::Result::fail("No embedded archive named " + resourceName);
 
+    // Variant "0" shares the product folder, and so the marker, with the product's other flavours:
+    // it unpacks the product's own content first, so that whichever flavour installs first leaves
+    // the folder whole and the other finds nothing missing behind the marker.
+    if (isWindowOnlyVariant())
+    {
+        int productSize = 0;
+        const auto productArchive = "factorydata" + BuildFlavour::productName() + "_zip";
+        if (const char* productData = BinaryData::getNamedResource(productArchive.toRawUTF8(), productSize))
+        {
+            auto result = unpackArchive(productData, (size_t) productSize, progress);
+            if (result.failed())
+                return result;
+        }
+    }
     return installArchive(data, (size_t) size, progress);
 }
 
 juce::Result VersionManager::installArchive(const void* zipData, size_t numBytes, ProgressTask* progress)
+{
+    auto result = unpackArchive(zipData, numBytes, progress);
+    if (result.failed())
+        return result;
+    return writeMarker();
+}
+
+juce::Result VersionManager::unpackArchive(const void* zipData, size_t numBytes, ProgressTask* progress)
 {
     // The archive is read in place; the stream does not copy the embedded bytes.
     juce::ZipFile zip(new juce::MemoryInputStream(zipData, numBytes, false), true);
@@ -86,9 +108,7 @@ juce::Result VersionManager::installArchive(const void* zipData, size_t numBytes
             result = entryResult;
     }
 
-    if (result.failed())
-        return result;
-    return writeMarker();
+    return result;
 }
 
 juce::Result VersionManager::checkEntryName(const juce::String& entryName)

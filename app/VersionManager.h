@@ -74,6 +74,8 @@ public:
     juce::File getMarkerFile() const;
 
 private:
+    /** `installArchive` without the marker. */
+    juce::Result unpackArchive(const void* zipData, size_t numBytes, ProgressTask* progress);
     juce::Result extractEntry(juce::ZipFile& zip, int index) const;
     juce::Result writeMarker() const;
 

@@ -1,5 +1,7 @@
 // Product variant "0" installs the factory content only in the progress window, from an archive
-// named without the product name: the folder tree and the help pages its help screen opens.
+// named without the product name: the folder tree and the help pages its help screen opens. It
+// shares the product folder and its marker with the product's other flavours, so it unpacks the
+// product's own content as well: the flavour that installs first leaves nothing missing.
 
 #include "app/HelpPages.h"
 #include "app/VersionManager.h"
@@ -18,7 +20,7 @@ TEST(VersionManagerVariantZero, installsNothingDuringConstruction)
     EXPECT_FALSE(versionManager.getProductFolder().exists());
 }
 
-TEST(VersionManagerVariantZero, theWindowInstallsTheFolderTreeAndTheHelpPages)
+TEST(VersionManagerVariantZero, theWindowInstallsTheProductsContentAndTheHelpPages)
 {
     testing_support::FakeUserDialogs dialogs;
     VersionManager versionManager(VersionManager::getDefaultProductFolder());
@@ -33,6 +35,8 @@ TEST(VersionManagerVariantZero, theWindowInstallsTheFolderTreeAndTheHelpPages)
     for (auto* page : {HelpPages::quickStart, HelpPages::sequences, HelpPages::manual})
         EXPECT_GT(HelpPages::page(page).getSize(), 0) << page;
     EXPECT_EQ(HelpPages::folder(), productFolder.getChildFile("help"));
+    for (auto* content : {"data/sounds/Grand Piano.sf2", "data/chord progressions/4 bars Minor pop 01.cps"})
+        EXPECT_TRUE(productFolder.getChildFile(content).existsAsFile()) << content;
     EXPECT_TRUE(versionManager.getMarkerFile().existsAsFile());
     EXPECT_FALSE(versionManager.shouldWork(false));
 }
