@@ -1,6 +1,8 @@
 #include "app/HelpPages.h"
 
+#include "app/PluginModel.h"
 #include "app/UserDialogs.h"
+#include "core/BuildFlavour.h"
 #include "persistence/LoadSave.h"
 
 juce::File HelpPages::folder()
@@ -13,14 +15,23 @@ juce::File HelpPages::page(const juce::String& name)
     return folder().getChildFile(name);
 }
 
-juce::String HelpPages::locationLine()
+juce::String HelpPages::flavourQuickStart()
 {
-    return "Help pages: " + folder().getFullPathName();
+    // Neither the generator nor a sub-project: a page-engine flavour of the product.
+    const bool pageSequencer = PluginModel::flavourObjectFor(BuildFlavour::productName(),
+                                                             BuildFlavour::productVariant()) ==
+                               PluginModel::FlavourObject::none;
+    return pageSequencer ? pageSequencerQuickStart : quickStart;
 }
 
-bool HelpPages::anyInstalled()
+juce::String HelpPages::locationLine()
 {
-    return !folder().findChildFiles(juce::File::findFiles, false, "*.html").isEmpty();
+    return "Quick start: " + page(flavourQuickStart()).getFullPathName();
+}
+
+bool HelpPages::quickStartInstalled()
+{
+    return page(flavourQuickStart()).existsAsFile();
 }
 
 juce::URL HelpPages::urlFor(const juce::File& file)

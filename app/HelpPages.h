@@ -13,7 +13,11 @@ class HelpPages
 public:
     /** The folder below the product folder, and the pages in it. */
     static constexpr const char* folderName = "help";
+    /** The product's own quick start (in this product the generator's). */
     static constexpr const char* quickStart = "quickstart.html";
+    /** The page sequencer's quick start: its flavours share the product's folder, so its page
+        has a name of its own beside the product's. */
+    static constexpr const char* pageSequencerQuickStart = "sequencer-quickstart.html";
     static constexpr const char* sequences = "sequences.html";
     static constexpr const char* manual = "manual.html";
 
@@ -30,13 +34,18 @@ public:
     /** The page `name` in the help folder, whether installed or not. Any thread. */
     static juce::File page(const juce::String& name);
 
-    /** The line naming where the help pages are: "Help pages: " and the help folder's path.
-        Any thread. */
+    /** The quick start of the running flavour: the page sequencer's in the product's page-engine
+        flavours, otherwise the product's own (a sub-project product has only its own). Any
+        thread. */
+    static juce::String flavourQuickStart();
+
+    /** The line naming where to start reading: "Quick start: " and the path of the flavour's
+        quick start, which leads on to the other pages. Any thread. */
     static juce::String locationLine();
 
-    /** Whether any help page is installed (a product without help pages has none). Any thread
-        (reads the disk). */
-    static bool anyInstalled();
+    /** Whether the flavour's quick start is installed (a product without help pages has none).
+        Any thread (reads the disk). */
+    static bool quickStartInstalled();
 
     /** The file URL of `file` as the browser is given it: the framework hands it to the shell in
         double quotes, so every character the shell would still read there (and the quotes a

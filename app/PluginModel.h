@@ -184,8 +184,16 @@ public:
     // Window hooks: the main screen's screens, the opening of the plug-in window, the first-start
     // dialog and the MIDI converter view. Message thread only.
 
-    /** The first-start picture in the data folder. */
+    /** The generator's first-start picture in the data folder. */
     static constexpr const char* firstStartPictureFileName = "boardingInstructions.png";
+    /** The page sequencer's first-start picture: its flavours share the product's data folder,
+        so it has a name of its own beside the generator's. */
+    static constexpr const char* pageSequencerFirstStartPictureFileName = "boardingInstructionsSequencer.png";
+
+    /** The name of this flavour's first-start picture in the data folder: the generator's with a
+        generator model, the page sequencer's in the flavours whose main screen shows pages, none
+        (empty) where the converter is the main view. Any thread. */
+    juce::String getFirstStartPictureFileName() const;
     /** The example chord progression's name when "demoFileName" is missing or empty. */
     static constexpr const char* missingExampleFileName = "fileNotFound";
 

@@ -141,6 +141,15 @@ void PluginModel::theUiOpensAndIsVisibleNow()
     }
 }
 
+juce::String PluginModel::getFirstStartPictureFileName() const
+{
+    if (generatorModel != nullptr)
+        return firstStartPictureFileName;
+    if (BuildFlavour::productVariant() == "3")
+        return {};
+    return pageSequencerFirstStartPictureFileName;
+}
+
 juce::File PluginModel::getExampleChordProgressionFile() const
 {
     auto name = stringSettings["demoFileName"];
@@ -163,16 +172,20 @@ void PluginModel::showFirstStartDialog()
         firstStartDialogWaiting = true;
         return;
     }
-    const auto pictureFile = LoadSave::dataDirectory().getChildFile(firstStartPictureFileName);
+    const auto pictureName = getFirstStartPictureFileName();
     juce::MemoryBlock pictureData;
-    if (firstStartDialog != nullptr || !RegularFile::read(pictureFile, maxFirstStartPictureBytes, pictureData))
+    if (firstStartDialog != nullptr || pictureName.isEmpty() ||
+        !RegularFile::read(LoadSave::dataDirectory().getChildFile(pictureName), maxFirstStartPictureBytes, pictureData))
         return;
     const auto picture = juce::ImageFileFormat::loadFrom(pictureData.getData(), pictureData.getSize());
     if (!picture.isValid())
         return; // an unreadable picture is treated like a missing one: a dialog without it says nothing
 
+    // The example is a chord progression: only a flavour with the chord views can show it, even
+    // where the shared product folder holds the file.
     const auto exampleFile = getExampleChordProgressionFile();
-    auto shown = FirstStartDialog::get().show(picture, exampleFile.existsAsFile(), editor,
+    const bool offerExample = generatorModel != nullptr && exampleFile.existsAsFile();
+    auto shown = FirstStartDialog::get().show(picture, offerExample, editor,
                                               [safe = juce::WeakReference<PluginModel>(this), exampleFile](int result)
                                               {
                                                   if (safe != nullptr)

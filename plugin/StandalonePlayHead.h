@@ -14,7 +14,8 @@
     over while it plays at the ticks played since the start, modulo the file's loop. So that the
     transport's bars stay the player's, playing starts at the top, and a new loop length or a
     rewind while playing start the transport over at the top (one block stopped, then from the
-    first bar): a new chord progression plays from its first bar, all its bars in the first loop.
+    first bar): a chord progression of a new length plays from its first bar, all its bars in the
+    first loop, while one of the same length takes over at the bar that is playing.
 
     The plug-in formats never use it.
 

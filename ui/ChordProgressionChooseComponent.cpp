@@ -249,12 +249,13 @@ juce::String ChordProgressionChooseComponent::aboutTitle()
 juce::String ChordProgressionChooseComponent::aboutMessage()
 {
     const auto message = juce::String("Build date: ") + buildDateText + "\n\n" + makerNotice;
-    return HelpPages::anyInstalled() ? message + "\n" + HelpPages::locationLine() : message;
+    return HelpPages::quickStartInstalled() ? message + "\n" + HelpPages::locationLine() : message;
 }
 
 void ChordProgressionChooseComponent::mouseUp(const juce::MouseEvent& event)
 {
     if (event.originalComponent == nullptr || event.originalComponent->getName() != versionInformationLabel.getName())
         return;
-    UserDialogs::get().showNotice(UserDialogs::Icon::none, aboutTitle(), aboutMessage(), "OK");
+    // Centred on the whole plug-in window, so the box lies inside it wherever the host put it.
+    UserDialogs::get().showNotice(UserDialogs::Icon::none, aboutTitle(), aboutMessage(), "OK", getTopLevelComponent());
 }

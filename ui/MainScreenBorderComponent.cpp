@@ -269,12 +269,14 @@ juce::String MainScreenBorderComponent::getAboutTitle() const
 juce::String MainScreenBorderComponent::getAboutMessage()
 {
     const auto message = juce::String("Build date: ") + buildDate + "\n\n" + makerNotice;
-    return HelpPages::anyInstalled() ? message + "\n" + HelpPages::locationLine() : message;
+    return HelpPages::quickStartInstalled() ? message + "\n" + HelpPages::locationLine() : message;
 }
 
 void MainScreenBorderComponent::mouseUp(const juce::MouseEvent& event)
 {
     if (event.eventComponent == nullptr || event.eventComponent->getName() != versionLabel.getName())
         return;
-    UserDialogs::get().showNotice(UserDialogs::Icon::none, getAboutTitle(), getAboutMessage(), "OK", this);
+    // Centred on the whole plug-in window: centred on this bar it would reach above the window.
+    UserDialogs::get().showNotice(UserDialogs::Icon::none, getAboutTitle(), getAboutMessage(), "OK",
+                                  getTopLevelComponent());
 }

@@ -9,10 +9,10 @@
 MainScreenSettingsComponent::MainScreenSettingsComponent(PluginModel* model) : pluginModel(model)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    const std::pair<OverlayComponent*, const char*> links[] = {{&overlay1, HelpPages::quickStart},
-                                                               {&overlay2, HelpPages::quickStart},
-                                                               {&overlay3, HelpPages::sequences},
-                                                               {&overlay4, HelpPages::manual}};
+    const std::pair<OverlayComponent*, juce::String> links[] = {{&overlay1, HelpPages::flavourQuickStart()},
+                                                                {&overlay2, HelpPages::flavourQuickStart()},
+                                                                {&overlay3, HelpPages::sequences},
+                                                                {&overlay4, HelpPages::manual}};
     for (const auto& [overlay, page] : links)
     {
         overlay->onClick = [this, page = page] { HelpPages::open(page, openWebPage); };

@@ -2,6 +2,7 @@
 // progression files, the first-start picture and the help pages.
 
 #include "app/HelpPages.h"
+#include "app/PluginModel.h"
 #include "app/VersionManager.h"
 
 #include <fluidsynth.h>
@@ -309,24 +310,38 @@ TEST_F(FactoryDataTest, chordProgressionsParseAndMatchTheirNames)
     }
 }
 
-TEST_F(FactoryDataTest, boardingPictureIsADrawnPng)
+// The generator's first-start picture and the page sequencer's, side by side in the shared folder.
+TEST_F(FactoryDataTest, boardingPicturesAreDrawnPngsOfTheirOwn)
 {
-    const auto file = dataFolder.getChildFile("boardingInstructions.png");
-    juce::MemoryBlock bytes;
-    ASSERT_TRUE(file.loadFileAsData(bytes));
-    ASSERT_GT(bytes.getSize(), 8u);
-    EXPECT_EQ(juce::String::fromUTF8(static_cast<const char*>(bytes.getData()) + 1, 3), "PNG");
+    juce::Image pictures[2];
+    const char* const names[] = {PluginModel::firstStartPictureFileName,
+                                 PluginModel::pageSequencerFirstStartPictureFileName};
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(names[i]);
+        const auto file = dataFolder.getChildFile(names[i]);
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE(file.loadFileAsData(bytes));
+        ASSERT_GT(bytes.getSize(), 8u);
+        EXPECT_EQ(juce::String::fromUTF8(static_cast<const char*>(bytes.getData()) + 1, 3), "PNG");
 
-    const auto image = juce::ImageFileFormat::loadFrom(file);
-    ASSERT_TRUE(image.isValid());
-    EXPECT_GE(image.getWidth(), 600);
-    EXPECT_GE(image.getHeight(), 300);
-    // Not a blank picture: panels and anti-aliased text give it many shades.
-    std::set<juce::uint32> colours;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            colours.insert(image.getPixelAt(x, y).getARGB());
-    EXPECT_GT(colours.size(), 20u);
+        pictures[i] = juce::ImageFileFormat::loadFrom(file);
+        ASSERT_TRUE(pictures[i].isValid());
+        EXPECT_GE(pictures[i].getWidth(), 600);
+        EXPECT_GE(pictures[i].getHeight(), 300);
+        // Not a blank picture: panels and anti-aliased text give it many shades.
+        std::set<juce::uint32> colours;
+        for (int y = 0; y < pictures[i].getHeight(); ++y)
+            for (int x = 0; x < pictures[i].getWidth(); ++x)
+                colours.insert(pictures[i].getPixelAt(x, y).getARGB());
+        EXPECT_GT(colours.size(), 20u);
+    }
+    // Each says something else: the texts differ in many pixels.
+    int differing = 0;
+    for (int y = 0; y < pictures[0].getHeight(); ++y)
+        for (int x = 0; x < pictures[0].getWidth(); ++x)
+            differing += pictures[0].getPixelAt(x, y) != pictures[1].getPixelAt(x, y) ? 1 : 0;
+    EXPECT_GT(differing, 5000);
 }
 
 // The help pages the product opens: complete HTML pages, each with its title, that name no web
@@ -336,8 +351,9 @@ TEST_F(FactoryDataTest, helpPagesAreInstalledAndLinkOnlyToEachOther)
     const auto folder = HelpPages::folder();
     ASSERT_EQ(folder, productFolder.getChildFile("help"));
     const auto pages = folder.findChildFiles(juce::File::findFiles, false, "*.html");
-    EXPECT_EQ(pages.size(), 3);
-    for (auto* name : {HelpPages::quickStart, HelpPages::sequences, HelpPages::manual})
+    EXPECT_EQ(pages.size(), 4);
+    for (auto* name : {HelpPages::quickStart, HelpPages::pageSequencerQuickStart, HelpPages::sequences,
+                       HelpPages::manual})
     {
         SCOPED_TRACE(name);
         const auto text = HelpPages::page(name).loadFileAsString();
@@ -359,6 +375,30 @@ TEST_F(FactoryDataTest, helpPagesAreInstalledAndLinkOnlyToEachOther)
                 << target;
         }
     }
+}
+
+// Each flavour's quick start describes that flavour: the one this flavour's About box names is the
+// generator's (chords, patches, auditioning, dragging, exporting), the page sequencer's beside it
+// speaks of pages and trigger types, and the manual says which patches Export writes.
+TEST_F(FactoryDataTest, eachFlavoursQuickStartDescribesThatFlavour)
+{
+    ASSERT_EQ(HelpPages::flavourQuickStart(), HelpPages::quickStart);
+    const auto plain = [](const juce::String& name)
+    { return HelpPages::page(name).loadFileAsString().replace("\n", " ").toLowerCase(); };
+
+    const auto product = plain(HelpPages::quickStart);
+    for (auto* words : {"chord progression", "patch", "audition", "drag", "export", "tags"})
+        EXPECT_TRUE(product.contains(words)) << words;
+    for (auto* words : {"trigger type", "twelve pages"})
+        EXPECT_FALSE(product.contains(words)) << words;
+
+    const auto sequencer = plain(HelpPages::pageSequencerQuickStart);
+    for (auto* words : {"page sequencer", "trigger type", "step patterns"})
+        EXPECT_TRUE(sequencer.contains(words)) << words;
+
+    const auto manual = plain(HelpPages::manual);
+    EXPECT_FALSE(manual.contains("of all patches"));
+    EXPECT_TRUE(manual.contains("pass the current search text and tags"));
 }
 
 // The browser is started through the shell with the page's URL in double quotes: a folder name

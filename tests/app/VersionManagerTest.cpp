@@ -9,13 +9,14 @@
 
 namespace
 {
-    constexpr int archiveEntries = 51;
+    constexpr int archiveEntries = 53;
 
     const char* const factoryFolders[] = {"data/",     "patterns/", "presets/",     "presets_new/",
                                           "settings/", "themes/",   "data/sounds/", "data/chord progressions/",
                                           "help/"};
-    /** The help pages every flavour of the product opens. */
-    const char* const helpPages[] = {HelpPages::quickStart, HelpPages::sequences, HelpPages::manual};
+    /** The help pages the product's flavours open. */
+    const char* const helpPages[] = {HelpPages::quickStart, HelpPages::pageSequencerQuickStart, HelpPages::sequences,
+                                     HelpPages::manual};
 
     /** The embedded archive's bytes. */
     juce::MemoryBlock embeddedArchive()
@@ -114,6 +115,7 @@ TEST_F(VersionManagerTest, archiveIsEmbeddedUnderTheProductName)
     EXPECT_EQ(progressions, 25);
     EXPECT_GE(zip.getIndexOfFileName("data/sounds/Grand Piano.sf2"), 0);
     EXPECT_GE(zip.getIndexOfFileName("data/boardingInstructions.png"), 0);
+    EXPECT_GE(zip.getIndexOfFileName("data/boardingInstructionsSequencer.png"), 0);
     for (auto* page : helpPages)
         EXPECT_GE(zip.getIndexOfFileName(juce::String("help/") + page), 0) << page;
 }

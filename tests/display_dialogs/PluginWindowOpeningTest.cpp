@@ -1,7 +1,11 @@
+#include "app/HelpPages.h"
+#include "app/PluginModel.h"
 #include "support/PluginWindowOpening.h"
+#include "support/WindowChecks.h"
 
 // The generator product installs its factory content while the instance is built, so its first
-// opening shows the first-start dialog without a progress panel.
+// opening shows the first-start dialog without a progress panel: its own picture, with the example
+// chords it can show. Its About box lies inside the window and names its own quick start.
 TEST(PluginWindowOpening, theHostsCallReturnsAndTheFirstStartDialogShowsCentredInTheWindow)
 {
     const auto seen = testing_support::openThePluginWindowAsAHost();
@@ -14,4 +18,8 @@ TEST(PluginWindowOpening, theHostsCallReturnsAndTheFirstStartDialogShowsCentredI
     EXPECT_NEAR(seen.dialogContentBounds.getCentreX(), seen.editorBounds.getCentreX(), 1);
     EXPECT_NEAR(seen.dialogContentBounds.getCentreY(), seen.editorBounds.getCentreY(), 1);
     EXPECT_TRUE(seen.dialogClosedByOk);
+    EXPECT_EQ(seen.dialogButtons, juce::StringArray("OK", "Start with example chords"));
+    EXPECT_TRUE(testing_support::showsTheInstalledPicture(seen, PluginModel::firstStartPictureFileName));
+
+    testing_support::expectAboutBoxInsideTheWindow(seen, "About v1.0.0");
 }

@@ -285,8 +285,10 @@ TEST_F(MainScreenTest, helpScreenOpensTheInstalledHelpPagesAndTheAboutBoxNamesTh
     for (auto* overlay : {&help.overlay1, &help.overlay2, &help.overlay3, &help.overlay4})
         overlay->triggerClick();
     pumpPendingMessages();
-    const juce::File pages[] = {HelpPages::page(HelpPages::quickStart), HelpPages::page(HelpPages::quickStart),
-                                HelpPages::page(HelpPages::sequences), HelpPages::page(HelpPages::manual)};
+    // The page sequencer's own quick start, not the generator's beside it in the shared folder.
+    const auto quickStart = HelpPages::page(HelpPages::pageSequencerQuickStart);
+    const juce::File pages[] = {quickStart, quickStart, HelpPages::page(HelpPages::sequences),
+                                HelpPages::page(HelpPages::manual)};
     ASSERT_EQ(opened.size(), 4);
     for (int i = 0; i < 4; ++i)
     {
@@ -297,7 +299,7 @@ TEST_F(MainScreenTest, helpScreenOpensTheInstalledHelpPagesAndTheAboutBoxNamesTh
     }
     EXPECT_TRUE(dialogs.notices.empty());
     EXPECT_EQ(help.infoLabel.getText(),
-              "Larkmoor is made by Ondrevox.\nHelp pages: " + HelpPages::folder().getFullPathName());
+              "Larkmoor is made by Ondrevox.\nQuick start: " + quickStart.getFullPathName());
 
     // A page the user deleted is not opened; the notice names the missing file.
     ASSERT_TRUE(HelpPages::page(HelpPages::sequences).deleteFile());
@@ -325,7 +327,7 @@ TEST_F(MainScreenTest, helpScreenOpensTheInstalledHelpPagesAndTheAboutBoxNamesTh
     EXPECT_EQ(dialogs.notices[0].icon, UserDialogs::Icon::none);
     EXPECT_EQ(dialogs.notices[0].title, "About Larkmoor v1.0.0");
     EXPECT_EQ(dialogs.notices[0].message,
-              "Build date: 2021-05-23\n\nMade by Ondrevox.\nHelp pages: " + HelpPages::folder().getFullPathName());
+              "Build date: 2021-05-23\n\nMade by Ondrevox.\nQuick start: " + quickStart.getFullPathName());
     EXPECT_EQ(dialogs.notices[0].buttons, juce::StringArray("OK"));
 }
 

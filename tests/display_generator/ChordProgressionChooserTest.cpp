@@ -235,14 +235,14 @@ TEST_F(ChooserFixture, onlyTheVersionLabelOpensTheAboutBox)
     chooser->mouseUp(mouseUpOn(chooser->versionInformationLabel));
     ASSERT_EQ(dialogs.notices.size(), 1u);
     EXPECT_EQ(dialogs.notices[0].title, "About v1.0.0");
-    // The maker, and where the help pages that came with the factory content are.
-    ASSERT_TRUE(HelpPages::page(HelpPages::manual).existsAsFile());
-    EXPECT_EQ(dialogs.notices[0].message,
-              "Build date: 2021-05-23\n\nMade by Ondrevox.\nHelp pages: " + HelpPages::folder().getFullPathName());
+    // The maker, and the product's own quick start that came with the factory content.
+    ASSERT_TRUE(HelpPages::page(HelpPages::quickStart).existsAsFile());
+    EXPECT_EQ(dialogs.notices[0].message, "Build date: 2021-05-23\n\nMade by Ondrevox.\nQuick start: " +
+                                              HelpPages::page(HelpPages::quickStart).getFullPathName());
     EXPECT_EQ(dialogs.notices[0].icon, UserDialogs::Icon::none);
     EXPECT_EQ(dialogs.notices[0].buttons, juce::StringArray("OK"));
 
-    // Without help pages it names no folder.
+    // Without help pages it names no page.
     ASSERT_TRUE(HelpPages::folder().deleteRecursively());
     chooser->mouseUp(mouseUpOn(chooser->versionInformationLabel));
     ASSERT_EQ(dialogs.notices.size(), 2u);

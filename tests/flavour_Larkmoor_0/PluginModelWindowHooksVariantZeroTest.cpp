@@ -1,10 +1,11 @@
 // Product variant "0" (the flavour with the main screen) brings its preset database up to date
-// when its window first opens.
+// when its window first opens, and shows its own first-start dialog.
 
 #include "app/PluginModel.h"
 #include "app/ScanTask.h"
 #include "app/WorkerTask.h"
 #include "persistence/LoadSave.h"
+#include "support/FakeFirstStartDialog.h"
 #include "support/FakeUserDialogs.h"
 #include "support/MessagePump.h"
 
@@ -76,4 +77,32 @@ TEST(PluginModelWindowHooksVariantZero, withADatabaseTheOpeningScansWithoutAWind
     EXPECT_TRUE(database->files.contains("first.pge"));
     EXPECT_TRUE(database->files.contains("second.pge")) << "the new preset was scanned";
     EXPECT_TRUE(testing_support::pumpMessagesUntil([&] { return browserMessages.count("rescanPackageBrowser") == 1; }));
+}
+
+// The shared product folder holds the generator's first-start picture and example chords too: this
+// flavour shows its own picture and offers no chords it could not show.
+TEST(PluginModelWindowHooksVariantZero, theFirstStartShowsThePageSequencersPictureWithoutExampleChords)
+{
+    testing_support::FakeUserDialogs dialogs;
+    testing_support::FakeFirstStartDialog firstStartDialog;
+    PluginModel model;
+    model.theUiOpens();
+    ASSERT_TRUE(model.getExampleChordProgressionFile().existsAsFile());
+    ASSERT_TRUE(LoadSave::dataDirectory().getChildFile(PluginModel::firstStartPictureFileName).existsAsFile());
+    EXPECT_EQ(model.getFirstStartPictureFileName(), PluginModel::pageSequencerFirstStartPictureFileName);
+
+    firstStartDialog.userAction = testing_support::FakeFirstStartDialog::pressExample;
+    model.showFirstStartDialog();
+
+    ASSERT_EQ(firstStartDialog.shown.size(), 1u);
+    EXPECT_FALSE(firstStartDialog.shown[0].offerExample);
+    EXPECT_FALSE(firstStartDialog.content->getExampleButton().isVisible());
+    const auto expected = juce::ImageFileFormat::loadFrom(
+        LoadSave::dataDirectory().getChildFile(PluginModel::pageSequencerFirstStartPictureFileName));
+    const auto& shown = firstStartDialog.content->getPictureComponent().getImage();
+    ASSERT_TRUE(expected.isValid());
+    ASSERT_EQ(shown.getBounds(), expected.getBounds());
+    for (int y = 0; y < shown.getHeight(); y += 7)
+        for (int x = 0; x < shown.getWidth(); x += 7)
+            ASSERT_EQ(shown.getPixelAt(x, y), expected.getPixelAt(x, y)) << x << ", " << y;
 }

@@ -32,10 +32,15 @@ TEST(VersionManagerVariantZero, theWindowInstallsTheProductsContentAndTheHelpPag
     const auto& productFolder = versionManager.getProductFolder();
     for (auto* folder : {"data", "patterns", "presets", "presets_new", "settings", "themes", "help"})
         EXPECT_TRUE(productFolder.getChildFile(folder).isDirectory()) << folder;
-    for (auto* page : {HelpPages::quickStart, HelpPages::sequences, HelpPages::manual})
+    for (auto* page :
+         {HelpPages::quickStart, HelpPages::pageSequencerQuickStart, HelpPages::sequences, HelpPages::manual})
         EXPECT_GT(HelpPages::page(page).getSize(), 0) << page;
     EXPECT_EQ(HelpPages::folder(), productFolder.getChildFile("help"));
-    for (auto* content : {"data/sounds/Grand Piano.sf2", "data/chord progressions/4 bars Minor pop 01.cps"})
+    // Its own quick start, beside the generator's in the shared folder.
+    EXPECT_EQ(HelpPages::flavourQuickStart(), HelpPages::pageSequencerQuickStart);
+    EXPECT_TRUE(HelpPages::page(HelpPages::pageSequencerQuickStart).loadFileAsString().contains("page sequencer"));
+    for (auto* content : {"data/sounds/Grand Piano.sf2", "data/chord progressions/4 bars Minor pop 01.cps",
+                          "data/boardingInstructionsSequencer.png"})
         EXPECT_TRUE(productFolder.getChildFile(content).existsAsFile()) << content;
     EXPECT_TRUE(versionManager.getMarkerFile().existsAsFile());
     EXPECT_FALSE(versionManager.shouldWork(false));

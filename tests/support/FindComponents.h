@@ -17,4 +17,19 @@ namespace testing_support
         }
         return nullptr;
     }
+
+    /** The texts of the visible text buttons below `root` (at any depth), in child order. */
+    inline juce::StringArray visibleButtonTexts(juce::Component& root)
+    {
+        juce::StringArray texts;
+        for (auto* child : root.getChildren())
+        {
+            if (!child->isVisible())
+                continue;
+            if (auto* button = dynamic_cast<juce::TextButton*>(child))
+                texts.add(button->getButtonText());
+            texts.addArray(visibleButtonTexts(*child));
+        }
+        return texts;
+    }
 }

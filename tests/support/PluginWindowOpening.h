@@ -4,12 +4,15 @@
 // the editor put into a window of the host's), on an account where the product has never run, and
 // checks that the host's call returns at once: no event loop runs inside it or inside any later
 // message, the jobs of the first opening run behind a panel inside the window, and the first-start
-// dialog shows inside the window, centred on it, until the user closes it.
+// dialog (or a sub-project's welcome) shows inside the window, centred on it, until the user closes
+// it. Then the version label's About box opens, as a click on it opens it.
 
 #include "app/FirstStartDialogContent.h"
 #include "app/InWindowModal.h"
 #include "host/PentaroAudioProcessor.h"
 #include "persistence/LoadSave.h"
+#include "ui/FullScreenComponent.h"
+#include "ui/GeneratorViewWrapperComponent.h"
 #include "ui/PentaroAudioProcessorEditor.h"
 
 #include "support/FindComponents.h"
@@ -18,6 +21,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -93,7 +97,62 @@ namespace testing_support
         juce::Rectangle<int> editorBounds, dialogContentBounds;
         bool dialogWasModal = false;
         bool dialogClosedByOk = false;
+        /** What the first-start dialog showed: its picture and the texts of its visible buttons. */
+        juce::Image dialogPicture;
+        juce::StringArray dialogButtons;
+        /** The pictures in the data folder while the dialog was open, by file name. */
+        std::map<juce::String, juce::Image> dataFolderPictures;
+        /** A dialog in the window other than the first-start dialog (a sub-project's welcome):
+            where it showed and its buttons. It is dismissed. */
+        juce::Rectangle<int> welcomeContentBounds;
+        juce::StringArray welcomeButtons;
+        /** The About box a click on the version label opened, and the plug-in window, on screen;
+            the About box is empty when none opened. */
+        juce::Rectangle<int> editorScreenBounds, aboutBoxScreenBounds;
+        juce::String aboutTitle;
+        juce::StringArray aboutButtons;
     };
+
+    /** The version label of the window's flavour and the component whose mouseUp answers a click
+        on it (the generator view's chooser page, or the main screen's top bar). */
+    inline std::pair<juce::Component*, juce::Component*> versionLabelIn(PentaroAudioProcessorEditor& editor)
+    {
+        auto& full = editor.getFullScreenComponent();
+        if (auto* generator = dynamic_cast<GeneratorViewWrapperComponent*>(full.generatorView.get()))
+            return {&generator->chooserPage.versionInformationLabel, &generator->chooserPage};
+        return {&full.mainScreen.borderComponent.versionLabel, &full.mainScreen.borderComponent};
+    }
+
+    /** Clicks the version label of `editor` and records the About box that opens, then closes it. */
+    inline void openTheAboutBox(PentaroAudioProcessorEditor& editor, WindowOpening& seen)
+    {
+        seen.editorScreenBounds = editor.getScreenBounds();
+        auto [label, owner] = versionLabelIn(editor);
+        if (!label->isShowing())
+        {
+            ADD_FAILURE() << "the version label is not on screen";
+            return;
+        }
+        const auto now = juce::Time::getCurrentTime();
+        owner->mouseUp(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f, 0.0f,
+                                        0.0f, 0.0f, label, label, now, {}, now, 1, false));
+        juce::AlertWindow* about = nullptr;
+        for (int i = 0; i < 50 && about == nullptr; ++i)
+        {
+            about = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+            if (about == nullptr)
+                seen.everyIdleCallReturned &= hostIdle();
+        }
+        if (about == nullptr)
+            return;
+        hostIdle(50);
+        seen.aboutBoxScreenBounds = about->getScreenBounds();
+        seen.aboutTitle = about->getName();
+        seen.aboutButtons = visibleButtonTexts(*about);
+        about->exitModalState(0);
+        for (int i = 0; i < 50 && juce::Component::getCurrentlyModalComponent() != nullptr; ++i)
+            seen.everyIdleCallReturned &= hostIdle();
+    }
 
     inline WindowOpening openThePluginWindowAsAHost()
     {
@@ -143,7 +202,7 @@ namespace testing_support
                 break;
             // Without a first-start picture among the content no dialog follows the jobs.
             if (!model.isRunningWindowOpeningJob() && model.uiVisible &&
-                !LoadSave::dataDirectory().getChildFile(PluginModel::firstStartPictureFileName).existsAsFile())
+                !LoadSave::dataDirectory().getChildFile(model.getFirstStartPictureFileName()).existsAsFile())
                 break;
             seen.everyIdleCallReturned &= hostIdle();
         }
@@ -152,6 +211,11 @@ namespace testing_support
         {
             seen.dialogWasModal = juce::Component::getCurrentlyModalComponent() == dialog;
             seen.dialogContentBounds = dialog->getContentAreaInWindow();
+            seen.dialogButtons = visibleButtonTexts(*dialog);
+            if (auto* content = dynamic_cast<FirstStartDialogContent*>(&dialog->getContent()))
+                seen.dialogPicture = content->getPictureComponent().getImage();
+            for (const auto& file : LoadSave::dataDirectory().findChildFiles(juce::File::findFiles, false, "*.png"))
+                seen.dataFolderPictures[file.getFileName()] = juce::ImageFileFormat::loadFrom(file);
             if (auto* ok = buttonIn(*dialog, "OK"))
                 ok->triggerClick();
             for (int i = 0; i < 50 && model.getOpenFirstStartDialog() != nullptr; ++i)
@@ -159,6 +223,18 @@ namespace testing_support
             seen.dialogClosedByOk =
                 model.getOpenFirstStartDialog() == nullptr && juce::Component::getCurrentlyModalComponent() == nullptr;
         }
+
+        else if (auto* welcome = dialogIn(*editor))
+        {
+            seen.welcomeContentBounds = welcome->getContentAreaInWindow();
+            seen.welcomeButtons = visibleButtonTexts(*welcome);
+            welcome->close(InWindowModal::resultDismissed);
+            for (int i = 0; i < 50 && dialogIn(*editor) != nullptr; ++i)
+                seen.everyIdleCallReturned &= hostIdle();
+        }
+
+        if (auto* ours = dynamic_cast<PentaroAudioProcessorEditor*>(editor.get()))
+            openTheAboutBox(*ours, seen);
 
         // As the plug-in wrappers do: the processor hears of the window's end before it goes.
         processor.editorBeingDeleted(editor.get());

@@ -1,8 +1,9 @@
-// Renders the first-start picture: a welcome line and three short steps that explain the
-// generator screen. Runs headless; the fonts are loaded from the given files so the picture
-// does not depend on the machine's font configuration.
+// Renders a first-start picture: a welcome line and three short steps that explain the first
+// screen of a flavour, the generator's or the page sequencer's. Runs headless; the fonts are
+// loaded from the given files so the picture does not depend on the machine's font configuration.
 //
 //   larkmoor_boardingpicture <output.png> <regular.ttf> <bold.ttf> <product name> <example name>
+//   larkmoor_boardingpicture <output.png> <regular.ttf> <bold.ttf> <product name> --page-sequencer
 
 #include <juce_graphics/juce_graphics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -27,13 +28,41 @@ namespace
         const char* text;
     };
 
-    const Step steps[] = {
-        {"Choose chords",
-         "Pick a factory chord progression or a recent one, or drop a MIDI file with your own chords."},
-        {"Browse patches", "Every patch turns your chords into a new MIDI part. Search and filter them by tags."},
-        {"Play and drag",
-         "Press play in your host to hear the selected patch in time, then drag its MIDI into a track."},
+    /** What one picture says: its steps and the line below them. */
+    struct Content
+    {
+        const char* intro;
+        Step steps[3];
+        juce::String footer;
     };
+
+    Content generatorContent(const juce::String& exampleName)
+    {
+        return {"Three steps to your first MIDI part:",
+                {{"Choose chords",
+                  "Pick a factory chord progression or a recent one, or drop a MIDI file with your own chords."},
+                 {"Browse patches", "Every patch turns your chords into a new MIDI part. Search and filter them by tags."},
+                 {"Play and drag",
+                  "Press play in your host to hear the selected patch in time, then drag its MIDI into a track."}},
+                "Press \"Start with example chords\" to begin with \"" + exampleName +
+                    "\", or OK to choose your own chords."};
+    }
+
+    Content pageSequencerContent()
+    {
+        return {"Three steps to your first pattern:",
+                {{"Play chords",
+                  "Start your host and hold a chord: the page turns it into patterns and sends them to its MIDI "
+                  "output."},
+                 {"Shape the page",
+                  "Each of the pages 1 to 12 has its own step patterns, scale and trigger type. Edit them row by "
+                  "row."},
+                 {"Find presets",
+                  "\"Presets\" browses page presets by tags. Drag the MIDI area into a track to keep what "
+                  "played."}},
+                "Press OK to begin. \"More\" opens the help pages: the quick start, how sequences work and the "
+                "manual."};
+    }
 
     juce::Typeface::Ptr loadTypeface(const juce::File& file)
     {
@@ -44,7 +73,7 @@ namespace
     }
 
     juce::Image render(juce::Typeface::Ptr regular, juce::Typeface::Ptr bold, const juce::String& productName,
-                       const juce::String& exampleName)
+                       const Content& content)
     {
         juce::Image image(juce::Image::ARGB, pictureWidth, pictureHeight, true, juce::SoftwareImageType());
         juce::Graphics g(image);
@@ -59,7 +88,7 @@ namespace
                    juce::Justification::centredLeft);
         g.setColour(body);
         g.setFont(regularFont.withHeight(17.0f));
-        g.drawText("Three steps to your first MIDI part:", margin, 80, pictureWidth - 2 * margin, 24,
+        g.drawText(content.intro, margin, 80, pictureWidth - 2 * margin, 24,
                    juce::Justification::centredLeft);
 
         constexpr int gap = 20;
@@ -81,19 +110,17 @@ namespace
             g.drawText(juce::String(i + 1), badge, juce::Justification::centred);
 
             g.setFont(boldFont.withHeight(20.0f));
-            g.drawText(steps[i].title, box.getX() + 20, box.getY() + 78, box.getWidth() - 40, 28,
+            g.drawText(content.steps[i].title, box.getX() + 20, box.getY() + 78, box.getWidth() - 40, 28,
                        juce::Justification::centredLeft);
             g.setColour(body);
             g.setFont(regularFont.withHeight(16.0f));
-            g.drawFittedText(steps[i].text, box.getX() + 20, box.getY() + 114, box.getWidth() - 40, 100,
+            g.drawFittedText(content.steps[i].text, box.getX() + 20, box.getY() + 114, box.getWidth() - 40, 100,
                              juce::Justification::topLeft, 5, 1.0f);
         }
 
         g.setColour(body);
         g.setFont(regularFont.withHeight(16.0f));
-        g.drawFittedText("Press \"Start with example chords\" to begin with \"" + exampleName +
-                             "\", or OK to choose your own chords.",
-                         margin, stepTop + stepHeight + 28, pictureWidth - 2 * margin, 48, juce::Justification::centred,
+        g.drawFittedText(content.footer, margin, stepTop + stepHeight + 28, pictureWidth - 2 * margin, 48, juce::Justification::centred,
                          2, 1.0f);
         return image;
     }
@@ -104,7 +131,7 @@ int main(int argc, char* argv[])
     if (argc != 6)
     {
         std::cerr << "usage: larkmoor_boardingpicture <output.png> <regular.ttf> <bold.ttf> <product name> "
-                     "<example name>\n";
+                     "<example name> | --page-sequencer\n";
         return 1;
     }
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -117,7 +144,9 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    const auto image = render(regular, bold, juce::String::fromUTF8(argv[4]), juce::String::fromUTF8(argv[5]));
+    const auto last = juce::String::fromUTF8(argv[5]);
+    const auto content = last == "--page-sequencer" ? pageSequencerContent() : generatorContent(last);
+    const auto image = render(regular, bold, juce::String::fromUTF8(argv[4]), content);
     juce::MemoryOutputStream png;
     juce::PNGImageFormat format;
     if (!format.writeImageToStream(image, png))
