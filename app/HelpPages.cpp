@@ -18,15 +18,15 @@ juce::File HelpPages::page(const juce::String& name)
 juce::String HelpPages::flavourQuickStart()
 {
     // Neither the generator nor a sub-project: a page-engine flavour of the product.
-    const bool pageSequencer = PluginModel::flavourObjectFor(BuildFlavour::productName(),
-                                                             BuildFlavour::productVariant()) ==
-                               PluginModel::FlavourObject::none;
+    const bool pageSequencer =
+        PluginModel::flavourObjectFor(BuildFlavour::productName(), BuildFlavour::productVariant()) ==
+        PluginModel::FlavourObject::none;
     return pageSequencer ? pageSequencerQuickStart : quickStart;
 }
 
 juce::String HelpPages::locationLine()
 {
-    return "Quick start: " + page(flavourQuickStart()).getFullPathName();
+    return "Help pages: " + folder().getFullPathName() + "\nStart with: " + flavourQuickStart();
 }
 
 bool HelpPages::quickStartInstalled()

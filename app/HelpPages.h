@@ -39,8 +39,10 @@ public:
         thread. */
     static juce::String flavourQuickStart();
 
-    /** The line naming where to start reading: "Quick start: " and the path of the flavour's
-        quick start, which leads on to the other pages. Any thread. */
+    /** The lines naming where the help pages are and where to start reading: "Help pages: " and
+        the help folder's path, then "Start with: " and the file name of the flavour's quick start,
+        which leads on to the other pages. The path stands alone on its line, so a box showing it
+        grows no wider than the folder's path. Any thread. */
     static juce::String locationLine();
 
     /** Whether the flavour's quick start is installed (a product without help pages has none).

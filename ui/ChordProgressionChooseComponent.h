@@ -27,8 +27,8 @@ class ChordProgressionChooseComponent : public juce::Component, public juce::Act
 public:
     static constexpr const char* versionText = "1.0.0";
     static constexpr const char* buildDateText = "2021-05-23";
-    /** The About box's line about the maker; the line after it names the flavour's quick start
-        (when it is installed). */
+    /** The About box's line about the maker; the lines after it name the help folder and the
+        flavour's quick start (when it is installed). */
     static constexpr const char* makerNotice = "Made by Ondrevox.";
     static constexpr const char* factoryChooserTitle = "Choose a chord progression...";
     static constexpr const char* midiChooserTitle = "Choose a MIDI chord progression...";

@@ -52,8 +52,8 @@ public:
     /** The product version shown on the label and the build date shown in the About box. */
     static constexpr const char* productVersion = "1.0.0";
     static constexpr const char* buildDate = "2021-05-23";
-    /** The maker's line of the About box; the line after it names the flavour's quick start (when
-        it is installed). */
+    /** The maker's line of the About box; the lines after it name the help folder and the
+        flavour's quick start (when it is installed). */
     static constexpr const char* makerNotice = "Made by Ondrevox.";
     static constexpr const char* versionLabelName = "versionInformationLabel";
 
@@ -84,7 +84,8 @@ public:
 
     /** "About " and the version label's text. */
     juce::String getAboutTitle() const;
-    /** The About box's text: the build date, the maker and the flavour's quick start. */
+    /** The About box's text: the build date, the maker, the help folder and the
+        flavour's quick start. */
     static juce::String getAboutMessage();
 
     PluginModel* pluginModel;

@@ -9,7 +9,7 @@
 class PluginModel;
 
 /** The main screen's help screen (screen 2): the help picture, scaled to fit, with four click
-    areas over its links and, at the bottom, a line about the maker and the flavour's quick start.
+    areas over its links and, at the bottom, lines about the maker, the help folder and the flavour's quick start.
     The click areas open the product's help pages (HelpPages), installed with the factory content,
     in the web browser. Message thread only.
 */
@@ -27,7 +27,8 @@ public:
 
     void paint(juce::Graphics&) override;
     void resized() override;
-    /** The text at the bottom: the maker, then the flavour's quick start. */
+    /** The text at the bottom: the maker, then the help folder and the flavour's
+        quick start. */
     static juce::String infoText();
 
     /** Opens a help page. The default launches the system's browser; tests replace it. */

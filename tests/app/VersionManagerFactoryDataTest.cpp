@@ -352,8 +352,8 @@ TEST_F(FactoryDataTest, helpPagesAreInstalledAndLinkOnlyToEachOther)
     ASSERT_EQ(folder, productFolder.getChildFile("help"));
     const auto pages = folder.findChildFiles(juce::File::findFiles, false, "*.html");
     EXPECT_EQ(pages.size(), 4);
-    for (auto* name : {HelpPages::quickStart, HelpPages::pageSequencerQuickStart, HelpPages::sequences,
-                       HelpPages::manual})
+    for (auto* name :
+         {HelpPages::quickStart, HelpPages::pageSequencerQuickStart, HelpPages::sequences, HelpPages::manual})
     {
         SCOPED_TRACE(name);
         const auto text = HelpPages::page(name).loadFileAsString();

@@ -1,6 +1,6 @@
+#include "support/PluginWindowOpening.h"
 #include "app/HelpPages.h"
 #include "app/PluginModel.h"
-#include "support/PluginWindowOpening.h"
 #include "support/WindowChecks.h"
 
 // The generator product installs its factory content while the instance is built, so its first
@@ -18,7 +18,7 @@ TEST(PluginWindowOpening, theHostsCallReturnsAndTheFirstStartDialogShowsCentredI
     EXPECT_NEAR(seen.dialogContentBounds.getCentreX(), seen.editorBounds.getCentreX(), 1);
     EXPECT_NEAR(seen.dialogContentBounds.getCentreY(), seen.editorBounds.getCentreY(), 1);
     EXPECT_TRUE(seen.dialogClosedByOk);
-    EXPECT_EQ(seen.dialogButtons, juce::StringArray("OK", "Start with example chords"));
+    EXPECT_EQ(seen.dialogButtons.joinIntoString("|"), "OK|Start with example chords");
     EXPECT_TRUE(testing_support::showsTheInstalledPicture(seen, PluginModel::firstStartPictureFileName));
 
     testing_support::expectAboutBoxInsideTheWindow(seen, "About v1.0.0");

@@ -299,7 +299,8 @@ TEST_F(MainScreenTest, helpScreenOpensTheInstalledHelpPagesAndTheAboutBoxNamesTh
     }
     EXPECT_TRUE(dialogs.notices.empty());
     EXPECT_EQ(help.infoLabel.getText(),
-              "Larkmoor is made by Ondrevox.\nQuick start: " + quickStart.getFullPathName());
+              "Larkmoor is made by Ondrevox.\nHelp pages: " + HelpPages::folder().getFullPathName() +
+                  "\nStart with: sequencer-quickstart.html");
 
     // A page the user deleted is not opened; the notice names the missing file.
     ASSERT_TRUE(HelpPages::page(HelpPages::sequences).deleteFile());
@@ -327,7 +328,8 @@ TEST_F(MainScreenTest, helpScreenOpensTheInstalledHelpPagesAndTheAboutBoxNamesTh
     EXPECT_EQ(dialogs.notices[0].icon, UserDialogs::Icon::none);
     EXPECT_EQ(dialogs.notices[0].title, "About Larkmoor v1.0.0");
     EXPECT_EQ(dialogs.notices[0].message,
-              "Build date: 2021-05-23\n\nMade by Ondrevox.\nQuick start: " + quickStart.getFullPathName());
+              "Build date: 2021-05-23\n\nMade by Ondrevox.\nHelp pages: " + HelpPages::folder().getFullPathName() +
+                  "\nStart with: sequencer-quickstart.html");
     EXPECT_EQ(dialogs.notices[0].buttons, juce::StringArray("OK"));
 }
 

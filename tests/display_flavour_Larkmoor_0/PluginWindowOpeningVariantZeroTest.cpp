@@ -19,11 +19,10 @@ TEST(PluginWindowOpeningVariantZero, theHostsCallReturnsAndTheJobsRunBehindAPane
     ASSERT_TRUE(seen.dialogWasModal) << "the first-start dialog follows the jobs, inside the window";
     EXPECT_TRUE(seen.editorBounds.contains(seen.dialogContentBounds)) << seen.dialogContentBounds.toString();
     EXPECT_TRUE(seen.dialogClosedByOk);
-    EXPECT_EQ(seen.dialogButtons, juce::StringArray("OK"));
+    EXPECT_EQ(seen.dialogButtons.joinIntoString("|"), "OK");
     EXPECT_TRUE(seen.dataFolderPictures.count(PluginModel::firstStartPictureFileName) == 1)
         << "the generator's picture is there too";
-    EXPECT_TRUE(
-        testing_support::showsTheInstalledPicture(seen, PluginModel::pageSequencerFirstStartPictureFileName));
+    EXPECT_TRUE(testing_support::showsTheInstalledPicture(seen, PluginModel::pageSequencerFirstStartPictureFileName));
 
     testing_support::expectAboutBoxInsideTheWindow(seen, "About Larkmoor v1.0.0");
 }

@@ -16,7 +16,7 @@ TEST(PluginWindowOpeningZantiphon, theWelcomeAndTheAboutBoxShowInsideTheWindow)
     EXPECT_FALSE(seen.loopRanInsideTheOpeningCall);
     EXPECT_TRUE(seen.everyIdleCallReturned);
     EXPECT_FALSE(seen.dialogWasModal) << "no first-start picture";
-    EXPECT_EQ(seen.welcomeButtons, juce::StringArray("Watch quickstart tutorial", "Cancel"));
+    EXPECT_EQ(seen.welcomeButtons.joinIntoString("|"), "Watch quickstart tutorial|Cancel");
     EXPECT_TRUE(seen.editorBounds.contains(seen.welcomeContentBounds)) << seen.welcomeContentBounds.toString();
     EXPECT_EQ(HelpPages::flavourQuickStart(), HelpPages::quickStart);
 

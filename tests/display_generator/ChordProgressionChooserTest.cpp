@@ -237,8 +237,8 @@ TEST_F(ChooserFixture, onlyTheVersionLabelOpensTheAboutBox)
     EXPECT_EQ(dialogs.notices[0].title, "About v1.0.0");
     // The maker, and the product's own quick start that came with the factory content.
     ASSERT_TRUE(HelpPages::page(HelpPages::quickStart).existsAsFile());
-    EXPECT_EQ(dialogs.notices[0].message, "Build date: 2021-05-23\n\nMade by Ondrevox.\nQuick start: " +
-                                              HelpPages::page(HelpPages::quickStart).getFullPathName());
+    EXPECT_EQ(dialogs.notices[0].message, "Build date: 2021-05-23\n\nMade by Ondrevox.\nHelp pages: " +
+                                              HelpPages::folder().getFullPathName() + "\nStart with: quickstart.html");
     EXPECT_EQ(dialogs.notices[0].icon, UserDialogs::Icon::none);
     EXPECT_EQ(dialogs.notices[0].buttons, juce::StringArray("OK"));
 

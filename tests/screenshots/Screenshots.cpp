@@ -66,7 +66,7 @@ namespace
     }
 
     /** The About box, as a click on the version label of the open window shows it (the generator
-        view's label in the generator flavour, the main screen's top bar in the others). */
+        view's label in the generator flavour, the main screen's top bar in the others), alone and over the window. */
     bool shootAboutBox(PentaroAudioProcessor& processor, const juce::File& file)
     {
         PentaroAudioProcessorEditor editor(processor);
@@ -90,6 +90,21 @@ namespace
         if (auto* about = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent()))
         {
             ok = writePng(about->createComponentSnapshot(about->getLocalBounds()), file);
+            // The box where it stands over the window: the whole of both, so a box reaching out of
+            // the window shows as such.
+            const auto windowArea = editor.getScreenBounds();
+            const auto boxArea = about->getScreenBounds();
+            const auto area = windowArea.getUnion(boxArea);
+            juce::Image together(juce::Image::RGB, area.getWidth(), area.getHeight(), true);
+            {
+                juce::Graphics g(together);
+                g.fillAll(juce::Colours::magenta);
+                g.drawImageAt(editor.createComponentSnapshot(editor.getLocalBounds()), windowArea.getX() - area.getX(),
+                              windowArea.getY() - area.getY());
+                g.drawImageAt(about->createComponentSnapshot(about->getLocalBounds()), boxArea.getX() - area.getX(),
+                              boxArea.getY() - area.getY());
+            }
+            ok &= writePng(together, file.getSiblingFile(file.getFileNameWithoutExtension() + "-over-window.png"));
             about->exitModalState(0);
             settle();
         }

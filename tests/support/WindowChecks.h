@@ -32,7 +32,7 @@ namespace testing_support
     {
         ASSERT_FALSE(seen.aboutBoxScreenBounds.isEmpty()) << "no About box opened";
         EXPECT_EQ(seen.aboutTitle, title);
-        EXPECT_EQ(seen.aboutButtons, juce::StringArray("OK"));
+        EXPECT_EQ(seen.aboutButtons.joinIntoString("|"), "OK");
         EXPECT_TRUE(seen.editorScreenBounds.contains(seen.aboutBoxScreenBounds))
             << "About box " << seen.aboutBoxScreenBounds.toString() << ", window "
             << seen.editorScreenBounds.toString();

@@ -38,30 +38,31 @@ namespace
 
     Content generatorContent(const juce::String& exampleName)
     {
-        return {"Three steps to your first MIDI part:",
-                {{"Choose chords",
-                  "Pick a factory chord progression or a recent one, or drop a MIDI file with your own chords."},
-                 {"Browse patches", "Every patch turns your chords into a new MIDI part. Search and filter them by tags."},
-                 {"Play and drag",
-                  "Press play in your host to hear the selected patch in time, then drag its MIDI into a track."}},
-                "Press \"Start with example chords\" to begin with \"" + exampleName +
-                    "\", or OK to choose your own chords."};
+        return {
+            "Three steps to your first MIDI part:",
+            {{"Choose chords",
+              "Pick a factory chord progression or a recent one, or drop a MIDI file with your own chords."},
+             {"Browse patches", "Every patch turns your chords into a new MIDI part. Search and filter them by tags."},
+             {"Play and drag",
+              "Press play in your host to hear the selected patch in time, then drag its MIDI into a track."}},
+            "Press \"Start with example chords\" to begin with \"" + exampleName +
+                "\", or OK to choose your own chords."};
     }
 
     Content pageSequencerContent()
     {
-        return {"Three steps to your first pattern:",
-                {{"Play chords",
-                  "Start your host and hold a chord: the page turns it into patterns and sends them to its MIDI "
-                  "output."},
-                 {"Shape the page",
-                  "Each of the pages 1 to 12 has its own step patterns, scale and trigger type. Edit them row by "
-                  "row."},
-                 {"Find presets",
-                  "\"Presets\" browses page presets by tags. Drag the MIDI area into a track to keep what "
-                  "played."}},
-                "Press OK to begin. \"More\" opens the help pages: the quick start, how sequences work and the "
-                "manual."};
+        return {
+            "Three steps to your first pattern:",
+            {{"Play chords",
+              "Start your host and hold a chord: the page turns it into patterns and sends them to its MIDI "
+              "output."},
+             {"Shape the page",
+              "Each of the pages 1 to 12 has its own step patterns, scale and trigger type. Edit them row by "
+              "row."},
+             {"Find presets", "\"Presets\" browses page presets by tags. Drag the MIDI area into a track to keep what "
+                              "played."}},
+            "Press OK to begin. \"More\" opens the help pages: the quick start, how sequences work and the "
+            "manual."};
     }
 
     juce::Typeface::Ptr loadTypeface(const juce::File& file)
@@ -88,8 +89,7 @@ namespace
                    juce::Justification::centredLeft);
         g.setColour(body);
         g.setFont(regularFont.withHeight(17.0f));
-        g.drawText(content.intro, margin, 80, pictureWidth - 2 * margin, 24,
-                   juce::Justification::centredLeft);
+        g.drawText(content.intro, margin, 80, pictureWidth - 2 * margin, 24, juce::Justification::centredLeft);
 
         constexpr int gap = 20;
         const int stepWidth = (pictureWidth - 2 * margin - 2 * gap) / 3;
@@ -120,8 +120,8 @@ namespace
 
         g.setColour(body);
         g.setFont(regularFont.withHeight(16.0f));
-        g.drawFittedText(content.footer, margin, stepTop + stepHeight + 28, pictureWidth - 2 * margin, 48, juce::Justification::centred,
-                         2, 1.0f);
+        g.drawFittedText(content.footer, margin, stepTop + stepHeight + 28, pictureWidth - 2 * margin, 48,
+                         juce::Justification::centred, 2, 1.0f);
         return image;
     }
 }
