@@ -2,6 +2,7 @@
 
 #include "engine/MidiStatusBytes.h"
 
+#include <array>
 #include <thread>
 
 using namespace MidiStatusBytes;
@@ -316,7 +317,42 @@ void MidiFileRecorder::finalize()
 void MidiFileRecorder::resortAndMatch()
 {
     sequence.sort();
+    dropNoteOffsOfSilentPitches();
     sequence.updateMatchedPairs();
+}
+
+void MidiFileRecorder::dropNoteOffsOfSilentPitches()
+{
+    // The engine ends notes by voice: two voices of one channel may sound one pitch, and a voice
+    // may end a pitch that another voice has taken over or that never sounded. In the file a
+    // pitch sounds while any voice holds it: a second note-on restarts it (matching ends the
+    // sounding note there), and only the note-off of the last voice holding it is kept, so every
+    // note-off follows a note-on of its own, as strict readers expect.
+    std::array<int, 16 * 128> voices{};
+    for (int i = 0; i < sequence.getNumEvents();)
+    {
+        const auto& m = sequence.getEventPointer(i)->message;
+        if (!m.isNoteOnOrOff())
+        {
+            ++i;
+            continue;
+        }
+        auto& holding = voices[(size_t) ((m.getChannel() - 1) * 128 + m.getNoteNumber())];
+        if (isSoundingNoteOn(m))
+        {
+            ++holding;
+            ++i;
+            continue;
+        }
+        if (holding == 1)
+        {
+            holding = 0;
+            ++i;
+            continue;
+        }
+        holding = juce::jmax(0, holding - 1);
+        sequence.deleteEvent(i, false);
+    }
 }
 
 void MidiFileRecorder::mergeRecordedEventsIntoSequence()

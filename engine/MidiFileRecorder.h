@@ -215,6 +215,7 @@ private:
     void removeShortNotesAndSnapNoteOffs();
     void buildTracks();
     void resortAndMatch();
+    void dropNoteOffsOfSilentPitches();
 
     std::vector<juce::MidiMessage> recordedEvents;
     HandedOverRecording handedOver;

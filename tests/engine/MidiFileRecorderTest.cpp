@@ -406,6 +406,49 @@ TEST(MidiFileRecorder, closesEveryNoteStillSoundingAtTheEnd)
     EXPECT_EQ(recorder.noteCounts[60].load(), 0);
 }
 
+TEST(MidiFileRecorder, writesOneNoteOffForEachNoteOnWhateverTheEngineEnds)
+{
+    // The events of the file in order, per track: "+" note-on, "-" note-off, with tick and note.
+    const auto eventsOf = [](const juce::MidiFile& file)
+    {
+        juce::String text;
+        for (int t = 0; t < file.getNumTracks(); ++t)
+            for (auto* holder : *file.getTrack(t))
+                if (holder->message.isNoteOnOrOff())
+                    text << (holder->message.isNoteOn() ? "+" : "-") << holder->message.getNoteNumber() << "@"
+                         << (int) holder->message.getTimeStamp() << " ";
+        return text.trim();
+    };
+    struct Case
+    {
+        const char* what;
+        Performance performance;
+        const char* file;
+    };
+    const std::vector<Case> cases{
+        {"a note-off before any note-on", Performance().noteOffOnly(1, 62, 0).note(1, 62, 0, 96), "+62@0 -62@96"},
+        {"a note-off of a pitch that never sounded", Performance().note(1, 60, 0, 96).noteOffOnly(1, 64, 48),
+         "+60@0 -60@96"},
+        // A pitch sounds while any voice holds it; the second voice strikes it again.
+        {"two voices on one pitch, the second ending last", Performance().note(1, 60, 0, 96).note(1, 60, 48, 192),
+         "+60@0 -60@48 +60@48 -60@192"},
+        {"two voices on one pitch, the first ending last", Performance().note(1, 60, 0, 192).note(1, 60, 48, 96),
+         "+60@0 -60@48 +60@48 -60@192"},
+        {"two voices striking one pitch together", Performance().note(1, 60, 0, 96).note(1, 60, 0, 48), "+60@0 -60@96"},
+        {"one pitch on two channels stays two notes", Performance().note(1, 60, 0, 96).note(2, 60, 48, 192),
+         "+60@0 -60@96 +60@48 -60@192"},
+    };
+    for (const auto& c : cases)
+    {
+        MidiFileRecorder recorder;
+        recorder.startRecording(false);
+        c.performance.playInto(recorder, 300);
+        recorder.finalize();
+        int format = 0;
+        EXPECT_EQ(eventsOf(roundTrip(recorder.midiFile, format)), c.file) << c.what;
+    }
+}
+
 TEST(MidiFileRecorder, keepsNoteNumbersChannelsAndVelocitiesInRange)
 {
     MidiFileRecorder recorder;

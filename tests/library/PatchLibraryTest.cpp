@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -41,6 +42,8 @@ namespace
     const juce::String distinctnessProgression = "4 bars Minor downwards 01";
     // One chord held for two bars: a long patch can only develop by itself over it.
     const juce::String heldChordProgression = "2 bars Minor one chord 01";
+    // Its files held the most unpaired note events; the export pass runs over it.
+    const juce::String exportProgression = "8 bars Minor movement 01";
     // The progression the preview levels are measured over.
     const juce::String levelProgression = "4 bars Minor pop 01";
 
@@ -400,6 +403,184 @@ namespace
         std::cout << progression << ": " << late.patches.size() << " patches hold " << late.overhangsMs.size()
                   << " notes into a new chord, median " << percentile(50) << " ms, 90 % " << percentile(90) << " ms\n";
         EXPECT_LE(late.patches.size() * 50, patches.size()) << progression << ": " << late.patches.joinIntoString(", ");
+    }
+
+    /** The library as its patterns play by themselves: the script with every page's chord-change
+        code taken out, so that a change does nothing to the notes sounding across it. Rendered
+        with the same seeds as the shipped library, it shows where a pattern holds across a change
+        and where it rests. */
+    juce::String scriptWithoutChordChangeCodes(const juce::String& script)
+    {
+        juce::String result;
+        int from = 0;
+        for (;;)
+        {
+            const int start = script.indexOf(from, containerStart);
+            const int end = start < 0 ? -1 : script.indexOf(start, containerEnd);
+            if (end < 0)
+                break;
+            result << script.substring(from, start);
+            const auto container = script.substring(start, end + containerEnd.length()).removeCharacters(" \t");
+            const auto typeId = LoadSave::getTypeIdFromDatastring(container);
+            auto xml = juce::parseXML(LoadSave::convertDatastringToString(container));
+            if (xml == nullptr)
+            {
+                result << container;
+            }
+            else
+            {
+                std::function<void(juce::XmlElement&)> strip = [&strip](juce::XmlElement& element)
+                {
+                    if (element.hasAttribute("inputTransform"))
+                        element.setAttribute(
+                            "inputTransform",
+                            element.getStringAttribute("inputTransform").upToFirstOccurrenceOf("_", true, false));
+                    for (auto* child : element.getChildIterator())
+                        strip(*child);
+                };
+                strip(*xml);
+                result << LoadSave::convertStringToDatastring(
+                    xml->toString(juce::XmlElement::TextFormat().singleLine()), typeId);
+            }
+            from = end + containerEnd.length();
+        }
+        return result + script.substring(from);
+    }
+
+    /** A second plug-in model whose library plays its patterns without chord-change codes. */
+    struct PatternsAlone
+    {
+        explicit PatternsAlone(const juce::String& script)
+        {
+            generator.loadPatchesFromScript(scriptWithoutChordChangeCodes(script));
+        }
+
+        /** The render of each patch by name. */
+        std::map<juce::String, std::vector<Note>> renderOver(const std::function<void(GeneratorModel&)>& load)
+        {
+            load(generator);
+            testing_support::pumpPendingMessages();
+            generator.generatePatchesOutput(false, true, true, {});
+            std::map<juce::String, std::vector<Note>> notes;
+            for (auto* patch : generator.patchModels)
+                notes[patch->name] = analyse(patch->getMidiFile()).notes;
+            return notes;
+        }
+
+        PluginModel model;
+        GeneratorModel& generator = *GeneratorModel::of(model);
+    };
+
+    /** How the changes of one render are heard, against the render of its patterns alone. */
+    struct ChangeFigures
+    {
+        /** Some notes end at the change while others of the old chord sound on, and no tone of the
+            new chord comes within an eighth of a beat: a partial old chord. */
+        int chopped = 0;
+        /** Every note ends at the change where the pattern alone holds across it, and nothing
+            comes within an eighth of a beat: a silence where the pattern holds. */
+        int silenced = 0;
+        /** A note starts at the change where the pattern alone rests: a strike the pattern does not
+            play. */
+        int restruck = 0;
+        /** The first such change, as text. */
+        juce::String example;
+    };
+
+    ChangeFigures changeFiguresOf(const std::vector<Note>& notes, const std::vector<Note>& alone,
+                                  const std::vector<Chord>& chords, int length)
+    {
+        ChangeFigures figures;
+        int lastEnd = 0;
+        for (const auto& note : notes)
+            lastEnd = juce::jmax(lastEnd, note.end);
+        const auto heldAcross = [](const std::vector<Note>& line, int change)
+        {
+            return std::any_of(line.begin(), line.end(),
+                               [change](const Note& n) { return n.start < change && n.end > change; });
+        };
+        const auto startsNear = [](const std::vector<Note>& line, int change, const std::set<int>* classes)
+        {
+            return std::any_of(line.begin(), line.end(),
+                               [&](const Note& n)
+                               {
+                                   return n.start >= change && n.start <= change + lateTicks &&
+                                          (classes == nullptr || classes->count(n.pitch % 12) > 0);
+                               });
+        };
+        for (int loop = 0; length > 0 && loop < lastEnd; loop += length)
+            for (const auto& chord : chords)
+            {
+                const int change = loop + chord.start;
+                if (change == 0 || change >= lastEnd)
+                    continue;
+                const auto classes = pitchClassesOf(chord.pitches);
+                const bool endsThere =
+                    std::any_of(notes.begin(), notes.end(),
+                                [change](const Note& n) { return n.start < change && n.end == change; });
+                const bool ringsOn = heldAcross(notes, change);
+                const auto note = [&](const char* what)
+                {
+                    if (figures.example.isEmpty())
+                        figures.example = what + juce::String(" at ") + juce::String(change);
+                };
+                if (endsThere && ringsOn && !startsNear(notes, change, &classes))
+                {
+                    ++figures.chopped;
+                    note("partial chord");
+                }
+                if (endsThere && !ringsOn && !startsNear(notes, change, nullptr) && heldAcross(alone, change))
+                {
+                    ++figures.silenced;
+                    note("silence");
+                }
+                if (startsNear(notes, change, nullptr) && !heldAcross(alone, change) &&
+                    !startsNear(alone, change, nullptr))
+                {
+                    ++figures.restruck;
+                    note("strike in a rest");
+                }
+            }
+        return figures;
+    }
+
+    /** Checks that at most one render in a hundred meets a change with a partial old chord or a
+        silence where its pattern holds, and at most one in twenty strikes where its pattern rests;
+        prints the counts. A change on a held step sounds the new chord, and so does one that
+        falls in a rest written as a stop and held steps, as some actions leave them: a few
+        sections strike there, while pages that struck in every rest (the stabs) would show in
+        about a hundred renders. */
+    void expectChangesHeardOnTime(const juce::String& progression, const juce::OwnedArray<PatchModel>& patches,
+                                  const std::map<juce::String, std::vector<Note>>& alone,
+                                  const std::vector<Chord>& chords, int length)
+    {
+        int chopped = 0, silenced = 0, restruck = 0;
+        juce::StringArray choppedRenders, silencedRenders, restruckRenders;
+        for (auto* patch : patches)
+        {
+            const auto found = alone.find(patch->name);
+            ASSERT_NE(found, alone.end()) << patch->name;
+            const auto figures = changeFiguresOf(analyse(patch->getMidiFile()).notes, found->second, chords, length);
+            chopped += figures.chopped;
+            silenced += figures.silenced;
+            restruck += figures.restruck;
+            const auto named = patch->name + " (" + figures.example + ")";
+            if (figures.chopped > 0)
+                choppedRenders.add(named);
+            if (figures.silenced > 0)
+                silencedRenders.add(named);
+            if (figures.restruck > 0)
+                restruckRenders.add(named);
+        }
+        std::cout << progression << ": partial chords at " << chopped << " changes in " << choppedRenders.size()
+                  << " renders, silences " << silenced << " in " << silencedRenders.size() << ", strikes in rests "
+                  << restruck << " in " << restruckRenders.size() << " of " << patches.size() << "\n";
+        EXPECT_LE(choppedRenders.size() * 100, patches.size())
+            << progression << ": " << choppedRenders.joinIntoString(", ");
+        EXPECT_LE(silencedRenders.size() * 100, patches.size())
+            << progression << ": " << silencedRenders.joinIntoString(", ");
+        EXPECT_LE(restruckRenders.size() * 20, patches.size())
+            << progression << ": " << restruckRenders.joinIntoString(", ");
     }
 
     bool isMelody(const PatchModel& patch)
@@ -816,6 +997,119 @@ namespace
         return classes;
     }
 
+    /** The number of note events of an exported file that do not pair: a note-off without a
+        sounding note-on of its channel and pitch before it, or a note-on of a pitch already
+        sounding there. */
+    int unpairedEventsOf(const juce::MidiFile& file)
+    {
+        const auto render = analyse(file);
+        return render.offsWithoutOn + render.onsWhileSounding;
+    }
+
+    /** The files the export writes into an empty folder, read back, by file name. */
+    std::map<juce::String, juce::MidiFile> exportedFiles(GeneratorModel& generator)
+    {
+        const auto folder = juce::File::createTempFile("export");
+        folder.createDirectory();
+        generator.generatePatchesOutput(false, true, true, folder.getFullPathName());
+        std::map<juce::String, juce::MidiFile> files;
+        for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*.mid"))
+        {
+            juce::FileInputStream in(file);
+            juce::MidiFile read;
+            EXPECT_TRUE(read.readFrom(in)) << file.getFileName();
+            files[file.getFileName()] = read;
+        }
+        folder.deleteRecursively();
+        return files;
+    }
+
+    /** The files the export would write, without writing them: each patch's file as the export
+        writes it, read back. The export pass itself syncs every file to the disk, which over
+        every progression would take minutes. */
+    std::map<juce::String, juce::MidiFile> filesAsExported(const GeneratorModel& generator)
+    {
+        std::map<juce::String, juce::MidiFile> files;
+        for (auto* patch : generator.patchModels)
+        {
+            juce::MemoryOutputStream out;
+            EXPECT_TRUE(patch->getMidiFile().writeTo(out, 1)) << patch->name;
+            juce::MemoryInputStream in(out.getData(), out.getDataSize(), false);
+            juce::MidiFile read;
+            EXPECT_TRUE(read.readFrom(in)) << patch->name;
+            files[patch->name + ".mid"] = read;
+        }
+        return files;
+    }
+
+    /** Checks that every exported file pairs its note events. */
+    void expectExportedFilesPair(const juce::String& progression, const std::map<juce::String, juce::MidiFile>& files,
+                                 int patches)
+    {
+        EXPECT_EQ((int) files.size(), patches) << progression << ": a file for every patch";
+        juce::StringArray unpaired;
+        for (const auto& [name, file] : files)
+            if (const int count = unpairedEventsOf(file); count > 0)
+                unpaired.add(name + " (" + juce::String(count) + ")");
+        EXPECT_TRUE(unpaired.isEmpty()) << progression << ": " << unpaired.joinIntoString(", ");
+    }
+
+    /** A chord progression a user might import whose chords change off the beat: its name and
+        its chords as (start tick, pitches), each lasting to the next, the last to the end. */
+    struct OffBeatProgression
+    {
+        const char* name;
+        int lengthTicks;
+        std::vector<std::pair<int, std::vector<int>>> chords;
+    };
+
+    const std::vector<int> aMinor{57, 60, 64}, fMajor{53, 57, 60}, cMajor{48, 52, 55}, gMajor{55, 59, 62},
+        dMinor{50, 53, 57};
+
+    /** Am F C G in 4/4 at 96 ticks per beat, changing on every beat, on the "and" of 2,
+        anticipated on the "and" of 4, and on beats 2 and 4. */
+    const std::vector<OffBeatProgression> offBeatProgressions{
+        {"on every beat",
+         768,
+         {{0, aMinor},
+          {96, fMajor},
+          {192, cMajor},
+          {288, gMajor},
+          {384, aMinor},
+          {480, fMajor},
+          {576, cMajor},
+          {672, gMajor}}},
+        {"on the and of 2", 768, {{0, aMinor}, {144, fMajor}, {384, cMajor}, {528, gMajor}}},
+        {"anticipated on the and of 4", 1536, {{0, aMinor}, {336, fMajor}, {720, cMajor}, {1104, gMajor}}},
+        {"on beats 2 and 4", 768, {{0, aMinor}, {96, fMajor}, {288, cMajor}, {480, gMajor}, {672, dMinor}}},
+    };
+
+    /** The progression as a MIDI file of one track in 4/4, as a user's file holds it. */
+    juce::File writeOffBeatProgression(const OffBeatProgression& progression)
+    {
+        juce::MidiMessageSequence track;
+        track.addEvent(juce::MidiMessage::timeSignatureMetaEvent(4, 4), 0.0);
+        for (size_t i = 0; i < progression.chords.size(); ++i)
+        {
+            const auto& [start, pitches] = progression.chords[i];
+            const int end =
+                i + 1 < progression.chords.size() ? progression.chords[i + 1].first : progression.lengthTicks;
+            for (int pitch : pitches)
+            {
+                track.addEvent(juce::MidiMessage::noteOn(1, pitch, (juce::uint8) 100), start);
+                track.addEvent(juce::MidiMessage::noteOff(1, pitch), end);
+            }
+        }
+        track.updateMatchedPairs();
+        juce::MidiFile midi;
+        midi.setTicksPerQuarterNote(96);
+        midi.addTrack(track);
+        const auto file = juce::File::createTempFile(".mid");
+        juce::FileOutputStream out(file);
+        EXPECT_TRUE(out.openedOk() && midi.writeTo(out, 1));
+        return file;
+    }
+
     struct PatchLibraryTest : ::testing::Test
     {
         PluginModel model;
@@ -829,6 +1123,15 @@ namespace
         }
 
         void renderAll() { generator.generatePatchesOutput(false, true, true, {}); }
+
+        /** Imports a MIDI file's chords as the user does, accepting the result. */
+        static void importProgression(GeneratorModel& into, const juce::File& file)
+        {
+            into.chordProgressionModel.loadChordProgressionFromMidiFile(file.getFullPathName());
+            testing_support::pumpPendingMessages();
+            into.chordProgressionModel.transformedChordProgressionIsOK();
+            testing_support::pumpPendingMessages();
+        }
 
         bool isScaleOnly(const PatchModel& patch) const
         {
@@ -1063,11 +1366,25 @@ TEST_F(PatchLibraryTest, everyPatchPlaysOverEveryFactoryProgressionAndScalePatch
     // The pairs of patches that have played the same notes over every progression so far.
     std::set<std::pair<juce::String, juce::String>> alwaysAlike;
     bool first = true;
+    PatternsAlone patternsAlone(script);
     for (const auto& file : files)
     {
         loadProgression(file);
         ASSERT_FALSE(generator.chordProgressionModel.midiFileSequence.getNumEvents() == 0) << file.getFileName();
-        renderAll();
+        // The export pass over the progression whose files held the most unpaired note events.
+        std::map<juce::String, juce::MidiFile> exported;
+        if (file.getFileNameWithoutExtension() == exportProgression)
+        {
+            exported = exportedFiles(generator);
+        }
+        else
+        {
+            renderAll();
+            exported = filesAsExported(generator);
+        }
+        const auto alone = patternsAlone.renderOver(
+            [&file](GeneratorModel& other)
+            { other.chordProgressionModel.loadChordProgressionFromDataString(file.loadFileAsString(), true); });
         auto allowed = scalePitchClasses(generator.scaleModel);
         const auto scaleName = generator.scaleModel.getScaleNames()[generator.scaleModel.getScaleNumber()];
         // The pentatonic of a harmonic minor song is its minor pentatonic, whose seventh lies
@@ -1104,6 +1421,8 @@ TEST_F(PatchLibraryTest, everyPatchPlaysOverEveryFactoryProgressionAndScalePatch
         first = false;
 
         expectChangesOnTime(name, generator.patchModels, chords, length, generator.bpm);
+        expectChangesHeardOnTime(name, generator.patchModels, alone, chords, length);
+        expectExportedFilesPair(name, exported, generator.patchModels.size());
 
         if (name == heldChordProgression)
         {
@@ -1164,13 +1483,12 @@ TEST_F(PatchLibraryTest, threeBeatPatchesPlayWholeBarsOverAThreeFourImport)
     // D minor and E major, one bar each.
     const auto file = juce::File(LARKMOOR_TEST_DATA_DIR).getChildFile("waltzChords.mid");
     ASSERT_TRUE(file.existsAsFile());
-    generator.chordProgressionModel.loadChordProgressionFromMidiFile(file.getFullPathName());
-    testing_support::pumpPendingMessages();
-    generator.chordProgressionModel.transformedChordProgressionIsOK();
-    testing_support::pumpPendingMessages();
+    importProgression(generator, file);
     ASSERT_EQ(generator.chordProgressionModel.numerator, 3);
     ASSERT_EQ(generator.chordProgressionModel.denominator, 4);
-    renderAll();
+    const auto exported = exportedFiles(generator);
+    PatternsAlone patternsAlone(script);
+    const auto alone = patternsAlone.renderOver([&file](GeneratorModel& other) { importProgression(other, file); });
 
     constexpr int bars = 4;
     const auto& sequence = generator.chordProgressionModel.midiFileSequence;
@@ -1222,6 +1540,8 @@ TEST_F(PatchLibraryTest, threeBeatPatchesPlayWholeBarsOverAThreeFourImport)
 
     // Over three-beat bars a figure of four beats meets the changes anywhere in its bar.
     expectChangesOnTime(file.getFileNameWithoutExtension(), generator.patchModels, chords, length, generator.bpm);
+    expectChangesHeardOnTime(file.getFileNameWithoutExtension(), generator.patchModels, alone, chords, length);
+    expectExportedFilesPair(file.getFileNameWithoutExtension(), exported, generator.patchModels.size());
     std::cout << "melody lines: " << melodies.text()
               << ", mostly off the harmony: " << melodiesOffTheHarmony.joinIntoString(", ") << "\n";
     EXPECT_TRUE(melodies.onTheHarmony()) << melodies.text();
@@ -1403,4 +1723,50 @@ TEST_F(PatchLibraryTest, everyPatchPreviewsAtTheLibrarysLevelAndEverySoundAsLoud
     juce::MemoryInputStream otherStream(other, (size_t) size, false);
     juce::ZipFile otherZip(otherStream);
     EXPECT_GE(otherZip.getIndexOfFileName("data/sounds/" + piano + ".sf2"), 0);
+}
+
+TEST_F(PatchLibraryTest, changesOffTheBeatAreHeardOnTimeAndMelodiesFollowThem)
+{
+    PatternsAlone patternsAlone(script);
+    for (const auto& progression : offBeatProgressions)
+    {
+        const auto file = writeOffBeatProgression(progression);
+        importProgression(generator, file);
+        ASSERT_EQ(generator.chordProgressionModel.numerator, 4) << progression.name;
+        renderAll();
+        const auto exported = filesAsExported(generator);
+        const auto alone = patternsAlone.renderOver([&file](GeneratorModel& other) { importProgression(other, file); });
+
+        const auto& sequence = generator.chordProgressionModel.midiFileSequence;
+        const int length = (juce::jmax((int) sequence.getEndTime() - 1, 0) / ticksPerBar + 1) * ticksPerBar;
+        const auto chords = chordsOf(sequence, length);
+        // The import keeps the changes where the file has them.
+        std::vector<int> starts, expected;
+        for (const auto& chord : chords)
+            starts.push_back(chord.start);
+        for (const auto& chord : progression.chords)
+            expected.push_back(chord.first);
+        ASSERT_EQ(starts, expected) << progression.name;
+
+        expectChangesOnTime(progression.name, generator.patchModels, chords, length, generator.bpm);
+        expectChangesHeardOnTime(progression.name, generator.patchModels, alone, chords, length);
+        expectExportedFilesPair(progression.name, exported, generator.patchModels.size());
+
+        MelodyFigures melodies;
+        juce::StringArray melodiesOffTheHarmony;
+        for (auto* patch : generator.patchModels)
+        {
+            if (!isMelodyLine(*patch))
+                continue;
+            const auto line = melodyFiguresOf(analyse(patch->getMidiFile()).notes, chords, length, ticksPerHalfBar);
+            melodies.add(line);
+            if (line.mostlyOffTheHarmony())
+                melodiesOffTheHarmony.add(patch->name + " (" + line.text() + ")");
+        }
+        std::cout << progression.name << ": melody lines: " << melodies.text()
+                  << ", mostly off the harmony: " << melodiesOffTheHarmony.joinIntoString(", ") << "\n";
+        EXPECT_TRUE(melodiesOffTheHarmony.isEmpty())
+            << progression.name << ": " << melodiesOffTheHarmony.joinIntoString(", ");
+        file.deleteFile();
+    }
 }
