@@ -3,6 +3,7 @@
 #include "app/FirstStartDialog.h"
 #include "app/FirstStartDialogContent.h"
 #include "app/MidiConverterViewHost.h"
+#include "app/PictureDecoder.h"
 #include "app/ScanTask.h"
 #include "app/WorkerTask.h"
 #include "core/BuildFlavour.h"
@@ -164,12 +165,13 @@ void PluginModel::showFirstStartDialog()
         return;
     }
     const auto pictureFile = LoadSave::dataDirectory().getChildFile(firstStartPictureFileName);
-    juce::MemoryBlock pictureData;
-    if (firstStartDialog != nullptr || !RegularFile::read(pictureFile, maxFirstStartPictureBytes, pictureData))
+    if (firstStartDialog != nullptr)
         return;
-    const auto picture = juce::ImageFileFormat::loadFrom(pictureData.getData(), pictureData.getSize());
+    // An unreadable picture (no PNG, too large, no regular file) is treated like a missing one: a
+    // dialog without it says nothing.
+    const auto picture = PictureDecoder::read(pictureFile);
     if (!picture.isValid())
-        return; // an unreadable picture is treated like a missing one: a dialog without it says nothing
+        return;
 
     const auto exampleFile = getExampleChordProgressionFile();
     auto shown = FirstStartDialog::get().show(picture, exampleFile.existsAsFile(), editor,

@@ -70,6 +70,7 @@ int PackageBrowserComponent::initAndReturnHeight(const juce::File& folder, TagGe
     PresetFolderInfo::Budget budget;
     budget.pixelsLeft = coverPixelsPerBuild;
     budget.bytesLeft = coverBytesPerBuild;
+    budget.chunksLeft = coverChunksPerBuild;
     for (const auto& subfolder : subfolders)
     {
         auto picture = PresetFolderInfo::readCover(subfolder, {tileWidth, tileHeight}, &budget);

@@ -32,6 +32,9 @@ public:
         shown at) and the bytes of the cover files read. */
     static constexpr juce::int64 coverPixelsPerBuild = 32 * 1024 * 1024;
     static constexpr juce::int64 coverBytesPerBuild = 64 * 1024 * 1024;
+    /** The chunks those files may have in all: the decoder's work grows with each chunk it walks,
+        empty or not. */
+    static constexpr juce::int64 coverChunksPerBuild = 64 * 1024;
 
     PackageBrowserComponent();
     ~PackageBrowserComponent() override;

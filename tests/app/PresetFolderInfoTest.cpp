@@ -191,7 +191,7 @@ TEST_F(PresetFolderInfoTest, aCoverIsAWholePngPictureAndAnythingElseIsNoCover)
         {"a PNG with one byte inserted", inserted},
         {"a PNG announcing a picture of 60000 x 60000", withAnnouncedSize(png, 60000, 60000)},
         {"a PNG announcing a picture one pixel too wide",
-         withAnnouncedSize(png, PresetFolderInfo::maxCoverSide + 1, 12)},
+         withAnnouncedSize(png, PictureDecoder::maxSide + 1, 12)},
         {"a PNG announcing an empty picture", withAnnouncedSize(png, 0, 12)},
         {"an empty file", juce::MemoryBlock()},
     };
@@ -292,7 +292,7 @@ TEST_F(PresetFolderInfoTest, theAreaOfACoverAndTheBudgetOfAllCoversAreBounded)
     };
     for (const auto& c : tooLarge)
     {
-        PresetFolderInfo::Budget budget{PresetFolderInfo::maxCoverPixels * 100, 1 << 30};
+        PresetFolderInfo::Budget budget{PictureDecoder::maxPixels * 100, 1 << 30};
         EXPECT_FALSE(PresetFolderInfo::decodeCover(c.bytes.getData(), c.bytes.getSize(), {150, 77}, &budget).isValid())
             << c.what;
         EXPECT_EQ(budget.pixelsDecoded, 0) << c.what;

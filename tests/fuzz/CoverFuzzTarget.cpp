@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PresetFolderInfo::Budget budget{PackageBrowserComponent::coverPixelsPerBuild,
                                     PackageBrowserComponent::coverBytesPerBuild};
     const auto picture = PresetFolderInfo::decodeCover(bytes.getData(), bytes.getSize(), tile, &budget);
-    check(budget.pixelsDecoded <= PresetFolderInfo::maxCoverPixels);
+    check(budget.pixelsDecoded <= PictureDecoder::maxPixels);
     check(budget.pixelsLeft == PackageBrowserComponent::coverPixelsPerBuild - budget.pixelsDecoded);
     check(budget.bytesDecoded <= (juce::int64) size);
     const auto shown = PresetFolderInfo::decodeCover(bytes.getData(), bytes.getSize());
