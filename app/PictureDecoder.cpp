@@ -326,7 +326,6 @@ juce::Point<int> PictureDecoder::pngSize(const void* header, size_t size)
     return {(int) width, (int) height};
 }
 
-
 juce::Image PictureDecoder::read(const juce::File& file, juce::Point<int> maxSize, Budget* budget)
 {
     const auto byteLimit = budget != nullptr ? juce::jmin(maxFileBytes, budget->bytesLeft) : maxFileBytes;

@@ -161,8 +161,7 @@ void MidiTools::updateMatchedPairs(juce::MidiMessageSequence& sequence)
     auto keyOf = [](const juce::MidiMessage& message)
     {
         const int channel = message.getChannel(), note = message.getNoteNumber();
-        return channel >= 1 && channel <= channels && note >= 0 && note < notes ? (channel - 1) * notes + note
-                                                                                : none;
+        return channel >= 1 && channel <= channels && note >= 0 && note < notes ? (channel - 1) * notes + note : none;
     };
 
     juce::MidiMessageSequence paired;

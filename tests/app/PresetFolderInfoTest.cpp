@@ -190,8 +190,7 @@ TEST_F(PresetFolderInfoTest, aCoverIsAWholePngPictureAndAnythingElseIsNoCover)
         {"a PNG cut in its header", juce::MemoryBlock(png.getData(), 20)},
         {"a PNG with one byte inserted", inserted},
         {"a PNG announcing a picture of 60000 x 60000", withAnnouncedSize(png, 60000, 60000)},
-        {"a PNG announcing a picture one pixel too wide",
-         withAnnouncedSize(png, PictureDecoder::maxSide + 1, 12)},
+        {"a PNG announcing a picture one pixel too wide", withAnnouncedSize(png, PictureDecoder::maxSide + 1, 12)},
         {"a PNG announcing an empty picture", withAnnouncedSize(png, 0, 12)},
         {"an empty file", juce::MemoryBlock()},
     };

@@ -236,8 +236,7 @@ TEST_F(ChooserFixture, notesWhoseDataBytesAreOutOfRangeArePassedOverFromTheChoos
     {
         const char* file;
         const char* notice;
-    } cases[] = {{"outOfRangeNotes.mid", nullptr},
-                 {"outOfRangeNotesOnly.mid", ChordProgressionModel::noNotesMessage}};
+    } cases[] = {{"outOfRangeNotes.mid", nullptr}, {"outOfRangeNotesOnly.mid", ChordProgressionModel::noNotesMessage}};
     auto& zone = chooser->midiDragTarget;
     for (const bool dropped : {false, true})
         for (const auto& c : cases)

@@ -401,8 +401,8 @@ namespace
         the pipe and closes it again), so that a blocked choice fails the test instead of hanging. */
     bool choiceReturnsWithinASecond(SynthAudioSource& synth, const juce::String& name, const juce::File& pipe)
     {
-        auto choice = std::async(std::launch::async,
-                                 [&synth, name] { synth.setSound(SynthAudioSource::modeSoundFont, name); });
+        auto choice =
+            std::async(std::launch::async, [&synth, name] { synth.setSound(SynthAudioSource::modeSoundFont, name); });
         if (choice.wait_for(std::chrono::seconds(1)) == std::future_status::ready)
             return true;
         const int writer = open(pipe.getFullPathName().toRawUTF8(), O_RDWR | O_NONBLOCK);

@@ -241,9 +241,9 @@ TEST_F(ThemeManagerTest, picturesTooLargeOrNotPngBecomeThemesWithoutPictureInEve
     // opened afterwards (a new look and feel sets the saved theme up), each is a theme without
     // picture, refused from its header.
     namespace crafted = testing_support::crafted_png;
-    const juce::uint8 gif[] = {'G', 'I', 'F', '8', '9', 'a', 0xff, 0xff, 0xff, 0xff, 0x00, 0x00, 0x00,
-                               ',', 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 0x00, 0x02, 0x02, 0x44, 0x01,
-                               0x00, ';', 0, 0, 0, 0, 0, 0};
+    const juce::uint8 gif[] = {'G',  'I',  'F',  '8',  '9', 'a', 0xff, 0xff, 0xff, 0xff, 0x00, 0x00,
+                               0x00, ',',  0,    0,    0,   0,   0xff, 0xff, 0xff, 0xff, 0x00, 0x02,
+                               0x02, 0x44, 0x01, 0x00, ';', 0,   0,    0,    0,    0,    0};
     static_assert(sizeof(gif) == 35);
     juce::MemoryOutputStream jpeg;
     {
@@ -262,8 +262,9 @@ TEST_F(ThemeManagerTest, picturesTooLargeOrNotPngBecomeThemesWithoutPictureInEve
     };
     writePicture(themesFolder().getChildFile("Standard.png"));
     for (const auto& c : cases)
-        ASSERT_TRUE(themesFolder().getChildFile(juce::String(c.name) + ".png").replaceWithData(c.bytes.getData(),
-                                                                                               c.bytes.getSize()));
+        ASSERT_TRUE(themesFolder()
+                        .getChildFile(juce::String(c.name) + ".png")
+                        .replaceWithData(c.bytes.getData(), c.bytes.getSize()));
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -279,8 +280,10 @@ TEST_F(ThemeManagerTest, picturesTooLargeOrNotPngBecomeThemesWithoutPictureInEve
         EXPECT_FALSE(laterWindow.getThemeImage().isValid());
     }
     // The largest picture within the bounds is kept whole.
-    ASSERT_TRUE(themesFolder().getChildFile("Largest.png").replaceWithData(
-        crafted::blackOneBitGrey(2048, 2048).getData(), crafted::blackOneBitGrey(2048, 2048).getSize()));
+    ASSERT_TRUE(themesFolder()
+                    .getChildFile("Largest.png")
+                    .replaceWithData(crafted::blackOneBitGrey(2048, 2048).getData(),
+                                     crafted::blackOneBitGrey(2048, 2048).getSize()));
     ThemeManager themes;
     themes.setUp();
     themes.setTheme("Largest", false);
