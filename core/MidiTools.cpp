@@ -181,8 +181,10 @@ void MidiTools::updateMatchedPairs(juce::MidiMessageSequence& sequence)
                 {
                     // Events of equal time are appended after each other, so the note-off lands
                     // just before the note-on that ends the note.
-                    paired.addEvent(juce::MidiMessage::noteOff(message.getChannel(), message.getNoteNumber())
-                                        .withTimeStamp(message.getTimeStamp()));
+                    // The bytes the framework's note-off of this channel and note has (its note
+                    // number masked to 7 bits), made without its assertion on the range.
+                    paired.addEvent(juce::MidiMessage(0x80 | (message.getChannel() - 1), message.getNoteNumber() & 0x7f,
+                                                      0, message.getTimeStamp()));
                 }
                 links.emplace_back(pending, paired.getNumEvents() - (noteOn ? 1 : 0));
                 pending = none;
