@@ -239,26 +239,54 @@ namespace
     }
 
     constexpr size_t signatureBytes = 8;
-    /** Length, type and CRC around a chunk's data. */
-    constexpr size_t chunkFrameBytes = 12;
+    /** Length and type before a chunk's data; its CRC after it. */
+    constexpr size_t chunkHeadBytes = 8;
+    constexpr size_t chunkCrcBytes = 4;
+    /** Bytes handed to the decoder at a time: the chunks are counted piece by piece ahead of it,
+        so a picture refused for its chunks has cost the decoder no more than this beyond them. */
+    constexpr size_t decoderPieceBytes = 4096;
+    /** Bytes read from a file at a time. */
+    constexpr size_t filePieceBytes = 65536;
 
-    /** The chunks of PNG data after its signature up to its end chunk (a chunk cut short at the
-        end counts as one), counted no further than one past `limit`: the walk costs nothing
-        like what the decoder spends on each chunk. */
-    juce::int64 countChunks(const juce::uint8* bytes, size_t size, juce::int64 limit)
+    /** The chunks of PNG data after its signature up to its end chunk, counted as the bytes come
+        in pieces (a chunk counts once its length and type are there): the walk costs nothing like
+        what the decoder spends on each chunk. */
+    struct ChunkCounter
     {
         juce::int64 count = 0;
-        size_t at = signatureBytes;
-        while (count <= limit && size - at >= chunkFrameBytes)
+        juce::uint8 head[chunkHeadBytes] = {};
+        size_t headBytes = 0;
+        /** Bytes still to pass over before the next chunk's head: the signature first, then the
+            data and CRC of the chunk last counted. */
+        juce::uint64 bytesToPass = signatureBytes;
+        bool ended = false;
+
+        void add(const juce::uint8* bytes, size_t size)
         {
-            const size_t length = bigEndian(bytes + at);
-            ++count;
-            if (std::memcmp(bytes + at + 4, "IEND", 4) == 0 || length > size - at - chunkFrameBytes)
-                break;
-            at += chunkFrameBytes + length;
+            while (size > 0 && !ended)
+            {
+                if (bytesToPass > 0)
+                {
+                    const auto passed = (size_t) juce::jmin(bytesToPass, (juce::uint64) size);
+                    bytesToPass -= passed;
+                    bytes += passed;
+                    size -= passed;
+                    continue;
+                }
+                const auto taken = juce::jmin(chunkHeadBytes - headBytes, size);
+                std::memcpy(head + headBytes, bytes, taken);
+                headBytes += taken;
+                bytes += taken;
+                size -= taken;
+                if (headBytes < chunkHeadBytes)
+                    continue;
+                headBytes = 0;
+                ++count;
+                ended = std::memcmp(head + 4, "IEND", 4) == 0;
+                bytesToPass = (juce::uint64) bigEndian(head) + chunkCrcBytes;
+            }
         }
-        return count;
-    }
+    };
 
     /** Frees the decoder's state on every way out. */
     struct PngReadState
@@ -267,48 +295,108 @@ namespace
         png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
         ~PngReadState() { png_destroy_read_struct(&png, &info, nullptr); }
     };
+
+    /** One picture decoded from bytes that come in pieces (a file as it is read, or bytes held):
+        each piece's chunks are counted before the decoder sees it, and nothing more is wanted
+        once the decoder has the last row, or the chunks or the bytes are past their limits. */
+    class PieceDecoder
+    {
+    public:
+        PieceDecoder(juce::Point<int> maxSize, PictureDecoder::Budget* budgetToUse)
+            : budget(budgetToUse),
+              chunkLimit(budget != nullptr ? juce::jmin(PictureDecoder::maxChunks, budget->chunksLeft)
+                                           : PictureDecoder::maxChunks)
+        {
+            cover.budget = budget;
+            cover.pixelLimit = budget != nullptr ? juce::jmin(PictureDecoder::maxPixels, budget->pixelsLeft)
+                                                 : PictureDecoder::maxPixels;
+            cover.maxWidth = juce::jmax(1, maxSize.x);
+            cover.maxHeight = juce::jmax(1, maxSize.y);
+            if (state.png == nullptr || state.info == nullptr)
+            {
+                end = DecoderEnd::failed;
+                return;
+            }
+            png_set_progressive_read_fn(state.png, &cover, coverHeaderRead, coverRowRead, nullptr);
+            png_set_user_limits(state.png, (png_uint_32) PictureDecoder::maxSide,
+                                (png_uint_32) PictureDecoder::maxSide);
+            png_set_chunk_malloc_max(state.png, (png_alloc_size_t) PictureDecoder::maxFileBytes);
+            // Only the chunks that make the picture are read: texts (compressed or not), colour
+            // profiles, suggested palettes and the like are skipped unread, however many or large.
+            png_set_keep_unknown_chunks(state.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+        }
+
+        /** Hands the next bytes over; false once no more are wanted. */
+        bool add(const juce::uint8* bytes, size_t size)
+        {
+            if (end != DecoderEnd::wantsMoreBytes)
+                return false;
+            if (received == 0 && (size < signatureBytes || png_sig_cmp(bytes, 0, signatureBytes) != 0))
+            {
+                end = DecoderEnd::failed;
+                return false;
+            }
+            received += size;
+            if (received > (juce::uint64) PictureDecoder::maxFileBytes)
+            {
+                end = DecoderEnd::failed;
+                return false;
+            }
+            for (size_t at = 0; at < size; at += decoderPieceBytes)
+            {
+                const auto piece = juce::jmin(decoderPieceBytes, size - at);
+                // The decoder's work grows with the chunks it walks as much as with the bytes: a
+                // flood of empty chunks is refused before the decoder goes through it.
+                chunks.add(bytes + at, piece);
+                if (chunks.count > chunkLimit)
+                {
+                    end = DecoderEnd::failed;
+                    return false;
+                }
+                fed += piece;
+                end = feedDecoder(state.png, state.info, bytes + at, piece);
+                if (end == DecoderEnd::hasLastRow)
+                    fed -= cover.bytesNotReached;
+                if (end != DecoderEnd::wantsMoreBytes)
+                    return false;
+            }
+            return true;
+        }
+
+        /** Counts what the decoding cost into the budget, and gives the picture, or an invalid
+            image unless the decoder had the last row. */
+        juce::Image finish()
+        {
+            if (budget != nullptr)
+            {
+                const auto counted = juce::jmin(chunks.count, chunkLimit);
+                budget->chunksLeft -= counted;
+                budget->chunksCounted += counted;
+                budget->bytesDecoded += (juce::int64) fed;
+            }
+            return end == DecoderEnd::hasLastRow ? scaledPicture(cover) : juce::Image();
+        }
+
+    private:
+        PictureDecoder::Budget* budget;
+        juce::int64 chunkLimit;
+        CoverDecode cover;
+        PngReadState state;
+        ChunkCounter chunks;
+        juce::uint64 received = 0;
+        juce::uint64 fed = 0;
+        DecoderEnd end = DecoderEnd::wantsMoreBytes;
+        JUCE_DECLARE_NON_COPYABLE(PieceDecoder)
+    };
 }
 
 juce::Image PictureDecoder::decode(const void* data, size_t size, juce::Point<int> maxSize, Budget* budget)
 {
-    if (data == nullptr || size < signatureBytes || size > (size_t) maxFileBytes ||
-        png_sig_cmp(static_cast<png_const_bytep>(data), 0, signatureBytes) != 0)
+    if (data == nullptr || size > (size_t) maxFileBytes)
         return {};
-
-    // The decoder's work grows with the chunks it walks as much as with the bytes: a file of
-    // hundreds of thousands of empty chunks is refused before the decoder sees it.
-    const auto chunkLimit = budget != nullptr ? juce::jmin(maxChunks, budget->chunksLeft) : maxChunks;
-    const auto chunks = countChunks(static_cast<const juce::uint8*>(data), size, chunkLimit);
-    if (chunks > chunkLimit)
-        return {};
-    if (budget != nullptr)
-    {
-        budget->chunksLeft -= chunks;
-        budget->chunksCounted += chunks;
-    }
-
-    CoverDecode cover;
-    cover.budget = budget;
-    cover.pixelLimit = budget != nullptr ? juce::jmin(maxPixels, budget->pixelsLeft) : maxPixels;
-    cover.maxWidth = juce::jmax(1, maxSize.x);
-    cover.maxHeight = juce::jmax(1, maxSize.y);
-
-    PngReadState state;
-    if (state.png == nullptr || state.info == nullptr)
-        return {};
-    png_set_progressive_read_fn(state.png, &cover, coverHeaderRead, coverRowRead, nullptr);
-    png_set_user_limits(state.png, (png_uint_32) maxSide, (png_uint_32) maxSide);
-    png_set_chunk_malloc_max(state.png, (png_alloc_size_t) maxFileBytes);
-    // Only the chunks that make the picture are read: texts (compressed or not), colour profiles,
-    // suggested palettes and the like are skipped unread, however many or large they are.
-    png_set_keep_unknown_chunks(state.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
-
-    const auto end = feedDecoder(state.png, state.info, static_cast<const png_byte*>(data), size);
-    if (budget != nullptr)
-        budget->bytesDecoded += (juce::int64)(end == DecoderEnd::hasLastRow ? size - cover.bytesNotReached : size);
-    if (end != DecoderEnd::hasLastRow)
-        return {};
-    return scaledPicture(cover);
+    PieceDecoder decoder(maxSize, budget);
+    decoder.add(static_cast<const juce::uint8*>(data), size);
+    return decoder.finish();
 }
 
 juce::Point<int> PictureDecoder::pngSize(const void* header, size_t size)
@@ -328,14 +416,30 @@ juce::Point<int> PictureDecoder::pngSize(const void* header, size_t size)
 
 juce::Image PictureDecoder::read(const juce::File& file, juce::Point<int> maxSize, Budget* budget)
 {
-    const auto byteLimit = budget != nullptr ? juce::jmin(maxFileBytes, budget->bytesLeft) : maxFileBytes;
-    juce::MemoryBlock data;
-    if (byteLimit <= 0 || !RegularFile::read(file, (size_t) byteLimit, data))
+    const RegularFile::Reader reader(file);
+    if (reader.getOutcome() != RegularFile::Outcome::read || reader.getSize() > maxFileBytes)
         return {};
-    if (budget != nullptr)
+
+    // Read piece by piece as the decoder goes, and no further than it wants: of a cover whose
+    // chunks are too many, or whose rows end long before the file, only the first pieces are read.
+    PieceDecoder decoder(maxSize, budget);
+    juce::HeapBlock<juce::uint8> piece(filePieceBytes);
+    for (juce::int64 position = 0;;)
     {
-        budget->bytesLeft -= (juce::int64) data.getSize();
-        budget->bytesRead += (juce::int64) data.getSize();
+        auto wanted = (juce::int64) filePieceBytes;
+        if (budget != nullptr)
+            wanted = juce::jmin(wanted, budget->bytesLeft);
+        const auto got = wanted > 0 ? reader.readAt(position, piece.get(), (size_t) wanted) : 0;
+        if (got <= 0)
+            break;
+        position += got;
+        if (budget != nullptr)
+        {
+            budget->bytesLeft -= got;
+            budget->bytesRead += got;
+        }
+        if (!decoder.add(piece.get(), (size_t) got))
+            break;
     }
-    return decode(data.getData(), data.getSize(), maxSize, budget);
+    return decoder.finish();
 }

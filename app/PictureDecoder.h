@@ -6,8 +6,9 @@
     and the first-start picture. They are PNG pictures, decoded by the system's PNG library with
     its errors handled; any other content (JPEG or GIF bytes too), damaged or cut short, is no
     picture. Before any pixel memory is taken the header's width and height are checked against
-    `maxSide` and `maxPixels`, and the chunks of the file are counted against `maxChunks`; the
-    pixels are decoded only up to the last row (whatever follows is never read) and straight to
+    `maxSide` and `maxPixels`; the chunks are counted against `maxChunks` just ahead of the
+    decoder. The bytes go to the decoder in pieces (a file is read as it goes) and only up to the
+    last row: whatever follows is neither read nor looked at. The pixels are decoded straight to
     the size they are shown at. Any thread.
 */
 class PictureDecoder
@@ -24,17 +25,18 @@ public:
     static constexpr juce::Point<int> ownSize{maxSide, maxSide};
 
     /** What decoding may still cost and what it has cost, shared by the pictures of one piece of
-        work (such as building the package tiles). A picture's pixels and chunks count in whole,
-        before it is decoded; a picture that does not fit what is left is not decoded. */
+        work (such as building the package tiles). A picture's pixels count in whole, from its
+        header, before any is decoded; its bytes and chunks count as far as they are read and
+        walked. A picture that does not fit what is left is no picture. */
     struct Budget
     {
-        /** Pixels (width x height) the pictures may still have, bytes their files may still hold,
-            and chunks those files may still have. */
+        /** Pixels (width x height) the pictures may still have, bytes that may still be read from
+            their files, and chunks that may still be walked. */
         juce::int64 pixelsLeft = 0;
         juce::int64 bytesLeft = 0;
         juce::int64 chunksLeft = maxChunks * 8;
-        /** Pixels of the pictures decoded, bytes of the files read, bytes of those the decoder
-            went through before it had the last row, and chunks counted. */
+        /** Pixels of the pictures decoded, bytes read from their files, bytes the decoder went
+            through (up to the last row), and chunks walked. */
         juce::int64 pixelsDecoded = 0;
         juce::int64 bytesRead = 0;
         juce::int64 bytesDecoded = 0;
@@ -47,9 +49,9 @@ public:
     static juce::Image decode(const void* data, size_t size, juce::Point<int> maxSize = ownSize,
                               Budget* budget = nullptr);
 
-    /** `decode` of the file `file`, read (at most `maxFileBytes`, and what is left of `budget`)
-        only when it is a regular file: a named pipe or a device under its name is no picture.
-        Reads the disk. */
+    /** `decode` of the file `file`, read piece by piece as the decoder goes (no further than what
+        is left of `budget`), only when it is a regular file of at most `maxFileBytes`: a named
+        pipe or a device under its name is no picture. Reads the disk. */
     static juce::Image read(const juce::File& file, juce::Point<int> maxSize = ownSize, Budget* budget = nullptr);
 
     /** Width and height written in the header of PNG data, or {0, 0} when the bytes are no PNG

@@ -14,8 +14,8 @@ class TagGenerator;
 
     The tiles are built whenever the plug-in window opens, from packages that others made: each
     tile keeps its cover only at the tile's size, and one build decodes covers of at most
-    `coverPixelsPerBuild` pixels from files of at most `coverBytesPerBuild` bytes in all (a cover
-    beyond that shows the no-cover picture), so that no number or kind of covers holds up the
+    `coverPixelsPerBuild` pixels, reading at most `coverBytesPerBuild` bytes of their files in
+    all (a cover beyond that shows the no-cover picture), so that no number or kind of covers holds up the
     window's opening or fills the memory. A click reads the clicked cover again at the size of
     the cover view.
 */
@@ -29,7 +29,7 @@ public:
     static constexpr int tileGapX = 9;
     static constexpr int mapSlots = 101;
     /** What the covers of one build may cost: the pixels decoded (in all, whatever size they are
-        shown at) and the bytes of the cover files read. */
+        shown at) and the bytes read from the cover files. */
     static constexpr juce::int64 coverPixelsPerBuild = 32 * 1024 * 1024;
     static constexpr juce::int64 coverBytesPerBuild = 64 * 1024 * 1024;
     /** The chunks those files may have in all: the decoder's work grows with each chunk it walks,

@@ -307,16 +307,58 @@ TEST_F(PresetFolderInfoTest, theAreaOfACoverAndTheBudgetOfAllCoversAreBounded)
     EXPECT_FALSE(PresetFolderInfo::decodeCover(tenByTen.getData(), tenByTen.getSize(), {2, 2}, &budget).isValid());
     EXPECT_EQ(budget.pixelsDecoded, 100);
 
-    // A cover file larger than the bytes left is not read at all.
+    // A cover file is read no further than the bytes left: rows that end past them are no
+    // picture; rows that end within them are, the end chunk after them left unread.
     const auto cover = package.getChildFile("cover.png");
     ASSERT_TRUE(cover.replaceWithData(tenByTen.getData(), tenByTen.getSize()));
-    PresetFolderInfo::Budget fewBytes{1000, (juce::int64) tenByTen.getSize() - 1};
+    PresetFolderInfo::Budget fewBytes{1000, 40};
     EXPECT_FALSE(PresetFolderInfo::readCover(package, {10, 10}, &fewBytes).isValid());
-    EXPECT_EQ(fewBytes.bytesRead, 0);
-    PresetFolderInfo::Budget enoughBytes{1000, (juce::int64) tenByTen.getSize()};
+    EXPECT_EQ(fewBytes.bytesRead, 40);
+    EXPECT_EQ(fewBytes.bytesLeft, 0);
+    const auto withoutEndChunk = (juce::int64) tenByTen.getSize() - 12;
+    PresetFolderInfo::Budget enoughBytes{1000, withoutEndChunk};
     EXPECT_TRUE(PresetFolderInfo::readCover(package, {10, 10}, &enoughBytes).isValid());
-    EXPECT_EQ(enoughBytes.bytesRead, (juce::int64) tenByTen.getSize());
+    EXPECT_EQ(enoughBytes.bytesRead, withoutEndChunk);
     EXPECT_EQ(enoughBytes.bytesLeft, 0);
+}
+
+TEST_F(PresetFolderInfoTest, aFloodOfChunksIsRefusedWhereTheCountPassesTheLimit)
+{
+    // 690,000 empty data chunks (8 MB) before the pixels, and the same flood after the pixels:
+    // the first is refused once its chunks pass the limit, having read the file only that far;
+    // the second shows, read no further than its rows.
+    namespace crafted = testing_support::crafted_png;
+    const auto flood = crafted::repeatedChunk("IDAT", {}, 690000);
+    auto floodAfterPixels = crafted::uniformRgb(8, 8, 40, 50, 60);
+    floodAfterPixels.setSize(floodAfterPixels.getSize() - 12); // the end chunk goes after the flood
+    floodAfterPixels.append(flood.getData(), flood.getSize());
+    floodAfterPixels.append(crafted::endChunk().getData(), crafted::endChunk().getSize());
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        bool shows;
+    } cases[] = {
+        {"before the pixels", crafted::uniformRgb(8, 8, 40, 50, 60, flood), false},
+        {"after the pixels", floodAfterPixels, true},
+    };
+    const auto cover = package.getChildFile("cover.png");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_LT(c.bytes.getSize(), (size_t) PictureDecoder::maxFileBytes);
+        ASSERT_TRUE(cover.replaceWithData(c.bytes.getData(), c.bytes.getSize()));
+        PresetFolderInfo::Budget budget{1000, 1 << 30, PictureDecoder::maxChunks * 8};
+        const auto picture = PresetFolderInfo::readCover(package, {150, 77}, &budget);
+        EXPECT_EQ(picture.isValid(), c.shows);
+        if (c.shows)
+        {
+            EXPECT_EQ(picture.getPixelAt(3, 5), juce::Colour(40, 50, 60));
+        }
+        EXPECT_LE(budget.chunksCounted, PictureDecoder::maxChunks);
+        EXPECT_LT(budget.bytesRead, (juce::int64) PictureDecoder::maxChunks * 12 + 65536);
+        EXPECT_LE(budget.bytesDecoded, budget.bytesRead);
+    }
 }
 
 TEST_F(PresetFolderInfoTest, floodsAroundThePixelsCostNothingAndHideNoPicture)

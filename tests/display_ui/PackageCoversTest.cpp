@@ -135,7 +135,8 @@ TEST_F(PackageCovers, aCoverIsReadOnlyUpToItsLastRow)
 {
     // Two 8 x 8 covers whose compressed streams go on for 64 MB of zeros after the pixels; the
     // second one's last chunk is damaged, and it has no end chunk. Neither is looked at past its
-    // rows: both show their pixels, and the decoder goes through a few hundred of their bytes.
+    // rows: both show their pixels, the decoder goes through a few hundred of their bytes, and
+    // of each file no more is read than its first piece.
     const auto bomb = crafted::withTrailingStream(8, 200, 100, 50, 64, false);
     const auto damaged = crafted::withTrailingStream(8, 10, 20, 30, 64, true);
     import(crafted::zipOf({{"Bomb/cover.png", bomb}, { "Damaged/cover.png", damaged }}));
@@ -159,8 +160,8 @@ TEST_F(PackageCovers, aCoverIsReadOnlyUpToItsLastRow)
         EXPECT_EQ(picture.getPixelAt(7, 7), c.colour);
     }
     const auto& cost = packages.lastBuildCoverBudget;
-    EXPECT_EQ(cost.bytesRead, (juce::int64)(bomb.getSize() + damaged.getSize()));
-    EXPECT_GT(cost.bytesRead, 100 * 1024);
+    EXPECT_GT(bomb.getSize() + damaged.getSize(), 100u * 1024u);
+    EXPECT_LE(cost.bytesRead, 2 * 65536) << "the first piece of each file";
     EXPECT_LT(cost.bytesDecoded, 1024);
     EXPECT_EQ(cost.pixelsDecoded, 2 * 8 * 8);
 }
