@@ -93,14 +93,23 @@ namespace
         int interlaceType = 0;
         png_get_IHDR(png, info, &cover.width, &cover.height, &bitDepth, &colourType, &interlaceType, nullptr, nullptr);
         const auto side = (png_uint_32) PictureDecoder::maxSide;
+        const auto pixels = (juce::int64) cover.width * (juce::int64) cover.height;
         if (cover.width == 0 || cover.height == 0 || cover.width > side || cover.height > side ||
-            (juce::int64) cover.width * (juce::int64) cover.height > cover.pixelLimit)
+            pixels > cover.pixelLimit)
             png_error(png, "the picture is larger than a cover may be");
+        // The decoder's work: the rows as stored (each with its filter byte) inflated and
+        // unfiltered, then written again as 8-bit red, green, blue and alpha.
+        const auto bitsPerPixel = (juce::int64) png_get_channels(png, info) * bitDepth;
+        const auto storedRowBytes = ((juce::int64) cover.width * bitsPerPixel + 7) / 8 + 1;
+        const auto rowBytes = storedRowBytes * cover.height + 4 * pixels;
         if (cover.budget != nullptr)
         {
-            const auto pixels = (juce::int64) cover.width * (juce::int64) cover.height;
+            if (rowBytes > cover.budget->rowBytesLeft)
+                png_error(png, "the rows are more than the decoder may still write");
             cover.budget->pixelsLeft -= pixels;
             cover.budget->pixelsDecoded += pixels;
+            cover.budget->rowBytesLeft -= rowBytes;
+            cover.budget->rowBytesDecoded += rowBytes;
         }
 
         cover.opaque = (colourType & PNG_COLOR_MASK_ALPHA) == 0 && png_get_valid(png, info, PNG_INFO_tRNS) == 0;
@@ -414,11 +423,19 @@ juce::Point<int> PictureDecoder::pngSize(const void* header, size_t size)
     return {(int) width, (int) height};
 }
 
-juce::Image PictureDecoder::read(const juce::File& file, juce::Point<int> maxSize, Budget* budget)
+juce::Image PictureDecoder::read(const juce::File& file, juce::Point<int> maxSize, Budget* budget, Cache* cache)
 {
     const RegularFile::Reader reader(file);
     if (reader.getOutcome() != RegularFile::Outcome::read || reader.getSize() > maxFileBytes)
         return {};
+
+    juce::String key;
+    if (cache != nullptr)
+    {
+        key << reader.getIdentity() << "@" << maxSize.x << "x" << maxSize.y;
+        if (const auto earlier = cache->take(key); earlier.isValid())
+            return earlier;
+    }
 
     // Read piece by piece as the decoder goes, and no further than it wants: of a cover whose
     // chunks are too many, or whose rows end long before the file, only the first pieces are read.
@@ -441,5 +458,32 @@ juce::Image PictureDecoder::read(const juce::File& file, juce::Point<int> maxSiz
         if (!decoder.add(piece.get(), (size_t) got))
             break;
     }
-    return decoder.finish();
+    auto picture = decoder.finish();
+    if (cache != nullptr && picture.isValid())
+        cache->keep(key, picture);
+    return picture;
+}
+
+void PictureDecoder::Cache::startRound()
+{
+    earlier = std::move(current);
+    current.clear();
+}
+
+juce::Image PictureDecoder::Cache::take(const juce::String& key)
+{
+    if (const auto found = current.find(key); found != current.end())
+        return found->second;
+    const auto found = earlier.find(key);
+    if (found == earlier.end())
+        return {};
+    auto picture = found->second;
+    earlier.erase(found);
+    current[key] = picture;
+    return picture;
+}
+
+void PictureDecoder::Cache::keep(const juce::String& key, const juce::Image& picture)
+{
+    current[key] = picture;
 }

@@ -2,9 +2,10 @@
 
 #include "persistence/RegularFile.h"
 
-juce::Image PresetFolderInfo::readCover(const juce::File& folder, juce::Point<int> maxSize, Budget* budget)
+juce::Image PresetFolderInfo::readCover(const juce::File& folder, juce::Point<int> maxSize, Budget* budget,
+                                        PictureDecoder::Cache* cache)
 {
-    return PictureDecoder::read(folder.getChildFile(coverFileName), maxSize, budget);
+    return PictureDecoder::read(folder.getChildFile(coverFileName), maxSize, budget, cache);
 }
 
 juce::Image PresetFolderInfo::decodeCover(const void* data, size_t size, juce::Point<int> maxSize, Budget* budget)

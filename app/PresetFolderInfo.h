@@ -23,10 +23,11 @@ public:
     using Budget = PictureDecoder::Budget;
 
     /** The folder's cover, scaled down (keeping its proportions) to fit `maxSize`, or an invalid
-        image when it has none that can be read (or none within `budget`, when given). */
+        image when it has none that can be read (or none within `budget`, when given). With
+        `cache`: as `PictureDecoder::read` with it. */
     static juce::Image readCover(const juce::File& folder,
                                  juce::Point<int> maxSize = {shownCoverWidth, shownCoverHeight},
-                                 Budget* budget = nullptr);
+                                 Budget* budget = nullptr, PictureDecoder::Cache* cache = nullptr);
 
     /** The picture of the bytes of a cover file at the size it is shown at: `PictureDecoder::decode`
         with the cover view's size as the default. Any thread. */

@@ -7,12 +7,20 @@
 //   3: 200 folders, each with an 8 x 8 cover after 6,000 empty data chunks (72 KB);
 //   4: 200 folders, each with an 8 x 8 cover after 6,000 text chunks with wrong checksums;
 //   5: 8 folders, each with an 8 x 8 cover after 690,000 empty data chunks (8 MB);
-//   6: no package at all (the empty presets folder the others are compared with).
-// Also counted: the CPU time of the opening (goal: at most 0.2 s above that of kind 6).
+//   6: no package at all (the empty presets folder the others are compared with);
+//   7: 8 folders, each with a 2048 x 1300 cover of noise in rows of the costliest filter: the
+//      most bytes a cover may have (8 MB), all of them pixels;
+//   8: 200 folders, each with a 2048 x 2048 cover of 16-bit red, green, blue and alpha whose rows
+//      of zeros, all in the costliest filter, compress to 33 KB (32 MB of rows in each);
+//   9: 200 folders, each with an ordinary cover: the product's own 376 x 190 no-cover picture
+//      (105 KB, as an encoder of pictures makes them).
+// Also counted: the CPU time of the opening (goal: at most 0.2 s above that of kind 6), on
+// average and at the first opening (later openings take the tiles of unchanged covers again).
 // Measured: the time from asking for the window to having it (goal: well under a second), and the
 // process's peak resident memory while the window opens, in all and above what it held before
 // (goal: under 200 MB).
 
+#include "app/BinaryResources.h"
 #include "app/PluginModel.h"
 #include "host/PentaroAudioProcessor.h"
 #include "persistence/PackageImport.h"
@@ -54,6 +62,36 @@ namespace
         if (kind == 5)
             return crafted::packageOfCovers(
                 8, crafted::uniformRgb(8, 8, 40, 50, 60, crafted::repeatedChunk("IDAT", {}, 690000)));
+        if (kind == 7)
+        {
+            // Every row's filter is Paeth (4), the one whose undoing costs the decoder most.
+            const juce::uint32 width = 2048, height = 1300;
+            juce::MemoryBlock rows((width * 3 + 1) * (size_t) height);
+            auto* p = static_cast<juce::uint8*>(rows.getData());
+            juce::Random random(7);
+            for (juce::uint32 y = 0; y < height; ++y)
+            {
+                *p++ = 4;
+                for (juce::uint32 x = 0; x < width * 3; ++x)
+                    *p++ = (juce::uint8) random.nextInt(256);
+            }
+            return crafted::packageOfCovers(8, crafted::picture(width, height, 8, crafted::rgb, rows));
+        }
+        if (kind == 8)
+        {
+            const juce::uint32 side = 2048;
+            const size_t rowBytes = side * 8 + 1;
+            juce::MemoryBlock rows(rowBytes * side, true);
+            for (juce::uint32 y = 0; y < side; ++y)
+                static_cast<juce::uint8*>(rows.getData())[y * rowBytes] = 4;
+            return crafted::packageOfCovers(200, crafted::picture(side, side, 16, crafted::rgba, rows));
+        }
+        if (kind == 9)
+        {
+            int size = 0;
+            const char* data = BinaryData::getNamedResource("coverMissing_png", size);
+            return crafted::packageOfCovers(200, juce::MemoryBlock(data, (size_t) size));
+        }
         return {};
     }
 
@@ -102,6 +140,7 @@ static void BM_OpenWindowOverHostileCovers(benchmark::State& state)
     double peakMegabytes = 0.0;
     double peakAboveBeforeMegabytes = 0.0;
     double cpuSeconds = 0.0;
+    double firstCpuSeconds = 0.0;
     int openings = 0;
     for (auto _ : state)
     {
@@ -110,6 +149,8 @@ static void BM_OpenWindowOverHostileCovers(benchmark::State& state)
         const auto start = juce::Time::getMillisecondCounterHiRes();
         const auto cpuStart = processorSeconds();
         std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
+        if (openings == 0)
+            firstCpuSeconds = processorSeconds() - cpuStart;
         cpuSeconds += processorSeconds() - cpuStart;
         ++openings;
         state.SetIterationTime((juce::Time::getMillisecondCounterHiRes() - start) / 1000.0);
@@ -124,6 +165,7 @@ static void BM_OpenWindowOverHostileCovers(benchmark::State& state)
     }
     state.counters["packageKB"] = (double) package.getSize() / 1024.0;
     state.counters["cpuMs"] = openings > 0 ? 1000.0 * cpuSeconds / openings : 0.0;
+    state.counters["firstCpuMs"] = 1000.0 * firstCpuSeconds;
     if (peakMegabytes > 0.0) // else the system does not let the peak be counted afresh
     {
         state.counters["peakMB"] = peakMegabytes;
@@ -134,4 +176,4 @@ static void BM_OpenWindowOverHostileCovers(benchmark::State& state)
     zip.deleteFile();
     PentaroAudioProcessor::editorFactory = previousFactory;
 }
-BENCHMARK(BM_OpenWindowOverHostileCovers)->DenseRange(0, 6)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenWindowOverHostileCovers)->DenseRange(0, 9)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -408,3 +408,55 @@ TEST_F(PresetFolderInfoTest, floodsAroundThePixelsCostNothingAndHideNoPicture)
     const juce::MemoryBlock cutShort(whole.getData(), whole.getSize() - 30);
     EXPECT_FALSE(PresetFolderInfo::decodeCover(cutShort.getData(), cutShort.getSize()).isValid());
 }
+
+TEST_F(PresetFolderInfoTest, theRowsACoverMakesTheDecoderWriteCountFromItsHeader)
+{
+    // 16-bit red, green, blue and alpha rows of zeros: a file of a few KB whose rows are 64 times
+    // its pixels' count in bytes as stored. The rows count whole, before any is decoded.
+    namespace crafted = testing_support::crafted_png;
+    const juce::uint32 side = 256;
+    const juce::MemoryBlock rows((side * 8 + 1) * (size_t) side, true);
+    const auto deep = crafted::picture(side, side, 16, crafted::rgba, rows);
+    const juce::int64 rowBytes = (side * 8 + 1) * side + 4 * side * side;
+
+    PresetFolderInfo::Budget tooFew{1 << 30, 1 << 30, PictureDecoder::maxChunks, rowBytes - 1};
+    EXPECT_FALSE(PresetFolderInfo::decodeCover(deep.getData(), deep.getSize(), {150, 77}, &tooFew).isValid());
+    EXPECT_EQ(tooFew.pixelsDecoded, 0);
+    EXPECT_EQ(tooFew.rowBytesDecoded, 0);
+
+    PresetFolderInfo::Budget enough{1 << 30, 1 << 30, PictureDecoder::maxChunks, rowBytes};
+    EXPECT_TRUE(PresetFolderInfo::decodeCover(deep.getData(), deep.getSize(), {150, 77}, &enough).isValid());
+    EXPECT_EQ(enough.rowBytesDecoded, rowBytes);
+    EXPECT_EQ(enough.rowBytesLeft, 0);
+}
+
+TEST_F(PresetFolderInfoTest, aCachedCoverComesBackUndecodedUntilItsFileChanges)
+{
+    namespace crafted = testing_support::crafted_png;
+    const auto cover = package.getChildFile("cover.png");
+    const auto red = crafted::uniformRgb(10, 10, 200, 0, 0);
+    ASSERT_TRUE(cover.replaceWithData(red.getData(), red.getSize()));
+    PictureDecoder::Cache cache;
+
+    cache.startRound();
+    PresetFolderInfo::Budget first{1000, 1 << 30};
+    const auto decoded = PresetFolderInfo::readCover(package, {10, 10}, &first, &cache);
+    ASSERT_TRUE(decoded.isValid());
+    EXPECT_EQ(first.pixelsDecoded, 100);
+
+    // The next round: the same picture, at no cost; at another size it is decoded.
+    cache.startRound();
+    PresetFolderInfo::Budget second{1000, 1 << 30};
+    EXPECT_EQ(PresetFolderInfo::readCover(package, {10, 10}, &second, &cache), decoded);
+    EXPECT_EQ(second.pixelsDecoded, 0);
+    EXPECT_EQ(PresetFolderInfo::readCover(package, {5, 5}, &second, &cache).getBounds(), juce::Rectangle<int>(5, 5));
+    EXPECT_EQ(second.pixelsDecoded, 100);
+
+    // A file written anew is decoded anew.
+    const auto blue = crafted::uniformRgb(10, 10, 0, 0, 200);
+    ASSERT_TRUE(cover.replaceWithData(blue.getData(), blue.getSize()));
+    cache.startRound();
+    PresetFolderInfo::Budget third{1000, 1 << 30};
+    EXPECT_EQ(PresetFolderInfo::readCover(package, {10, 10}, &third, &cache).getPixelAt(5, 5), juce::Colour(0, 0, 200));
+    EXPECT_EQ(third.pixelsDecoded, 100);
+}

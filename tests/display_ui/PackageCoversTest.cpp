@@ -71,6 +71,13 @@ namespace
     {
         return tile.getNormalImage() == PackageBrowserComponent::missingCoverPicture();
     }
+
+    /** The bytes the decoder writes for a square one-bit grey picture: its rows as stored, each
+        with its filter byte, and again as 8-bit red, green, blue and alpha. */
+    juce::int64 oneBitRowBytes(juce::int64 side)
+    {
+        return (side / 8 + 1) * side + 4 * side * side;
+    }
 }
 
 TEST_F(PackageCovers, manyHugeCoversOpenTheWindowWithPicturesNoLargerThanTheirTiles)
@@ -86,7 +93,8 @@ TEST_F(PackageCovers, manyHugeCoversOpenTheWindowWithPicturesNoLargerThanTheirTi
     } cases[] = {
         {"4096 x 4096, one bit per pixel: 64 MB each in full", 200, 4096, 0},
         {"2048 x 2048, the largest a cover may be", 24, 2048,
-         (int) (PackageBrowserComponent::coverPixelsPerBuild / (2048 * 2048))},
+         (int) juce::jmin(PackageBrowserComponent::coverPixelsPerBuild / (2048 * 2048),
+                          PackageBrowserComponent::coverRowBytesPerBuild / oneBitRowBytes(2048))},
     };
     for (const auto& c : cases)
     {
@@ -119,6 +127,7 @@ TEST_F(PackageCovers, manyHugeCoversOpenTheWindowWithPicturesNoLargerThanTheirTi
         EXPECT_EQ(cost.pixelsDecoded, (juce::int64) c.decoded * c.side * c.side);
         EXPECT_LE(cost.pixelsDecoded, PackageBrowserComponent::coverPixelsPerBuild);
         EXPECT_LE(cost.bytesRead, (juce::int64) c.folders * 4096);
+        EXPECT_LE(cost.rowBytesDecoded, PackageBrowserComponent::coverRowBytesPerBuild);
 
         // A click shows the cover larger, still within the cover view.
         if (decodedTile != nullptr)
@@ -128,6 +137,18 @@ TEST_F(PackageCovers, manyHugeCoversOpenTheWindowWithPicturesNoLargerThanTheirTi
             EXPECT_EQ(packages.selectedPackageImage.getBounds(),
                       juce::Rectangle<int>(PresetFolderInfo::shownCoverHeight, PresetFolderInfo::shownCoverHeight));
         }
+
+        // The next opening shows the covers shown before again undecoded, and spends its budget
+        // on as many again.
+        editor.reset();
+        auto again = openWindow();
+        auto& packagesAgain = packagesIn(*again);
+        int shownAgain = 0;
+        for (juce::HashMap<juce::String, juce::ImageButton*>::Iterator it(packagesAgain.packageButtons); it.next();)
+            shownAgain += showsNoCover(*it.getValue()) ? 0 : 1;
+        EXPECT_EQ(shownAgain, juce::jmin(c.folders, 2 * c.decoded));
+        EXPECT_EQ(packagesAgain.lastBuildCoverBudget.pixelsDecoded,
+                  (juce::int64)(shownAgain - c.decoded) * c.side * c.side);
     }
 }
 

@@ -34,14 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const juce::MemoryBlock bytes(data, size);
     const juce::Point<int> tile(PackageBrowserComponent::tileWidth, PackageBrowserComponent::tileHeight);
-    PresetFolderInfo::Budget budget{PackageBrowserComponent::coverPixelsPerBuild,
-                                    PackageBrowserComponent::coverBytesPerBuild,
-                                    PackageBrowserComponent::coverChunksPerBuild};
+    PresetFolderInfo::Budget budget{
+        PackageBrowserComponent::coverPixelsPerBuild, PackageBrowserComponent::coverBytesPerBuild,
+        PackageBrowserComponent::coverChunksPerBuild, PackageBrowserComponent::coverRowBytesPerBuild};
     const auto picture = PresetFolderInfo::decodeCover(bytes.getData(), bytes.getSize(), tile, &budget);
     check(budget.pixelsDecoded <= PictureDecoder::maxPixels);
     check(budget.pixelsLeft == PackageBrowserComponent::coverPixelsPerBuild - budget.pixelsDecoded);
     check(budget.bytesDecoded <= (juce::int64) size);
     check(budget.chunksCounted <= PictureDecoder::maxChunks);
+    check(budget.rowBytesDecoded <= PackageBrowserComponent::coverRowBytesPerBuild);
     const auto shown = PresetFolderInfo::decodeCover(bytes.getData(), bytes.getSize());
     check(picture.isValid() == shown.isValid());
     const auto whole = PictureDecoder::decode(bytes.getData(), bytes.getSize());
