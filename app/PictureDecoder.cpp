@@ -440,10 +440,12 @@ juce::Image PictureDecoder::read(const juce::File& file, juce::Point<int> maxSiz
     // Read piece by piece as the decoder goes, and no further than it wants: of a cover whose
     // chunks are too many, or whose rows end long before the file, only the first pieces are read.
     PieceDecoder decoder(maxSize, budget);
-    juce::HeapBlock<juce::uint8> piece(filePieceBytes);
+    // No larger than the file: a piece of the full size for each small cover is what costs most.
+    const auto pieceBytes = juce::jlimit((juce::int64) 1, (juce::int64) filePieceBytes, reader.getSize());
+    juce::HeapBlock<juce::uint8> piece((size_t) pieceBytes);
     for (juce::int64 position = 0;;)
     {
-        auto wanted = (juce::int64) filePieceBytes;
+        auto wanted = pieceBytes;
         if (budget != nullptr)
             wanted = juce::jmin(wanted, budget->bytesLeft);
         const auto got = wanted > 0 ? reader.readAt(position, piece.get(), (size_t) wanted) : 0;

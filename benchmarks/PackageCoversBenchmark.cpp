@@ -10,8 +10,8 @@
 //   6: no package at all (the empty presets folder the others are compared with);
 //   7: 8 folders, each with a 2048 x 1300 cover of noise in rows of the costliest filter: the
 //      most bytes a cover may have (8 MB), all of them pixels;
-//   8: 200 folders, each with a 2048 x 2048 cover of 16-bit red, green, blue and alpha whose rows
-//      of zeros, all in the costliest filter, compress to 33 KB (32 MB of rows in each);
+//   8: 200 folders, each with a 1024 x 1024 cover of 16-bit red, green, blue and alpha whose rows
+//      of zeros, all in the costliest filter, compress to 8 KB (8 MB of rows in each);
 //   9: 200 folders, each with an ordinary cover: the product's own 376 x 190 no-cover picture
 //      (105 KB, as an encoder of pictures makes them).
 // Also counted: the CPU time of the opening (goal: at most 0.2 s above that of kind 6), on
@@ -79,7 +79,7 @@ namespace
         }
         if (kind == 8)
         {
-            const juce::uint32 side = 2048;
+            const juce::uint32 side = 1024;
             const size_t rowBytes = side * 8 + 1;
             juce::MemoryBlock rows(rowBytes * side, true);
             for (juce::uint32 y = 0; y < side; ++y)

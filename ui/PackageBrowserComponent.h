@@ -41,7 +41,7 @@ public:
     /** The bytes the decoder may write for the covers' rows in all (`PictureDecoder::Budget`):
         what keeps the costliest rows within a fifth of a second, while a 2048 x 2048 cover of
         8-bit red, green, blue and alpha still fits. */
-    static constexpr juce::int64 coverRowBytesPerBuild = 40 * 1024 * 1024;
+    static constexpr juce::int64 coverRowBytesPerBuild = 34 * 1024 * 1024;
 
     PackageBrowserComponent();
     ~PackageBrowserComponent() override;
