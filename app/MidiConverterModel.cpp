@@ -81,7 +81,7 @@ void MidiConverterModel::loadMidiFile(const juce::File& file)
     const juce::MidiMessageSequence* noteTrack = nullptr;
     for (int t = 0; t < midiFile.getNumTracks() && noteTrack == nullptr; ++t)
         for (auto* holder : *midiFile.getTrack(t))
-            if (holder->message.isNoteOn())
+            if (holder->message.isNoteOn() && MidiTools::isNoteOnOrOffWithinRange(holder->message))
             {
                 noteTrack = midiFile.getTrack(t);
                 break;
@@ -97,7 +97,7 @@ void MidiConverterModel::loadMidiFile(const juce::File& file)
     double lastTime = 0.0;
     for (int t = 0; t < midiFile.getNumTracks(); ++t)
         for (auto* holder : *midiFile.getTrack(t))
-            if (holder->message.isNoteOnOrOff())
+            if (MidiTools::isNoteOnOrOffWithinRange(holder->message))
                 lastTime = std::max(lastTime, holder->message.getTimeStamp());
 
     int numerator = 4, denominator = 4;
@@ -134,7 +134,11 @@ void MidiConverterModel::loadMidiFile(const juce::File& file)
     for (auto* group : groups)
         group->resetGroup();
 
-    juce::MidiMessageSequence pairedTrack(*noteTrack);
+    // A note whose data bytes are out of range is no note: it is passed over.
+    juce::MidiMessageSequence pairedTrack;
+    for (auto* holder : *noteTrack)
+        if (!holder->message.isNoteOnOrOff() || MidiTools::isNoteOnOrOffWithinRange(holder->message))
+            pairedTrack.addEvent(holder->message);
     MidiTools::updateMatchedPairs(pairedTrack);
     for (auto* holder : pairedTrack)
     {

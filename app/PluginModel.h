@@ -235,8 +235,6 @@ public:
         texts of 100,000 events of at most 16 bytes each, ChordProgressionFiles::maxFileBytes);
         the shipped one takes a few hundred bytes. */
     static constexpr size_t maxExampleFileBytes = 4 * 1024 * 1024;
-    /** Largest first-start picture read, in bytes (the shipped one is a window-sized PNG). */
-    static constexpr size_t maxFirstStartPictureBytes = 8 * 1024 * 1024;
 
     /** Hands `pattern` to the MIDI converter and makes the editor's converter view visible.
         Nothing happens without an editor with a converter view, without a converter or without a

@@ -3,6 +3,7 @@
 #include "app/FirstStartDialog.h"
 #include "app/FirstStartDialogContent.h"
 #include "app/MidiConverterViewHost.h"
+#include "app/PictureDecoder.h"
 #include "app/ScanTask.h"
 #include "app/WorkerTask.h"
 #include "core/BuildFlavour.h"
@@ -173,13 +174,13 @@ void PluginModel::showFirstStartDialog()
         return;
     }
     const auto pictureName = getFirstStartPictureFileName();
-    juce::MemoryBlock pictureData;
-    if (firstStartDialog != nullptr || pictureName.isEmpty() ||
-        !RegularFile::read(LoadSave::dataDirectory().getChildFile(pictureName), maxFirstStartPictureBytes, pictureData))
+    if (firstStartDialog != nullptr || pictureName.isEmpty())
         return;
-    const auto picture = juce::ImageFileFormat::loadFrom(pictureData.getData(), pictureData.getSize());
+    // An unreadable picture (no PNG, too large, no regular file) is treated like a missing one: a
+    // dialog without it says nothing.
+    const auto picture = PictureDecoder::read(LoadSave::dataDirectory().getChildFile(pictureName));
     if (!picture.isValid())
-        return; // an unreadable picture is treated like a missing one: a dialog without it says nothing
+        return;
 
     // The example is a chord progression: only a flavour with the chord views can show it, even
     // where the shared product folder holds the file.

@@ -148,7 +148,27 @@ function(larkmoor_add_folder_library folder)
         VERBATIM)
     add_custom_target(${target}_includes DEPENDS "${stamp}")
     add_dependencies(${target} ${target}_includes)
+    larkmoor_check_readers(${target} ${sources})
     set_property(GLOBAL APPEND PROPERTY LARKMOOR_FOLDER_LIBRARIES ${target})
+endfunction()
+
+# Fails the build before <target> compiles when one of <sources> opens a file for reading or
+# decodes a picture past the bounded reader and picture decoder (cmake/CheckReaders.cmake).
+function(larkmoor_check_readers target)
+    set(stamp "${CMAKE_BINARY_DIR}/reader_checks/${target}.stamp")
+    set(list_file "${CMAKE_BINARY_DIR}/reader_checks/${target}.txt")
+    list(JOIN ARGN "\n" listed)
+    # Written only when it changed, so a new configure does not run every check again.
+    file(WRITE "${list_file}.new" "${listed}\n")
+    configure_file("${list_file}.new" "${list_file}" COPYONLY)
+    add_custom_command(OUTPUT "${stamp}"
+        COMMAND "${CMAKE_COMMAND}" -DFILES=${list_file} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DSTAMP=${stamp}
+            -P "${CMAKE_SOURCE_DIR}/cmake/CheckReaders.cmake"
+        DEPENDS ${ARGN} "${list_file}" "${CMAKE_SOURCE_DIR}/cmake/CheckReaders.cmake"
+        COMMENT "Checking how ${target} reads files and pictures"
+        VERBATIM)
+    add_custom_target(${target}_readers DEPENDS "${stamp}")
+    add_dependencies(${target} ${target}_readers)
 endfunction()
 
 # Every folder library, for the programs that use the whole system.

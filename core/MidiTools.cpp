@@ -133,6 +133,13 @@ bool MidiTools::isBlackKey(int note)
     return note >= 0 && juce::MidiMessage::isMidiNoteBlack(note);
 }
 
+bool MidiTools::isNoteOnOrOffWithinRange(const juce::MidiMessage& message)
+{
+    constexpr int dataByteEnd = 0x80;
+    return message.isNoteOnOrOff() && message.getRawDataSize() == 3 && message.getNoteNumber() < dataByteEnd &&
+           message.getVelocity() < dataByteEnd;
+}
+
 void MidiTools::updateMatchedPairs(juce::MidiMessageSequence& sequence)
 {
     const int count = sequence.getNumEvents();
@@ -146,11 +153,16 @@ void MidiTools::updateMatchedPairs(juce::MidiMessageSequence& sequence)
         }
 
     // A note is told apart by its channel and number, as the framework's pairing does. For each,
-    // the position (in the paired sequence) of the note-on still waiting for its note-off.
-    constexpr int channels = 16, notes = 128, none = -1;
+    // the position (in the paired sequence) of the note-on still waiting for its note-off. The
+    // framework's MIDI file reader keeps a data byte of 0x80 or more as it is, so a note number
+    // read from a file may be anything a byte holds: the table has a place for every one.
+    constexpr int channels = 16, notes = 256, none = -1;
     std::vector<int> waiting((size_t) (channels * notes), none);
     auto keyOf = [](const juce::MidiMessage& message)
-    { return (message.getChannel() - 1) * notes + message.getNoteNumber(); };
+    {
+        const int channel = message.getChannel(), note = message.getNoteNumber();
+        return channel >= 1 && channel <= channels && note >= 0 && note < notes ? (channel - 1) * notes + note : none;
+    };
 
     juce::MidiMessageSequence paired;
     std::vector<std::pair<int, int>> links; // note-on and note-off positions in `paired`
@@ -159,17 +171,20 @@ void MidiTools::updateMatchedPairs(juce::MidiMessageSequence& sequence)
     {
         const auto& message = sequence.getEventPointer(i)->message;
         const bool noteOn = message.isNoteOn();
-        if ((noteOn || message.isNoteOff()) && message.getChannel() >= 1)
+        const int key = noteOn || message.isNoteOff() ? keyOf(message) : none;
+        if (key != none)
         {
-            auto& pending = waiting[(size_t) keyOf(message)];
+            auto& pending = waiting[(size_t) key];
             if (pending != none)
             {
                 if (noteOn)
                 {
                     // Events of equal time are appended after each other, so the note-off lands
                     // just before the note-on that ends the note.
-                    paired.addEvent(juce::MidiMessage::noteOff(message.getChannel(), message.getNoteNumber())
-                                        .withTimeStamp(message.getTimeStamp()));
+                    // The bytes the framework's note-off of this channel and note has (its note
+                    // number masked to 7 bits), made without its assertion on the range.
+                    paired.addEvent(juce::MidiMessage(0x80 | (message.getChannel() - 1), message.getNoteNumber() & 0x7f,
+                                                      0, message.getTimeStamp()));
                 }
                 links.emplace_back(pending, paired.getNumEvents() - (noteOn ? 1 : 0));
                 pending = none;

@@ -46,6 +46,11 @@ public:
     */
     static void updateMatchedPairs(juce::MidiMessageSequence& sequence);
 
+    /** True for a note-on or note-off whose note number and velocity are MIDI data bytes (below
+        0x80). The framework's MIDI file reader keeps a data byte of 0x80 or more as it is, so a
+        note read from a file is used as a note only when this holds. Any thread. */
+    static bool isNoteOnOrOffWithinRange(const juce::MidiMessage& message);
+
     /** True for the notes of the black keys (C#, D#, F#, G#, A# in every octave); false for a
         negative number. Any thread. */
     static bool isBlackKey(int note);

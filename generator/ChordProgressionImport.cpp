@@ -84,9 +84,10 @@ namespace
                    : below + ChordProgressionModel::gridTicks;
     }
 
+    /** A note of a file: one whose data bytes are out of range is no note and is passed over. */
     bool isNoteEvent(const juce::MidiMessage& message)
     {
-        return message.isNoteOn() || message.isNoteOff();
+        return MidiTools::isNoteOnOrOffWithinRange(message);
     }
 }
 
@@ -131,7 +132,7 @@ void ChordProgressionModel::loadChordProgressionFromMidiFile(const juce::String&
     const juce::MidiMessageSequence* chosen = nullptr;
     for (int i = 0; i < read.getNumTracks() && chosen == nullptr; ++i)
         for (const auto* event : *read.getTrack(i))
-            if (event->message.isNoteOn())
+            if (event->message.isNoteOn() && isNoteEvent(event->message))
             {
                 chosen = read.getTrack(i);
                 break;

@@ -5,6 +5,7 @@
 #include <fluidsynth.h>
 
 #include <mutex>
+#include <new>
 
 namespace
 {
@@ -39,6 +40,93 @@ namespace
 
 namespace
 {
+    /** FluidSynth reads the SoundFont through these callbacks from the file this source opened
+        and checked (RegularFile::Reader), never by a name of its own: a name can be swapped for a
+        named pipe between a check and an open, and a pipe would block the loading thread for good.
+        The name FluidSynth is given stands for the opened file; it lies below /dev/null, so no
+        loader that opens by name (FluidSynth's own, the DLS one) can open anything by it. It
+        names the file's identity, so that FluidSynth's sample cache shares the samples of one
+        unchanged file between synths, as it does for a file opened by name. */
+    struct SoundFontBeingLoaded
+    {
+        const RegularFile::Reader* file = nullptr;
+        juce::String name;
+    };
+    thread_local SoundFontBeingLoaded soundFontBeingLoaded;
+
+    /** One open of the file by FluidSynth: its own read position. */
+    struct SoundFontHandle
+    {
+        const RegularFile::Reader& file;
+        juce::int64 position = 0;
+    };
+
+    void* openSoundFont(const char* name)
+    {
+        const auto& loading = soundFontBeingLoaded;
+        if (loading.file == nullptr || name == nullptr || loading.name != juce::CharPointer_UTF8(name))
+            return nullptr;
+        return new (std::nothrow) SoundFontHandle{*loading.file};
+    }
+
+    int readSoundFont(void* buffer, fluid_long_long_t count, void* handle)
+    {
+        auto& open = *static_cast<SoundFontHandle*>(handle);
+        if (count < 0 || count > open.file.getSize() - open.position)
+            return FLUID_FAILED;
+        auto* bytes = static_cast<char*>(buffer);
+        for (juce::int64 done = 0; done < count;)
+        {
+            const auto got = open.file.readAt(open.position + done, bytes + done, (size_t) (count - done));
+            if (got <= 0)
+                return FLUID_FAILED;
+            done += got;
+        }
+        open.position += count;
+        return FLUID_OK;
+    }
+
+    int seekSoundFont(void* handle, fluid_long_long_t offset, int origin)
+    {
+        auto& open = *static_cast<SoundFontHandle*>(handle);
+        const juce::int64 base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? open.position : open.file.getSize();
+        if (origin != SEEK_SET && origin != SEEK_CUR && origin != SEEK_END)
+            return FLUID_FAILED;
+        if (offset < -base || offset > open.file.getSize() - base)
+            return FLUID_FAILED;
+        open.position = base + offset;
+        return FLUID_OK;
+    }
+
+    fluid_long_long_t tellSoundFont(void* handle)
+    {
+        return static_cast<SoundFontHandle*>(handle)->position;
+    }
+
+    int closeSoundFont(void* handle)
+    {
+        delete static_cast<SoundFontHandle*>(handle);
+        return FLUID_OK;
+    }
+
+    /** Loads the opened SoundFont into `synth` (its presets reset) through a loader that reads
+        only from it: the id FluidSynth gives it, or FLUID_FAILED. */
+    int loadOpenedSoundFont(fluid_synth_t* synth, fluid_settings_t* settings, const RegularFile::Reader& file)
+    {
+        auto* loader = new_fluid_defsfloader(settings);
+        if (loader == nullptr)
+            return FLUID_FAILED;
+        fluid_sfloader_set_callbacks(loader, openSoundFont, readSoundFont, seekSoundFont, tellSoundFont,
+                                     closeSoundFont);
+        // Added loaders are tried first; the synth deletes it with itself.
+        fluid_synth_add_sfloader(synth, loader);
+        const auto name = "/dev/null/soundfont/" + file.getIdentity();
+        soundFontBeingLoaded = {&file, name};
+        const int id = fluid_synth_sfload(synth, name.toRawUTF8(), 1);
+        soundFontBeingLoaded = {};
+        return id;
+    }
+
     /** A system reset only releases the notes (they fade with their release time, and a sounds
         off given before it is undone); sounds off after it ends them at once, so that a SoundFont
         chosen again later does not resume them. */
@@ -108,9 +196,7 @@ bool SoundfontAudioSource::loadSoundfont(const juce::File& file, double gain)
     if (path.equalsIgnoreCase(currentPath))
         return false;
     currentPath = path;
-    // FluidSynth opens the file by its name: a named pipe would block it, a device feed it
-    // without end.
-    if (path.isEmpty() || !RegularFile::isRegularFile(file))
+    if (path.isEmpty())
         return false;
 
     std::unique_ptr<Synth> loaded;
@@ -121,12 +207,18 @@ bool SoundfontAudioSource::loadSoundfont(const juce::File& file, double gain)
     }
     else
     {
+        // Opened once, without blocking, and read only from what was opened: a named pipe, a
+        // device or a folder under the name (now or swapped in while it is read) is passed over
+        // like a missing file.
+        const RegularFile::Reader opened(file);
+        if (opened.getOutcome() != RegularFile::Outcome::read)
+            return false;
         // Built and loaded without the render lock: this may take long (SF3 samples are decoded).
         loaded = std::make_unique<Synth>(sampleRate.load());
         if (loaded->synth == nullptr)
             return false;
         fluid_synth_set_polyphony(loaded->synth, polyphony);
-        loaded->soundFontId = fluid_synth_sfload(loaded->synth, path.toRawUTF8(), 1);
+        loaded->soundFontId = loadOpenedSoundFont(loaded->synth, loaded->settings, opened);
         ++numberOfLoads;
         target = loaded.get();
     }

@@ -1,5 +1,7 @@
 #include "persistence/AtomicBinaryFile.h"
 
+#include "persistence/RegularFile.h"
+
 #include <cstring>
 
 bool AtomicBinaryFile::write(const juce::File& target, const void* data, size_t size)
@@ -23,7 +25,7 @@ bool AtomicBinaryFile::write(const juce::File& target, const void* data, size_t 
 
     // The stream does not report a write that stopped short (a full disk, a file size limit).
     juce::MemoryBlock written;
-    if (!temporary.getFile().loadFileAsData(written) || written.getSize() != size ||
+    if (!RegularFile::read(temporary.getFile(), size, written) || written.getSize() != size ||
         (size > 0 && std::memcmp(written.getData(), data, size) != 0))
         return false;
 

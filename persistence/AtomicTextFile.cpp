@@ -1,5 +1,7 @@
 #include "persistence/AtomicTextFile.h"
 
+#include "persistence/RegularFile.h"
+
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -89,7 +91,8 @@ bool AtomicTextFile::write(const juce::File& target, const juce::String& text)
     // The stream does not report a write that stopped short (a full disk, a file size limit).
     juce::MemoryBlock written;
     // An empty text has no bytes to compare (and no buffer to compare them in).
-    if (!temporary.getFile().loadFileAsData(written) || written.getSize() != bytes.getDataSize() ||
+    if (!RegularFile::read(temporary.getFile(), bytes.getDataSize(), written) ||
+        written.getSize() != bytes.getDataSize() ||
         (bytes.getDataSize() != 0 && std::memcmp(written.getData(), bytes.getData(), bytes.getDataSize()) != 0))
         return false;
 

@@ -11,19 +11,6 @@
 
 namespace
 {
-    /** Closes a file descriptor when it goes. */
-    struct OpenFile
-    {
-        explicit OpenFile(int descriptorToOwn) : descriptor(descriptorToOwn) {}
-        ~OpenFile()
-        {
-            if (descriptor >= 0)
-                close(descriptor);
-        }
-        const int descriptor;
-        JUCE_DECLARE_NON_COPYABLE(OpenFile)
-    };
-
     using Identity = std::pair<dev_t, ino_t>;
 
     /** What one folder walk has seen: folders by identity, the files found and the links whose
@@ -97,31 +84,80 @@ namespace
     };
 }
 
-RegularFile::Outcome RegularFile::load(const juce::File& file, size_t maxBytes, juce::MemoryBlock& data, Longer longer)
+RegularFile::Reader::Reader(const juce::File& file)
 {
-    data.reset();
-    if (file.getFullPathName().isEmpty())
-        return Outcome::missing;
+    const auto path = file.getFullPathName();
+    if (path.isEmpty())
+        return;
 
     // A device is not even opened (opening some has effects of its own) when its name already
     // tells; the opened file is checked again, since the name may lead elsewhere meanwhile.
     struct stat named;
-    if (stat(file.getFullPathName().toRawUTF8(), &named) == 0 && !S_ISREG(named.st_mode))
-        return S_ISDIR(named.st_mode) ? Outcome::missing : Outcome::notRegular;
+    if (stat(path.toRawUTF8(), &named) == 0 && !S_ISREG(named.st_mode))
+    {
+        outcome = S_ISDIR(named.st_mode) ? Outcome::missing : Outcome::notRegular;
+        return;
+    }
 
     // Not blocking: opening a named pipe would otherwise wait for a writer.
-    const OpenFile opened(open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (opened.descriptor < 0)
-        return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? Outcome::missing : Outcome::unreadable;
+    descriptor = open(path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+    {
+        outcome = errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? Outcome::missing : Outcome::unreadable;
+        return;
+    }
     struct stat status;
-    if (fstat(opened.descriptor, &status) != 0)
-        return Outcome::unreadable;
-    if (S_ISDIR(status.st_mode))
-        return Outcome::missing;
-    if (!S_ISREG(status.st_mode) || status.st_size < 0)
-        return Outcome::notRegular;
+    if (fstat(descriptor, &status) != 0)
+        outcome = Outcome::unreadable;
+    else if (S_ISDIR(status.st_mode))
+        outcome = Outcome::missing;
+    else if (!S_ISREG(status.st_mode) || status.st_size < 0)
+        outcome = Outcome::notRegular;
+    else
+        outcome = Outcome::read;
+    if (outcome != Outcome::read)
+    {
+        close(descriptor);
+        descriptor = -1;
+        return;
+    }
+    size = (juce::int64) status.st_size;
+    identity << (juce::int64) status.st_dev << ":" << (juce::int64) status.st_ino << ":" << size << ":"
+             << (juce::int64) status.st_mtim.tv_sec << "." << (juce::int64) status.st_mtim.tv_nsec << ":"
+             << (juce::int64) status.st_ctim.tv_sec << "." << (juce::int64) status.st_ctim.tv_nsec;
+}
+
+RegularFile::Reader::~Reader()
+{
+    if (descriptor >= 0)
+        close(descriptor);
+}
+
+juce::int64 RegularFile::Reader::readAt(juce::int64 position, void* buffer, size_t count) const
+{
+    if (descriptor < 0 || position < 0)
+        return -1;
+    if (position >= size)
+        return 0;
+    count = (size_t) juce::jmin((juce::int64) count, size - position);
+    for (;;)
+    {
+        const auto got = pread(descriptor, buffer, count, (off_t) position);
+        if (got >= 0)
+            return (juce::int64) got;
+        if (errno != EINTR)
+            return -1;
+    }
+}
+
+RegularFile::Outcome RegularFile::load(const juce::File& file, size_t maxBytes, juce::MemoryBlock& data, Longer longer)
+{
+    data.reset();
+    const Reader opened(file);
+    if (opened.outcome != Outcome::read)
+        return opened.outcome;
     const bool cutShort = longer == Longer::cutShort;
-    if (!cutShort && (juce::uint64) status.st_size > (juce::uint64) maxBytes)
+    if (!cutShort && (juce::uint64) opened.size > (juce::uint64) maxBytes)
         return Outcome::tooLarge;
 
     // The size may change while the file is read, and files of /proc claim none at all: the

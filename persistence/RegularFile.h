@@ -50,10 +50,41 @@ public:
         that fails. Any thread (reads the disk). */
     static juce::String readText(const juce::File& file, size_t maxBytes);
 
-    /** True when `file` names a regular file, or a link to one, for readers outside this class
-        that open files by their names (the file may change before they do). Any thread (reads
-        the disk). */
+    /** True when `file` names a regular file, or a link to one. Only a hint for what to show:
+        the file may change before it is opened, so whatever reads it opens it through this class.
+        Any thread (reads the disk). */
     static bool isRegularFile(const juce::File& file);
+
+    /** A regular file opened once, without blocking, for a reader that takes it in parts (a
+        SoundFont of many megabytes is not held twice). The file is checked on the opened
+        descriptor; its size is the one it had when opened, and reads never go past it, so a file
+        of /proc that claims no size gives no bytes. Renaming or replacing the file by its name
+        afterwards changes nothing of what is read. Any thread; one reader at a time. */
+    class Reader
+    {
+    public:
+        explicit Reader(const juce::File& file);
+        ~Reader();
+
+        /** Outcome::read when the file is open and regular; otherwise why not (nothing is read). */
+        Outcome getOutcome() const noexcept { return outcome; }
+        /** Bytes the file held when it was opened; 0 unless open. */
+        juce::int64 getSize() const noexcept { return size; }
+        /** Reads up to `count` bytes from `position` (never past the size): the bytes read, 0 at
+            the end, -1 when the disk fails or the file is not open. */
+        juce::int64 readAt(juce::int64 position, void* buffer, size_t count) const;
+        /** The file's device, inode, size and modification and change times as text: equal for
+            two readers only when they read the same unchanged file. "" unless open. */
+        juce::String getIdentity() const { return identity; }
+
+    private:
+        friend class RegularFile;
+        int descriptor = -1;
+        Outcome outcome = Outcome::missing;
+        juce::int64 size = 0;
+        juce::String identity;
+        JUCE_DECLARE_NON_COPYABLE(Reader)
+    };
 
     /** Every regular file in `folder` and its subfolders whose name matches `wildcard` (ignoring
         case or not), each file once however many links lead to it and each folder visited once, so

@@ -70,9 +70,15 @@ int PackageBrowserComponent::initAndReturnHeight(const juce::File& folder, TagGe
     PresetFolderInfo::Budget budget;
     budget.pixelsLeft = coverPixelsPerBuild;
     budget.bytesLeft = coverBytesPerBuild;
+    budget.chunksLeft = coverChunksPerBuild;
+    budget.rowBytesLeft = coverRowBytesPerBuild;
+    // The tiles of covers whose files have not changed since the window last opened are taken
+    // again undecoded: a build then spends its budget on covers it has not shown yet.
+    static PictureDecoder::Cache tilePictures;
+    tilePictures.startRound();
     for (const auto& subfolder : subfolders)
     {
-        auto picture = PresetFolderInfo::readCover(subfolder, {tileWidth, tileHeight}, &budget);
+        auto picture = PresetFolderInfo::readCover(subfolder, {tileWidth, tileHeight}, &budget, &tilePictures);
         const bool hasCover = picture.isValid();
         if (!hasCover)
             picture = missingCoverPicture();

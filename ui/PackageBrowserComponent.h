@@ -14,10 +14,12 @@ class TagGenerator;
 
     The tiles are built whenever the plug-in window opens, from packages that others made: each
     tile keeps its cover only at the tile's size, and one build decodes covers of at most
-    `coverPixelsPerBuild` pixels from files of at most `coverBytesPerBuild` bytes in all (a cover
-    beyond that shows the no-cover picture), so that no number or kind of covers holds up the
-    window's opening or fills the memory. A click reads the clicked cover again at the size of
-    the cover view.
+    `coverPixelsPerBuild` pixels and `coverRowBytesPerBuild` bytes of rows, reading at most
+    `coverBytesPerBuild` bytes of their files in all (a cover beyond that shows the no-cover
+    picture), so that no number or kind of covers holds up the window's opening or fills the
+    memory. The tiles of covers shown before whose files have not changed are taken again
+    undecoded, so each opening shows the covers that did not fit before. A click reads the
+    clicked cover again at the size of the cover view.
 */
 class PackageBrowserComponent : public juce::Component, public juce::ActionBroadcaster
 {
@@ -29,9 +31,17 @@ public:
     static constexpr int tileGapX = 9;
     static constexpr int mapSlots = 101;
     /** What the covers of one build may cost: the pixels decoded (in all, whatever size they are
-        shown at) and the bytes of the cover files read. */
+        shown at) and the bytes read from the cover files (a file's bytes that are no picture's
+        rows cost the decoder most: one file of the largest size fits). */
     static constexpr juce::int64 coverPixelsPerBuild = 32 * 1024 * 1024;
-    static constexpr juce::int64 coverBytesPerBuild = 64 * 1024 * 1024;
+    static constexpr juce::int64 coverBytesPerBuild = 8 * 1024 * 1024;
+    /** The chunks those files may have in all: the decoder's work grows with each chunk it walks,
+        empty or not. */
+    static constexpr juce::int64 coverChunksPerBuild = 64 * 1024;
+    /** The bytes the decoder may write for the covers' rows in all (`PictureDecoder::Budget`):
+        what keeps the costliest rows within a fifth of a second, while a 2048 x 2048 cover of
+        8-bit red, green, blue and alpha still fits. */
+    static constexpr juce::int64 coverRowBytesPerBuild = 34 * 1024 * 1024;
 
     PackageBrowserComponent();
     ~PackageBrowserComponent() override;

@@ -1,5 +1,6 @@
 #include "widgets/ThemeManager.h"
 
+#include "app/PictureDecoder.h"
 #include "core/BuildFlavour.h"
 #include "core/Tools.h"
 #include "persistence/AtomicTextFile.h"
@@ -52,16 +53,18 @@ void ThemeManager::setTheme(const juce::String& name, bool save)
             return;
     }
 
-    // Read with the limit counted while reading, and kept in the framework's cache under the
-    // key its own file reading uses, so that reopening a window decodes nothing again.
+    // Read with the limit counted while reading, decoded by the bounded decoder (a picture it
+    // refuses, too large or no PNG, is a theme without picture), and kept in the framework's
+    // cache under the key its own file reading uses, so that reopening a window decodes nothing
+    // again.
     const auto cacheKey = file.hashCode64() + file.getLastModificationTime().toMilliseconds();
     auto picture = juce::ImageCache::getFromHashCode(cacheKey);
     if (!picture.isValid())
     {
         juce::MemoryBlock data;
-        if (!RegularFile::read(file, maxThemePictureBytes, data))
+        if (!RegularFile::read(file, (size_t) PictureDecoder::maxFileBytes, data))
             return;
-        picture = juce::ImageFileFormat::loadFrom(data.getData(), data.getSize());
+        picture = PictureDecoder::decode(data.getData(), data.getSize());
         if (picture.isValid())
             juce::ImageCache::addImageToCache(picture, cacheKey);
     }

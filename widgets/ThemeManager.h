@@ -21,9 +21,6 @@ public:
     /** Its root element and the attribute that holds the name. */
     static constexpr const char* themeElementName = "theme";
     static constexpr const char* themeNameAttribute = "themeName";
-    /** Largest theme picture read, in bytes (a picture the size of a large screen, stored
-        without much compression). */
-    static constexpr size_t maxThemePictureBytes = 16 * 1024 * 1024;
     /** Largest theme settings file read, in bytes (it holds one short element). */
     static constexpr size_t maxThemeFileBytes = 64 * 1024;
 

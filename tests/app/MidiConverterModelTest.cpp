@@ -285,6 +285,26 @@ TEST_F(ConverterFixture, failedLoadsShowTheirAlertAndLeaveTheModelAsItWas)
         folder.getChildFile(name).deleteFile();
 }
 
+TEST_F(ConverterFixture, notesWhoseDataBytesAreOutOfRangeArePassedOver)
+{
+    // The framework's reader keeps a data byte of 0x80 or more as it is ("9F 91 40" is note 145
+    // on channel 16). Such notes are no notes: the one normal note loads, and a file of nothing
+    // else has no notes.
+    const juce::File data(LARKMOOR_TEST_DATA_DIR);
+    converter.loadMidiFile(data.getChildFile("outOfRangeNotes.mid"));
+    ASSERT_TRUE(dialogs.notices.empty()) << dialogs.notices.front().message;
+    ASSERT_EQ(converter.notes.size(), 1);
+    EXPECT_EQ(converter.notes[0]->noteNumber, 60);
+    EXPECT_EQ(converter.notes[0]->velocity, 100);
+    EXPECT_EQ(converter.maxVelocity, 100);
+
+    const auto before = stateOf(converter);
+    converter.loadMidiFile(data.getChildFile("outOfRangeNotesOnly.mid"));
+    ASSERT_EQ(dialogs.notices.size(), 1u);
+    EXPECT_EQ(dialogs.notices[0].message, "The MIDI file doesn't contain any notes.");
+    EXPECT_EQ(stateOf(converter), before);
+}
+
 TEST_F(ConverterFixture, aTrackWithoutNoteOffsLoadsWithNoNotesAndTheDefaultNoteRange)
 {
     converter.loadMidiFile(write(96, {noteTrack({{60, 100, 0, -1}, {61, 100, 384, -1}})}));

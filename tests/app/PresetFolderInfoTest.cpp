@@ -190,8 +190,7 @@ TEST_F(PresetFolderInfoTest, aCoverIsAWholePngPictureAndAnythingElseIsNoCover)
         {"a PNG cut in its header", juce::MemoryBlock(png.getData(), 20)},
         {"a PNG with one byte inserted", inserted},
         {"a PNG announcing a picture of 60000 x 60000", withAnnouncedSize(png, 60000, 60000)},
-        {"a PNG announcing a picture one pixel too wide",
-         withAnnouncedSize(png, PresetFolderInfo::maxCoverSide + 1, 12)},
+        {"a PNG announcing a picture one pixel too wide", withAnnouncedSize(png, PictureDecoder::maxSide + 1, 12)},
         {"a PNG announcing an empty picture", withAnnouncedSize(png, 0, 12)},
         {"an empty file", juce::MemoryBlock()},
     };
@@ -292,7 +291,7 @@ TEST_F(PresetFolderInfoTest, theAreaOfACoverAndTheBudgetOfAllCoversAreBounded)
     };
     for (const auto& c : tooLarge)
     {
-        PresetFolderInfo::Budget budget{PresetFolderInfo::maxCoverPixels * 100, 1 << 30};
+        PresetFolderInfo::Budget budget{PictureDecoder::maxPixels * 100, 1 << 30};
         EXPECT_FALSE(PresetFolderInfo::decodeCover(c.bytes.getData(), c.bytes.getSize(), {150, 77}, &budget).isValid())
             << c.what;
         EXPECT_EQ(budget.pixelsDecoded, 0) << c.what;
@@ -308,16 +307,58 @@ TEST_F(PresetFolderInfoTest, theAreaOfACoverAndTheBudgetOfAllCoversAreBounded)
     EXPECT_FALSE(PresetFolderInfo::decodeCover(tenByTen.getData(), tenByTen.getSize(), {2, 2}, &budget).isValid());
     EXPECT_EQ(budget.pixelsDecoded, 100);
 
-    // A cover file larger than the bytes left is not read at all.
+    // A cover file is read no further than the bytes left: rows that end past them are no
+    // picture; rows that end within them are, the end chunk after them left unread.
     const auto cover = package.getChildFile("cover.png");
     ASSERT_TRUE(cover.replaceWithData(tenByTen.getData(), tenByTen.getSize()));
-    PresetFolderInfo::Budget fewBytes{1000, (juce::int64) tenByTen.getSize() - 1};
+    PresetFolderInfo::Budget fewBytes{1000, 40};
     EXPECT_FALSE(PresetFolderInfo::readCover(package, {10, 10}, &fewBytes).isValid());
-    EXPECT_EQ(fewBytes.bytesRead, 0);
-    PresetFolderInfo::Budget enoughBytes{1000, (juce::int64) tenByTen.getSize()};
+    EXPECT_EQ(fewBytes.bytesRead, 40);
+    EXPECT_EQ(fewBytes.bytesLeft, 0);
+    const auto withoutEndChunk = (juce::int64) tenByTen.getSize() - 12;
+    PresetFolderInfo::Budget enoughBytes{1000, withoutEndChunk};
     EXPECT_TRUE(PresetFolderInfo::readCover(package, {10, 10}, &enoughBytes).isValid());
-    EXPECT_EQ(enoughBytes.bytesRead, (juce::int64) tenByTen.getSize());
+    EXPECT_EQ(enoughBytes.bytesRead, withoutEndChunk);
     EXPECT_EQ(enoughBytes.bytesLeft, 0);
+}
+
+TEST_F(PresetFolderInfoTest, aFloodOfChunksIsRefusedWhereTheCountPassesTheLimit)
+{
+    // 690,000 empty data chunks (8 MB) before the pixels, and the same flood after the pixels:
+    // the first is refused once its chunks pass the limit, having read the file only that far;
+    // the second shows, read no further than its rows.
+    namespace crafted = testing_support::crafted_png;
+    const auto flood = crafted::repeatedChunk("IDAT", {}, 690000);
+    auto floodAfterPixels = crafted::uniformRgb(8, 8, 40, 50, 60);
+    floodAfterPixels.setSize(floodAfterPixels.getSize() - 12); // the end chunk goes after the flood
+    floodAfterPixels.append(flood.getData(), flood.getSize());
+    floodAfterPixels.append(crafted::endChunk().getData(), crafted::endChunk().getSize());
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        bool shows;
+    } cases[] = {
+        {"before the pixels", crafted::uniformRgb(8, 8, 40, 50, 60, flood), false},
+        {"after the pixels", floodAfterPixels, true},
+    };
+    const auto cover = package.getChildFile("cover.png");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_LT(c.bytes.getSize(), (size_t) PictureDecoder::maxFileBytes);
+        ASSERT_TRUE(cover.replaceWithData(c.bytes.getData(), c.bytes.getSize()));
+        PresetFolderInfo::Budget budget{1000, 1 << 30, PictureDecoder::maxChunks * 8};
+        const auto picture = PresetFolderInfo::readCover(package, {150, 77}, &budget);
+        EXPECT_EQ(picture.isValid(), c.shows);
+        if (c.shows)
+        {
+            EXPECT_EQ(picture.getPixelAt(3, 5), juce::Colour(40, 50, 60));
+        }
+        EXPECT_LE(budget.chunksCounted, PictureDecoder::maxChunks);
+        EXPECT_LT(budget.bytesRead, (juce::int64) PictureDecoder::maxChunks * 12 + 65536);
+        EXPECT_LE(budget.bytesDecoded, budget.bytesRead);
+    }
 }
 
 TEST_F(PresetFolderInfoTest, floodsAroundThePixelsCostNothingAndHideNoPicture)
@@ -366,4 +407,56 @@ TEST_F(PresetFolderInfoTest, floodsAroundThePixelsCostNothingAndHideNoPicture)
     const auto whole = crafted::uniformRgb(8, 8, 40, 50, 60, crafted::repeatedChunk("tEXt", text, 100));
     const juce::MemoryBlock cutShort(whole.getData(), whole.getSize() - 30);
     EXPECT_FALSE(PresetFolderInfo::decodeCover(cutShort.getData(), cutShort.getSize()).isValid());
+}
+
+TEST_F(PresetFolderInfoTest, theRowsACoverMakesTheDecoderWriteCountFromItsHeader)
+{
+    // 16-bit red, green, blue and alpha rows of zeros: a file of a few KB whose rows are 64 times
+    // its pixels' count in bytes as stored. The rows count whole, before any is decoded.
+    namespace crafted = testing_support::crafted_png;
+    const juce::uint32 side = 256;
+    const juce::MemoryBlock rows((side * 8 + 1) * (size_t) side, true);
+    const auto deep = crafted::picture(side, side, 16, crafted::rgba, rows);
+    const juce::int64 rowBytes = (side * 8 + 1) * side + 4 * side * side;
+
+    PresetFolderInfo::Budget tooFew{1 << 30, 1 << 30, PictureDecoder::maxChunks, rowBytes - 1};
+    EXPECT_FALSE(PresetFolderInfo::decodeCover(deep.getData(), deep.getSize(), {150, 77}, &tooFew).isValid());
+    EXPECT_EQ(tooFew.pixelsDecoded, 0);
+    EXPECT_EQ(tooFew.rowBytesDecoded, 0);
+
+    PresetFolderInfo::Budget enough{1 << 30, 1 << 30, PictureDecoder::maxChunks, rowBytes};
+    EXPECT_TRUE(PresetFolderInfo::decodeCover(deep.getData(), deep.getSize(), {150, 77}, &enough).isValid());
+    EXPECT_EQ(enough.rowBytesDecoded, rowBytes);
+    EXPECT_EQ(enough.rowBytesLeft, 0);
+}
+
+TEST_F(PresetFolderInfoTest, aCachedCoverComesBackUndecodedUntilItsFileChanges)
+{
+    namespace crafted = testing_support::crafted_png;
+    const auto cover = package.getChildFile("cover.png");
+    const auto red = crafted::uniformRgb(10, 10, 200, 0, 0);
+    ASSERT_TRUE(cover.replaceWithData(red.getData(), red.getSize()));
+    PictureDecoder::Cache cache;
+
+    cache.startRound();
+    PresetFolderInfo::Budget first{1000, 1 << 30};
+    const auto decoded = PresetFolderInfo::readCover(package, {10, 10}, &first, &cache);
+    ASSERT_TRUE(decoded.isValid());
+    EXPECT_EQ(first.pixelsDecoded, 100);
+
+    // The next round: the same picture, at no cost; at another size it is decoded.
+    cache.startRound();
+    PresetFolderInfo::Budget second{1000, 1 << 30};
+    EXPECT_EQ(PresetFolderInfo::readCover(package, {10, 10}, &second, &cache), decoded);
+    EXPECT_EQ(second.pixelsDecoded, 0);
+    EXPECT_EQ(PresetFolderInfo::readCover(package, {5, 5}, &second, &cache).getBounds(), juce::Rectangle<int>(5, 5));
+    EXPECT_EQ(second.pixelsDecoded, 100);
+
+    // A file written anew is decoded anew.
+    const auto blue = crafted::uniformRgb(10, 10, 0, 0, 200);
+    ASSERT_TRUE(cover.replaceWithData(blue.getData(), blue.getSize()));
+    cache.startRound();
+    PresetFolderInfo::Budget third{1000, 1 << 30};
+    EXPECT_EQ(PresetFolderInfo::readCover(package, {10, 10}, &third, &cache).getPixelAt(5, 5), juce::Colour(0, 0, 200));
+    EXPECT_EQ(third.pixelsDecoded, 100);
 }

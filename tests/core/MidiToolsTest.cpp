@@ -342,6 +342,8 @@ TEST(MidiToolsPairing, pairsExactlyAsTheFrameworkDoes)
     { return MidiMessage::noteOff(channel, note).withTimeStamp(time); };
     auto silentOn = [](int channel, int note, double time)
     { return MidiMessage::noteOn(channel, note, (juce::uint8) 0).withTimeStamp(time); };
+    // Bytes as a MIDI file holds them: the framework keeps data bytes of 0x80 or more as they are.
+    auto raw = [](int status, int first, int second, double time) { return MidiMessage(status, first, second, time); };
 
     const struct
     {
@@ -360,6 +362,19 @@ TEST(MidiToolsPairing, pairsExactlyAsTheFrameworkDoes)
         {"a note-off before any note-on", {off(1, 60, 0), on(1, 60, 10), off(1, 60, 20)}},
         {"meta and system events",
          {MidiMessage::tempoMetaEvent(500000), on(1, 60, 0), MidiMessage::midiClock(), off(1, 60, 5)}},
+        // What the framework's MIDI file reader makes of data bytes of 0x80 or more: note 145 on
+        // channel 16 from "9F 91 40", and the like on the channels around it. (A note-on of such a
+        // note struck again is left out: the framework's own pairing asserts on the note-off it
+        // makes for it.)
+        {"note numbers past 127 on the last channel",
+         {raw(0x9f, 0x91, 0x40, 0), raw(0x9f, 0xff, 0x40, 0), raw(0x8f, 0x91, 0x00, 10), raw(0x8f, 0xff, 0x00, 30)}},
+        {"note numbers past 127 beside the same numbers below 128",
+         {raw(0x90, 0x91, 0x40, 0), on(1, 0x11, 0), raw(0x80, 0x11, 0x00, 5), raw(0x80, 0x91, 0x00, 6),
+          off(1, 0x11, 7)}},
+        {"every channel at the top of the byte",
+         {raw(0x90, 0xff, 0x7f, 0), raw(0x97, 0xfe, 0x7f, 0), raw(0x9f, 0x80, 0x7f, 0), raw(0x8f, 0x80, 0x00, 1),
+          raw(0x90, 0xfd, 0x7f, 2), raw(0x87, 0xfe, 0x00, 3)}},
+        {"velocities past 127", {raw(0x9f, 60, 0xff, 0), raw(0x9f, 60, 0x80, 5), raw(0x8f, 60, 0xc0, 9)}},
     };
     for (const auto& c : cases)
     {

@@ -226,6 +226,51 @@ TEST_F(ChooserFixture, midiChooserStartsInTheLastImportFolderAndRemembersTheNext
     EXPECT_EQ(model.stringSettings["lastMidiImportFolder"], first.getFullPathName());
 }
 
+TEST_F(ChooserFixture, notesWhoseDataBytesAreOutOfRangeArePassedOverFromTheChooserAndTheDrop)
+{
+    // The framework's reader keeps a data byte of 0x80 or more as it is ("9F 91 40" is note 145
+    // on channel 16): such notes are passed over, so the one normal note of the first file is the
+    // progression and the second file, with nothing else, has no notes.
+    const juce::File data(LARKMOOR_TEST_DATA_DIR);
+    const struct
+    {
+        const char* file;
+        const char* notice;
+    } cases[] = {{"outOfRangeNotes.mid", nullptr}, {"outOfRangeNotesOnly.mid", ChordProgressionModel::noNotesMessage}};
+    auto& zone = chooser->midiDragTarget;
+    for (const bool dropped : {false, true})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(juce::String(c.file) + (dropped ? " dropped" : " chosen"));
+            dialogs.notices.clear();
+            generator->setCurrentPageIndex(GeneratorModel::pageChoose);
+            const auto file = data.getChildFile(c.file);
+            if (dropped)
+            {
+                zone.filesDropped({file.getFullPathName()}, 10, 10);
+            }
+            else
+            {
+                chooser->loadMidiFileButtonClicked();
+                ASSERT_TRUE(files.chooseFile(file));
+            }
+            pumpPendingMessages();
+            if (c.notice != nullptr)
+            {
+                ASSERT_EQ(dialogs.notices.size(), 1u);
+                EXPECT_EQ(dialogs.notices[0].message, c.notice);
+                EXPECT_EQ(generator->currentPageIndex, GeneratorModel::pageChoose);
+                continue;
+            }
+            EXPECT_EQ(generator->currentPageIndex, GeneratorModel::pageReview);
+            juce::Array<int> notes;
+            for (const auto* event : chords().originalMidiFileSequence)
+                if (event->message.isNoteOn())
+                    notes.addIfNotAlreadyThere(event->message.getNoteNumber());
+            EXPECT_EQ(notes, juce::Array<int>(60));
+        }
+}
+
 TEST_F(ChooserFixture, onlyTheVersionLabelOpensTheAboutBox)
 {
     chooser->mouseUp(mouseUpOn(chooser->infoMainLabel));

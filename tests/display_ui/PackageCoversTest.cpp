@@ -71,6 +71,13 @@ namespace
     {
         return tile.getNormalImage() == PackageBrowserComponent::missingCoverPicture();
     }
+
+    /** The bytes the decoder writes for a square one-bit grey picture: its rows as stored, each
+        with its filter byte, and again as 8-bit red, green, blue and alpha. */
+    juce::int64 oneBitRowBytes(juce::int64 side)
+    {
+        return (side / 8 + 1) * side + 4 * side * side;
+    }
 }
 
 TEST_F(PackageCovers, manyHugeCoversOpenTheWindowWithPicturesNoLargerThanTheirTiles)
@@ -86,7 +93,8 @@ TEST_F(PackageCovers, manyHugeCoversOpenTheWindowWithPicturesNoLargerThanTheirTi
     } cases[] = {
         {"4096 x 4096, one bit per pixel: 64 MB each in full", 200, 4096, 0},
         {"2048 x 2048, the largest a cover may be", 24, 2048,
-         (int) (PackageBrowserComponent::coverPixelsPerBuild / (2048 * 2048))},
+         (int) juce::jmin(PackageBrowserComponent::coverPixelsPerBuild / (2048 * 2048),
+                          PackageBrowserComponent::coverRowBytesPerBuild / oneBitRowBytes(2048))},
     };
     for (const auto& c : cases)
     {
@@ -119,6 +127,7 @@ TEST_F(PackageCovers, manyHugeCoversOpenTheWindowWithPicturesNoLargerThanTheirTi
         EXPECT_EQ(cost.pixelsDecoded, (juce::int64) c.decoded * c.side * c.side);
         EXPECT_LE(cost.pixelsDecoded, PackageBrowserComponent::coverPixelsPerBuild);
         EXPECT_LE(cost.bytesRead, (juce::int64) c.folders * 4096);
+        EXPECT_LE(cost.rowBytesDecoded, PackageBrowserComponent::coverRowBytesPerBuild);
 
         // A click shows the cover larger, still within the cover view.
         if (decodedTile != nullptr)
@@ -128,6 +137,18 @@ TEST_F(PackageCovers, manyHugeCoversOpenTheWindowWithPicturesNoLargerThanTheirTi
             EXPECT_EQ(packages.selectedPackageImage.getBounds(),
                       juce::Rectangle<int>(PresetFolderInfo::shownCoverHeight, PresetFolderInfo::shownCoverHeight));
         }
+
+        // The next opening shows the covers shown before again undecoded, and spends its budget
+        // on as many again.
+        editor.reset();
+        auto again = openWindow();
+        auto& packagesAgain = packagesIn(*again);
+        int shownAgain = 0;
+        for (juce::HashMap<juce::String, juce::ImageButton*>::Iterator it(packagesAgain.packageButtons); it.next();)
+            shownAgain += showsNoCover(*it.getValue()) ? 0 : 1;
+        EXPECT_EQ(shownAgain, juce::jmin(c.folders, 2 * c.decoded));
+        EXPECT_EQ(packagesAgain.lastBuildCoverBudget.pixelsDecoded,
+                  (juce::int64)(shownAgain - c.decoded) * c.side * c.side);
     }
 }
 
@@ -135,7 +156,8 @@ TEST_F(PackageCovers, aCoverIsReadOnlyUpToItsLastRow)
 {
     // Two 8 x 8 covers whose compressed streams go on for 64 MB of zeros after the pixels; the
     // second one's last chunk is damaged, and it has no end chunk. Neither is looked at past its
-    // rows: both show their pixels, and the decoder goes through a few hundred of their bytes.
+    // rows: both show their pixels, the decoder goes through a few hundred of their bytes, and
+    // of each file no more is read than its first piece.
     const auto bomb = crafted::withTrailingStream(8, 200, 100, 50, 64, false);
     const auto damaged = crafted::withTrailingStream(8, 10, 20, 30, 64, true);
     import(crafted::zipOf({{"Bomb/cover.png", bomb}, { "Damaged/cover.png", damaged }}));
@@ -159,8 +181,8 @@ TEST_F(PackageCovers, aCoverIsReadOnlyUpToItsLastRow)
         EXPECT_EQ(picture.getPixelAt(7, 7), c.colour);
     }
     const auto& cost = packages.lastBuildCoverBudget;
-    EXPECT_EQ(cost.bytesRead, (juce::int64)(bomb.getSize() + damaged.getSize()));
-    EXPECT_GT(cost.bytesRead, 100 * 1024);
+    EXPECT_GT(bomb.getSize() + damaged.getSize(), 100u * 1024u);
+    EXPECT_LE(cost.bytesRead, 2 * 65536) << "the first piece of each file";
     EXPECT_LT(cost.bytesDecoded, 1024);
     EXPECT_EQ(cost.pixelsDecoded, 2 * 8 * 8);
 }

@@ -8,8 +8,15 @@
 #include "support/SoundFontFixture.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <future>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -385,4 +392,88 @@ TEST_F(PreviewSynth, availableNamesAreThoseFoundAtConstructionOrAFreshSearch)
     SynthAudioSource synth(library());
     addFile(userFolder, "Choir.sf2");
     EXPECT_EQ(synth.getAvailableSoundFontNames().joinIntoString("|"), "Pad") << "the list of its construction";
+}
+
+namespace
+{
+    /** Runs the SoundFont choice `name` on a thread of its own and says whether it returned
+        within a second. When it did not, whoever opened `pipe` by name is let go (a writer opens
+        the pipe and closes it again), so that a blocked choice fails the test instead of hanging. */
+    bool choiceReturnsWithinASecond(SynthAudioSource& synth, const juce::String& name, const juce::File& pipe)
+    {
+        auto choice =
+            std::async(std::launch::async, [&synth, name] { synth.setSound(SynthAudioSource::modeSoundFont, name); });
+        if (choice.wait_for(std::chrono::seconds(1)) == std::future_status::ready)
+            return true;
+        const int writer = open(pipe.getFullPathName().toRawUTF8(), O_RDWR | O_NONBLOCK);
+        if (writer >= 0)
+            close(writer);
+        choice.wait();
+        return false;
+    }
+}
+
+TEST_F(PreviewSynth, aSoundFontThatIsNoRegularFileIsChosenAtOnceAndNothingWaitsOnIt)
+{
+    // A named pipe would block whoever opens it by name; a device or a file of /proc feeds bytes
+    // without end (or none while claiming a size of 0).
+    addPiano(userFolder, "Grand Piano.sf2");
+    SynthAudioSource synth(library());
+    synth.prepareToPlay(512, 44100.0);
+    synth.setSound(SynthAudioSource::modeSoundFont, "Grand Piano");
+    ASSERT_EQ(synth.getSoundfontSource().getNumberOfCachedSynths(), 1);
+
+    const auto pipe = userFolder.getChildFile("Pipe.sf2");
+    ASSERT_EQ(mkfifo(pipe.getFullPathName().toRawUTF8(), 0644), 0);
+    for (const auto& [name, target] : {std::pair{"Zero", "/dev/zero"}, std::pair{"Random", "/dev/urandom"},
+                                       std::pair{"Pagemap", "/proc/self/pagemap"}, std::pair{"Loop", "Loop.sf2"}})
+        ASSERT_EQ(symlink(target, userFolder.getChildFile(juce::String(name) + ".sf2").getFullPathName().toRawUTF8()),
+                  0);
+    ASSERT_TRUE(userFolder.getChildFile("Folder.sf2").createDirectory());
+
+    for (const char* name : {"Pipe", "Zero", "Random", "Pagemap", "Loop", "Folder"})
+    {
+        SCOPED_TRACE(name);
+        synth.setSound(SynthAudioSource::modeSoundFont, "Grand Piano");
+        ASSERT_TRUE(choiceReturnsWithinASecond(synth, name, pipe));
+        EXPECT_EQ(synth.getMode(), SynthAudioSource::modeSoundFont);
+        EXPECT_EQ(synth.getSoundfontSource().getNumberOfCachedSynths(), 1) << "nothing of it is kept";
+    }
+    // The pipe, the devices, the loop and the folder are never read; the file of /proc is opened
+    // and gives no bytes, so FluidSynth finds no SoundFont in it.
+    EXPECT_EQ(synth.getSoundfontSource().getNumberOfLoads(), 2);
+}
+
+TEST_F(PreviewSynth, aSoundFontSwappedForAPipeWhileItIsChosenNeverBlocks)
+{
+    // The file is renamed over by a named pipe at some moment of its choice: before it is opened,
+    // while it is read, or after. Whatever the moment, the choice returns at once and nothing
+    // waits on the pipe.
+    const auto piano = addPiano(userFolder.getParentDirectory(), "piano-source.sf2");
+    SynthAudioSource synth(library());
+    synth.prepareToPlay(512, 44100.0);
+    const auto swapIn = userFolder.getChildFile("swap-in");
+    juce::Random random(48);
+    double longest = 0.0;
+    for (int i = 0; i < 300; ++i)
+    {
+        const juce::String name = "Swapped " + juce::String(i);
+        const auto file = userFolder.getChildFile(name + ".sf2");
+        ASSERT_EQ(link(piano.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()), 0);
+        ASSERT_EQ(mkfifo(swapIn.getFullPathName().toRawUTF8(), 0644), 0);
+        const auto delay = std::chrono::microseconds(random.nextInt(3000));
+        std::thread swapper(
+            [&, delay]
+            {
+                std::this_thread::sleep_for(delay);
+                rename(swapIn.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8());
+            });
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const bool returned = choiceReturnsWithinASecond(synth, name, file);
+        longest = std::max(longest, juce::Time::getMillisecondCounterHiRes() - start);
+        swapper.join();
+        ASSERT_TRUE(returned) << "choice " << i << " waited on the pipe";
+        ASSERT_TRUE(file.deleteFile());
+    }
+    RecordProperty("longestChoiceMilliseconds", juce::String(longest, 1).toStdString());
 }

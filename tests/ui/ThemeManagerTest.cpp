@@ -4,6 +4,7 @@
 #include "widgets/ThemeManager.h"
 #include "core/BuildFlavour.h"
 #include "core/Tools.h"
+#include "support/CraftedPng.h"
 
 #include <gtest/gtest.h>
 
@@ -231,4 +232,60 @@ TEST_F(ThemeManagerTest, pipesAndDevicesUnderThemeFileNamesAreNeitherWaitedOnNor
             EXPECT_EQ(themes.getCurrentThemeName(), "Standard") << name;
         }
     }
+}
+
+TEST_F(ThemeManagerTest, picturesTooLargeOrNotPngBecomeThemesWithoutPictureInEveryLaterWindow)
+{
+    // Each claims a picture of gigabytes in a few bytes: the framework's readers would allocate
+    // what the header claims. Chosen in the menu (setTheme with saving), and in every window
+    // opened afterwards (a new look and feel sets the saved theme up), each is a theme without
+    // picture, refused from its header.
+    namespace crafted = testing_support::crafted_png;
+    const juce::uint8 gif[] = {'G',  'I',  'F',  '8',  '9', 'a', 0xff, 0xff, 0xff, 0xff, 0x00, 0x00,
+                               0x00, ',',  0,    0,    0,   0,   0xff, 0xff, 0xff, 0xff, 0x00, 0x02,
+                               0x02, 0x44, 0x01, 0x00, ';', 0,   0,    0,    0,    0,    0};
+    static_assert(sizeof(gif) == 35);
+    juce::MemoryOutputStream jpeg;
+    {
+        juce::Image image(juce::Image::RGB, 16, 16, true);
+        juce::JPEGImageFormat().writeImageToStream(image, jpeg);
+    }
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    } cases[] = {
+        {"Gif", juce::MemoryBlock(gif, sizeof(gif))},
+        {"Huge", crafted::blackOneBitGrey(16384, 16384)},
+        {"Wide", crafted::blackOneBitGrey(4096, 2048)},
+        {"Jpeg", jpeg.getMemoryBlock()},
+    };
+    writePicture(themesFolder().getChildFile("Standard.png"));
+    for (const auto& c : cases)
+        ASSERT_TRUE(themesFolder()
+                        .getChildFile(juce::String(c.name) + ".png")
+                        .replaceWithData(c.bytes.getData(), c.bytes.getSize()));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ThemeManager menu;
+        menu.setUp();
+        menu.setTheme(c.name, true);
+        EXPECT_EQ(menu.getCurrentThemeName(), c.name);
+        EXPECT_FALSE(menu.getThemeImage().isValid());
+
+        ThemeManager laterWindow;
+        laterWindow.setUp();
+        EXPECT_EQ(laterWindow.getCurrentThemeName(), c.name);
+        EXPECT_FALSE(laterWindow.getThemeImage().isValid());
+    }
+    // The largest picture within the bounds is kept whole.
+    ASSERT_TRUE(themesFolder()
+                    .getChildFile("Largest.png")
+                    .replaceWithData(crafted::blackOneBitGrey(2048, 2048).getData(),
+                                     crafted::blackOneBitGrey(2048, 2048).getSize()));
+    ThemeManager themes;
+    themes.setUp();
+    themes.setTheme("Largest", false);
+    EXPECT_EQ(themes.getThemeImage().getBounds(), juce::Rectangle<int>(2048, 2048));
 }
