@@ -8,6 +8,7 @@
 // process's peak resident memory while the window opens, in all and above what it held before
 // (goal: under 200 MB).
 
+#include "PeakMemory.h"
 #include "app/PluginModel.h"
 #include "host/PentaroAudioProcessor.h"
 #include "persistence/PackageImport.h"
@@ -17,9 +18,6 @@
 #include "ui/PentaroAudioProcessorEditor.h"
 
 #include <benchmark/benchmark.h>
-
-#include <fstream>
-#include <string>
 
 namespace
 {
@@ -34,25 +32,6 @@ namespace
         return crafted::zipOf({{"Bomb/cover.png", crafted::withTrailingStream(8, 200, 100, 50, 7900, false)}});
     }
 
-    /** A line of /proc/self/status in kB ("VmRSS", "VmHWM"), or -1. */
-    long long statusKilobytes(const std::string& key)
-    {
-        std::ifstream status("/proc/self/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind(key + ":", 0) == 0)
-                return std::stoll(line.substr(key.size() + 1));
-        return -1;
-    }
-
-    /** Starts the count of the peak resident memory afresh; false when the system does not allow it. */
-    bool resetPeakMemory()
-    {
-        std::ofstream clear("/proc/self/clear_refs");
-        clear << "5";
-        clear.flush();
-        return clear.good();
-    }
 }
 
 static void BM_OpenWindowOverHostileCovers(benchmark::State& state)
@@ -74,14 +53,14 @@ static void BM_OpenWindowOverHostileCovers(benchmark::State& state)
     double peakAboveBeforeMegabytes = 0.0;
     for (auto _ : state)
     {
-        const auto before = statusKilobytes("VmRSS");
-        const bool peakCounted = resetPeakMemory();
+        const auto before = peak_memory::statusKilobytes("VmRSS");
+        const bool peakCounted = peak_memory::reset();
         const auto start = juce::Time::getMillisecondCounterHiRes();
         std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
         state.SetIterationTime((juce::Time::getMillisecondCounterHiRes() - start) / 1000.0);
         if (peakCounted)
         {
-            const auto peak = statusKilobytes("VmHWM");
+            const auto peak = peak_memory::statusKilobytes("VmHWM");
             peakMegabytes = juce::jmax(peakMegabytes, (double) peak / 1024.0);
             peakAboveBeforeMegabytes = juce::jmax(peakAboveBeforeMegabytes, (double) (peak - before) / 1024.0);
         }
