@@ -6,6 +6,7 @@
 #include "persistence/LoadSave.h"
 
 #include <cmath>
+#include <set>
 
 //==================================================================================================
 // State
@@ -115,10 +116,13 @@ int GeneratorModel::readGeneralSettings(const juce::XmlElement& general)
 
     if (general.hasAttribute("selectedTags"))
     {
+        // Only tags of the library are selected again (one it no longer has would hide every
+        // patch), each once: looked up in sets, so a chunk of many tags restores in linear time.
+        std::set<juce::String> restored;
         bool added = false;
         for (const auto& tag : StringTools::getStringArrayFromString(general.getStringAttribute("selectedTags"), "|"))
         {
-            if (tag.isEmpty() || selectedTags.contains(tag))
+            if (tagColours.count(tag) == 0 || !restored.insert(tag).second)
                 continue;
             selectedTags.add(tag);
             selectedTagsPerCluster[getTagClusterKeyForTag(tag)].add(tag);
