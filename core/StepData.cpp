@@ -439,16 +439,23 @@ template <typename Visitor> void StepData::visitWrittenEntries(Visitor&& visitor
 
 juce::String StepData::getExtraDataString() const
 {
-    juce::String entries;
+    // Built as bytes: a step may hold long lists, and the framework's string grows by no more
+    // than each addition needs.
+    std::string entries;
     visitWrittenEntries(
         [&entries](const ExtraDataEntry& entry)
         {
-            entries << entry.key << "(";
+            entries += entry.key.toStdString();
+            entries += '(';
             for (int i = 0; i < entry.values.size(); ++i)
-                entries << (i > 0 ? "," : "") << entry.values.getUnchecked(i);
-            entries << ")";
+            {
+                if (i > 0)
+                    entries += ',';
+                entries += std::to_string(entry.values.getUnchecked(i));
+            }
+            entries += ')';
         });
-    return entries.isEmpty() ? juce::String() : "{" + entries + "}";
+    return entries.empty() ? juce::String() : juce::String::fromUTF8(("{" + entries + "}").c_str());
 }
 
 bool StepData::extraDataMatchesWrittenEntriesOf(const StepData& other) const

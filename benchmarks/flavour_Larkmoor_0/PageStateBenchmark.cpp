@@ -38,7 +38,7 @@ namespace
         for (int page = 0; page < pages; ++page)
         {
             text += "<page index=\"" + std::to_string(page) +
-                    "\"><pattern index=\"0\" length=\"512\" mode=\"1\">"
+                    "\"><pattern index=\"0\" active=\"1\" hasBeenTouched=\"1\" length=\"512\" mode=\"1\">"
                     "<patternsteps length=\"512\">";
             for (int step = 0; step < steps; ++step)
             {
