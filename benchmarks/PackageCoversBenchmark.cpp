@@ -20,6 +20,7 @@
 // process's peak resident memory while the window opens, in all and above what it held before
 // (goal: under 200 MB).
 
+#include "PeakMemory.h"
 #include "app/BinaryResources.h"
 #include "app/PluginModel.h"
 #include "host/PentaroAudioProcessor.h"
@@ -32,8 +33,6 @@
 #include <benchmark/benchmark.h>
 
 #include <ctime>
-#include <fstream>
-#include <string>
 
 namespace
 {
@@ -101,25 +100,6 @@ namespace
         return (double) std::clock() / CLOCKS_PER_SEC;
     }
 
-    /** A line of /proc/self/status in kB ("VmRSS", "VmHWM"), or -1. */
-    long long statusKilobytes(const std::string& key)
-    {
-        std::ifstream status("/proc/self/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind(key + ":", 0) == 0)
-                return std::stoll(line.substr(key.size() + 1));
-        return -1;
-    }
-
-    /** Starts the count of the peak resident memory afresh; false when the system does not allow it. */
-    bool resetPeakMemory()
-    {
-        std::ofstream clear("/proc/self/clear_refs");
-        clear << "5";
-        clear.flush();
-        return clear.good();
-    }
 }
 
 static void BM_OpenWindowOverHostileCovers(benchmark::State& state)
@@ -144,8 +124,8 @@ static void BM_OpenWindowOverHostileCovers(benchmark::State& state)
     int openings = 0;
     for (auto _ : state)
     {
-        const auto before = statusKilobytes("VmRSS");
-        const bool peakCounted = resetPeakMemory();
+        const auto before = peak_memory::statusKilobytes("VmRSS");
+        const bool peakCounted = peak_memory::reset();
         const auto start = juce::Time::getMillisecondCounterHiRes();
         const auto cpuStart = processorSeconds();
         std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
@@ -156,7 +136,7 @@ static void BM_OpenWindowOverHostileCovers(benchmark::State& state)
         state.SetIterationTime((juce::Time::getMillisecondCounterHiRes() - start) / 1000.0);
         if (peakCounted)
         {
-            const auto peak = statusKilobytes("VmHWM");
+            const auto peak = peak_memory::statusKilobytes("VmHWM");
             peakMegabytes = juce::jmax(peakMegabytes, (double) peak / 1024.0);
             peakAboveBeforeMegabytes = juce::jmax(peakAboveBeforeMegabytes, (double) (peak - before) / 1024.0);
         }

@@ -8,14 +8,12 @@
 #   -DFILES=<file listing the sources to check, one per line>  -DSOURCE_DIR=<source root>
 #   -DSTAMP=<file touched when nothing is found>
 
-# The two doors, and (marked) what is allowed for a while.
+# The two doors.
 set(allowed_files
     persistence/RegularFile.cpp
     persistence/RegularFile.h
     app/PictureDecoder.cpp
-    app/PictureDecoder.h
-    # TEMPORARY: rewritten on another branch to read the archive through RegularFile; remove at merge.
-    persistence/PackageImport.cpp)
+    app/PictureDecoder.h)
 
 # Single calls allowed in one file ("file|pattern"): the SoundFont source hands FluidSynth a name
 # that no loader can open, with a loader of its own that reads only the file it opened.

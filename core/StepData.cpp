@@ -3,6 +3,9 @@
 #include "core/StringTools.h"
 
 #include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
 
 namespace
 {
@@ -10,6 +13,53 @@ namespace
     bool consistsOfMinusAndDigits(const juce::String& text)
     {
         return text.containsOnly("-0123456789");
+    }
+
+    using Chars = juce::String::CharPointerType;
+
+    bool before(Chars a, Chars b)
+    {
+        return a.getAddress() < b.getAddress();
+    }
+
+    /** White space as juce::String::trim sees it, ASCII answered without the C library. */
+    bool isWhitespace(juce::juce_wchar c)
+    {
+        return c < 0x80 ? c == ' ' || (c >= '\t' && c <= '\r') : juce::CharacterFunctions::isWhitespace(c);
+    }
+
+    /** Narrows [begin, end) to leave out white space at both ends. */
+    void trim(Chars& begin, Chars& end)
+    {
+        while (before(begin, end) && isWhitespace(*begin))
+            ++begin;
+        while (before(begin, end))
+        {
+            auto last = end;
+            --last;
+            if (!isWhitespace(*last))
+                break;
+            end = last;
+        }
+    }
+
+    /** A value of step options: [begin, end) trimmed, read as StringTools::readLeadingInteger
+        reads it when it holds only "-" and digits, else 0. */
+    int integerOf(Chars begin, Chars end)
+    {
+        trim(begin, end);
+        for (auto c = begin; before(c, end); ++c)
+            if (*c != '-' && (*c < '0' || *c > '9'))
+                return 0;
+        const bool negative = before(begin, end) && *begin == '-';
+        if (negative)
+            ++begin;
+        // One past the largest int: the magnitude of the smallest, and where the digits stop adding.
+        constexpr auto limit = (juce::int64) std::numeric_limits<int>::max() + 1;
+        juce::int64 magnitude = 0;
+        for (; before(begin, end) && *begin >= '0' && *begin <= '9'; ++begin)
+            magnitude = juce::jmin(limit, magnitude * 10 + (*begin - '0'));
+        return (int) (negative ? -magnitude : juce::jmin(magnitude, limit - 1));
     }
 
     /** The velocity percentage that a note token carries: truncated towards zero (V7 = 100/127
@@ -272,32 +322,58 @@ void StepData::setExtraDataValuesFromString(const juce::String& text)
 {
     clearExtraData();
 
-    const juce::String body = text.removeCharacters("{} ");
-    if (body.isEmpty())
-        return;
-
-    juce::StringArray pieces;
-    pieces.addTokens(body, ")", "");
-    for (auto& rawPiece : pieces)
+    // One pass over the text, without a string per value: a page may hold many long lists.
+    // "{", "}" and spaces are left out wherever they stand (all single bytes in UTF-8).
+    std::string body;
+    body.reserve(text.getNumBytesAsUTF8());
+    for (const auto* byte = text.toRawUTF8(); *byte != 0; ++byte)
+        if (*byte != '{' && *byte != '}' && *byte != ' ')
+            body.push_back(*byte);
+    auto start = Chars(body.c_str());
+    const auto stop = start.findTerminatingNull();
+    for (;;)
     {
-        const juce::String piece = rawPiece.trim();
-        if (piece.isEmpty())
-            continue;
-        const juce::String key = piece.substring(0, 1);
-        const juce::String valueText = piece.substring(2).trim();
-        juce::Array<int> values;
-        if (valueText.isNotEmpty())
-        {
-            juce::StringArray valueTokens;
-            valueTokens.addTokens(valueText, ",", "");
-            for (auto& v : valueTokens)
-            {
-                const juce::String trimmed = v.trim();
-                values.add(consistsOfMinusAndDigits(trimmed) ? StringTools::readLeadingInteger(trimmed) : 0);
-            }
-        }
-        setExtraDataValue(key, values);
+        auto end = start;
+        while (before(end, stop) && *end != ')')
+            ++end;
+        readExtraDataPiece(start, end);
+        if (!before(end, stop))
+            break;
+        start = ++end;
     }
+}
+
+void StepData::readExtraDataPiece(juce::String::CharPointerType begin, juce::String::CharPointerType end)
+{
+    trim(begin, end);
+    if (!before(begin, end))
+        return;
+    const auto key = juce::String::charToString(*begin);
+    // The values follow the key and its "(".
+    auto values = begin;
+    for (int skipped = 0; skipped < 2 && before(values, end); ++skipped)
+        ++values;
+    trim(values, end);
+
+    juce::Array<int> read;
+    if (before(values, end))
+    {
+        int commas = 0;
+        for (auto c = values; before(c, end); ++c)
+            commas += *c == ',' ? 1 : 0;
+        read.ensureStorageAllocated(commas + 1);
+        for (;;)
+        {
+            auto valueEnd = values;
+            while (before(valueEnd, end) && *valueEnd != ',')
+                ++valueEnd;
+            read.add(integerOf(values, valueEnd));
+            if (!before(valueEnd, end))
+                break;
+            values = ++valueEnd;
+        }
+    }
+    storeExtraDataValue(key, std::move(read));
 }
 
 StepData::ExtraDataEntry* StepData::findEntry(const juce::String& key)
@@ -318,6 +394,11 @@ const juce::Array<int>* StepData::getExtraDataValues(const juce::String& key) co
 
 void StepData::setExtraDataValue(const juce::String& key, const juce::Array<int>& values)
 {
+    storeExtraDataValue(key, values);
+}
+
+void StepData::storeExtraDataValue(const juce::String& key, juce::Array<int> values)
+{
     auto* existing = findEntry(key);
     if (existing != nullptr && existing->values == values)
         return;
@@ -325,9 +406,9 @@ void StepData::setExtraDataValue(const juce::String& key, const juce::Array<int>
     if (values.isEmpty() || values.getFirst() != 0)
     {
         if (existing != nullptr)
-            existing->values = values;
+            existing->values = std::move(values);
         else
-            extraData.push_back({key, values});
+            extraData.push_back({key, std::move(values)});
     }
     else if (existing != nullptr)
     {
@@ -358,16 +439,23 @@ template <typename Visitor> void StepData::visitWrittenEntries(Visitor&& visitor
 
 juce::String StepData::getExtraDataString() const
 {
-    juce::String entries;
+    // Built as bytes: a step may hold long lists, and the framework's string grows by no more
+    // than each addition needs.
+    std::string entries;
     visitWrittenEntries(
         [&entries](const ExtraDataEntry& entry)
         {
-            entries << entry.key << "(";
+            entries += entry.key.toStdString();
+            entries += '(';
             for (int i = 0; i < entry.values.size(); ++i)
-                entries << (i > 0 ? "," : "") << entry.values.getUnchecked(i);
-            entries << ")";
+            {
+                if (i > 0)
+                    entries += ',';
+                entries += std::to_string(entry.values.getUnchecked(i));
+            }
+            entries += ')';
         });
-    return entries.isEmpty() ? juce::String() : "{" + entries + "}";
+    return entries.empty() ? juce::String() : juce::String::fromUTF8(("{" + entries + "}").c_str());
 }
 
 bool StepData::extraDataMatchesWrittenEntriesOf(const StepData& other) const

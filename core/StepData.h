@@ -163,6 +163,11 @@ private:
 
     void setKind(Kind kind);
     ExtraDataEntry* findEntry(const juce::String& key);
+    /** Sets the option that one piece "k(v,v,...)" of a step options text names (without its
+        ")"). */
+    void readExtraDataPiece(juce::String::CharPointerType begin, juce::String::CharPointerType end);
+    /** setExtraDataValue with the values handed over. */
+    void storeExtraDataValue(const juce::String& key, juce::Array<int> values);
     bool extraDataMatchesWrittenEntriesOf(const StepData& other) const;
 
     template <typename Visitor> void visitWrittenEntries(Visitor&& visitor) const;

@@ -1,11 +1,14 @@
 // The generator model's state in the host project: the "Generator" element.
 
-#include "core/StringTools.h"
 #include "generator/GeneratorModel.h"
 #include "generator/MidiDataModel.h"
 #include "persistence/LoadSave.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 //==================================================================================================
 // State
@@ -115,11 +118,24 @@ int GeneratorModel::readGeneralSettings(const juce::XmlElement& general)
 
     if (general.hasAttribute("selectedTags"))
     {
+        // Only tags of the library are selected again (one it no longer has would hide every
+        // patch), each once. The stored text is split and looked up in place, without a string per
+        // piece, so a chunk of many tags restores in linear time.
+        std::unordered_map<std::string_view, const juce::String*> known;
+        for (const auto& [tag, colour] : tagColours)
+            known.emplace(tag.toRawUTF8(), &tag);
+        std::unordered_set<const juce::String*> restored;
+        const auto stored = general.getStringAttribute("selectedTags");
+        const std::string_view text(stored.toRawUTF8());
         bool added = false;
-        for (const auto& tag : StringTools::getStringArrayFromString(general.getStringAttribute("selectedTags"), "|"))
+        for (size_t start = 0; start <= text.size();)
         {
-            if (tag.isEmpty() || selectedTags.contains(tag))
+            const auto end = std::min(text.find('|', start), text.size());
+            const auto found = known.find(text.substr(start, end - start));
+            start = end + 1;
+            if (found == known.end() || !restored.insert(found->second).second)
                 continue;
+            const auto& tag = *found->second;
             selectedTags.add(tag);
             selectedTagsPerCluster[getTagClusterKeyForTag(tag)].add(tag);
             added = true;

@@ -1,14 +1,9 @@
 #include "persistence/AtomicTextFile.h"
 
+#include "persistence/AtomicBinaryFile.h"
 #include "persistence/RegularFile.h"
 
-#include <cerrno>
 #include <cstring>
-#include <map>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -18,50 +13,6 @@ namespace
         juce::MemoryOutputStream bytes;
         bytes.writeText(text, false, false, "\r\n");
         return bytes.getMemoryBlock();
-    }
-
-    /** Writes all of `size` bytes; false on any error or a write that stopped short. */
-    bool writeWhole(int descriptor, const char* data, size_t size)
-    {
-        while (size > 0)
-        {
-            const auto done = ::write(descriptor, data, size);
-            if (done < 0 && errno == EINTR)
-                continue;
-            if (done <= 0)
-                return false;
-            data += done;
-            size -= (size_t) done;
-        }
-        return true;
-    }
-
-    /** A new hidden file beside `target`, written whole and closed, and flushed to the disk when
-        `flush` is set; none when any of it failed. */
-    juce::File writeTemporaryBeside(const juce::File& target, const juce::MemoryBlock& bytes, bool flush)
-    {
-        juce::Random random;
-        random.setSeedRandomly();
-        for (int attempt = 0; attempt < 8; ++attempt)
-        {
-            const auto temporary = target.getSiblingFile("." + target.getFileName() + "." +
-                                                         juce::String::toHexString(random.nextInt64()) + ".tmp");
-            const int descriptor =
-                open(temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-            if (descriptor < 0 && errno == EEXIST)
-                continue;
-            if (descriptor < 0)
-                return {};
-            const bool written = writeWhole(descriptor, static_cast<const char*>(bytes.getData()), bytes.getSize()) &&
-                                 (!flush || fsync(descriptor) == 0);
-            if (close(descriptor) != 0 || !written)
-            {
-                unlink(temporary.getFullPathName().toRawUTF8());
-                return {};
-            }
-            return temporary;
-        }
-        return {};
     }
 }
 
@@ -101,51 +52,9 @@ bool AtomicTextFile::write(const juce::File& target, const juce::String& text)
 
 std::vector<bool> AtomicTextFile::writeAll(const std::vector<Entry>& entries)
 {
-    struct Written
-    {
-        size_t entry;
-        juce::File temporary;
-        bool replaces;
-    };
-    std::vector<Written> temporaries;
-    for (size_t i = 0; i < entries.size(); ++i)
-    {
-        const auto& target = entries[i].target;
-        if (target == juce::File() || target.isDirectory() || !target.getParentDirectory().createDirectory())
-            continue;
-        const auto temporary = writeTemporaryBeside(target, bytesOf(entries[i].text), false);
-        if (temporary != juce::File())
-            temporaries.push_back({i, temporary, target.exists()});
-    }
-
-    // A file that replaces another must be on the disk before it does, so that a crash never
-    // leaves an empty file in place of the old one: one flush of each file system for all of them
-    // (a flush per file made a large import take minutes). A new file that a crash loses was
-    // simply not written; the import can be repeated.
-    std::map<dev_t, bool> flushed;
-    for (const auto& t : temporaries)
-    {
-        struct stat status;
-        if (!t.replaces || stat(t.temporary.getFullPathName().toRawUTF8(), &status) != 0 ||
-            flushed.count(status.st_dev) != 0)
-            continue;
-        const int descriptor = open(t.temporary.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
-        flushed[status.st_dev] = descriptor >= 0 && syncfs(descriptor) == 0;
-        if (descriptor >= 0)
-            close(descriptor);
-    }
-
-    std::vector<bool> result(entries.size(), false);
-    for (const auto& t : temporaries)
-    {
-        struct stat status;
-        const bool ready =
-            !t.replaces || (stat(t.temporary.getFullPathName().toRawUTF8(), &status) == 0 && flushed[status.st_dev]);
-        if (ready && rename(t.temporary.getFullPathName().toRawUTF8(),
-                            entries[t.entry].target.getFullPathName().toRawUTF8()) == 0)
-            result[t.entry] = true;
-        else
-            unlink(t.temporary.getFullPathName().toRawUTF8());
-    }
-    return result;
+    std::vector<AtomicBinaryFile::Entry> files;
+    files.reserve(entries.size());
+    for (const auto& entry : entries)
+        files.push_back({entry.target, bytesOf(entry.text)});
+    return AtomicBinaryFile::writeAll(files);
 }

@@ -357,6 +357,12 @@ bool LoadSave::setPatternModelFromXml(PatternModel* pattern, const juce::XmlElem
 
 juce::String LoadSave::textFromOutside(const juce::String& text)
 {
+    // Plain ASCII has nothing to mend (the usual case, and a state chunk may be large).
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.toRawUTF8());
+    while (*bytes != 0 && *bytes < 0x80)
+        ++bytes;
+    if (*bytes == 0)
+        return text;
     // Decoded and encoded again character by character: over-long sequences become the
     // characters they stand for.
     return juce::String(text.toUTF32());

@@ -1,30 +1,42 @@
 #include "persistence/PackageImport.h"
 
+#include "core/ProgressTask.h"
 #include "persistence/AtomicBinaryFile.h"
 #include "persistence/PathGuard.h"
+#include "persistence/RegularFile.h"
 
 #include <cstring>
+#include <set>
+#include <vector>
 
 namespace
 {
     constexpr int copyChunkBytes = 64 * 1024;
 
-    /** Reads the whole stream unless it holds more than `limit` bytes. */
-    bool readAtMost(juce::InputStream& in, juce::int64 limit, juce::MemoryBlock& out)
+    /** Files are written in batches of at most this many, or this many bytes: one flush of the
+        disk per batch where files are replaced, and the points where Cancel stops. */
+    constexpr size_t filesPerBatch = 1024;
+    constexpr size_t bytesPerBatch = 64 * 1024 * 1024;
+
+    /** Reads the entry's bytes when it inflates to exactly `declared` bytes; reading stops at
+        the first byte past them. */
+    bool readDeclaredSize(juce::InputStream& in, juce::int64 declared, juce::MemoryBlock& out)
     {
-        juce::MemoryOutputStream data(out, false);
-        juce::HeapBlock<char> chunk(copyChunkBytes);
+        if (declared < 0)
+            return false;
+        out.setSize((size_t) declared);
+        juce::int64 total = 0;
+        char probe = 0;
         for (;;)
         {
-            const int read = in.read(chunk.get(), copyChunkBytes);
+            const auto wanted = (int) juce::jmin((juce::int64) copyChunkBytes, declared - total);
+            if (wanted == 0)
+                return in.read(&probe, 1) <= 0;
+            const int read = in.read(static_cast<char*>(out.getData()) + total, wanted);
             if (read <= 0)
-                break;
-            if ((juce::int64) data.getDataSize() + read > limit)
                 return false;
-            data.write(chunk.get(), (size_t) read);
+            total += read;
         }
-        data.flush();
-        return true;
     }
 }
 
@@ -46,59 +58,134 @@ bool PackageImport::isAcceptableEntryName(const juce::String& name)
     return PathGuard::isPlainRelativePath(path);
 }
 
+PackageImport::PackageImport(const juce::File& archive, Limits limitsToUse) : limits(limitsToUse)
+{
+    // Read once and whole: the zip reader would otherwise open the file by its name again for
+    // every entry, blocking on a pipe put in its place.
+    const auto outcome = RegularFile::load(archive, (size_t) juce::jmax((juce::int64) 0, limits.archiveBytes()), bytes,
+                                           RegularFile::Longer::refusedPastItsSize);
+    tooLarge = outcome == RegularFile::Outcome::tooLarge;
+    if (outcome == RegularFile::Outcome::read && !bytes.isEmpty())
+        zip = std::make_unique<juce::ZipFile>(new juce::MemoryInputStream(bytes, false), true);
+}
+
+PackageImport::~PackageImport() = default;
+
+int PackageImport::getNumEntries() const
+{
+    return zip != nullptr ? zip->getNumEntries() : 0;
+}
+
+juce::int64 PackageImport::getDeclaredBytes() const
+{
+    juce::int64 total = 0;
+    for (int i = 0; i < getNumEntries(); ++i)
+        if (const auto* entry = zip->getEntry(i))
+            total += juce::jmax((juce::int64) 0, entry->uncompressedSize);
+    return total;
+}
+
 PackageImport::Result PackageImport::unpack(const juce::File& archive, const juce::File& presetsFolder)
 {
-    return unpack(archive, presetsFolder, Limits{maxEntries, maxTotalBytes});
+    return PackageImport(archive).unpackInto(presetsFolder);
 }
 
 PackageImport::Result PackageImport::unpack(const juce::File& archive, const juce::File& presetsFolder, Limits limits)
 {
+    return PackageImport(archive, limits).unpackInto(presetsFolder);
+}
+
+PackageImport::Result PackageImport::unpackInto(const juce::File& presetsFolder, ProgressTask* progress)
+{
     Result result;
-    juce::ZipFile zip(archive);
-    const int count = zip.getNumEntries();
+    const int count = getNumEntries();
     if (count <= 0)
     {
-        result.message = emptyArchiveMessage;
+        result.message = tooLarge ? uncompressFailedMessage : emptyArchiveMessage;
         return result;
     }
 
+    // What the entries declare is refused before anything is written; what they inflate to is
+    // held to it while reading.
     result.message = uncompressFailedMessage;
-    if (count > limits.entries || !presetsFolder.createDirectory())
+    if (count > limits.entries || getDeclaredBytes() > limits.totalBytes || !presetsFolder.createDirectory())
         return result;
 
-    juce::int64 budget = limits.totalBytes;
+    // The folder is resolved once; folders the import makes hold no links.
+    const PathGuard::ResolvedFolder folder(presetsFolder);
+    std::set<juce::String> madeFolders;
+    std::vector<AtomicBinaryFile::Entry> batch;
+    size_t batchBytes = 0;
+
+    // Writes the batch; false when a file of it was not written (the ones before it were).
+    const auto writeBatch = [&]
+    {
+        const auto written = AtomicBinaryFile::writeInOrder(batch);
+        result.entriesWritten += (int) written;
+        const bool whole = written == batch.size();
+        batch.clear();
+        batchBytes = 0;
+        return whole;
+    };
+
     for (int i = 0; i < count; ++i)
     {
-        const auto* entry = zip.getEntry(i);
+        if (batch.size() >= filesPerBatch || batchBytes >= bytesPerBatch)
+        {
+            if (!writeBatch())
+                return result;
+            if (progress != nullptr)
+            {
+                if (progress->shouldExit())
+                {
+                    result.cancelled = true;
+                    result.message = {};
+                    return result;
+                }
+                progress->setProgress((double) i / (double) count);
+            }
+        }
+
+        const auto* entry = zip->getEntry(i);
         if (entry == nullptr || entry->isSymbolicLink || !isAcceptableEntryName(entry->filename))
-            return result;
+            break;
 
         const bool isFolder = entry->filename.endsWithChar('/') || entry->filename.endsWithChar('\\');
-        const auto target = presetsFolder.getChildFile(entry->filename.replaceCharacter('\\', '/'));
-        if (!PathGuard::liesInside(target, presetsFolder))
-            return result;
+        auto name = entry->filename.replaceCharacter('\\', '/');
+        while (name.endsWithChar('/'))
+            name = name.dropLastCharacters(1);
+        const auto target = presetsFolder.getChildFile(name);
+        if (!folder.holds(target))
+            break;
 
+        juce::MemoryBlock data;
+        if (!isFolder)
+        {
+            std::unique_ptr<juce::InputStream> in(zip->createStreamForEntry(i));
+            if (in == nullptr || !readDeclaredSize(*in, entry->uncompressedSize, data))
+                break;
+        }
+
+        // Folders on the way are made once each, once the entry has been read.
+        const auto made = isFolder ? target : target.getParentDirectory();
+        if (madeFolders.count(made.getFullPathName()) == 0)
+        {
+            if (!made.createDirectory())
+                break;
+            madeFolders.insert(made.getFullPathName());
+        }
         if (isFolder)
         {
-            if (!target.createDirectory() || !PathGuard::liesInside(target, presetsFolder))
-                return result;
+            ++result.entriesWritten;
+            continue;
         }
-        else
-        {
-            std::unique_ptr<juce::InputStream> in(zip.createStreamForEntry(i));
-            juce::MemoryBlock data;
-            if (in == nullptr || !readAtMost(*in, budget, data))
-                return result;
-            budget -= (juce::int64) data.getSize();
-            // The folders on the way are made first and checked again: a name may not reach out
-            // through a link that sits inside the presets folder.
-            if (!target.getParentDirectory().createDirectory() || !PathGuard::liesInside(target, presetsFolder) ||
-                !AtomicBinaryFile::write(target, data))
-                return result;
-        }
-        ++result.entriesWritten;
+        batchBytes += data.getSize();
+        batch.push_back({target, std::move(data)});
     }
 
+    const bool allChecked = batch.size() + (size_t) result.entriesWritten == (size_t) count;
+    if (!writeBatch() || !allChecked)
+        return result;
     result.complete = true;
     result.message = {};
     return result;

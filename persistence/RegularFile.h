@@ -15,7 +15,11 @@ public:
     enum class Longer
     {
         refused,
-        cutShort
+        cutShort,
+        /** Refused, and a file that turns out longer than the size it claimed when it was opened
+            (a file of /proc claims none, another one grows while it is read) counts as no regular
+            file: for files that are read whole at once and are useless cut short (archives). */
+        refusedPastItsSize
     };
 
     /** How a read ended. */
@@ -24,7 +28,8 @@ public:
         read,
         /** No file by that name, or a folder. */
         missing,
-        /** A named pipe, a device, a socket, or a link to one. */
+        /** A named pipe, a device, a socket, or a link to one (with Longer::refusedPastItsSize
+            also a file longer than it claimed). */
         notRegular,
         /** More than the limit, counted while reading: also a file that claims a size of 0 and
             streams without end (a link into /proc). */

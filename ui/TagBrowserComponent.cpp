@@ -4,6 +4,7 @@
 #include "app/PresetFolderInfo.h"
 #include "app/ScanTask.h"
 #include "app/UserDialogs.h"
+#include "core/BuildFlavour.h"
 #include "persistence/PackageImport.h"
 #include "ui/MainScreenComponent.h"
 #include "ui/ToggleButtonPropertyComponent.h"
@@ -364,7 +365,17 @@ void TagBrowserComponent::addPackage()
 
 void TagBrowserComponent::importPackage(const juce::File& archive)
 {
-    const auto result = PackageImport::unpack(archive, tagBrowserDataModel->getBaseDirectory());
+    PackageImport package(archive);
+    const auto presets = tagBrowserDataModel->getBaseDirectory();
+    PackageImport::Result result;
+    // A large package is unpacked behind the progress window with Cancel (only after the user's
+    // click on "+", so its nested loop never runs inside a host's call).
+    if (package.getNumEntries() >= entriesWithProgress || package.getDeclaredBytes() >= bytesWithProgress)
+        UserDialogs::get().runWithProgress(
+            BuildFlavour::productName() + ": " + importProgressTitle, true,
+            [&](ProgressTask& progress) { result = package.unpackInto(presets, &progress); }, dialogParent);
+    else
+        result = package.unpackInto(presets);
     if (result.complete)
         rescanEverything();
     if (result.message.isNotEmpty())

@@ -31,6 +31,12 @@ public:
     static constexpr const char* packagesTitle = "Available packages:";
     static constexpr const char* packageChooserTitle = "Choose a package...";
     static constexpr const char* attentionTitle = "Attention";
+    /** The progress window of a large package import: after the product name and ": ". */
+    static constexpr const char* importProgressTitle = "Importing package...";
+    /** Packages of at least this many entries or declared bytes are unpacked behind a progress
+        window with Cancel: about a tenth of a second of writing. */
+    static constexpr int entriesWithProgress = 256;
+    static constexpr juce::int64 bytesWithProgress = 32 * 1024 * 1024;
 
     /** The busy bar's value that shows its endless animation. */
     static constexpr double busyValue = 2.0;
@@ -72,8 +78,10 @@ public:
     /** The "+" button: asks for a package zip and imports it (see importPackage). */
     void addPackage();
 
-    /** Unpacks `archive` into the presets folder; when every entry was written, rescans. A failed
-        or empty import shows "Attention" with the reason and does not rescan. */
+    /** Unpacks `archive` into the presets folder (a large one behind a progress window with
+        Cancel); when every entry was written, rescans. A failed or empty import shows "Attention"
+        with the reason and does not rescan; a cancelled one keeps the whole files it wrote and
+        says nothing. */
     void importPackage(const juce::File& archive);
 
     /** Full paths of the presets of `database` that pass the search text (in their relative path,

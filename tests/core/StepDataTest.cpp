@@ -1,4 +1,5 @@
 #include "core/StepData.h"
+#include "core/StringTools.h"
 
 #include "support/MessagePump.h"
 
@@ -6,6 +7,8 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -192,6 +195,78 @@ TEST(StepData, extraDataIsReadLeniently)
     ASSERT_NE(step.getExtraDataValues("n"), nullptr);
     EXPECT_EQ(*step.getExtraDataValues("n"), juce::Array<int>({5, 0, -3, 4, 0}));
     EXPECT_EQ(step.getExtraDataValues("r"), nullptr) << "reading replaces all extra data";
+}
+
+TEST(StepData, extraDataIsReadAsTheTokenReadingAlwaysReadIt)
+{
+    // The reading as it was written first, with the framework's token lists: every text must give
+    // the same options.
+    const auto readWithTokens = [](const juce::String& text)
+    {
+        std::vector<std::pair<juce::String, juce::Array<int>>> options;
+        juce::StringArray pieces;
+        pieces.addTokens(text.removeCharacters("{} "), ")", "");
+        for (auto& rawPiece : pieces)
+        {
+            const auto piece = rawPiece.trim();
+            if (piece.isEmpty())
+                continue;
+            const auto valueText = piece.substring(2).trim();
+            juce::Array<int> values;
+            if (valueText.isNotEmpty())
+            {
+                juce::StringArray tokens;
+                tokens.addTokens(valueText, ",", "");
+                for (auto& token : tokens)
+                    values.add(token.trim().containsOnly("-0123456789") ? StringTools::readLeadingInteger(token.trim())
+                                                                        : 0);
+            }
+            options.emplace_back(piece.substring(0, 1), values);
+        }
+        return options;
+    };
+
+    const juce::String cases[] = {
+        "",
+        "{}",
+        "{r(50)}",
+        "{r(50,2)n(-3,4)}",
+        "{ r ( 5 0 , 2 ) }",
+        "r(1,2,)",
+        "r(,)",
+        "r(",
+        "r",
+        "rr",
+        ")))r(3)))",
+        "n(1\t,\n2)\tv(\r7\r)",
+        "\tn\t(1)",
+        "m(99999999999,-2147483648,2147483647,-99999999999)",
+        "o(1-2,--3,-,+4,0x5,1e3)",
+        "s(5)s(6)s(0)",
+        juce::String::fromUTF8("\xc3\xa9(4)\xe2\x82\xac(\xe2\x82\xac"
+                               "5,6\xc3\xa9)"),
+        "#(1,2)-(3)v(\n)",
+    };
+    for (const auto& text : cases)
+    {
+        SCOPED_TRACE(text.toStdString());
+        StepData step("-", 0);
+        step.setExtraDataValuesFromString(text);
+        StepData expected("-", 0);
+        for (const auto& [key, values] : readWithTokens(text))
+            expected.setExtraDataValue(key, values);
+        for (const auto key : {"r", "n", "v", "m", "o", "s", "#", "-", "\xc3\xa9", "\xe2\x82\xac"})
+        {
+            const auto* read = step.getExtraDataValues(juce::String::fromUTF8(key));
+            const auto* wanted = expected.getExtraDataValues(juce::String::fromUTF8(key));
+            ASSERT_EQ(read != nullptr, wanted != nullptr) << key;
+            if (read != nullptr)
+            {
+                EXPECT_EQ(*read, *wanted) << key;
+            }
+        }
+        EXPECT_EQ(step.getExtraDataString(), expected.getExtraDataString());
+    }
 }
 
 TEST(StepData, extraDataIsWrittenInSlotOrderNewestFirst)

@@ -1,10 +1,15 @@
 // The preset browser over a preset tag database in a scratch presets folder: the filter by search
 // text and tags, the cover and info of a selection with their fall-backs, the reporting of
-// selections, the package tiles, a click on a tile, and the package import with its refusals.
+// selections, the package tiles, a click on a tile, and the package import with its refusals
+// (special files, a package swapped for a pipe, an entry far larger than it says), and the
+// largest package behind its progress window.
 
 #include "ui/TagBrowserComponent.h"
 #include "app/PresetFolderInfo.h"
+#include "app/ScanTask.h"
+#include "persistence/PackageImport.h"
 #include "persistence/TagGenerator.h"
+#include "support/CraftedZip.h"
 #include "support/FakeFileDialogs.h"
 #include "support/FakeUserDialogs.h"
 #include "support/MessagePump.h"
@@ -14,6 +19,11 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testing_support::pumpPendingMessages;
 
@@ -397,4 +407,164 @@ TEST_F(TagBrowserTest, refusedImportsSayWhyAndDoNotRescan)
     }
     EXPECT_TRUE(dialogs.notices.empty());
     EXPECT_TRUE(dialogs.progressTitles.isEmpty());
+}
+
+TEST_F(TagBrowserTest, specialFilesChosenAsAPackageAreNoArchive)
+{
+    open();
+    const auto temp = juce::File::getSpecialLocation(juce::File::tempDirectory);
+    // A named pipe without a writer, and links to devices and to a file of /proc: "Zip file is
+    // empty." at once, nothing opened by name, nothing waiting.
+    const auto pipe = temp.getChildFile("pipe.zip");
+    ASSERT_EQ(mkfifo(pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    std::vector<juce::File> noArchives{pipe};
+    for (const auto* device : {"/dev/zero", "/dev/urandom", "/proc/self/pagemap"})
+    {
+        noArchives.push_back(temp.getChildFile(juce::File(device).getFileName() + ".zip"));
+        ASSERT_TRUE(juce::File(device).createSymbolicLink(noArchives.back(), true));
+    }
+    for (const auto& file : noArchives)
+    {
+        SCOPED_TRACE(file.getFileName());
+        dialogs.notices.clear();
+        browser->addPackageButton.triggerClick();
+        pumpPendingMessages();
+        ASSERT_TRUE(fileDialogs.chooseFile(file));
+        pumpPendingMessages();
+        ASSERT_EQ(dialogs.notices.size(), 1u);
+        EXPECT_EQ(dialogs.notices[0].title, "Attention");
+        EXPECT_EQ(dialogs.notices[0].message, "Zip file is empty.");
+    }
+
+    // A link that leads to itself and a folder name no existing file: nothing happens.
+    const auto loop = temp.getChildFile("loop.zip");
+    ASSERT_TRUE(loop.createSymbolicLink(loop, true));
+    const auto folder = temp.getChildFile("folder.zip");
+    ASSERT_TRUE(folder.createDirectory());
+    dialogs.notices.clear();
+    for (const auto& file : {loop, folder})
+    {
+        browser->addPackageButton.triggerClick();
+        pumpPendingMessages();
+        ASSERT_TRUE(fileDialogs.chooseFile(file));
+        pumpPendingMessages();
+    }
+    EXPECT_TRUE(dialogs.notices.empty());
+    EXPECT_TRUE(dialogs.progressTitles.isEmpty());
+    EXPECT_EQ(presets.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+}
+
+TEST_F(TagBrowserTest, aPackageSwappedForAPipeWhileItIsImportedIsReadWholeOrNotAtAll)
+{
+    open();
+    const auto temp = juce::File::getSpecialLocation(juce::File::tempDirectory);
+    const auto real = temp.getChildFile("real.zip");
+    const auto package = testing_support::crafted_zip::crowdedPackage(20);
+    ASSERT_TRUE(real.replaceWithData(package.getData(), package.getSize()));
+    const auto chosen = temp.getChildFile("chosen.zip");
+    ASSERT_TRUE(real.copyFileTo(chosen));
+
+    // The chosen name stands for the real package and for a named pipe in turn, swapped as fast as
+    // the file system allows while the imports run.
+    std::atomic<bool> swapping{true};
+    std::thread swapper(
+        [&]
+        {
+            const auto path = chosen.getFullPathName().toStdString();
+            const auto packageCopy = temp.getChildFile("package.swap").getFullPathName().toStdString();
+            const auto pipeCopy = temp.getChildFile("pipe.swap").getFullPathName().toStdString();
+            while (swapping)
+            {
+                if (link(real.getFullPathName().toRawUTF8(), packageCopy.c_str()) == 0)
+                    rename(packageCopy.c_str(), path.c_str());
+                if (mkfifo(pipeCopy.c_str(), 0600) == 0)
+                    rename(pipeCopy.c_str(), path.c_str());
+            }
+        });
+
+    int imported = 0, refused = 0;
+    for (int round = 0; round < 40; ++round)
+    {
+        dialogs.notices.clear();
+        const auto scans = dialogs.progressTitles.size();
+        browser->addPackageButton.triggerClick();
+        pumpPendingMessages();
+        ASSERT_TRUE(fileDialogs.chooseFile(chosen));
+        pumpPendingMessages();
+        if (dialogs.notices.empty())
+        {
+            EXPECT_EQ(dialogs.progressTitles.size(), scans + 1) << "a whole package is rescanned";
+            ++imported;
+        }
+        else
+        {
+            ASSERT_EQ(dialogs.notices.size(), 1u);
+            EXPECT_EQ(dialogs.notices[0].message, "Zip file is empty.") << "round " << round;
+            ++refused;
+        }
+    }
+    swapping = false;
+    swapper.join();
+    EXPECT_EQ(imported + refused, 40);
+    if (imported > 0)
+    {
+        EXPECT_EQ(presets.findChildFiles(juce::File::findFiles, true, "*.pge").size(), 20);
+    }
+    EXPECT_EQ(presets.findChildFiles(juce::File::findFiles, true, "*.tmp").size(), 0);
+}
+
+TEST_F(TagBrowserTest, theLargestPackageImportsBehindAProgressWindowWithCancel)
+{
+    open();
+    const auto zip = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("crowded.zip");
+    const auto package = testing_support::crafted_zip::crowdedPackage(PackageImport::maxEntries);
+    ASSERT_TRUE(zip.replaceWithData(package.getData(), package.getSize()));
+
+    // Cancelled: the files written so far are whole, nothing is said and nothing rescanned.
+    dialogs.cancelProgress = true;
+    browser->addPackageButton.triggerClick();
+    pumpPendingMessages();
+    ASSERT_TRUE(fileDialogs.chooseFile(zip));
+    pumpPendingMessages();
+    EXPECT_TRUE(dialogs.notices.empty());
+    ASSERT_EQ(dialogs.progressTitles, juce::StringArray("Larkmoor: Importing package..."));
+    EXPECT_EQ(dialogs.progressCentredOn.back(), &parent);
+    const auto kept = presets.getChildFile("Crowd").findChildFiles(juce::File::findFiles, true, "*");
+    EXPECT_GT(kept.size(), 0);
+    EXPECT_LT(kept.size(), PackageImport::maxEntries);
+    for (const auto& file : kept)
+        ASSERT_TRUE(file.getFileName().endsWith(".pge") && file.loadFileAsString().endsWith("\"/>"))
+            << file.getFullPathName();
+
+    // Let run: every entry lands and the database knows it.
+    dialogs.cancelProgress = false;
+    dialogs.progressTitles.clear();
+    browser->addPackageButton.triggerClick();
+    pumpPendingMessages();
+    ASSERT_TRUE(fileDialogs.chooseFile(zip));
+    pumpPendingMessages();
+    EXPECT_TRUE(dialogs.notices.empty());
+    ASSERT_EQ(dialogs.progressTitles.size(), 2);
+    EXPECT_EQ(dialogs.progressTitles[0], "Larkmoor: Importing package...");
+    EXPECT_EQ(dialogs.progressTitles[1], ScanTask::getWindowTitle());
+    EXPECT_EQ(database->getDatabase()->files.size(), PackageImport::maxEntries);
+    EXPECT_EQ(presets.getChildFile("Crowd").findChildFiles(juce::File::findFiles, true, "*").size(),
+              PackageImport::maxEntries);
+}
+
+TEST_F(TagBrowserTest, anEntryThatInflatesFarPastItsSizeIsRefused)
+{
+    open();
+    // Declares 1 KB and inflates to 4 GB.
+    const auto zip = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("bomb.zip");
+    const auto bomb = testing_support::crafted_zip::bombOf("Bomb/huge.pge", 1024, 4096);
+    ASSERT_TRUE(zip.replaceWithData(bomb.getData(), bomb.getSize()));
+    browser->addPackageButton.triggerClick();
+    pumpPendingMessages();
+    ASSERT_TRUE(fileDialogs.chooseFile(zip));
+    pumpPendingMessages();
+    ASSERT_EQ(dialogs.notices.size(), 1u);
+    EXPECT_EQ(dialogs.notices[0].message, "Couldn't uncompress the data.");
+    EXPECT_TRUE(dialogs.progressTitles.isEmpty());
+    EXPECT_EQ(presets.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <thread>
 
 using testing_support::PlayingTransport;
@@ -227,4 +228,40 @@ TEST(PentaroAudioProcessorVariantZero, StateRestoredOnTheHostsThreadPlaysOnceThe
     std::thread next([&] { restoredNoteOns = noteOnsWhilePlaying(processor, 100); });
     next.join();
     EXPECT_GT(restoredNoteOns, 3) << "the restored first page plays its pattern";
+}
+
+TEST(PentaroAudioProcessorVariantZero, LongStepOptionListsRestoreWholeAndSaveAgainUnchanged)
+{
+    // Two steps: one whose options hold 200,000 values, one with odd spacing, as pasted options or
+    // an old page file may have left them: restored through the host's call and saved back as they were.
+    std::string text;
+    for (int i = 0; i < 200000; ++i)
+        text += (i > 0 ? "," : "") + std::to_string(i % 7 == 0 ? -(i + 1) : i + 1);
+    const juce::String values(text);
+    const auto page = "<page index=\"3\"><pattern index=\"0\" active=\"1\" hasBeenTouched=\"1\" length=\"16\" "
+                      "mode=\"1\"><patternsteps length=\"16\">"
+                      "<step index=\"0\" stepType=\"1\" extraData=\"{r(" +
+                      values +
+                      ")}\"/>"
+                      "<step index=\"5\" stepType=\"1\" extraData=\"{ n ( 3 ,\t4 ) v(1,x,) }\"/>"
+                      "</patternsteps></pattern></page>";
+    const auto chunk = chunkFor("<MORVANTIC><general currentPageNumber=\"0\"/>" + page + "</MORVANTIC>");
+    ASSERT_GT(chunk.getSize(), 1000000u);
+
+    PentaroAudioProcessor processor;
+    processor.setStateInformation(chunk.getData(), (int) chunk.getSize());
+    auto& model = processor.pluginModel;
+    auto* pattern = model.getPatternModelForId(model.getPage(3)->patternIDs[0]);
+    ASSERT_NE(pattern, nullptr);
+    const auto* longList = pattern->getStepDataForStep(0, false)->getExtraDataValues("r");
+    ASSERT_NE(longList, nullptr);
+    ASSERT_EQ(longList->size(), 200000);
+    EXPECT_EQ(longList->getUnchecked(199999), 200000);
+    EXPECT_EQ(longList->getUnchecked(199997), -199998);
+    EXPECT_EQ(pattern->getStepDataForStep(5, false)->getExtraDataString(), "{v(1,0,0)n(3,4)}");
+
+    const auto saved = stateOf(processor);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(saved.getData(), (int) saved.getSize());
+    ASSERT_NE(xml, nullptr);
+    EXPECT_TRUE(xml->toString().contains("extraData=\"{r(" + values + ")}\""));
 }

@@ -259,12 +259,15 @@ TEST_F(GeneratorModelTest, restoringSendsItsMessagesInOrderAndNothingOfTheLoadIt
     {
         GeneratorFixture local;
         auto* patch = local.addPatch("Pad");
+        // Tags of the library (no patch of this one carries them): a restore selects only those.
+        local.generator->tagColours["warm"] = 0xffe9325f;
+        local.generator->tagColours["dark"] = 0xfff58231;
         const auto state = stateWith(
             [&](juce::XmlElement& general)
             {
                 general.setAttribute("currentPageIndex", c.page);
                 general.setAttribute("activePatchModelName", "Pad");
-                general.setAttribute("selectedTags", "warm|dark|warm|");
+                general.setAttribute("selectedTags", "warm|gone|dark|warm|");
             });
         local.generator->setModelFromXml(state.get());
         EXPECT_EQ(local.generator->currentPageIndex, c.page == 1 ? 1 : 0) << c.page;

@@ -244,6 +244,42 @@ TEST(PentaroAudioProcessor, GeneratorFlavourStateChunkCarriesTheGeneratorElement
     EXPECT_EQ(again, chunk);
 }
 
+TEST(PentaroAudioProcessor, SelectedTagsRestoreOnlyTheLibrarysTagsEachOnce)
+{
+    PentaroAudioProcessor processor;
+    auto* generator = GeneratorModel::of(processor.pluginModel);
+    ASSERT_NE(generator, nullptr);
+    ASSERT_GE(generator->allTags.size(), 2);
+    const auto first = generator->allTags[0];
+    const auto second = generator->allTags[generator->allTags.size() - 1];
+
+    // 128,000 tags the library does not know around two it knows, one of them twice.
+    juce::MemoryBlock saved;
+    processor.getStateInformation(saved);
+    auto xml = juce::AudioProcessor::getXmlFromBinary(saved.getData(), (int) saved.getSize());
+    ASSERT_NE(xml, nullptr);
+    auto* general = xml->getChildByName(GeneratorModel::xmlGeneralTag);
+    ASSERT_NE(general, nullptr);
+    juce::StringArray tags;
+    tags.add({});
+    tags.add(second);
+    for (int i = 0; i < 128000; ++i)
+        tags.add("t" + juce::String(i).paddedLeft('0', 7));
+    for (const auto& tag : {first, second, second.toUpperCase() + "x", juce::String()})
+        tags.add(tag);
+    general->setAttribute("selectedTags", tags.joinIntoString("|"));
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary(*xml, chunk);
+    ASSERT_GT(chunk.getSize(), 1000000u);
+
+    processor.setStateInformation(chunk.getData(), (int) chunk.getSize());
+    EXPECT_EQ(generator->selectedTags.joinIntoString("|"), second + "|" + first);
+    size_t inClusters = 0;
+    for (const auto& [cluster, clusterTags] : generator->selectedTagsPerCluster)
+        inClusters += (size_t) clusterTags.size();
+    EXPECT_EQ(inClusters, 2u);
+}
+
 TEST(PentaroAudioProcessor, GeneratorFlavourRefusedChunksKeepTheCurrentState)
 {
     PentaroAudioProcessor processor;

@@ -76,3 +76,25 @@ TEST(AtomicBinaryFile, aWriteThatCannotHappenOrStopsShortKeepsTheOldFile)
     EXPECT_EQ(home().findChildFiles(juce::File::findFiles, false, "*a.mid*").size(), 1)
         << "no temporary file stays behind";
 }
+
+TEST(AtomicBinaryFile, filesInOrderStopAtTheFirstThatCannotBeWritten)
+{
+    const auto folder = home().getChildFile("presets");
+    const auto replaced = folder.getChildFile("old.pge");
+    const auto after = folder.getChildFile("after.pge");
+    ASSERT_TRUE(AtomicBinaryFile::write(replaced, someBytes(10)));
+    ASSERT_TRUE(AtomicBinaryFile::write(after, someBytes(20)));
+    ASSERT_TRUE(folder.getChildFile("folder.pge").createDirectory());
+
+    const auto written = AtomicBinaryFile::writeInOrder({{folder.getChildFile("Pack/new.pge"), someBytes(5)},
+                                                         {replaced, someBytes(30)},
+                                                         {folder.getChildFile("folder.pge"), someBytes(3)},
+                                                         {after, someBytes(40)}});
+    EXPECT_EQ(written, 2u);
+    EXPECT_EQ(bytesOf(folder.getChildFile("Pack/new.pge")), someBytes(5));
+    EXPECT_EQ(bytesOf(replaced), someBytes(30));
+    EXPECT_TRUE(folder.getChildFile("folder.pge").isDirectory());
+    EXPECT_EQ(bytesOf(after), someBytes(20)) << "after the failed file, nothing is written";
+    EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, true, "*.tmp", juce::File::FollowSymlinks::no).size(), 0)
+        << "no temporary file stays behind";
+}

@@ -1,12 +1,18 @@
 // Unpacking package zips into the presets folder: a plain package, a second import over the first,
 // and the archives that are refused (links, paths that leave the folder, too many entries, too
-// many bytes, files that are no archive), with what stays on disk.
+// many bytes declared or inflated, files that are no archive or no regular file), a cancelled
+// import, with what stays on disk.
 
 #include "persistence/PackageImport.h"
+#include "core/ProgressTask.h"
+#include "support/CraftedZip.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -139,18 +145,70 @@ TEST_F(PackageImportTest, archivesThatAreTooLargeAreRefused)
     EXPECT_EQ(result.entriesWritten, 0);
     EXPECT_FALSE(presets.getChildFile("P").exists());
 
-    // More bytes than allowed in all: the entry that goes over is not written. The second entry
-    // packs well (one repeated letter) and unpacks to more than it takes in the archive.
+    // The entries declare more bytes than allowed in all: refused before anything is written. The
+    // second entry packs well (one repeated letter) and unpacks to more than it takes in the
+    // archive.
     zip = makeZip("big.zip", {{"P/small.pge", "123456"}, {"P/big.pge", juce::String::repeatedString("a", 5000)}});
     result = PackageImport::unpack(zip, presets, limits);
     EXPECT_FALSE(result.complete);
-    EXPECT_EQ(result.entriesWritten, 1);
-    EXPECT_TRUE(presets.getChildFile("P/small.pge").existsAsFile());
-    EXPECT_FALSE(presets.getChildFile("P/big.pge").exists());
+    EXPECT_EQ(result.message, "Couldn't uncompress the data.");
+    EXPECT_EQ(result.entriesWritten, 0);
+    EXPECT_FALSE(presets.getChildFile("P").exists());
+
+    // An archive file larger than the limits allow for its entries and their headers is not read.
+    const auto large = root.getChildFile("large.zip");
+    ASSERT_TRUE(large.replaceWithData(juce::String::repeatedString("z", (int) limits.archiveBytes() + 1).toRawUTF8(),
+                                      (size_t) limits.archiveBytes() + 1));
+    result = PackageImport::unpack(large, presets, limits);
+    EXPECT_EQ(result.message, "Couldn't uncompress the data.");
 
     // Exactly at the limits is fine.
     zip = makeZip("fits.zip", {{"Q/a.pge", "12345"}, {"Q/b.pge", "67890"}});
     EXPECT_TRUE(PackageImport::unpack(zip, presets, limits).complete);
+}
+
+TEST_F(PackageImportTest, anEntryThatInflatesPastItsSizeIsRefusedThere)
+{
+    // Declares 1 KB and inflates to 1 MB, well within what a package may hold in all: refused once
+    // 1 KB and a byte are out, nothing written.
+    const auto zip = root.getChildFile("bomb.zip");
+    const auto bomb = testing_support::crafted_zip::bombOf("Bomb/huge.pge", 1024, 1);
+    ASSERT_TRUE(zip.replaceWithData(bomb.getData(), bomb.getSize()));
+    const auto result = PackageImport::unpack(zip, presets);
+    EXPECT_FALSE(result.complete);
+    EXPECT_EQ(result.message, "Couldn't uncompress the data.");
+    EXPECT_FALSE(presets.getChildFile("Bomb/huge.pge").exists());
+    EXPECT_EQ(presets.findChildFiles(juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no).size(), 0);
+}
+
+TEST_F(PackageImportTest, aCancelledImportKeepsWholeFilesOnly)
+{
+    /** Asks to stop from the start: the import stops at its first chance, after a whole batch. */
+    struct StopAtOnce : ProgressTask
+    {
+        void setProgress(double) override {}
+        void setStatusMessage(const juce::String&) override {}
+        bool shouldExit() const override { return true; }
+    } stop;
+
+    const auto crowded = testing_support::crafted_zip::crowdedPackage(1500);
+    const auto zip = root.getChildFile("crowded.zip");
+    ASSERT_TRUE(zip.replaceWithData(crowded.getData(), crowded.getSize()));
+    PackageImport package(zip);
+    ASSERT_EQ(package.getNumEntries(), 1500);
+    const auto result = package.unpackInto(presets, &stop);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_FALSE(result.complete);
+    EXPECT_EQ(result.message, "");
+    ASSERT_GT(result.entriesWritten, 0);
+    ASSERT_LT(result.entriesWritten, 1500);
+
+    const auto written = presets.findChildFiles(juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no);
+    EXPECT_EQ(written.size(), result.entriesWritten) << "no temporary file stays behind";
+    for (const auto& file : written)
+        EXPECT_TRUE(file.loadFileAsString().startsWith("<page presetName=\"Crowd ") &&
+                    file.loadFileAsString().endsWith("\"/>"))
+            << file.getFullPathName();
 }
 
 TEST_F(PackageImportTest, filesThatAreNoArchiveCountAsEmpty)
@@ -158,7 +216,20 @@ TEST_F(PackageImportTest, filesThatAreNoArchiveCountAsEmpty)
     const auto text = root.getChildFile("text.zip");
     ASSERT_TRUE(text.replaceWithText("this is not a zip file"));
     const auto empty = makeZip("empty.zip", {});
-    for (const auto& file : {text, empty, root.getChildFile("missing.zip")})
+    // Read neither by name nor blocking: a named pipe without a writer, devices and a file of
+    // /proc under a package's name, a link that leads to itself, a folder.
+    const auto pipe = root.getChildFile("pipe.zip");
+    ASSERT_EQ(mkfifo(pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    std::vector<juce::File> files{text, empty, root.getChildFile("missing.zip"), pipe, root.getChildFile("folder.zip")};
+    ASSERT_TRUE(files.back().createDirectory());
+    for (const auto* device : {"/dev/zero", "/dev/urandom", "/proc/self/pagemap"})
+    {
+        files.push_back(root.getChildFile(juce::File(device).getFileName() + ".zip"));
+        ASSERT_TRUE(juce::File(device).createSymbolicLink(files.back(), true));
+    }
+    files.push_back(root.getChildFile("loop.zip"));
+    ASSERT_TRUE(files.back().createSymbolicLink(files.back(), true));
+    for (const auto& file : files)
     {
         SCOPED_TRACE(file.getFileName());
         const auto result = PackageImport::unpack(file, presets);
