@@ -159,30 +159,29 @@ int PackageBrowserComponent::initAndReturnHeight(const juce::File& folder, TagGe
 
 void PackageBrowserComponent::timerCallback()
 {
-    auto slice = budgetOf(coverSliceShare, coverBudgetAfterBuild);
-    const auto sliceBefore = slice;
+    // Each cover may spend a share of a build's budget; the slice ends after a few covers, or once
+    // it has spent a share, so no slice holds the message thread for long.
+    PresetFolderInfo::Budget slice;
     auto& cache = tilePictures();
-    for (int attempts = 0; attempts < coversPerSlice && nextPendingCover < pendingCovers.size(); ++attempts)
+    for (int attempts = 0;
+         attempts < coversPerSlice && nextPendingCover < pendingCovers.size() && !isSpent(coverBudgetAfterBuild) &&
+         slice.rowBytesDecoded < coverRowBytesPerBuild / coverSliceShare &&
+         slice.bytesRead < coverBytesPerBuild / coverSliceShare &&
+         slice.chunksCounted < coverChunksPerBuild / coverSliceShare;
+         ++attempts)
     {
-        const auto& cover = pendingCovers[nextPendingCover];
+        const auto& cover = pendingCovers[nextPendingCover++];
         if (cover.tile == nullptr) // its tile went to a later folder of the same tag
-        {
-            ++nextPendingCover;
             continue;
-        }
-        const bool sliceUntouched = slice.bytesRead == 0 && slice.chunksCounted == 0;
-        const auto picture = PresetFolderInfo::readCover(cover.folder, {tileWidth, tileHeight}, &slice, &cache);
+        auto budget = budgetOf(coverSliceShare, coverBudgetAfterBuild);
+        const auto before = budget;
+        // A cover that does not fit a share, or is no picture, stays without its picture.
+        const auto picture = PresetFolderInfo::readCover(cover.folder, {tileWidth, tileHeight}, &budget, &cache);
+        spend(coverBudgetAfterBuild, budget, before);
+        spend(slice, budget, before);
         if (picture.isValid())
-        {
             showOnTile(*cover.tile, picture, cover.tag, cover.info, cover.folder);
-            ++nextPendingCover;
-        }
-        else if (sliceUntouched)
-            ++nextPendingCover; // it does not fit a whole slice, or is no picture: it stays without
-        else
-            break; // it may not have fitted what this slice had left: the next slice tries it whole
     }
-    spend(coverBudgetAfterBuild, slice, sliceBefore);
 
     if (nextPendingCover >= pendingCovers.size() || isSpent(coverBudgetAfterBuild))
     {

@@ -45,9 +45,10 @@ public:
         what keeps the costliest rows within a fifth of a second, while a 2048 x 2048 cover of
         8-bit red, green, blue and alpha still fits. */
     static constexpr juce::int64 coverRowBytesPerBuild = 34 * 1024 * 1024;
-    /** The covers left out by a build are decoded in slices: at most this many covers in one,
-        sharing a quarter of a build's budget (a cover that needs more stays without its picture),
-        a slice every `coverSliceIntervalMs`. */
+    /** The covers left out by a build are decoded in slices, a slice every
+        `coverSliceIntervalMs`: each cover within a quarter of a build's budget (a cover that needs
+        more stays without its picture), at most `coversPerSlice` covers in one, and none more
+        once the slice has spent a quarter. */
     static constexpr int coversPerSlice = 4;
     static constexpr int coverSliceShare = 4;
     static constexpr int coverSliceIntervalMs = 15;
