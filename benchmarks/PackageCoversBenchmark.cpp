@@ -15,7 +15,9 @@
 //   9: 200 folders, each with an ordinary cover: the product's own 376 x 190 no-cover picture
 //      (105 KB, as an encoder of pictures makes them).
 // Also counted: the CPU time of the opening (goal: at most 0.2 s above that of kind 6), on
-// average and at the first opening (later openings take the tiles of unchanged covers again).
+// average and at the first opening (later openings take the tiles of unchanged covers again);
+// and after the first opening, the CPU and the time the slices of covers the opening left out
+// take until they stop, and the longest slice (the window's longest wait on them).
 // Measured: the time from asking for the window to having it (goal: well under a second), and the
 // process's peak resident memory while the window opens, in all and above what it held before
 // (goal: under 200 MB).
@@ -122,6 +124,7 @@ static void BM_OpenWindowOverHostileCovers(benchmark::State& state)
     double cpuSeconds = 0.0;
     double firstCpuSeconds = 0.0;
     int openings = 0;
+    double slicesCpuMs = 0.0, slicesMs = 0.0, longestSliceMs = 0.0;
     for (auto _ : state)
     {
         const auto before = peak_memory::statusKilobytes("VmRSS");
@@ -140,12 +143,34 @@ static void BM_OpenWindowOverHostileCovers(benchmark::State& state)
             peakMegabytes = juce::jmax(peakMegabytes, (double) peak / 1024.0);
             peakAboveBeforeMegabytes = juce::jmax(peakAboveBeforeMegabytes, (double) (peak - before) / 1024.0);
         }
+        if (openings == 1)
+        {
+            state.PauseTiming();
+            auto& packages = static_cast<PentaroAudioProcessorEditor&>(*editor)
+                                 .getFullScreenComponent()
+                                 .mainScreen.presetsComponent.tagBrowser.packageBrowser;
+            const auto slicesStart = juce::Time::getMillisecondCounterHiRes();
+            const auto slicesCpuStart = processorSeconds();
+            // One message at a time, so that each slice's time is seen on its own.
+            while (packages.isDecodingCovers() && juce::Time::getMillisecondCounterHiRes() - slicesStart < 60000.0)
+            {
+                const auto messageStart = juce::Time::getMillisecondCounterHiRes();
+                juce::MessageManager::getInstance()->runDispatchLoopUntil(0);
+                longestSliceMs = juce::jmax(longestSliceMs, juce::Time::getMillisecondCounterHiRes() - messageStart);
+            }
+            slicesCpuMs = 1000.0 * (processorSeconds() - slicesCpuStart);
+            slicesMs = juce::Time::getMillisecondCounterHiRes() - slicesStart;
+            state.ResumeTiming();
+        }
         editor.reset();
         testing_support::pumpPendingMessages();
     }
     state.counters["packageKB"] = (double) package.getSize() / 1024.0;
     state.counters["cpuMs"] = openings > 0 ? 1000.0 * cpuSeconds / openings : 0.0;
     state.counters["firstCpuMs"] = 1000.0 * firstCpuSeconds;
+    state.counters["slicesCpuMs"] = slicesCpuMs;
+    state.counters["slicesMs"] = slicesMs;
+    state.counters["longestSliceMs"] = longestSliceMs;
     if (peakMegabytes > 0.0) // else the system does not let the peak be counted afresh
     {
         state.counters["peakMB"] = peakMegabytes;

@@ -3,6 +3,8 @@
 #include "app/BinaryResources.h"
 #include "persistence/TagGenerator.h"
 
+#include <limits>
+
 namespace
 {
     juce::Image embeddedPicture(const char* name)
@@ -10,6 +12,45 @@ namespace
         int size = 0;
         const char* data = BinaryData::getNamedResource(name, size);
         return data != nullptr ? juce::ImageCache::getFromMemory(data, size) : juce::Image();
+    }
+
+    /** The tiles of covers read before, kept from one build to the next (of any window): a build
+        spends its budget on covers it has not shown yet. */
+    PictureDecoder::Cache& tilePictures()
+    {
+        static PictureDecoder::Cache cache;
+        return cache;
+    }
+
+    /** A budget of `share` parts of what one build may spend, no more than what `limit` has left. */
+    PresetFolderInfo::Budget budgetOf(int share, const PresetFolderInfo::Budget& limit)
+    {
+        PresetFolderInfo::Budget budget;
+        budget.pixelsLeft = juce::jmin(PackageBrowserComponent::coverPixelsPerBuild / share, limit.pixelsLeft);
+        budget.bytesLeft = juce::jmin(PackageBrowserComponent::coverBytesPerBuild / share, limit.bytesLeft);
+        budget.chunksLeft = juce::jmin(PackageBrowserComponent::coverChunksPerBuild / share, limit.chunksLeft);
+        budget.rowBytesLeft = juce::jmin(PackageBrowserComponent::coverRowBytesPerBuild / share, limit.rowBytesLeft);
+        return budget;
+    }
+
+    /** Takes what `part` spent from what `whole` has left, and counts it in `whole`. */
+    void spend(PresetFolderInfo::Budget& whole, const PresetFolderInfo::Budget& part,
+               const PresetFolderInfo::Budget& partBefore)
+    {
+        whole.pixelsLeft -= partBefore.pixelsLeft - part.pixelsLeft;
+        whole.bytesLeft -= partBefore.bytesLeft - part.bytesLeft;
+        whole.chunksLeft -= partBefore.chunksLeft - part.chunksLeft;
+        whole.rowBytesLeft -= partBefore.rowBytesLeft - part.rowBytesLeft;
+        whole.pixelsDecoded += part.pixelsDecoded;
+        whole.bytesRead += part.bytesRead;
+        whole.bytesDecoded += part.bytesDecoded;
+        whole.chunksCounted += part.chunksCounted;
+        whole.rowBytesDecoded += part.rowBytesDecoded;
+    }
+
+    bool isSpent(const PresetFolderInfo::Budget& budget)
+    {
+        return budget.pixelsLeft <= 0 || budget.bytesLeft <= 0 || budget.chunksLeft <= 0 || budget.rowBytesLeft <= 0;
     }
 }
 
@@ -27,6 +68,7 @@ PackageBrowserComponent::PackageBrowserComponent() = default;
 
 PackageBrowserComponent::~PackageBrowserComponent()
 {
+    stopTimer();
     packageButtons.clear();
     tiles.clear();
 }
@@ -36,14 +78,19 @@ int PackageBrowserComponent::heightFor(int numberOfPackages)
     return (tileGapY + tileHeight) * (numberOfPackages / 2 + 1);
 }
 
-std::unique_ptr<juce::ImageButton> PackageBrowserComponent::makeTile(const juce::Image& picture,
-                                                                     const juce::String& tag, const juce::String& info,
-                                                                     const juce::File& coverFolder)
+std::unique_ptr<juce::ImageButton> PackageBrowserComponent::makeTile()
 {
     auto tile = std::make_unique<juce::ImageButton>();
-    tile->setImages(true, true, true, picture, 1.0f, juce::Colours::transparentBlack, picture, 1.0f,
-                    juce::Colours::transparentBlack, picture, 1.0f, juce::Colours::transparentBlack);
-    tile->onClick = [this, picture, tag, info, coverFolder]
+    addAndMakeVisible(*tile);
+    return tile;
+}
+
+void PackageBrowserComponent::showOnTile(juce::ImageButton& tile, const juce::Image& picture, const juce::String& tag,
+                                         const juce::String& info, const juce::File& coverFolder)
+{
+    tile.setImages(true, true, true, picture, 1.0f, juce::Colours::transparentBlack, picture, 1.0f,
+                   juce::Colours::transparentBlack, picture, 1.0f, juce::Colours::transparentBlack);
+    tile.onClick = [this, picture, tag, info, coverFolder]
     {
         const auto shown = coverFolder != juce::File() ? PresetFolderInfo::readCover(coverFolder) : juce::Image();
         selectedPackageImage = shown.isValid() ? shown : picture;
@@ -51,8 +98,6 @@ std::unique_ptr<juce::ImageButton> PackageBrowserComponent::makeTile(const juce:
         selectedPackageInfo = info;
         sendActionMessage(packageClickedMessage);
     };
-    addAndMakeVisible(*tile);
-    return tile;
 }
 
 int PackageBrowserComponent::initAndReturnHeight(const juce::File& folder, TagGenerator* tagGenerator)
@@ -61,24 +106,25 @@ int PackageBrowserComponent::initAndReturnHeight(const juce::File& folder, TagGe
     const auto subfolders =
         folder.findChildFiles(juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::no);
 
+    stopTimer();
+    pendingCovers.clear();
+    nextPendingCover = 0;
     packageButtons.clear();
     tiles.clear();
     allPackagesButton.reset();
 
-    allPackagesButton = makeTile(allPackagesPicture(), {}, {}, {});
+    allPackagesButton = makeTile();
+    showOnTile(*allPackagesButton, allPackagesPicture(), {}, {}, {});
 
-    PresetFolderInfo::Budget budget;
-    budget.pixelsLeft = coverPixelsPerBuild;
-    budget.bytesLeft = coverBytesPerBuild;
-    budget.chunksLeft = coverChunksPerBuild;
-    budget.rowBytesLeft = coverRowBytesPerBuild;
-    // The tiles of covers whose files have not changed since the window last opened are taken
-    // again undecoded: a build then spends its budget on covers it has not shown yet.
-    static PictureDecoder::Cache tilePictures;
-    tilePictures.startRound();
+    PresetFolderInfo::Budget unlimited;
+    unlimited.pixelsLeft = unlimited.bytesLeft = unlimited.chunksLeft = unlimited.rowBytesLeft =
+        std::numeric_limits<juce::int64>::max();
+    auto budget = budgetOf(1, unlimited);
+    auto& cache = tilePictures();
+    cache.startRound();
     for (const auto& subfolder : subfolders)
     {
-        auto picture = PresetFolderInfo::readCover(subfolder, {tileWidth, tileHeight}, &budget, &tilePictures);
+        auto picture = PresetFolderInfo::readCover(subfolder, {tileWidth, tileHeight}, &budget, &cache);
         const bool hasCover = picture.isValid();
         if (!hasCover)
             picture = missingCoverPicture();
@@ -89,12 +135,60 @@ int PackageBrowserComponent::initAndReturnHeight(const juce::File& folder, TagGe
         // Two folders with one tag share a tile: the later one replaces the earlier.
         if (auto* previous = packageButtons[tag])
             tiles.removeObject(previous);
-        auto* tile = tiles.add(makeTile(picture, tag, info, hasCover ? subfolder : juce::File()).release());
+        auto* tile = tiles.add(makeTile().release());
+        showOnTile(*tile, picture, tag, info, hasCover ? subfolder : juce::File());
         packageButtons.set(tag, tile);
+        if (!hasCover && subfolder.getChildFile(PresetFolderInfo::coverFileName).existsAsFile())
+            pendingCovers.push_back({subfolder, tile, tag, info});
     }
     lastBuildCoverBudget = budget;
+
+    // What the covers left out may still cost, in all the slices after this build.
+    PresetFolderInfo::Budget afterBuild = budgetOf(1, unlimited);
+    afterBuild.pixelsLeft *= coverBudgetsAfterBuild;
+    afterBuild.bytesLeft *= coverBudgetsAfterBuild;
+    afterBuild.chunksLeft *= coverBudgetsAfterBuild;
+    afterBuild.rowBytesLeft *= coverBudgetsAfterBuild;
+    coverBudgetAfterBuild = afterBuild;
+    if (!pendingCovers.empty())
+        startTimer(coverSliceIntervalMs);
+
     resized();
     return heightFor(packageButtons.size());
+}
+
+void PackageBrowserComponent::timerCallback()
+{
+    // Each cover may spend a share of a build's budget; the slice ends after a few covers, or once
+    // it has spent a share, so no slice holds the message thread for long.
+    PresetFolderInfo::Budget slice;
+    auto& cache = tilePictures();
+    for (int attempts = 0;
+         attempts < coversPerSlice && nextPendingCover < pendingCovers.size() && !isSpent(coverBudgetAfterBuild) &&
+         slice.rowBytesDecoded < coverRowBytesPerBuild / coverSliceShare &&
+         slice.bytesRead < coverBytesPerBuild / coverSliceShare &&
+         slice.chunksCounted < coverChunksPerBuild / coverSliceShare;
+         ++attempts)
+    {
+        const auto& cover = pendingCovers[nextPendingCover++];
+        if (cover.tile == nullptr) // its tile went to a later folder of the same tag
+            continue;
+        auto budget = budgetOf(coverSliceShare, coverBudgetAfterBuild);
+        const auto before = budget;
+        // A cover that does not fit a share, or is no picture, stays without its picture.
+        const auto picture = PresetFolderInfo::readCover(cover.folder, {tileWidth, tileHeight}, &budget, &cache);
+        spend(coverBudgetAfterBuild, budget, before);
+        spend(slice, budget, before);
+        if (picture.isValid())
+            showOnTile(*cover.tile, picture, cover.tag, cover.info, cover.folder);
+    }
+
+    if (nextPendingCover >= pendingCovers.size() || isSpent(coverBudgetAfterBuild))
+    {
+        stopTimer();
+        pendingCovers.clear();
+        nextPendingCover = 0;
+    }
 }
 
 void PackageBrowserComponent::resized()

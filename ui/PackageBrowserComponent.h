@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <vector>
 
 class TagGenerator;
 
@@ -17,11 +18,13 @@ class TagGenerator;
     `coverPixelsPerBuild` pixels and `coverRowBytesPerBuild` bytes of rows, reading at most
     `coverBytesPerBuild` bytes of their files in all (a cover beyond that shows the no-cover
     picture), so that no number or kind of covers holds up the window's opening or fills the
-    memory. The tiles of covers shown before whose files have not changed are taken again
-    undecoded, so each opening shows the covers that did not fit before. A click reads the
-    clicked cover again at the size of the cover view.
+    memory. The covers the build left out are decoded afterwards, a few at a time from a timer on
+    the message thread, each slice within `coversPerSlice` covers and a small budget and all of
+    them together within `coverBudgetsAfterBuild` budgets of a build, and replace their tiles'
+    pictures as they come. The tiles of covers shown before whose files have not changed are taken
+    again undecoded. A click reads the clicked cover again at the size of the cover view.
 */
-class PackageBrowserComponent : public juce::Component, public juce::ActionBroadcaster
+class PackageBrowserComponent : public juce::Component, public juce::ActionBroadcaster, private juce::Timer
 {
 public:
     static constexpr const char* packageClickedMessage = "packageClicked";
@@ -42,6 +45,16 @@ public:
         what keeps the costliest rows within a fifth of a second, while a 2048 x 2048 cover of
         8-bit red, green, blue and alpha still fits. */
     static constexpr juce::int64 coverRowBytesPerBuild = 34 * 1024 * 1024;
+    /** The covers left out by a build are decoded in slices, a slice every
+        `coverSliceIntervalMs`: each cover within a quarter of a build's budget (a cover that needs
+        more stays without its picture), at most `coversPerSlice` covers in one, and none more
+        once the slice has spent a quarter. */
+    static constexpr int coversPerSlice = 4;
+    static constexpr int coverSliceShare = 4;
+    static constexpr int coverSliceIntervalMs = 15;
+    /** All slices after one build together spend at most this many budgets of a build: covers
+        that cost more than that (floods of chunks, say) are left without their pictures. */
+    static constexpr int coverBudgetsAfterBuild = 8;
 
     PackageBrowserComponent();
     ~PackageBrowserComponent() override;
@@ -63,8 +76,12 @@ public:
     juce::String selectedPackageInfo;
     juce::Image selectedPackageImage;
     std::unique_ptr<juce::ImageButton> allPackagesButton;
-    /** What reading the covers cost in the last build. */
+    /** What reading the covers cost in the last build, and in the slices after it so far. */
     PresetFolderInfo::Budget lastBuildCoverBudget;
+    PresetFolderInfo::Budget coverBudgetAfterBuild;
+
+    /** Whether covers left out by the last build are still to be decoded. */
+    bool isDecodingCovers() const { return isTimerRunning(); }
 
     /** The embedded pictures of the all-packages tile and of a package without cover. */
     static juce::Image allPackagesPicture();
@@ -72,10 +89,26 @@ public:
 
 private:
     juce::OwnedArray<juce::ImageButton> tiles;
-    /** A tile showing `picture`; its click selects the cover of `coverFolder` at the cover view's
-        size (the picture itself when `coverFolder` is none or its cover cannot be read). */
-    std::unique_ptr<juce::ImageButton> makeTile(const juce::Image& picture, const juce::String& tag,
-                                                const juce::String& info, const juce::File& coverFolder);
+    /** A cover the last build left out, and the tile waiting for it. */
+    struct PendingCover
+    {
+        juce::File folder;
+        juce::Component::SafePointer<juce::ImageButton> tile;
+        juce::String tag;
+        juce::String info;
+    };
+    std::vector<PendingCover> pendingCovers;
+    size_t nextPendingCover = 0;
+
+    /** A tile showing the no-cover picture, to be given its picture by `showOnTile`. */
+    std::unique_ptr<juce::ImageButton> makeTile();
+    /** Makes `tile` show `picture`; its click selects the cover of `coverFolder` at the cover
+        view's size (the picture itself when `coverFolder` is none or its cover cannot be read). */
+    void showOnTile(juce::ImageButton& tile, const juce::Image& picture, const juce::String& tag,
+                    const juce::String& info, const juce::File& coverFolder);
+
+    /** Decodes the next slice of the covers the last build left out. */
+    void timerCallback() override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PackageBrowserComponent)
 };

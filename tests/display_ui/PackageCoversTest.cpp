@@ -4,6 +4,7 @@
 // window opens with a picture no larger than its tile in each tile (or the no-cover picture), and
 // the opening decodes a bounded number of pixels and reads a cover only up to its last row.
 
+#include "app/BinaryResources.h"
 #include "app/PluginModel.h"
 #include "app/PresetFolderInfo.h"
 #include "persistence/PackageImport.h"
@@ -185,4 +186,101 @@ TEST_F(PackageCovers, aCoverIsReadOnlyUpToItsLastRow)
     EXPECT_LE(cost.bytesRead, 2 * 65536) << "the first piece of each file";
     EXPECT_LT(cost.bytesDecoded, 1024);
     EXPECT_EQ(cost.pixelsDecoded, 2 * 8 * 8);
+}
+
+TEST_F(PackageCovers, coversLeftOutByTheOpeningShowSoonAfterIt)
+{
+    // 200 packages with an ordinary cover (the product's own no-cover picture, as an encoder of
+    // pictures makes it): the opening decodes only what its budget holds, the rest follow in
+    // slices from the message loop.
+    int size = 0;
+    const char* data = BinaryData::getNamedResource("coverMissing_png", size);
+    ASSERT_NE(data, nullptr);
+    const int folders = 200;
+    import(crafted::packageOfCovers(folders, juce::MemoryBlock(data, (size_t) size)));
+
+    const auto showsCover = [](const juce::ImageButton& tile)
+    {
+        const auto picture = tile.getNormalImage();
+        return picture.isValid() && picture.getWidth() <= PackageBrowserComponent::tileWidth &&
+               picture.getHeight() <= PackageBrowserComponent::tileHeight;
+    };
+    juce::ImageButton* late = nullptr;
+    const auto countShown = [&](const PackageBrowserComponent& packages)
+    {
+        int shown = 0;
+        for (juce::HashMap<juce::String, juce::ImageButton*>::Iterator it(packages.packageButtons); it.next();)
+        {
+            if (showsCover(*it.getValue()))
+                ++shown;
+            else
+                late = it.getValue();
+        }
+        return shown;
+    };
+
+    // Nothing of the message loop has run yet: this is the opening alone.
+    auto editor = std::make_unique<PentaroAudioProcessorEditor>(processor, model);
+    auto& packages = packagesIn(*editor);
+    ASSERT_EQ(packages.packageButtons.size(), folders);
+    const auto& opening = packages.lastBuildCoverBudget;
+    const int shownAtOpening = countShown(packages);
+    auto* notShownAtOpening = late;
+    EXPECT_GT(shownAtOpening, 0);
+    EXPECT_LT(shownAtOpening, folders) << "the opening keeps its budget";
+    EXPECT_EQ(opening.pixelsDecoded, (juce::int64) shownAtOpening * 376 * 190);
+    EXPECT_LE(opening.rowBytesDecoded, PackageBrowserComponent::coverRowBytesPerBuild);
+    EXPECT_LE(opening.bytesRead, PackageBrowserComponent::coverBytesPerBuild);
+    EXPECT_TRUE(packages.isDecodingCovers());
+
+    ASSERT_TRUE(testing_support::pumpMessagesUntil([&] { return !packages.isDecodingCovers(); }, 30000));
+    EXPECT_EQ(countShown(packages), folders);
+    const auto& after = packages.coverBudgetAfterBuild;
+    EXPECT_EQ(after.pixelsDecoded, (juce::int64)(folders - shownAtOpening) * 376 * 190);
+    EXPECT_EQ(opening.pixelsDecoded, (juce::int64) shownAtOpening * 376 * 190) << "the opening's count stays";
+
+    // A tile given its cover late shows it larger when clicked.
+    ASSERT_NE(notShownAtOpening, nullptr);
+    notShownAtOpening->triggerClick();
+    testing_support::pumpPendingMessages();
+    EXPECT_EQ(packages.selectedPackageImage.getWidth(), 368) << "376 x 190 scaled into the cover view";
+}
+
+TEST_F(PackageCovers, floodsOfChunksLeftOutByTheOpeningStopWithinTheirBudget)
+{
+    auto badText = crafted::chunk("tEXt", "Comment\0x", 9);
+    static_cast<juce::uint8*>(badText.getData())[badText.getSize() - 1] ^= 0xff;
+    juce::MemoryOutputStream badTexts;
+    for (int i = 0; i < 6000; ++i)
+        badTexts << badText;
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock chunks;
+    } cases[] = {
+        {"6,000 empty data chunks before the pixels", crafted::repeatedChunk("IDAT", {}, 6000)},
+        {"6,000 text chunks with wrong checksums", badTexts.getMemoryBlock()},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        removePackages();
+        const int folders = 200;
+        import(crafted::packageOfCovers(folders, crafted::uniformRgb(8, 8, 40, 50, 60, c.chunks)));
+
+        auto editor = std::make_unique<PentaroAudioProcessorEditor>(processor, model);
+        auto& packages = packagesIn(*editor);
+        ASSERT_TRUE(testing_support::pumpMessagesUntil([&] { return !packages.isDecodingCovers(); }, 30000))
+            << "the slices stop";
+        const auto& after = packages.coverBudgetAfterBuild;
+        EXPECT_LE(after.chunksCounted,
+                  PackageBrowserComponent::coverBudgetsAfterBuild * PackageBrowserComponent::coverChunksPerBuild);
+        EXPECT_LE(after.bytesRead,
+                  PackageBrowserComponent::coverBudgetsAfterBuild * PackageBrowserComponent::coverBytesPerBuild);
+        EXPECT_GT(after.pixelsDecoded, 0) << "the slices show some of them";
+        int shown = 0;
+        for (juce::HashMap<juce::String, juce::ImageButton*>::Iterator it(packages.packageButtons); it.next();)
+            shown += showsNoCover(*it.getValue()) ? 0 : 1;
+        EXPECT_LT(shown, folders) << "a flood costs more than the slices may spend";
+    }
 }
