@@ -161,15 +161,15 @@ RegularFile::Outcome RegularFile::load(const juce::File& file, size_t maxBytes, 
         return Outcome::tooLarge;
     const bool pastItsSize = longer == Longer::refusedPastItsSize;
     if (pastItsSize)
-        maxBytes = (size_t) status.st_size;
+        maxBytes = (size_t) opened.size;
 
     // The size may change while the file is read, and files of /proc claim none at all: the
     // limit holds for what is actually read.
     juce::MemoryBlock content;
     // Room for what the file claims and a byte more to see it end: a large file is not moved
     // while it grows.
-    if ((juce::uint64) status.st_size < (juce::uint64) maxBytes)
-        content.setSize((size_t) status.st_size + 1);
+    if ((juce::uint64) opened.size < (juce::uint64) maxBytes)
+        content.setSize((size_t) opened.size + 1);
     {
         juce::MemoryOutputStream out(content, false);
         char buffer[65536];
