@@ -1,5 +1,7 @@
 #include "app/PresetFolderInfo.h"
 
+#include "core/StringTools.h"
+
 #include "persistence/RegularFile.h"
 
 juce::Image PresetFolderInfo::readCover(const juce::File& folder, juce::Point<int> maxSize, Budget* budget,
@@ -19,7 +21,7 @@ juce::String PresetFolderInfo::readInfo(const juce::File& folder)
     if (!RegularFile::read(folder.getChildFile(infoFileName), (size_t) maxInfoBytes, data,
                            RegularFile::Longer::cutShort))
         return {};
-    return juce::String::createStringFromData(data.getData(), (int) data.getSize());
+    return StringTools::textFromBytes(data.getData(), data.getSize());
 }
 
 juce::Image PresetFolderInfo::readCoverWithParentFallback(const juce::File& folder)

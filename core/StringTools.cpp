@@ -27,3 +27,12 @@ int StringTools::readLeadingInteger(const juce::String& text)
         magnitude = juce::jmin(limit, magnitude * 10 + (p.getAndAdvance() - '0'));
     return (int) (negative ? -magnitude : juce::jmin(magnitude, limit - 1));
 }
+
+juce::String StringTools::textFromBytes(const void* data, size_t size)
+{
+    if (data == nullptr || size == 0 || size > (size_t) std::numeric_limits<int>::max())
+        return {};
+    if (size == 3 && juce::CharPointer_UTF8::isByteOrderMark(data))
+        return {};
+    return juce::String::createStringFromData(data, (int) size);
+}

@@ -18,4 +18,11 @@ public:
         saturate at its limits instead of overflowing. Any thread; no allocation.
     */
     static int readLeadingInteger(const juce::String& text);
+
+    /** The text of `size` bytes of a file or a payload, decoded as
+        juce::String::createStringFromData does (UTF-16 or UTF-8 by their byte-order marks, UTF-8
+        when valid, else 8-bit). The framework reads one byte past bytes that hold nothing but a
+        UTF-8 byte-order mark; those give an empty text here. Any thread.
+    */
+    static juce::String textFromBytes(const void* data, size_t size);
 };

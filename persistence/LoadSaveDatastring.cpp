@@ -1,5 +1,7 @@
 #include "persistence/LoadSave.h"
 
+#include "core/StringTools.h"
+
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <zlib.h>
@@ -180,6 +182,5 @@ juce::String LoadSave::convertDatastringToString(const juce::String& datastring)
         return {};
 
     // UTF-8, or UTF-16 when the payload starts with its byte-order mark.
-    return LoadSave::textFromOutside(
-        juce::String::createStringFromData(payload.getData(), (int) payload.getDataSize()));
+    return LoadSave::textFromOutside(StringTools::textFromBytes(payload.getData(), payload.getDataSize()));
 }

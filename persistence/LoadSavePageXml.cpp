@@ -435,7 +435,7 @@ bool LoadSave::setPageModelFromFile(PageModel* page, const juce::File& file, boo
     }
 
     juce::String reason;
-    const auto xml = parseXmlDocument(juce::String::createStringFromData(data.getData(), (int) data.getSize()), reason);
+    const auto xml = parseXmlDocument(StringTools::textFromBytes(data.getData(), data.getSize()), reason);
     if (xml == nullptr)
     {
         setLastError(reason);

@@ -4,6 +4,7 @@
 
 #include "core/BuildFlavour.h"
 #include "core/InputTransformer.h"
+#include "core/StringTools.h"
 #include "core/Tools.h"
 #include "persistence/LoadSaveHost.h"
 #include "persistence/RegularFile.h"
@@ -33,7 +34,7 @@ void LoadSave::loadSettings()
     if (!RegularFile::read(settingsFile(), maxXmlDocumentBytes, data))
         return;
     juce::String reason;
-    const auto xml = parseXmlDocument(juce::String::createStringFromData(data.getData(), (int) data.getSize()), reason);
+    const auto xml = parseXmlDocument(StringTools::textFromBytes(data.getData(), data.getSize()), reason);
     if (xml == nullptr)
         return;
 

@@ -1,5 +1,7 @@
 #include "persistence/RegularFile.h"
 
+#include "core/StringTools.h"
+
 #include <cerrno>
 #include <set>
 #include <utility>
@@ -207,7 +209,7 @@ RegularFile::Outcome RegularFile::loadText(const juce::File& file, size_t maxByt
     juce::MemoryBlock data;
     const auto outcome = load(file, maxBytes, data);
     if (outcome == Outcome::read && !data.isEmpty())
-        text = juce::String::createStringFromData(data.getData(), (int) data.getSize());
+        text = StringTools::textFromBytes(data.getData(), data.getSize());
     return outcome;
 }
 

@@ -1,5 +1,7 @@
 #include "persistence/TagBrowserDataModel.h"
 
+#include "core/StringTools.h"
+
 #include "core/ProgressTask.h"
 #include "persistence/AtomicTextFile.h"
 #include "persistence/LoadSave.h"
@@ -90,8 +92,7 @@ bool TagBrowserDataModel::initFilesFromDatabase()
     juce::MemoryBlock data;
     juce::String error;
     const auto xml = RegularFile::read(file, LoadSave::maxXmlDocumentBytes, data)
-                         ? LoadSave::parseXmlDocument(
-                               juce::String::createStringFromData(data.getData(), (int) data.getSize()), error)
+                         ? LoadSave::parseXmlDocument(StringTools::textFromBytes(data.getData(), data.getSize()), error)
                          : nullptr;
     if (xml == nullptr || !xml->getTagName().equalsIgnoreCase("files"))
     {

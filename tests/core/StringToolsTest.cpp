@@ -60,3 +60,31 @@ TEST(StringTools, readsTheLeadingIntegerAndSaturatesAtTheIntRange)
     for (const auto& c : cases)
         EXPECT_EQ(StringTools::readLeadingInteger(c.text), c.value) << "\"" << c.text << "\"";
 }
+
+TEST(StringTools, decodesTheBytesOfAFileAsTheFrameworkDoesAndNothingPastThem)
+{
+    // Each case is copied into a block of exactly its size, so that the sanitizers see a read
+    // past the bytes (the framework reads one past a lone UTF-8 byte-order mark).
+    const struct
+    {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        juce::String text;
+    } cases[] = {
+        {"nothing", {}, ""},
+        {"a lone UTF-8 byte-order mark", {0xef, 0xbb, 0xbf}, ""},
+        {"a byte-order mark and one letter", {0xef, 0xbb, 0xbf, 'a'}, "a"},
+        {"plain UTF-8", {'a', 'b', 0xc3, 0xa9}, juce::String::fromUTF8("ab\xc3\xa9")},
+        {"invalid UTF-8 reads as 8-bit",
+         {'a', 0xe9},
+         juce::String::charToString(0x61) + juce::String::charToString(0xe9)},
+        {"a lone UTF-16 byte-order mark", {0xff, 0xfe}, ""},
+        {"UTF-16 little-endian", {0xff, 0xfe, 'h', 0, 'i', 0}, "hi"},
+        {"one byte", {'x'}, "x"},
+    };
+    for (const auto& c : cases)
+    {
+        const juce::MemoryBlock block(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(StringTools::textFromBytes(block.getData(), block.getSize()), c.text) << c.name;
+    }
+}

@@ -7,6 +7,7 @@
 
 #include "FuzzDialogs.h"
 #include "app/PluginModel.h"
+#include "core/StringTools.h"
 #include "generator/ChordProgressionModel.h"
 #include "generator/GeneratorModel.h"
 #include "generator/MidiDataModel.h"
@@ -71,8 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Copied first: the framework reads UTF-16 in place and expects it aligned, as the buffers of
     // files and streams are.
     const juce::MemoryBlock body(data + 1, size - 1);
-    const auto text =
-        LoadSave::textFromOutside(juce::String::createStringFromData(body.getData(), (int) body.getSize()));
+    const auto text = LoadSave::textFromOutside(StringTools::textFromBytes(body.getData(), body.getSize()));
 
     if (mode < 85)
     {

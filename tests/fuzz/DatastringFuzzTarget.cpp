@@ -5,6 +5,7 @@
 // Whatever opens must be within the size limit and must pack and open again to the same text;
 // it then goes to the XML reader, as an imported page does.
 
+#include "core/StringTools.h"
 #include "persistence/LoadSave.h"
 
 #include <cstdint>
@@ -18,7 +19,7 @@ namespace
         // Copied first: the framework reads UTF-16 in place and expects it aligned, as the
         // buffers of files and streams are.
         const juce::MemoryBlock bytes(data, size);
-        return juce::String::createStringFromData(bytes.getData(), (int) bytes.getSize());
+        return StringTools::textFromBytes(bytes.getData(), bytes.getSize());
     }
 
     juce::String wrap(const juce::String& body)

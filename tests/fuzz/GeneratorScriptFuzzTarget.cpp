@@ -5,6 +5,7 @@
 #include "FuzzDialogs.h"
 #include "FuzzScratchHome.h"
 #include "app/PluginModel.h"
+#include "core/StringTools.h"
 #include "generator/GeneratorModel.h"
 #include "generator/PatchModel.h"
 #include "persistence/LoadSave.h"
@@ -47,8 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Copied first: the framework reads UTF-16 in place and expects it aligned.
     const juce::MemoryBlock bytes(data, size);
-    const auto script =
-        LoadSave::textFromOutside(juce::String::createStringFromData(bytes.getData(), (int) bytes.getSize()));
+    const auto script = LoadSave::textFromOutside(StringTools::textFromBytes(bytes.getData(), bytes.getSize()));
 
     auto& g = generator();
     g.loadPatchesFromScript(script);

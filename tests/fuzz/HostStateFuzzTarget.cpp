@@ -8,6 +8,7 @@
 #include "FuzzScratchHome.h"
 #include "app/PluginModel.h"
 #include "core/PageModel.h"
+#include "core/StringTools.h"
 #include "persistence/LoadSave.h"
 
 #include <cstdint>
@@ -51,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // of files and streams are.
     const juce::MemoryBlock document(data, size);
     juce::String reason;
-    const auto xml = LoadSave::parseXmlDocument(
-        juce::String::createStringFromData(document.getData(), (int) document.getSize()), reason);
+    const auto xml =
+        LoadSave::parseXmlDocument(StringTools::textFromBytes(document.getData(), document.getSize()), reason);
     if (xml == nullptr)
         return 0;
 

@@ -3,6 +3,7 @@
 // inside the presets folder and is not the tag database, whatever the headers say; its payload
 // goes to the XML reader, as a single imported container does.
 
+#include "core/StringTools.h"
 #include "persistence/LoadSave.h"
 #include "persistence/PathGuard.h"
 #include "persistence/TagBrowserDataModel.h"
@@ -12,7 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const auto text = juce::String::createStringFromData(data, (int) size);
+    const auto text = StringTools::textFromBytes(data, size);
     for (const auto& record : LoadSave::findDatastringsInText(text))
     {
         if (!juce::File::isAbsolutePath(record.filename) ||

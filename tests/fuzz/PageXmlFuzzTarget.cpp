@@ -11,6 +11,7 @@
 #include "app/PluginModel.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
+#include "core/StringTools.h"
 #include "persistence/LoadSave.h"
 #include "persistence/XmlDocumentCheck.h"
 
@@ -81,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // of files and streams are.
     const juce::MemoryBlock document(data + 1, size - 1);
     juce::String reason;
-    const auto xml = LoadSave::parseXmlDocument(
-        juce::String::createStringFromData(document.getData(), (int) document.getSize()), reason);
+    const auto xml =
+        LoadSave::parseXmlDocument(StringTools::textFromBytes(document.getData(), document.getSize()), reason);
     if (xml == nullptr)
         return 0;
     // One level more than the check counts: an element without children of the deepest level.
