@@ -117,10 +117,21 @@ void PatternTransformer::stretchPatternByFactor(int f)
 {
     if (pattern == nullptr || f < 2)
         return;
-    // Each "|" becomes "|" followed by f - 1 empty steps; the last step gets its empties too.
-    const auto filler = "|" + juce::String::repeatedString("-|", f - 1);
-    auto text = pattern->getPatternString().replace("|", filler) + filler;
-    pattern->setFromPatternString(text.dropLastCharacters(1));
+    // Every step is followed by f - 1 empty steps. A pattern holds at most maxLength steps, so
+    // no more are written: a long pattern stretched far would otherwise build a text of
+    // hundreds of thousands of characters first.
+    juce::StringArray steps;
+    steps.addTokens(pattern->getPatternString(), "|", "");
+    if (steps.isEmpty())
+        steps.add({});
+    juce::StringArray stretched;
+    for (int i = 0; i < steps.size() && stretched.size() < PatternModel::maxLength; ++i)
+    {
+        stretched.add(steps[i]);
+        for (int k = 1; k < f && stretched.size() < PatternModel::maxLength; ++k)
+            stretched.add("-");
+    }
+    pattern->setFromPatternString(stretched.joinIntoString("|"));
 }
 
 void PatternTransformer::shrinkPatternByFactor(int f)
