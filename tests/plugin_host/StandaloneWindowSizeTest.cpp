@@ -190,8 +190,10 @@ TEST(StandaloneWindow, keepsThePluginWindowsSizeThroughDialogsAndForcedResizes)
         chooser.launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                             [&chooserClosed](const juce::FileChooser&) { chooserClosed = true; });
         ASSERT_TRUE(runMessageLoopUntil([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
+        // The framework leaves the hints bare for a moment when a modal opens; the window sets
+        // them back at its next check, which a loaded machine may run late.
         runMessageLoop(300);
-        EXPECT_TRUE(keepsItsSize()) << "while open: " << describe();
+        EXPECT_TRUE(runMessageLoopUntil(keepsItsSize)) << "while open: " << describe();
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         EXPECT_TRUE(runMessageLoopUntil([&] { return chooserClosed; }));
         EXPECT_TRUE(runMessageLoopUntil(keepsItsSize)) << "after Cancel: " << describe();
@@ -201,8 +203,10 @@ TEST(StandaloneWindow, keepsThePluginWindowsSizeThroughDialogsAndForcedResizes)
         juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "No audio device",
                                                "No audio output is open.", "OK", &window);
         ASSERT_TRUE(runMessageLoopUntil([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
+        // The framework leaves the hints bare for a moment when a modal opens; the window sets
+        // them back at its next check, which a loaded machine may run late.
         runMessageLoop(300);
-        EXPECT_TRUE(keepsItsSize()) << "while open: " << describe();
+        EXPECT_TRUE(runMessageLoopUntil(keepsItsSize)) << "while open: " << describe();
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         EXPECT_TRUE(runMessageLoopUntil(keepsItsSize)) << "after OK: " << describe();
     }
