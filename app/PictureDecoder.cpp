@@ -30,12 +30,17 @@ namespace
     };
 
     // The sums of a scaled pixel hold up to 255 for each pixel of the picture.
-    static_assert(PictureDecoder::maxPixels <= std::numeric_limits<juce::uint32>::max() / 255);
+    static_assert(PictureDecoder::maxShownPixels <= std::numeric_limits<juce::uint32>::max() / 255);
+    // Rows come from the decoder as blue, green, red and alpha: the order of the framework's pixels
+    // in memory, so that a row at the picture's own size is the image's line as it stands.
+    static_assert(juce::PixelARGB::indexB == 0 && juce::PixelARGB::indexG == 1 && juce::PixelARGB::indexR == 2 &&
+                  juce::PixelARGB::indexA == 3);
 
-    /** One cover being decoded: its limits, the picture's shape, and the sums of the source pixels
-        that fall into each pixel of the scaled picture. The memory comes from calloc and the
-        destructor frees it: the callbacks that fill it may leave libpng by a jump, which must not
-        pass a destructor. */
+    /** One picture being decoded: its limits, the picture's shape, and either the picture itself
+        (kept at its own size: each row is written into its line) or the sums of the source pixels
+        that fall into each pixel of the scaled picture. The memory of the sums comes from calloc
+        and the destructor frees it: the callbacks that fill it may leave libpng by a jump, which
+        must not pass a destructor. */
     struct CoverDecode
     {
         PictureDecoder::Budget* budget = nullptr;
@@ -50,7 +55,12 @@ namespace
         bool opaque = false;
         png_uint_32 scaledWidth = 0;
         png_uint_32 scaledHeight = 0;
-        /** Premultiplied red, green, blue and alpha, summed for each scaled pixel. */
+        /** At its own size: the picture, and its pixels' memory, written row by row. */
+        bool ownSize = false;
+        juce::Image picture;
+        juce::uint8* lines = nullptr;
+        size_t lineStride = 0;
+        /** Scaled: premultiplied blue, green, red and alpha, summed for each scaled pixel. */
         juce::uint32* sums = nullptr;
         /** The scaled column of each column of the picture. */
         juce::uint32* scaledColumnOf = nullptr;
@@ -96,7 +106,7 @@ namespace
         const auto pixels = (juce::int64) cover.width * (juce::int64) cover.height;
         if (cover.width == 0 || cover.height == 0 || cover.width > side || cover.height > side ||
             pixels > cover.pixelLimit)
-            png_error(png, "the picture is larger than a cover may be");
+            png_error(png, "the picture is larger than it may be");
         // The decoder's work: the rows as stored (each with its filter byte) inflated and
         // unfiltered, then written again as 8-bit red, green, blue and alpha.
         const auto bitsPerPixel = (juce::int64) png_get_channels(png, info) * bitDepth;
@@ -116,6 +126,7 @@ namespace
         png_set_expand(png); // palette to RGB, grey below 8 bits to 8 bits, tRNS to alpha
         png_set_strip_16(png);
         png_set_gray_to_rgb(png);
+        png_set_bgr(png);
         png_set_filler(png, 0xff, PNG_FILLER_AFTER);
         // Interlaced pictures come pass by pass; the row callback puts each pass's pixels in place.
         cover.interlaced = interlaceType != PNG_INTERLACE_NONE;
@@ -127,21 +138,44 @@ namespace
             juce::jmin(1.0, cover.maxWidth / (double) cover.width, cover.maxHeight / (double) cover.height);
         cover.scaledWidth = (png_uint_32) juce::jlimit(1, cover.maxWidth, juce::roundToInt(cover.width * scale));
         cover.scaledHeight = (png_uint_32) juce::jlimit(1, cover.maxHeight, juce::roundToInt(cover.height * scale));
-        cover.sums = static_cast<juce::uint32*>(
-            std::calloc((size_t) cover.scaledWidth * cover.scaledHeight * 4, sizeof(juce::uint32)));
-        cover.scaledColumnOf = static_cast<juce::uint32*>(std::calloc(cover.width, sizeof(juce::uint32)));
-        cover.columnsIn = static_cast<juce::uint32*>(std::calloc(cover.scaledWidth, sizeof(juce::uint32)));
-        cover.rowsIn = static_cast<juce::uint32*>(std::calloc(cover.scaledHeight, sizeof(juce::uint32)));
-        if (cover.sums == nullptr || cover.scaledColumnOf == nullptr || cover.columnsIn == nullptr ||
-            cover.rowsIn == nullptr)
-            png_error(png, "no memory for the picture");
-        for (png_uint_32 x = 0; x < cover.width; ++x)
+        cover.ownSize = cover.scaledWidth == cover.width && cover.scaledHeight == cover.height;
+        if (cover.ownSize)
         {
-            cover.scaledColumnOf[x] = (juce::uint32)((juce::uint64) x * cover.scaledWidth / cover.width);
-            ++cover.columnsIn[cover.scaledColumnOf[x]];
+            // No local with a destructor may be alive when png_error jumps out of here.
+            bool haveMemory = false;
+            try
+            {
+                cover.picture = juce::Image(juce::Image::ARGB, (int) cover.width, (int) cover.height, false,
+                                            juce::SoftwareImageType());
+                const juce::Image::BitmapData pixels(cover.picture, juce::Image::BitmapData::writeOnly);
+                cover.lines = pixels.data;
+                cover.lineStride = (size_t) pixels.lineStride;
+                haveMemory = cover.lines != nullptr && pixels.pixelStride == 4;
+            }
+            catch (const std::bad_alloc&)
+            {
+            }
+            if (!haveMemory)
+                png_error(png, "no memory for the picture");
         }
-        for (png_uint_32 y = 0; y < cover.height; ++y)
-            ++cover.rowsIn[(juce::uint64) y * cover.scaledHeight / cover.height];
+        else
+        {
+            cover.sums = static_cast<juce::uint32*>(
+                std::calloc((size_t) cover.scaledWidth * cover.scaledHeight * 4, sizeof(juce::uint32)));
+            cover.scaledColumnOf = static_cast<juce::uint32*>(std::calloc(cover.width, sizeof(juce::uint32)));
+            cover.columnsIn = static_cast<juce::uint32*>(std::calloc(cover.scaledWidth, sizeof(juce::uint32)));
+            cover.rowsIn = static_cast<juce::uint32*>(std::calloc(cover.scaledHeight, sizeof(juce::uint32)));
+            if (cover.sums == nullptr || cover.scaledColumnOf == nullptr || cover.columnsIn == nullptr ||
+                cover.rowsIn == nullptr)
+                png_error(png, "no memory for the picture");
+            for (png_uint_32 x = 0; x < cover.width; ++x)
+            {
+                cover.scaledColumnOf[x] = (juce::uint32)((juce::uint64) x * cover.scaledWidth / cover.width);
+                ++cover.columnsIn[cover.scaledColumnOf[x]];
+            }
+            for (png_uint_32 y = 0; y < cover.height; ++y)
+                ++cover.rowsIn[(juce::uint64) y * cover.scaledHeight / cover.height];
+        }
 
         if (!cover.interlaced)
             cover.rowsExpected = cover.height;
@@ -177,28 +211,51 @@ namespace
         if (y >= cover.height || cover.rowsDone >= cover.rowsExpected)
             png_error(png, "a row outside the picture");
 
-        auto* sumsOfRow = cover.sums + (size_t) 4 * cover.scaledWidth *
-                                           (png_uint_32) ((juce::uint64) y * cover.scaledHeight / cover.height);
         const png_byte* pixel = row;
-        if (cover.opaque)
-            for (png_uint_32 i = 0, x = firstColumn; i < columns; ++i, x += columnStep, pixel += 4)
-            {
-                auto* sum = sumsOfRow + 4 * (size_t) cover.scaledColumnOf[x];
-                sum[0] += pixel[0];
-                sum[1] += pixel[1];
-                sum[2] += pixel[2];
-                sum[3] += 255;
-            }
+        if (cover.ownSize)
+        {
+            // The row goes straight into its line: as it stands when opaque, premultiplied otherwise.
+            auto* line = cover.lines + (size_t) y * cover.lineStride;
+            if (cover.opaque && !cover.interlaced)
+                std::memcpy(line, row, (size_t) columns * 4);
+            else if (cover.opaque)
+                for (png_uint_32 i = 0, x = firstColumn; i < columns; ++i, x += columnStep, pixel += 4)
+                    std::memcpy(line + 4 * (size_t) x, pixel, 4);
+            else
+                for (png_uint_32 i = 0, x = firstColumn; i < columns; ++i, x += columnStep, pixel += 4)
+                {
+                    const juce::uint32 alpha = pixel[3];
+                    auto* out = line + 4 * (size_t) x;
+                    out[0] = (juce::uint8) premultiplied(pixel[0], alpha);
+                    out[1] = (juce::uint8) premultiplied(pixel[1], alpha);
+                    out[2] = (juce::uint8) premultiplied(pixel[2], alpha);
+                    out[3] = (juce::uint8) alpha;
+                }
+        }
         else
-            for (png_uint_32 i = 0, x = firstColumn; i < columns; ++i, x += columnStep, pixel += 4)
-            {
-                const juce::uint32 alpha = pixel[3];
-                auto* sum = sumsOfRow + 4 * (size_t) cover.scaledColumnOf[x];
-                sum[0] += premultiplied(pixel[0], alpha);
-                sum[1] += premultiplied(pixel[1], alpha);
-                sum[2] += premultiplied(pixel[2], alpha);
-                sum[3] += alpha;
-            }
+        {
+            auto* sumsOfRow = cover.sums + (size_t) 4 * cover.scaledWidth *
+                                               (png_uint_32) ((juce::uint64) y * cover.scaledHeight / cover.height);
+            if (cover.opaque)
+                for (png_uint_32 i = 0, x = firstColumn; i < columns; ++i, x += columnStep, pixel += 4)
+                {
+                    auto* sum = sumsOfRow + 4 * (size_t) cover.scaledColumnOf[x];
+                    sum[0] += pixel[0];
+                    sum[1] += pixel[1];
+                    sum[2] += pixel[2];
+                    sum[3] += 255;
+                }
+            else
+                for (png_uint_32 i = 0, x = firstColumn; i < columns; ++i, x += columnStep, pixel += 4)
+                {
+                    const juce::uint32 alpha = pixel[3];
+                    auto* sum = sumsOfRow + 4 * (size_t) cover.scaledColumnOf[x];
+                    sum[0] += premultiplied(pixel[0], alpha);
+                    sum[1] += premultiplied(pixel[1], alpha);
+                    sum[2] += premultiplied(pixel[2], alpha);
+                    sum[3] += alpha;
+                }
+        }
 
         if (++cover.rowsDone == cover.rowsExpected)
         {
@@ -218,10 +275,12 @@ namespace
         return DecoderEnd::wantsMoreBytes;
     }
 
-    /** The scaled picture: each pixel the average of the pixels that fall into it. Invalid when
-        its memory cannot be had. */
-    juce::Image scaledPicture(const CoverDecode& cover)
+    /** The picture: at its own size as decoded; scaled, each pixel the average of the pixels that
+        fall into it. Invalid when its memory cannot be had. */
+    juce::Image finishedPicture(const CoverDecode& cover)
     {
+        if (cover.ownSize)
+            return cover.picture;
         juce::Image picture;
         try
         {
@@ -236,14 +295,16 @@ namespace
         if (pixels.data == nullptr)
             return {};
         for (png_uint_32 y = 0; y < cover.scaledHeight; ++y)
+        {
+            auto* out = pixels.getLinePointer((int) y);
+            const auto* sum = cover.sums + 4 * (size_t) y * cover.scaledWidth;
             for (png_uint_32 x = 0; x < cover.scaledWidth; ++x)
             {
                 const auto count = cover.columnsIn[x] * cover.rowsIn[y];
-                const auto* sum = cover.sums + 4 * ((size_t) y * cover.scaledWidth + x);
-                const auto average = [count](juce::uint32 total) { return (juce::uint8)((total + count / 2) / count); };
-                reinterpret_cast<juce::PixelARGB*>(pixels.getPixelPointer((int) x, (int) y))
-                    ->setARGB(average(sum[3]), average(sum[0]), average(sum[1]), average(sum[2]));
+                for (int channel = 0; channel < 4; ++channel)
+                    *out++ = (juce::uint8)((*sum++ + count / 2) / count);
             }
+        }
         return picture;
     }
 
@@ -251,50 +312,62 @@ namespace
     /** Length and type before a chunk's data; its CRC after it. */
     constexpr size_t chunkHeadBytes = 8;
     constexpr size_t chunkCrcBytes = 4;
-    /** Bytes handed to the decoder at a time: the chunks are counted piece by piece ahead of it,
-        so a picture refused for its chunks has cost the decoder no more than this beyond them. */
-    constexpr size_t decoderPieceBytes = 4096;
+    /** The longest chunk PNG allows. */
+    constexpr juce::uint32 maxChunkLength = 0x7fffffff;
+    /** The longest palette (256 entries of red, green and blue) and transparency chunks. */
+    constexpr juce::uint32 maxPaletteBytes = 3 * 256;
+    constexpr juce::uint32 maxTransparencyBytes = 256;
     /** Bytes read from a file at a time. */
     constexpr size_t filePieceBytes = 65536;
 
-    /** The chunks of PNG data after its signature up to its end chunk, counted as the bytes come
-        in pieces (a chunk counts once its length and type are there): the walk costs nothing like
-        what the decoder spends on each chunk. */
-    struct ChunkCounter
+    /** What becomes of a chunk: handed to the decoder, passed over, or the end of a picture that
+        cannot be one. */
+    enum class ChunkUse
+    {
+        decode,
+        passOver,
+        refuse
+    };
+
+    /** The chunks that make the picture go to the decoder: its header, palette, transparency,
+        pixels and end. Nothing else changes its colours as it is decoded (no gamma, colour profile
+        or background is applied), so every other ancillary chunk (texts, compressed or not,
+        colour profiles, suggested palettes, private chunks) is passed over unread, whatever its
+        size. A critical chunk the decoder does not know, a type that is no four letters and a
+        length PNG does not allow end the picture, as they would end the decoder's reading. */
+    ChunkUse useOfChunk(const juce::uint8* head)
+    {
+        const auto length = bigEndian(head);
+        const auto* type = head + 4;
+        for (int i = 0; i < 4; ++i)
+            if (!juce::CharacterFunctions::isLetter((char) type[i]) || type[i] >= 0x80)
+                return ChunkUse::refuse;
+        if (length > maxChunkLength)
+            return ChunkUse::refuse;
+        const auto is = [type](const char* name) { return std::memcmp(type, name, 4) == 0; };
+        if (is("IHDR") || is("IDAT") || is("IEND"))
+            return ChunkUse::decode;
+        if (is("PLTE"))
+            return length <= maxPaletteBytes ? ChunkUse::decode : ChunkUse::refuse;
+        // A transparency chunk longer than any picture's is one the decoder ignores.
+        if (is("tRNS"))
+            return length <= maxTransparencyBytes ? ChunkUse::decode : ChunkUse::passOver;
+        const bool critical = (type[0] & 0x20) == 0;
+        return critical ? ChunkUse::refuse : ChunkUse::passOver;
+    }
+
+    /** The walk over the chunks of PNG data after its signature, as the bytes come in pieces: the
+        chunk whose bytes come next, and whether they go to the decoder. A chunk counts once its
+        length and type are there. */
+    struct ChunkWalk
     {
         juce::int64 count = 0;
         juce::uint8 head[chunkHeadBytes] = {};
         size_t headBytes = 0;
-        /** Bytes still to pass over before the next chunk's head: the signature first, then the
-            data and CRC of the chunk last counted. */
-        juce::uint64 bytesToPass = signatureBytes;
-        bool ended = false;
-
-        void add(const juce::uint8* bytes, size_t size)
-        {
-            while (size > 0 && !ended)
-            {
-                if (bytesToPass > 0)
-                {
-                    const auto passed = (size_t) juce::jmin(bytesToPass, (juce::uint64) size);
-                    bytesToPass -= passed;
-                    bytes += passed;
-                    size -= passed;
-                    continue;
-                }
-                const auto taken = juce::jmin(chunkHeadBytes - headBytes, size);
-                std::memcpy(head + headBytes, bytes, taken);
-                headBytes += taken;
-                bytes += taken;
-                size -= taken;
-                if (headBytes < chunkHeadBytes)
-                    continue;
-                headBytes = 0;
-                ++count;
-                ended = std::memcmp(head + 4, "IEND", 4) == 0;
-                bytesToPass = (juce::uint64) bigEndian(head) + chunkCrcBytes;
-            }
-        }
+        /** Bytes of the signature, or of the data and CRC of the chunk last counted, still to come. */
+        juce::uint64 bytesLeft = signatureBytes;
+        bool decoded = true;
+        bool atEnd = false;
     };
 
     /** Frees the decoder's state on every way out. */
@@ -311,14 +384,14 @@ namespace
     class PieceDecoder
     {
     public:
-        PieceDecoder(juce::Point<int> maxSize, PictureDecoder::Budget* budgetToUse)
+        PieceDecoder(juce::Point<int> maxSize, PictureDecoder::Budget* budgetToUse, juce::int64 maxPixels)
             : budget(budgetToUse),
               chunkLimit(budget != nullptr ? juce::jmin(PictureDecoder::maxChunks, budget->chunksLeft)
                                            : PictureDecoder::maxChunks)
         {
             cover.budget = budget;
-            cover.pixelLimit = budget != nullptr ? juce::jmin(PictureDecoder::maxPixels, budget->pixelsLeft)
-                                                 : PictureDecoder::maxPixels;
+            maxPixels = juce::jlimit((juce::int64) 0, PictureDecoder::maxShownPixels, maxPixels);
+            cover.pixelLimit = budget != nullptr ? juce::jmin(maxPixels, budget->pixelsLeft) : maxPixels;
             cover.maxWidth = juce::jmax(1, maxSize.x);
             cover.maxHeight = juce::jmax(1, maxSize.y);
             if (state.png == nullptr || state.info == nullptr)
@@ -335,38 +408,51 @@ namespace
             png_set_keep_unknown_chunks(state.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
         }
 
-        /** Hands the next bytes over; false once no more are wanted. */
+        /** Hands the next bytes over; false once no more are wanted. The chunks are walked
+            just ahead of the decoder, which gets only those that make the picture: its work
+            grows with the bytes of those alone, and a flood of chunks is refused before the
+            decoder goes through it. */
         bool add(const juce::uint8* bytes, size_t size)
         {
             if (end != DecoderEnd::wantsMoreBytes)
                 return false;
             if (received == 0 && (size < signatureBytes || png_sig_cmp(bytes, 0, signatureBytes) != 0))
-            {
-                end = DecoderEnd::failed;
-                return false;
-            }
+                return refuse();
             received += size;
             if (received > (juce::uint64) PictureDecoder::maxFileBytes)
+                return refuse();
+            while (size > 0)
             {
-                end = DecoderEnd::failed;
-                return false;
-            }
-            for (size_t at = 0; at < size; at += decoderPieceBytes)
-            {
-                const auto piece = juce::jmin(decoderPieceBytes, size - at);
-                // The decoder's work grows with the chunks it walks as much as with the bytes: a
-                // flood of empty chunks is refused before the decoder goes through it.
-                chunks.add(bytes + at, piece);
-                if (chunks.count > chunkLimit)
+                if (walk.bytesLeft > 0)
                 {
-                    end = DecoderEnd::failed;
-                    return false;
+                    const auto taken = (size_t) juce::jmin(walk.bytesLeft, (juce::uint64) size);
+                    if (walk.decoded && !feed(bytes, taken))
+                        return false;
+                    walk.bytesLeft -= taken;
+                    bytes += taken;
+                    size -= taken;
+                    continue;
                 }
-                fed += piece;
-                end = feedDecoder(state.png, state.info, bytes + at, piece);
-                if (end == DecoderEnd::hasLastRow)
-                    fed -= cover.bytesNotReached;
-                if (end != DecoderEnd::wantsMoreBytes)
+                // Nothing after the end chunk belongs to the picture, and the rows were not all there.
+                if (walk.atEnd)
+                    return refuse();
+                const auto taken = juce::jmin(chunkHeadBytes - walk.headBytes, size);
+                std::memcpy(walk.head + walk.headBytes, bytes, taken);
+                walk.headBytes += taken;
+                bytes += taken;
+                size -= taken;
+                if (walk.headBytes < chunkHeadBytes)
+                    continue;
+                walk.headBytes = 0;
+                if (++walk.count > chunkLimit)
+                    return refuse();
+                const auto use = useOfChunk(walk.head);
+                if (use == ChunkUse::refuse)
+                    return refuse();
+                walk.decoded = use == ChunkUse::decode;
+                walk.atEnd = std::memcmp(walk.head + 4, "IEND", 4) == 0;
+                walk.bytesLeft = (juce::uint64) bigEndian(walk.head) + chunkCrcBytes;
+                if (walk.decoded && !feed(walk.head, chunkHeadBytes))
                     return false;
             }
             return true;
@@ -378,12 +464,12 @@ namespace
         {
             if (budget != nullptr)
             {
-                const auto counted = juce::jmin(chunks.count, chunkLimit);
+                const auto counted = juce::jmin(walk.count, chunkLimit);
                 budget->chunksLeft -= counted;
                 budget->chunksCounted += counted;
                 budget->bytesDecoded += (juce::int64) fed;
             }
-            return end == DecoderEnd::hasLastRow ? scaledPicture(cover) : juce::Image();
+            return end == DecoderEnd::hasLastRow ? finishedPicture(cover) : juce::Image();
         }
 
     private:
@@ -391,19 +477,38 @@ namespace
         juce::int64 chunkLimit;
         CoverDecode cover;
         PngReadState state;
-        ChunkCounter chunks;
+        ChunkWalk walk;
         juce::uint64 received = 0;
         juce::uint64 fed = 0;
         DecoderEnd end = DecoderEnd::wantsMoreBytes;
+
+        bool refuse()
+        {
+            end = DecoderEnd::failed;
+            return false;
+        }
+
+        /** Hands bytes of the chunks that make the picture to the decoder; false once it wants
+            no more. */
+        bool feed(const juce::uint8* bytes, size_t size)
+        {
+            fed += size;
+            end = feedDecoder(state.png, state.info, bytes, size);
+            if (end == DecoderEnd::hasLastRow)
+                fed -= cover.bytesNotReached;
+            return end == DecoderEnd::wantsMoreBytes;
+        }
+
         JUCE_DECLARE_NON_COPYABLE(PieceDecoder)
     };
 }
 
-juce::Image PictureDecoder::decode(const void* data, size_t size, juce::Point<int> maxSize, Budget* budget)
+juce::Image PictureDecoder::decode(const void* data, size_t size, juce::Point<int> maxSize, Budget* budget,
+                                   juce::int64 pixelLimit)
 {
     if (data == nullptr || size > (size_t) maxFileBytes)
         return {};
-    PieceDecoder decoder(maxSize, budget);
+    PieceDecoder decoder(maxSize, budget, pixelLimit);
     decoder.add(static_cast<const juce::uint8*>(data), size);
     return decoder.finish();
 }
@@ -423,7 +528,8 @@ juce::Point<int> PictureDecoder::pngSize(const void* header, size_t size)
     return {(int) width, (int) height};
 }
 
-juce::Image PictureDecoder::read(const juce::File& file, juce::Point<int> maxSize, Budget* budget, Cache* cache)
+juce::Image PictureDecoder::read(const juce::File& file, juce::Point<int> maxSize, Budget* budget, Cache* cache,
+                                 juce::int64 pixelLimit)
 {
     const RegularFile::Reader reader(file);
     if (reader.getOutcome() != RegularFile::Outcome::read || reader.getSize() > maxFileBytes)
@@ -439,7 +545,7 @@ juce::Image PictureDecoder::read(const juce::File& file, juce::Point<int> maxSiz
 
     // Read piece by piece as the decoder goes, and no further than it wants: of a cover whose
     // chunks are too many, or whose rows end long before the file, only the first pieces are read.
-    PieceDecoder decoder(maxSize, budget);
+    PieceDecoder decoder(maxSize, budget, pixelLimit);
     // No larger than the file: a piece of the full size for each small cover is what costs most.
     const auto pieceBytes = juce::jlimit((juce::int64) 1, (juce::int64) filePieceBytes, reader.getSize());
     juce::HeapBlock<juce::uint8> piece((size_t) pieceBytes);

@@ -9,10 +9,13 @@
     and the first-start picture. They are PNG pictures, decoded by the system's PNG library with
     its errors handled; any other content (JPEG or GIF bytes too), damaged or cut short, is no
     picture. Before any pixel memory is taken the header's width and height are checked against
-    `maxSide` and `maxPixels`; the chunks are counted against `maxChunks` just ahead of the
-    decoder. The bytes go to the decoder in pieces (a file is read as it goes) and only up to the
-    last row: whatever follows is neither read nor looked at. The pixels are decoded straight to
-    the size they are shown at. Any thread.
+    `maxSide` and `maxPixels` (or the larger limit asked for); the chunks are walked and counted
+    against `maxChunks` just ahead of the decoder, which gets only the chunks that make the
+    picture (header, palette, transparency, pixels, end): any other chunk is passed over unread,
+    however large. The bytes go to the decoder in pieces (a file is read as it goes) and only up
+    to the last row: whatever follows is neither read nor looked at. The pixels are decoded
+    straight to the size they are shown at: at the picture's own size each row is written into
+    the image as it comes. Any thread.
 */
 class PictureDecoder
 {
@@ -21,6 +24,9 @@ public:
     static constexpr int maxSide = 4096;
     /** Width x height of the largest picture decoded: 2048 x 2048 or the like. */
     static constexpr juce::int64 maxPixels = 2048 * 2048;
+    /** Width x height of the largest picture shown at its own size (a theme picture): an
+        ordinary wallpaper of 3840 x 2160. Asked for by the caller; never more. */
+    static constexpr juce::int64 maxShownPixels = 3840 * 2160;
     /** Chunks a picture may have (all kinds, up to its end): an encoder that cuts the largest file
         into pieces of 1 KB stays below it, while the decoder's work for each chunk stays small. */
     static constexpr juce::int64 maxChunks = 8192;
@@ -71,16 +77,17 @@ public:
 
     /** The picture of the bytes `data`, scaled down (keeping its proportions) to fit `maxSize` as
         it is decoded, or an invalid image when they are no PNG picture within the limits above
-        (and what is left of `budget`, when given) whose rows are all there and readable. */
+        (`pixelLimit` pixels, at most `maxShownPixels`, and what is left of `budget`, when given)
+        whose rows are all there and readable. */
     static juce::Image decode(const void* data, size_t size, juce::Point<int> maxSize = ownSize,
-                              Budget* budget = nullptr);
+                              Budget* budget = nullptr, juce::int64 pixelLimit = maxPixels);
 
     /** `decode` of the file `file`, read piece by piece as the decoder goes (no further than what
         is left of `budget`), only when it is a regular file of at most `maxFileBytes`: a named
         pipe or a device under its name is no picture. With `cache`, the picture of the same
         unchanged file read before at the same size is given back instead. Reads the disk. */
     static juce::Image read(const juce::File& file, juce::Point<int> maxSize = ownSize, Budget* budget = nullptr,
-                            Cache* cache = nullptr);
+                            Cache* cache = nullptr, juce::int64 pixelLimit = maxPixels);
 
     /** Width and height written in the header of PNG data, or {0, 0} when the bytes are no PNG
         header. */

@@ -365,6 +365,7 @@ void PluginModel::reloadSharedSettings()
 {
     if (lookAndFeel != nullptr)
         lookAndFeel->setThemeFromSettings();
+    tellThemePictureNotice();
     loadSave->loadSettings();
     if (editor != nullptr)
         editor->repaint();

@@ -227,6 +227,11 @@ public:
     bool isRunningWindowOpeningJob() const { return windowOpeningJobsRunning; }
     /** Closes what the model shows inside the editor (the editor is going). Message thread. */
     void closeDialogsInEditor();
+    /** Tells the user inside the editor, with a notice that holds nothing up, why the current
+        theme's picture is not shown, unless they were told before. Message thread. */
+    void tellThemePictureNotice();
+    /** The notice of `tellThemePictureNotice` while it is open inside the editor, else null. */
+    juce::Component* getOpenThemePictureNotice() const { return themePictureNotice.get(); }
 
     /** The example chord progression offered by the first-start dialog: product folder / "data" /
         "chord progressions" / the variable "demoFileName" (or "fileNotFound"). Message thread. */
@@ -259,6 +264,7 @@ private:
 
     std::unique_ptr<UserDialogs::RunningJob> windowOpeningJob;
     std::unique_ptr<juce::Component> firstStartDialog;
+    std::unique_ptr<juce::Component> themePictureNotice;
     bool windowOpeningJobsRunning = false;
     bool startingWindowOpeningJob = false;
     bool firstStartDialogWaiting = false;

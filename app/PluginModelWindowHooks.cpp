@@ -140,6 +140,27 @@ void PluginModel::theUiOpensAndIsVisibleNow()
         boardingInstructionsPending = false;
         showFirstStartDialog();
     }
+    tellThemePictureNotice();
+}
+
+void PluginModel::tellThemePictureNotice()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (lookAndFeel == nullptr || editor == nullptr)
+        return;
+    const auto notice = lookAndFeel->takeThemePictureNotice();
+    if (notice.isEmpty())
+        return;
+    // Shown in the window without waiting for an answer: the host's call goes on at once.
+    themePictureNotice = UserDialogs::get().askQuestionInWindow(
+        UserDialogs::Icon::info, ThemedLookAndFeel::themePictureNoticeTitle, notice, juce::StringArray("OK"), editor,
+        [safe = juce::WeakReference<PluginModel>(this)](int)
+        {
+            // Called by the notice itself: it goes later.
+            if (safe != nullptr)
+                if (auto* closed = safe->themePictureNotice.release())
+                    juce::MessageManager::callAsync([closed] { delete closed; });
+        });
 }
 
 juce::String PluginModel::getFirstStartPictureFileName() const
@@ -213,6 +234,7 @@ void PluginModel::closeFirstStartDialog(int result, const juce::File& exampleFil
 void PluginModel::closeDialogsInEditor()
 {
     firstStartDialog.reset();
+    themePictureNotice.reset();
 }
 
 void PluginModel::showMidiConverterComponent(PatternModel* pattern)

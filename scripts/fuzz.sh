@@ -12,6 +12,8 @@
 # behaviour; the failing input is written as crash-*, timeout-* or leak-* to the work folder
 # build-fuzz/runs/TARGET, where the inputs found along the way go too (the seed folder stays as
 # committed). Add a mended crash input to tests/fuzz/corpus/TARGET so that every run replays it.
+# Inputs grow up to 65536 bytes, or up to the bound of the reader a target feeds where that is
+# larger (the table below), so that the fuzzer reaches what lies near the bound.
 # LARKMOOR_FUZZ_JOBS sets the build's parallel jobs (default: all cores); further libFuzzer
 # options may follow in LARKMOOR_FUZZ_OPTIONS.
 set -euo pipefail
@@ -34,6 +36,11 @@ if ! grep -qx "$target" <<<"$targets"; then
   exit 2
 fi
 bash scripts/setup.sh --fuzz
+
+case "$target" in
+  cover) max_len=$((8 * 1024 * 1024)) ;; # PictureDecoder::maxFileBytes
+  *) max_len=65536 ;;
+esac
 
 build=${LARKMOOR_FUZZ_BUILD_DIR:-build-fuzz}
 release=${LARKMOOR_BUILD_DIR:-build}
@@ -64,5 +71,5 @@ HOME="$work/home" TMPDIR="$work/home" \
   UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:abort_on_error=1:print_stacktrace=1} \
   "$root/$build/tests/fuzz/larkmoor_fuzz_$target" -max_total_time=$((minutes * 60)) \
   ${LARKMOOR_FUZZ_MAX_RUNS:+-runs=$LARKMOOR_FUZZ_MAX_RUNS} -timeout="${LARKMOOR_FUZZ_TIMEOUT:-20}" \
-  -max_len=65536 -rss_limit_mb=2048 -print_final_stats=1 ${LARKMOOR_FUZZ_OPTIONS:-} \
+  -max_len="$max_len" -rss_limit_mb=2048 -print_final_stats=1 ${LARKMOOR_FUZZ_OPTIONS:-} \
   "$work/found" $([ -d "$root/tests/fuzz/corpus/$target" ] && echo "$root/tests/fuzz/corpus/$target")

@@ -33,6 +33,7 @@ public:
 
     /** Re-reads "theme.xml" and applies the theme named there. */
     bool setThemeFromSettings() override { return themeManager.setThemeFromSettings(); }
+    juce::String takeThemePictureNotice() override { return themeManager.takePictureNotice(); }
 
     ThemeManager& getThemeManager() { return themeManager; }
 

@@ -31,10 +31,12 @@ public:
         Called once by the look and feel that owns the manager. */
     void setUp();
 
-    /** Applies the theme `name` when its picture lies directly in the themes folder and the name
-        is a plain file name (no path separator, not "." or "..") among the listed themes; with
+    /** Applies the theme `name` when its picture lies directly in the themes folder (not as a
+        folder) and the name is a plain file name (no path separator, not "." or ".."); with
         `save` the choice is written to "theme.xml". A refused or missing theme changes nothing
-        and writes nothing. */
+        and writes nothing. A picture that cannot be read or decoded, or is larger than
+        `PictureDecoder::maxShownPixels`, still makes the theme current, without picture; the
+        notice saying so waits in `takePictureNotice`. */
     void setTheme(const juce::String& name, bool save);
 
     /** Reads "theme.xml" and applies the theme named there without saving. Returns false when the
@@ -56,6 +58,11 @@ public:
     const juce::Image& getThemeImage() const { return themeImage; }
     const juce::StringArray& getThemeNames() const { return themeNames; }
 
+    /** Why the picture of the theme last applied is not shown (what the picture is and why), once:
+        "" when it is shown, after the notice was taken, and when this picture (its file as it is
+        now) was told about before in this process, by any manager. */
+    juce::String takePictureNotice();
+
 private:
     void writeThemeFile(const juce::String& name) const;
 
@@ -64,4 +71,6 @@ private:
     juce::String currentThemeName{noThemeName};
     juce::Image themeImage;
     juce::StringArray themeNames;
+    juce::String pictureNotice;
+    juce::String pictureNoticeKey;
 };

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace
@@ -44,7 +45,9 @@ namespace
             ++themeReads;
             return true;
         }
+        juce::String takeThemePictureNotice() override { return std::exchange(notice, {}); }
         int themeReads = 0;
+        juce::String notice;
     };
 
     /** Counts what the converter is told, in order. */
@@ -173,6 +176,38 @@ TEST_F(WindowHooksFixture, visibleWindowSignalsTheGeneratorEveryTimeAndTheSubPro
     model.generatorModel.reset();
     model.subProject.reset();
     model.theUiOpensAndIsVisibleNow();
+}
+
+TEST_F(WindowHooksFixture, aThemePictureNotShownIsToldInsideTheWindowWhenItOpensAndWhenTheThemeChanges)
+{
+    FakeLookAndFeel lookAndFeel;
+    lookAndFeel.notice = "The picture of the theme \"Big\" is not shown: it is larger than 3840 x 2160 pixels.";
+    model.lookAndFeel = &lookAndFeel;
+
+    // Without a window nothing is taken: the notice waits for it.
+    model.theUiOpensAndIsVisibleNow();
+    EXPECT_TRUE(dialogs.questions.empty());
+
+    FakeEditor editor;
+    model.editor = &editor;
+    model.theUiOpensAndIsVisibleNow();
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0].title, "Theme picture not shown");
+    EXPECT_EQ(dialogs.questions[0].message,
+              "The picture of the theme \"Big\" is not shown: it is larger than 3840 x 2160 "
+              "pixels.");
+    EXPECT_EQ(dialogs.questions[0].buttons, juce::StringArray("OK"));
+    model.theUiOpensAndIsVisibleNow();
+    EXPECT_EQ(dialogs.questions.size(), 1u) << "told once";
+
+    // A theme chosen in another window (or this one) is applied here through the settings.
+    lookAndFeel.notice = "The picture of the theme \"Pipe\" is not shown: the file cannot be read.";
+    model.actionListenerCallback(SettingsHelper::updateSettingsMessage);
+    ASSERT_EQ(dialogs.questions.size(), 2u);
+    EXPECT_EQ(dialogs.questions[1].message, "The picture of the theme \"Pipe\" is not shown: the file cannot be read.");
+
+    model.editor = nullptr;
+    model.lookAndFeel = nullptr;
 }
 
 //==================================================================================================

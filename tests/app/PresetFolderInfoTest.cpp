@@ -460,3 +460,64 @@ TEST_F(PresetFolderInfoTest, aCachedCoverComesBackUndecodedUntilItsFileChanges)
     EXPECT_EQ(PresetFolderInfo::readCover(package, {10, 10}, &third, &cache).getPixelAt(5, 5), juce::Colour(0, 0, 200));
     EXPECT_EQ(third.pixelsDecoded, 100);
 }
+
+TEST_F(PresetFolderInfoTest, largeChunksBesideThePixelsArePassedOverUnreadByTheDecoder)
+{
+    // One ancillary chunk of 1 MB before the pixels, of each kind a picture may bring: the cover
+    // shows, the whole file is read, and the decoder goes through the chunks of the picture alone.
+    namespace crafted = testing_support::crafted_png;
+    juce::MemoryBlock data(1 << 20);
+    data.fillWith('t');
+    data.copyFrom("Comment\0\0", 0, 9); // keyword, its zero, a compression method or a flag
+    const auto cover = package.getChildFile("cover.png");
+    for (const char* kind : {"tEXt", "zTXt", "iTXt", "iCCP", "sPLT", "prVt"})
+    {
+        SCOPED_TRACE(kind);
+        const auto png = crafted::uniformRgb(8, 8, 40, 50, 60, crafted::chunk(kind, data));
+        ASSERT_TRUE(cover.replaceWithData(png.getData(), png.getSize()));
+        PresetFolderInfo::Budget budget{1000, 1 << 30};
+        const auto picture = PresetFolderInfo::readCover(package, {150, 77}, &budget);
+        ASSERT_EQ(picture.getBounds(), juce::Rectangle<int>(8, 8));
+        EXPECT_EQ(picture.getPixelAt(7, 7), juce::Colour(40, 50, 60));
+        EXPECT_EQ(budget.bytesRead, (juce::int64) png.getSize());
+        EXPECT_LT(budget.bytesDecoded, 200);
+    }
+
+    // The palette and the transparency go on to the decoder around a large chunk: two colours,
+    // the second half transparent.
+    const juce::uint8 palette[] = {200, 10, 10, 10, 10, 200};
+    const juce::uint8 transparency[] = {255, 128};
+    juce::MemoryBlock rows;
+    for (int y = 0; y < 4; ++y)
+    {
+        const juce::uint8 row[] = {0, 0, 0, 1, 1}; // filter 0, then columns 0 and 1 of colour 0, 2 and 3 of 1
+        rows.append(row, sizeof(row));
+    }
+    juce::MemoryBlock chunks;
+    crafted::append(chunks, crafted::chunk("PLTE", palette, sizeof(palette)));
+    crafted::append(chunks, crafted::chunk("zTXt", data));
+    crafted::append(chunks, crafted::chunk("tRNS", transparency, sizeof(transparency)));
+    const auto indexed = crafted::picture(4, 4, 8, crafted::palette, rows, chunks);
+    const auto picture = coverOf(indexed);
+    ASSERT_EQ(picture.getBounds(), juce::Rectangle<int>(4, 4));
+    EXPECT_EQ(picture.getPixelAt(1, 2), juce::Colour(200, 10, 10));
+    EXPECT_EQ(picture.getPixelAt(3, 2).getAlpha(), 128);
+    EXPECT_NEAR(picture.getPixelAt(3, 2).getBlue(), 200, 2);
+
+    // What the decoder would refuse is no picture when it is passed over as well.
+    juce::MemoryBlock endless;
+    crafted::appendBigEndian(endless, 0x80000000u);
+    endless.append("teXt", 4);
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock chunks;
+    } refused[] = {
+        {"a critical chunk the decoder does not know", crafted::chunk("CRIT", data.getData(), 100)},
+        {"a chunk type that is no four letters", crafted::chunk("te1t", data.getData(), 100)},
+        {"a chunk longer than PNG allows", endless},
+        {"a palette of more than 256 colours", crafted::chunk("PLTE", data.getData(), 3 * 257)},
+    };
+    for (const auto& c : refused)
+        EXPECT_FALSE(coverOf(crafted::uniformRgb(8, 8, 40, 50, 60, c.chunks)).isValid()) << c.what;
+}

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -201,7 +203,8 @@ TEST_F(ThemeManagerTest, undecodablePictureBecomesThemeWithoutImageAndNewPicture
 
 TEST_F(ThemeManagerTest, pipesAndDevicesUnderThemeFileNamesAreNeitherWaitedOnNorRead)
 {
-    // A named pipe would block the reading, a device or a file of /proc feed bytes without end.
+    // A named pipe would block the reading, a device or a file of /proc feed bytes without end:
+    // chosen, each is a theme whose picture cannot be read.
     auto makeSpecial = [](const juce::File& file, const char* linkTarget)
     {
         file.getParentDirectory().createDirectory();
@@ -222,16 +225,83 @@ TEST_F(ThemeManagerTest, pipesAndDevicesUnderThemeFileNamesAreNeitherWaitedOnNor
         themes.setUp();
         EXPECT_EQ(themes.getCurrentThemeName(), "Standard") << "the unreadable settings file counts as none";
         EXPECT_TRUE(themes.getThemeImage().isValid());
-        // The link into /proc looks like a regular file: it is listed, and refused when chosen.
+        // The link into /proc looks like a regular file: it is listed.
         auto names = themes.getThemeNames();
         names.sort(false);
         EXPECT_EQ(names, juce::StringArray({"Pagemap", "Standard"}));
         for (const char* name : {"Pagemap", "Pipe", "Zero"})
         {
-            themes.setTheme(name, true);
-            EXPECT_EQ(themes.getCurrentThemeName(), "Standard") << name;
+            themes.setTheme(name, false);
+            EXPECT_EQ(themes.getCurrentThemeName(), name);
+            EXPECT_FALSE(themes.getThemeImage().isValid()) << name;
         }
     }
+}
+
+TEST_F(ThemeManagerTest, aPictureNotShownMakesTheThemeCurrentAndIsToldOnceWhy)
+{
+    namespace crafted = testing_support::crafted_png;
+    writePicture(themesFolder().getChildFile("Standard.png"));
+    // Written anew for each case: each is a picture of its own.
+    const auto sparseFile = [](const juce::File& file, juce::int64 size)
+    {
+        file.deleteFile();
+        ASSERT_TRUE(file.create().wasOk());
+        ASSERT_EQ(truncate(file.getFullPathName().toRawUTF8(), (off_t) size), 0);
+    };
+    const auto pictureFile = [](const juce::File& file, const juce::MemoryBlock& bytes)
+    { ASSERT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize())); };
+    const struct
+    {
+        const char* name;
+        std::function<void(const juce::File&)> make;
+        const char* why;
+    } cases[] = {
+        {"Wider", [&](const juce::File& f) { pictureFile(f, crafted::blackOneBitGrey(3841, 2160)); },
+         "it is larger than 3840 x 2160 pixels"},
+        {"Taller", [&](const juce::File& f) { pictureFile(f, crafted::blackOneBitGrey(3840, 2161)); },
+         "it is larger than 3840 x 2160 pixels"},
+        {"Side", [&](const juce::File& f) { pictureFile(f, crafted::blackOneBitGrey(4097, 8)); },
+         "it is larger than 3840 x 2160 pixels"},
+        {"Heavy", [&](const juce::File& f) { sparseFile(f, 8 * 1024 * 1024 + 1); }, "the file is larger than 8 MB"},
+        {"Text", [&](const juce::File& f) { ASSERT_TRUE(f.replaceWithText("no picture")); },
+         "it is no PNG picture, or a damaged one"},
+        {"Pipe",
+         [&](const juce::File& f)
+         {
+             f.deleteFile();
+             ASSERT_EQ(mkfifo(f.getFullPathName().toRawUTF8(), 0644), 0);
+         },
+         "the file cannot be read"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto file = themesFolder().getChildFile(juce::String(c.name) + ".png");
+        c.make(file);
+        ThemeManager menu;
+        menu.setUp();
+        menu.setTheme(c.name, true);
+        EXPECT_EQ(menu.getCurrentThemeName(), c.name);
+        EXPECT_FALSE(menu.getThemeImage().isValid());
+        EXPECT_EQ(menu.takePictureNotice(),
+                  "The picture of the theme \"" + juce::String(c.name) + "\" is not shown: " + c.why + ".");
+        EXPECT_EQ(menu.takePictureNotice(), "");
+
+        // Every later window applies it the same way, without telling again.
+        ThemeManager laterWindow;
+        laterWindow.setUp();
+        EXPECT_EQ(laterWindow.getCurrentThemeName(), c.name);
+        EXPECT_FALSE(laterWindow.getThemeImage().isValid());
+        EXPECT_EQ(laterWindow.takePictureNotice(), "");
+    }
+
+    // A shown picture has nothing to tell.
+    ThemeManager themes;
+    themes.setUp();
+    themes.setTheme("Standard", false);
+    EXPECT_TRUE(themes.getThemeImage().isValid());
+    EXPECT_EQ(themes.takePictureNotice(), "");
 }
 
 TEST_F(ThemeManagerTest, picturesTooLargeOrNotPngBecomeThemesWithoutPictureInEveryLaterWindow)
@@ -279,13 +349,13 @@ TEST_F(ThemeManagerTest, picturesTooLargeOrNotPngBecomeThemesWithoutPictureInEve
         EXPECT_EQ(laterWindow.getCurrentThemeName(), c.name);
         EXPECT_FALSE(laterWindow.getThemeImage().isValid());
     }
-    // The largest picture within the bounds is kept whole.
-    ASSERT_TRUE(themesFolder()
-                    .getChildFile("Largest.png")
-                    .replaceWithData(crafted::blackOneBitGrey(2048, 2048).getData(),
-                                     crafted::blackOneBitGrey(2048, 2048).getSize()));
+    // The largest picture shown, an ordinary 4K wallpaper, is kept whole and told about to no one.
+    const auto largest = crafted::blackOneBitGrey(3840, 2160);
+    ASSERT_TRUE(themesFolder().getChildFile("Largest.png").replaceWithData(largest.getData(), largest.getSize()));
     ThemeManager themes;
     themes.setUp();
     themes.setTheme("Largest", false);
-    EXPECT_EQ(themes.getThemeImage().getBounds(), juce::Rectangle<int>(2048, 2048));
+    EXPECT_EQ(themes.getThemeImage().getBounds(), juce::Rectangle<int>(3840, 2160));
+    EXPECT_EQ(themes.getThemeImage().getPixelAt(3839, 2159), juce::Colours::black);
+    EXPECT_EQ(themes.takePictureNotice(), "");
 }
