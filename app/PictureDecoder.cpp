@@ -236,7 +236,40 @@ namespace
         {
             auto* sumsOfRow = cover.sums + (size_t) 4 * cover.scaledWidth *
                                                (png_uint_32) ((juce::uint64) y * cover.scaledHeight / cover.height);
-            if (cover.opaque)
+            if (!cover.interlaced)
+            {
+                // The columns of each scaled column follow one another: summed where they lie.
+                auto* sum = sumsOfRow;
+                for (png_uint_32 scaledColumn = 0; scaledColumn < cover.scaledWidth; ++scaledColumn, sum += 4)
+                {
+                    juce::uint32 blue = 0, green = 0, red = 0, alpha = 0;
+                    const auto count = cover.columnsIn[scaledColumn];
+                    if (cover.opaque)
+                    {
+                        for (juce::uint32 i = 0; i < count; ++i, pixel += 4)
+                        {
+                            blue += pixel[0];
+                            green += pixel[1];
+                            red += pixel[2];
+                        }
+                        alpha = 255 * count;
+                    }
+                    else
+                        for (juce::uint32 i = 0; i < count; ++i, pixel += 4)
+                        {
+                            const juce::uint32 pixelAlpha = pixel[3];
+                            blue += premultiplied(pixel[0], pixelAlpha);
+                            green += premultiplied(pixel[1], pixelAlpha);
+                            red += premultiplied(pixel[2], pixelAlpha);
+                            alpha += pixelAlpha;
+                        }
+                    sum[0] += blue;
+                    sum[1] += green;
+                    sum[2] += red;
+                    sum[3] += alpha;
+                }
+            }
+            else if (cover.opaque)
                 for (png_uint_32 i = 0, x = firstColumn; i < columns; ++i, x += columnStep, pixel += 4)
                 {
                     auto* sum = sumsOfRow + 4 * (size_t) cover.scaledColumnOf[x];

@@ -4,9 +4,10 @@
 // shapes and a little grain, as a drawing or a wallpaper is; one translucent) of 1 x 1 up to
 // 3840 x 2160, decoded as a package tile decodes a cover (scaled into the tile, within the
 // tiles' budget; only the sizes a cover may have) and as a theme is set (`ThemeManager::setTheme`,
-// at the picture's own size), and by the framework's decoder at their own size. Goal: the
-// doors take at most a quarter more time than the framework. Counted: the decoder's CPU time
-// (cpuMs) and the peak resident memory above what the process held before (peakAboveMB).
+// at the picture's own size), by the decoder alone from bytes in memory
+// (BM_OrdinaryPictureDecoded), and by the framework's decoder at their own size. Goal: the
+// decoder takes at most a quarter more time than the framework. Counted: the CPU time (cpuMs)
+// and the peak resident memory above what the process held before (peakAboveMB).
 //
 // BM_PictureWithLargeChunks: an 8 x 8 picture with ancillary chunks of one kind (text, compressed
 // text, international text, colour profile, suggested palette, a private chunk) before its
@@ -154,6 +155,38 @@ static void BM_OrdinaryPicture(benchmark::State& state)
     file.deleteFile();
 }
 BENCHMARK(BM_OrdinaryPicture)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0}, {1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {0}, {0}})
+    ->Args({translucentSize, 1, 0})
+    ->Args({translucentSize, 1, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// The decoder alone, on the bytes in memory. Arguments: the size (index in ordinarySizes),
+// translucent (0/1), the size decoded to (0 the tile, 1 its own).
+static void BM_OrdinaryPictureDecoded(benchmark::State& state)
+{
+    const auto size = ordinarySizes[state.range(0)];
+    const auto& png = ordinaryPng(size.width, size.height, state.range(1) != 0);
+    const bool ownSize = state.range(2) != 0;
+    double cpu = 0.0, peakAbove = 0.0;
+    int runs = 0;
+    for (auto _ : state)
+    {
+        const peak_memory::Above memory;
+        const auto start = cpuSeconds();
+        const auto picture = ownSize ? PictureDecoder::decode(png.getData(), png.getSize(), PictureDecoder::ownSize,
+                                                              nullptr, PictureDecoder::maxShownPixels)
+                                     : PictureDecoder::decode(png.getData(), png.getSize(), tileSize);
+        cpu += cpuSeconds() - start;
+        ++runs;
+        peakAbove = juce::jmax(peakAbove, memory.megabytes());
+        if (!picture.isValid())
+            state.SkipWithError("the picture was not decoded");
+        benchmark::DoNotOptimize(picture);
+    }
+    report(state, cpu, runs, peakAbove, png.getSize());
+}
+BENCHMARK(BM_OrdinaryPictureDecoded)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0}, {1}})
     ->ArgsProduct({{0, 1, 2, 3, 4}, {0}, {0}})
     ->Args({translucentSize, 1, 0})
