@@ -146,7 +146,7 @@ void PluginModel::theUiOpensAndIsVisibleNow()
 void PluginModel::tellThemePictureNotice()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (lookAndFeel == nullptr || editor == nullptr)
+    if (lookAndFeel == nullptr || editor == nullptr || subProject == nullptr || !subProject->drawsThemePicture())
         return;
     const auto notice = lookAndFeel->takeThemePictureNotice();
     if (notice.isEmpty())

@@ -43,6 +43,10 @@ public:
         screens; null when there is none. */
     virtual juce::Component* getMainComponent() const { return nullptr; }
 
+    /** True when the view draws the theme's picture (the user then hears why a theme's picture
+        cannot be shown); no other view of the plug-in draws it. */
+    virtual bool drawsThemePicture() const { return false; }
+
     /** The sub-project's element of the page XML, handed to `LoadSave::subProjectXml`; null when
         it keeps no page state. */
     virtual SubProjectPageXml* getPageXml() { return nullptr; }

@@ -52,6 +52,7 @@ public:
     static juce::StringArray getFxList(const juce::String& listName);
 
     juce::String getProjectName() const override { return "Zantiphon"; }
+    bool drawsThemePicture() const override { return true; }
 
     /** Rebuilds the model's current page from the parameters of the shown page and its seed. */
     void generate() override;

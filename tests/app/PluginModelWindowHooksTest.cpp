@@ -35,7 +35,9 @@ namespace
     struct FakeSubProject : SubProjectServices
     {
         void showBoardingInstructions() override { ++instructionsShown; }
+        bool drawsThemePicture() const override { return drawsTheme; }
         int instructionsShown = 0;
+        bool drawsTheme = false;
     };
 
     struct FakeLookAndFeel : ThemedLookAndFeel
@@ -188,8 +190,15 @@ TEST_F(WindowHooksFixture, aThemePictureNotShownIsToldInsideTheWindowWhenItOpens
     model.theUiOpensAndIsVisibleNow();
     EXPECT_TRUE(dialogs.questions.empty());
 
+    // Nor in a flavour whose views never draw the theme's picture.
     FakeEditor editor;
     model.editor = &editor;
+    model.theUiOpensAndIsVisibleNow();
+    EXPECT_TRUE(dialogs.questions.empty());
+    auto* subProject = new FakeSubProject;
+    subProject->drawsTheme = true;
+    model.subProject.reset(subProject);
+
     model.theUiOpensAndIsVisibleNow();
     ASSERT_EQ(dialogs.questions.size(), 1u);
     EXPECT_EQ(dialogs.questions[0].title, "Theme picture not shown");
@@ -208,6 +217,7 @@ TEST_F(WindowHooksFixture, aThemePictureNotShownIsToldInsideTheWindowWhenItOpens
 
     model.editor = nullptr;
     model.lookAndFeel = nullptr;
+    model.subProject.reset();
 }
 
 //==================================================================================================
