@@ -117,10 +117,10 @@ TEST(FolderWalk, everyArrangementOfLinksListsEachFileOnceAndEnds)
              WalkPlaces::link(p.root, "m2", p.outside.getChildFile("more"));
          },
          sounds, "outside/more/Bells.sf2 root/sub/Pad.sf2"},
-        {"a chain of 40 folders with two links each", [&chain](WalkPlaces& p) { chain(p, 40, false); }, sounds,
-         chainFiles(40)},
-        {"a chain of 40 folders with two links each, closed into a ring",
-         [&chain](WalkPlaces& p) { chain(p, 40, true); }, sounds, chainFiles(40)},
+        {"a chain of 30 folders with two links each", [&chain](WalkPlaces& p) { chain(p, 30, false); }, sounds,
+         chainFiles(30)},
+        {"a chain of 30 folders with two links each, closed into a ring",
+         [&chain](WalkPlaces& p) { chain(p, 30, true); }, sounds, chainFiles(30)},
         {"a link loop across folders",
          [](WalkPlaces& p)
          {

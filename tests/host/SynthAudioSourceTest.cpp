@@ -245,8 +245,9 @@ TEST_F(PreviewSynth, soundFontsAreCachedAndGetTheirGainFiles)
 TEST_F(PreviewSynth, linksInTheSoundsFoldersNeitherRepeatNorLoopTheConstruction)
 {
     // Two self-links, two links to one folder and a chain of folders with two links each to the
-    // next: the framework's walk entered the sounds folder over and over, down to the kernel's
-    // limit of links in a path, at every construction.
+    // next, the sounds folders reached through a linked parent (as a linked Documents folder
+    // makes them): the framework's walk entered the sounds folder over and over, down to the
+    // kernel's limit of links in a path, at every construction.
     addFile(userFolder, "Pad.sf2");
     addFile(userFolder, "keys/Organ.sf3");
     auto link = [](const juce::File& at, const juce::File& target)
@@ -269,7 +270,13 @@ TEST_F(PreviewSynth, linksInTheSoundsFoldersNeitherRepeatNorLoopTheConstruction)
     for (const char* name : {"a", "b"})
         link(commonFolder.getChildFile(name), chain.getChildFile("0"));
 
-    const SynthAudioSource synth(library());
+    const auto home = userFolder.getParentDirectory();
+    const auto linkedHome = home.getChildFile("linked");
+    ASSERT_TRUE(linkedHome.deleteFile());
+    link(linkedHome, home);
+
+    const SynthAudioSource synth(SoundFontLibrary(linkedHome.getChildFile(userFolder.getFileName()),
+                                                  linkedHome.getChildFile(commonFolder.getFileName())));
     const auto names = synth.getAvailableSoundFontNames();
     EXPECT_EQ(names.size(), chainLength + 2);
     for (const char* name : {"Pad", "Organ", "Chain0", "Chain29"})
