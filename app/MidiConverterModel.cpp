@@ -96,9 +96,8 @@ void MidiConverterModel::loadMidiFile(const juce::File& file)
     // refused with the model untouched.
     double lastTime = 0.0;
     for (int t = 0; t < midiFile.getNumTracks(); ++t)
-        for (auto* holder : *midiFile.getTrack(t))
-            if (MidiTools::isNoteOnOrOffWithinRange(holder->message))
-                lastTime = std::max(lastTime, holder->message.getTimeStamp());
+        for (auto* holder : MidiTools::notesWithinRange(*midiFile.getTrack(t), false))
+            lastTime = std::max(lastTime, holder->message.getTimeStamp());
 
     int numerator = 4, denominator = 4;
     MidiTools::getNumeratorAndDenominatorForMidiFile(midiFile, numerator, denominator);
@@ -134,11 +133,9 @@ void MidiConverterModel::loadMidiFile(const juce::File& file)
     for (auto* group : groups)
         group->resetGroup();
 
-    // A note whose data bytes are out of range is no note: it is passed over.
-    juce::MidiMessageSequence pairedTrack;
-    for (auto* holder : *noteTrack)
-        if (!holder->message.isNoteOnOrOff() || MidiTools::isNoteOnOrOffWithinRange(holder->message))
-            pairedTrack.addEvent(holder->message);
+    // A note whose data bytes are out of range is no note: it is passed over with the note-off it
+    // would take.
+    auto pairedTrack = MidiTools::notesWithinRange(*noteTrack, true);
     MidiTools::updateMatchedPairs(pairedTrack);
     for (auto* holder : pairedTrack)
     {

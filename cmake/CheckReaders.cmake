@@ -15,28 +15,65 @@ set(allowed_files
     app/PictureDecoder.cpp
     app/PictureDecoder.h)
 
-# Single calls allowed in one file ("file|pattern"): the SoundFont source hands FluidSynth a name
-# that no loader can open, with a loader of its own that reads only the file it opened.
-set(allowed_calls
-    "host/SoundfontAudioSource.cpp|fluid_synth_sfload")
+# A name of the framework or of the system, not part of a longer name.
+set(word "(^|[^A-Za-z_0-9])")
+# The argument list of a call or a construction that holds one argument (a file, a name); one
+# level of parentheses inside is taken, as in "ZipFile zip(juce::File(path))".
+set(one_argument "[({]([^,(){}]|[({][^(){}]*[)}])*[)}]")
+set(open_call "(^[ \t]*|[=(,!{&|?][ \t]*|[^:]:[ \t]*|return[ \t]+)(open|open64|openat)[ \t]*\\(")
+set(global_open_call "${word}::[ \t]*(open|open64|openat)[ \t]*\\(")
+set(folder_walk
+    "${word}(findChildFiles|getNumberOfChildFiles|containsSubDirectories|(Ranged)?DirectoryIterator|(recursive_)?directory_iterator|opendir|fdopendir|scandir|n?ftw|fts_open)([^A-Za-z_0-9]|$)")
+set(xml_document "${word}XmlDocument([ \t]+[A-Za-z_0-9]+)?[ \t]*[({]|${word}XmlDocument>|XmlDocument::parse")
 
-# What opens a file by name or decodes a picture without bounds (a regular expression each).
+# Single calls allowed in one file ("file|pattern"):
+# - the SoundFont source hands FluidSynth a name that no loader can open, with a loader of its own
+#   that reads only the file it opened;
+# - the one walk of the user's folders, which visits each folder once by device and inode
+#   (core/FolderWalk), and the path guard, which lists one folder for its links;
+# - the XML parser over text that came through the doors (LoadSave::parseXmlDocument, after
+#   XmlDocumentCheck) and over the SVG texts built into the binary;
+# - the writers that open only the files they create and write (and sync).
+set(allowed_calls
+    "host/SoundfontAudioSource.cpp|fluid_synth_sfload"
+    "core/FolderWalk.cpp|${folder_walk}"
+    "persistence/PathGuard.cpp|${folder_walk}"
+    "persistence/LoadSavePageXml.cpp|${xml_document}"
+    "app/GraphicTools.cpp|${xml_document}"
+    "persistence/AtomicTextFile.cpp|${open_call}"
+    "persistence/AtomicBinaryFile.cpp|${open_call}"
+    "app/MidiDragFile.cpp|${global_open_call}")
+
+# What opens a file by name, walks a folder or decodes a picture without bounds (a regular
+# expression each).
 set(forbidden
-    "juce::ZipFile[ \t]+[A-Za-z_0-9]+[ \t]*[({][^,(){}]*[)}]"   # ZipFile(const File&): opens by name, per entry
-    "make_unique<(juce::)?ZipFile>[ \t]*\\([^,()]*\\)"
+    # ZipFile(const File&) opens the file by name for every entry; built from a stream with its
+    # ownership flag it reads what that stream holds.
+    "${word}ZipFile([ \t]+[A-Za-z_0-9]+)?[ \t]*${one_argument}"
+    "make_unique<(juce::)?ZipFile>[ \t]*${one_argument}"
+    "FileInputSource"
     "createInputStream[ \t]*\\("
     "FileInputStream"
     "loadFileAsString"
     "loadFileAsData"
     "readLines[ \t]*\\("
     "parseXML[ \t]*\\("
+    # XmlDocument(const File&) and XmlDocument::parse(const File&) read the file by name.
+    "${xml_document}"
+    "${word}PropertiesFile([ \t]+[A-Za-z_0-9]+)?[ \t]*[({]|${word}PropertiesFile>"
     "MemoryMappedFile"
     "ImageFileFormat::"
     "ImageCache::getFromFile"
+    "Drawable::createFromImage(File|Data)"
     "(PNG|JPEG|GIF)ImageFormat"
+    "createReaderFor[ \t]*\\("
     "fluid_synth_sfload"
     "fopen[ \t]*\\("
-    "std::i?fstream")
+    "std::i?fstream"
+    "${global_open_call}"
+    "${open_call}"
+    # Every walk of a folder goes through core/FolderWalk (each folder once, by device and inode).
+    "${folder_walk}")
 
 file(STRINGS "${FILES}" files)
 set(faults)

@@ -137,7 +137,44 @@ bool MidiTools::isNoteOnOrOffWithinRange(const juce::MidiMessage& message)
 {
     constexpr int dataByteEnd = 0x80;
     return message.isNoteOnOrOff() && message.getRawDataSize() == 3 && message.getNoteNumber() < dataByteEnd &&
-           message.getVelocity() < dataByteEnd;
+           (message.isNoteOff() || message.getVelocity() < dataByteEnd);
+}
+
+juce::MidiMessageSequence MidiTools::notesWithinRange(const juce::MidiMessageSequence& track, bool keepOtherEvents)
+{
+    // For each channel and note below 0x80: whether a note-on of it was passed over and waits for
+    // the note-off it would take.
+    constexpr int channels = 16, notes = 128;
+    std::vector<bool> passedOver((size_t) (channels * notes), false);
+    auto keyOf = [](const juce::MidiMessage& message)
+    { return (size_t) ((message.getChannel() - 1) * notes + message.getNoteNumber()); };
+
+    juce::MidiMessageSequence result;
+    for (const auto* holder : track)
+    {
+        const auto& message = holder->message;
+        if (!message.isNoteOnOrOff())
+        {
+            if (keepOtherEvents)
+                result.addEvent(message);
+            continue;
+        }
+        const bool taken = isNoteOnOrOffWithinRange(message);
+        // A note number of 0x80 or more pairs only with its own kind, which is passed over too.
+        if (message.getRawDataSize() != 3 || message.getNoteNumber() >= notes)
+            continue;
+        const auto key = keyOf(message);
+        if (message.isNoteOn())
+            passedOver[key] = !taken;
+        else if (passedOver[key])
+        {
+            passedOver[key] = false;
+            continue;
+        }
+        if (taken)
+            result.addEvent(message);
+    }
+    return result;
 }
 
 void MidiTools::updateMatchedPairs(juce::MidiMessageSequence& sequence)

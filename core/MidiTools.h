@@ -46,10 +46,20 @@ public:
     */
     static void updateMatchedPairs(juce::MidiMessageSequence& sequence);
 
-    /** True for a note-on or note-off whose note number and velocity are MIDI data bytes (below
-        0x80). The framework's MIDI file reader keeps a data byte of 0x80 or more as it is, so a
-        note read from a file is used as a note only when this holds. Any thread. */
+    /** True for a note-on whose note number and velocity are MIDI data bytes (below 0x80), and
+        for a note-off whose note number is one: a note-off's release velocity is used by nothing,
+        so any byte there is taken. The framework's MIDI file reader keeps a data byte of 0x80 or
+        more as it is, so a note read from a file is used as a note only when this holds (and
+        notesWithinRange holds for its track). Any thread. */
     static bool isNoteOnOrOffWithinRange(const juce::MidiMessage& message);
+
+    /** The events of `track` (in time order, as a file's track is read) that are notes, in their
+        order: every note-on and note-off for which isNoteOnOrOffWithinRange holds, except the
+        note-off that a note-on passed over would take (the next note-off of its channel and note,
+        unless a note-on of them comes first, as updateMatchedPairs pairs them), so that what is
+        left of a note that is no note ends no other note. With `keepOtherEvents`, every event
+        that is neither a note-on nor a note-off is kept too. Any thread. */
+    static juce::MidiMessageSequence notesWithinRange(const juce::MidiMessageSequence& track, bool keepOtherEvents);
 
     /** True for the notes of the black keys (C#, D#, F#, G#, A# in every octave); false for a
         negative number. Any thread. */

@@ -1,5 +1,7 @@
 #include "core/Tools.h"
 
+#include "core/FolderWalk.h"
+
 #include <cstdlib>
 
 juce::File Tools::getBaseDirectory(const juce::String& name, bool common)
@@ -94,11 +96,12 @@ juce::StringArray Tools::getAllConceptNamesForDirectory(const juce::File& folder
     if (!folder.isDirectory())
         return names;
 
-    for (const auto& entry : juce::RangedDirectoryIterator(folder, true, "*.pge", juce::File::findFiles,
-                                                           juce::File::FollowSymlinks::noCycles))
+    FolderWalk::Options options;
+    options.wildcard = "*.pge";
+    for (const auto& file : FolderWalk::find(folder, options))
     {
         juce::StringArray words;
-        words.addTokens(entry.getFile().getFileNameWithoutExtension(), " ", "\"");
+        words.addTokens(file.getFileNameWithoutExtension(), " ", "\"");
         if (words.size() > 0 && words[words.size() - 1].containsOnly("0123456789"))
             words.remove(words.size() - 1);
         names.addIfNotAlreadyThere(words.joinIntoString(" "));

@@ -1,5 +1,6 @@
 #include "generator/ChordProgressionFiles.h"
 
+#include "core/FolderWalk.h"
 #include "generator/MidiDataModel.h"
 #include "persistence/AtomicTextFile.h"
 
@@ -26,9 +27,11 @@ juce::StringArray ChordProgressionFiles::listAndPruneRecentFolder(const juce::Fi
 
     // Subfolders are listed without following links, so a link cannot lead the search elsewhere
     // or round in circles.
+    FolderWalk::Options options;
+    options.wildcard = juce::String("*") + extension;
+    options.links = FolderWalk::Links::doNotEnter;
     juce::StringArray names;
-    for (const auto& file : folder.findChildFiles(juce::File::findFiles, true, juce::String("*") + extension,
-                                                  juce::File::FollowSymlinks::no))
+    for (const auto& file : FolderWalk::find(folder, options))
         names.add(file.getFileName());
 
     std::sort(names.begin(), names.end(),

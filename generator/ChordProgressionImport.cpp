@@ -83,12 +83,6 @@ namespace
                    ? below
                    : below + ChordProgressionModel::gridTicks;
     }
-
-    /** A note of a file: one whose data bytes are out of range is no note and is passed over. */
-    bool isNoteEvent(const juce::MidiMessage& message)
-    {
-        return MidiTools::isNoteOnOrOffWithinRange(message);
-    }
 }
 
 //==================================================================================================
@@ -132,7 +126,7 @@ void ChordProgressionModel::loadChordProgressionFromMidiFile(const juce::String&
     const juce::MidiMessageSequence* chosen = nullptr;
     for (int i = 0; i < read.getNumTracks() && chosen == nullptr; ++i)
         for (const auto* event : *read.getTrack(i))
-            if (event->message.isNoteOn() && isNoteEvent(event->message))
+            if (event->message.isNoteOn() && MidiTools::isNoteOnOrOffWithinRange(event->message))
             {
                 chosen = read.getTrack(i);
                 break;
@@ -143,10 +137,10 @@ void ChordProgressionModel::loadChordProgressionFromMidiFile(const juce::String&
     const double ticksPerFileTick = read.getTimeFormat() / (double) ticksPerQuarter;
     juce::MidiMessageSequence imported;
     int count = 0;
-    for (const auto* event : *chosen)
+    // A note whose data bytes are out of range is no note: it is passed over with the note-off it
+    // would take.
+    for (const auto* event : MidiTools::notesWithinRange(*chosen, false))
     {
-        if (!isNoteEvent(event->message))
-            continue;
         const double tick = std::trunc(event->message.getTimeStamp() / ticksPerFileTick);
         // A progression longer than the generator renders, or a flood of events, is refused as a
         // whole rather than cut somewhere.

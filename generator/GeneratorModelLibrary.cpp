@@ -1,6 +1,7 @@
 // The patch library of the generator model: read from the developer's page-file folder or from
 // the embedded generator script (GeneratorScriptReader).
 
+#include "core/FolderWalk.h"
 #include "generator/GeneratorHost.h"
 #include "generator/GeneratorModel.h"
 #include "generator/GeneratorScriptReader.h"
@@ -70,7 +71,9 @@ bool GeneratorModel::loadPatchesFromPageFileFolder(const juce::File& folder)
 {
     if (!folder.isDirectory())
         return false;
-    const auto files = folder.findChildFiles(juce::File::findFiles, true, "*.pge");
+    FolderWalk::Options options;
+    options.wildcard = "*.pge";
+    const auto files = FolderWalk::find(folder, options);
     if (files.isEmpty())
         return false;
 

@@ -1,5 +1,6 @@
 #include "host/SoundFontLibrary.h"
 
+#include "core/FolderWalk.h"
 #include "core/Tools.h"
 #include "persistence/RegularFile.h"
 
@@ -51,9 +52,9 @@ juce::StringArray SoundFontLibrary::findSoundFontNames() const
     {
         if (!folder.isDirectory())
             continue;
-        const auto files =
-            folder.findChildFiles(juce::File::findFiles, true, soundFontPatterns, juce::File::FollowSymlinks::noCycles);
-        for (auto& file : files)
+        FolderWalk::Options options;
+        options.wildcard = soundFontPatterns;
+        for (auto& file : FolderWalk::find(folder, options))
         {
             auto name = file.getFileNameWithoutExtension();
             if (name.endsWith("_"))

@@ -1,90 +1,13 @@
 #include "persistence/RegularFile.h"
 
+#include "core/FolderWalk.h"
 #include "core/StringTools.h"
 
 #include <cerrno>
-#include <set>
-#include <utility>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace
-{
-    using Identity = std::pair<dev_t, ino_t>;
-
-    /** What one folder walk has seen: folders by identity, the files found and the links whose
-        targets are looked at once the folders reached without a link are done. */
-    struct Walk
-    {
-        juce::String wildcard;
-        bool ignoreCase = true;
-        std::set<Identity> folders;
-        std::set<Identity> files;
-        juce::Array<juce::File> found;
-        juce::StringArray links;
-
-        void addFileIfNew(const juce::String& path, const struct stat& status)
-        {
-            if (juce::File::createFileWithoutCheckingPath(path).getFileName().matchesWildcard(wildcard, ignoreCase) &&
-                files.insert({status.st_dev, status.st_ino}).second)
-                found.add(juce::File(path));
-        }
-
-        void enterFolder(const juce::String& path, const struct stat& status)
-        {
-            if (!folders.insert({status.st_dev, status.st_ino}).second)
-                return;
-            DIR* folder = opendir(path.toRawUTF8());
-            if (folder == nullptr)
-                return;
-            juce::StringArray subfolders;
-            while (const auto* entry = readdir(folder))
-            {
-                const juce::String name = juce::CharPointer_UTF8(entry->d_name);
-                if (name == "." || name == "..")
-                    continue;
-                const auto child = path + "/" + name;
-                struct stat childStatus;
-                if (lstat(child.toRawUTF8(), &childStatus) != 0)
-                    continue;
-                if (S_ISLNK(childStatus.st_mode))
-                    links.add(child);
-                else if (S_ISDIR(childStatus.st_mode))
-                    subfolders.add(child);
-                else if (S_ISREG(childStatus.st_mode))
-                    addFileIfNew(child, childStatus);
-            }
-            closedir(folder);
-            // Depth first, in the order the folder listed them, once the folder is closed: a deep
-            // tree then holds one open folder at a time.
-            for (const auto& subfolder : subfolders)
-            {
-                struct stat subfolderStatus;
-                if (lstat(subfolder.toRawUTF8(), &subfolderStatus) == 0 && S_ISDIR(subfolderStatus.st_mode))
-                    enterFolder(subfolder, subfolderStatus);
-            }
-        }
-
-        /** Follows the links in the order they were met; folders they lead to may add more. */
-        void followLinks()
-        {
-            for (int i = 0; i < links.size(); ++i)
-            {
-                const auto link = links[i];
-                struct stat target;
-                if (stat(link.toRawUTF8(), &target) != 0)
-                    continue;
-                if (S_ISDIR(target.st_mode))
-                    enterFolder(link, target);
-                else if (S_ISREG(target.st_mode))
-                    addFileIfNew(link, target);
-            }
-        }
-    };
-}
 
 RegularFile::Reader::Reader(const juce::File& file)
 {
@@ -229,14 +152,8 @@ bool RegularFile::isRegularFile(const juce::File& file)
 
 juce::Array<juce::File> RegularFile::findFiles(const juce::File& folder, const juce::String& wildcard, bool ignoreCase)
 {
-    Walk walk;
-    walk.wildcard = wildcard;
-    walk.ignoreCase = ignoreCase;
-    struct stat status;
-    const auto path = folder.getFullPathName();
-    if (path.isEmpty() || stat(path.toRawUTF8(), &status) != 0 || !S_ISDIR(status.st_mode))
-        return {};
-    walk.enterFolder(path, status);
-    walk.followLinks();
-    return walk.found;
+    FolderWalk::Options options;
+    options.wildcard = wildcard;
+    options.ignoreCase = ignoreCase;
+    return FolderWalk::find(folder, options);
 }

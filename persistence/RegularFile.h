@@ -95,7 +95,7 @@ public:
         case or not), each file once however many links lead to it and each folder visited once, so
         that links that lead back into the tree neither repeat files nor loop. Files reached
         without a link come first, in the order the file system delivers them; then those that
-        only a link reaches. Pipes, devices and links to them are left out. Any thread (reads
-        the disk). */
+        only a link reaches. Pipes, devices and links to them are left out (FolderWalk). Any thread
+        (reads the disk). */
     static juce::Array<juce::File> findFiles(const juce::File& folder, const juce::String& wildcard, bool ignoreCase);
 };

@@ -1,6 +1,7 @@
 #include "ui/PackageBrowserComponent.h"
 
 #include "app/BinaryResources.h"
+#include "core/FolderWalk.h"
 #include "persistence/TagGenerator.h"
 
 #include <limits>
@@ -103,8 +104,11 @@ void PackageBrowserComponent::showOnTile(juce::ImageButton& tile, const juce::Im
 int PackageBrowserComponent::initAndReturnHeight(const juce::File& folder, TagGenerator* tagGenerator)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    const auto subfolders =
-        folder.findChildFiles(juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::no);
+    FolderWalk::Options listing;
+    listing.find = FolderWalk::Find::folders;
+    listing.recursive = false;
+    listing.links = FolderWalk::Links::doNotEnter;
+    const auto subfolders = FolderWalk::find(folder, listing);
 
     stopTimer();
     pendingCovers.clear();

@@ -2,6 +2,7 @@
 #include "support/FakeTextClipboard.h"
 #include "support/FakeUserDialogs.h"
 #include "support/MessagePump.h"
+#include "support/TestMidi.h"
 
 #include <gtest/gtest.h>
 
@@ -303,6 +304,72 @@ TEST_F(ConverterFixture, notesWhoseDataBytesAreOutOfRangeArePassedOver)
     ASSERT_EQ(dialogs.notices.size(), 1u);
     EXPECT_EQ(dialogs.notices[0].message, "The MIDI file doesn't contain any notes.");
     EXPECT_EQ(stateOf(converter), before);
+}
+
+TEST_F(ConverterFixture, aNoteOffTakesAnyReleaseVelocityAndANoteOnPassedOverTakesItsNoteOffAlong)
+{
+    // Each file loads as the clean file of the same notes does: a note-off's release velocity is
+    // used by nothing, and the note-off a passed-over note-on would take ends no other note.
+    using testing_support::RawMidiEvent;
+    struct Case
+    {
+        const char* name;
+        std::vector<RawMidiEvent> file, clean;
+        const char* notes; // "note start-end" each
+    };
+    const Case cases[] = {
+        {"a note-off with release velocity 0x90",
+         {{24, {0x90, 65, 100}}, {72, {0x80, 65, 0x90}}, {888, {0x90, 65, 100}}, {960, {0x80, 65, 0x40}}},
+         {{24, {0x90, 65, 100}}, {72, {0x80, 65, 0x40}}, {888, {0x90, 65, 100}}, {960, {0x80, 65, 0x40}}},
+         "65 24-72 65 888-960"},
+        {"release velocities 0x80 and 0xff on two channels",
+         {{0, {0x90, 60, 90}},
+          {0, {0x91, 64, 90}},
+          {48, {0x80, 60, 0x80}},
+          {96, {0x81, 64, 0xff}},
+          {384, {0x90, 60, 90}},
+          {432, {0x80, 60, 0}}},
+         {{0, {0x90, 60, 90}},
+          {0, {0x91, 64, 90}},
+          {48, {0x80, 60, 0}},
+          {96, {0x81, 64, 0}},
+          {384, {0x90, 60, 90}},
+          {432, {0x80, 60, 0}}},
+         "60 0-48 64 0-96 60 384-432"},
+        {"a note-on of velocity 0xA0 inside a held note of its pitch",
+         {{0, {0x90, 60, 100}}, {6, {0x90, 60, 0xa0}}, {18, {0x80, 60, 0}}, {24, {0x80, 60, 0}}},
+         {{0, {0x90, 60, 100}}, {24, {0x80, 60, 0}}},
+         "60 0-24"},
+        {"a note-on passed over before a note-on of its pitch leaves that one's note-off",
+         {{0, {0x90, 62, 0xa0}}, {12, {0x90, 62, 100}}, {36, {0x80, 62, 0}}},
+         {{12, {0x90, 62, 100}}, {36, {0x80, 62, 0}}},
+         "62 12-36"},
+        {"a note-on of note byte 0x85 and its note-off",
+         {{0, {0x90, 0x85, 100}}, {0, {0x90, 67, 100}}, {12, {0x80, 0x85, 0}}, {48, {0x80, 67, 0}}},
+         {{0, {0x90, 67, 100}}, {48, {0x80, 67, 0}}},
+         "67 0-48"},
+    };
+    auto load = [this](const std::vector<RawMidiEvent>& events)
+    {
+        const auto bytes = testing_support::rawMidiFile({events});
+        const auto file = folder.getChildFile("raw.mid");
+        EXPECT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize()));
+        converter.loadMidiFile(file);
+        juce::String notes;
+        for (auto* n : converter.notes)
+            notes << (notes.isEmpty() ? "" : " ") << n->noteNumber << " " << n->startTick << "-" << n->endTick;
+        return std::pair{notes, stateOf(converter)};
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto clean = load(c.clean);
+        const auto read = load(c.file);
+        EXPECT_TRUE(dialogs.notices.empty());
+        EXPECT_EQ(read.first, c.notes);
+        EXPECT_EQ(read.first, clean.first);
+        EXPECT_EQ(read.second, clean.second);
+    }
 }
 
 TEST_F(ConverterFixture, aTrackWithoutNoteOffsLoadsWithNoNotesAndTheDefaultNoteRange)

@@ -5,6 +5,7 @@
 #include "persistence/LoadSave.h"
 #include "support/FakeUserDialogs.h"
 #include "support/MessagePump.h"
+#include "support/TestMidi.h"
 #include "tests/generator/GeneratorFakes.h"
 
 #include <gtest/gtest.h>
@@ -228,6 +229,70 @@ TEST_F(ChordProgressionModelTest, importRescalesTicksTakesTheFirstTrackWithNotes
     pumpPendingMessages();
     EXPECT_EQ(joined(messages.messages), "cpmChordProgressionUpdate cpmChordProgressionAvailable");
     EXPECT_EQ(fixture.generator->currentPageIndex, GeneratorModel::pageReview);
+}
+
+TEST_F(ChordProgressionModelTest, importTakesNoteOffsOfAnyReleaseVelocityAndDropsTheNoteOffOfANoteOnPassedOver)
+{
+    // C, then F over the C3 held from the first chord, then G, a bar each; every file imports as
+    // the clean one does, down to the last chord's bass, G2.
+    using testing_support::RawMidiEvent;
+    auto ons = [](int tick, std::initializer_list<int> notes, int velocity = 90)
+    {
+        std::vector<RawMidiEvent> events;
+        for (const int note : notes)
+            events.push_back({tick, {0x90, (juce::uint8) note, (juce::uint8) velocity}});
+        return events;
+    };
+    auto offs = [](int tick, std::initializer_list<int> notes, int releaseVelocity = 0x40)
+    {
+        std::vector<RawMidiEvent> events;
+        for (const int note : notes)
+            events.push_back({tick, {0x80, (juce::uint8) note, (juce::uint8) releaseVelocity}});
+        return events;
+    };
+    auto joinedEvents = [](std::initializer_list<std::vector<RawMidiEvent>> parts)
+    {
+        std::vector<RawMidiEvent> events;
+        for (const auto& part : parts)
+            events.insert(events.end(), part.begin(), part.end());
+        return events;
+    };
+    const auto c = {60, 64, 67}, f = {60, 65, 69}, g = {43, 59, 62, 67};
+    const auto clean = joinedEvents({ons(0, {48}), ons(0, c), offs(384, c), ons(384, f), offs(768, {48}), offs(768, f),
+                                     ons(768, g), offs(1152, g)});
+    const struct
+    {
+        const char* name;
+        std::vector<RawMidiEvent> events;
+    } cases[] = {
+        {"E4's note-off at 384 carries 0x90",
+         joinedEvents({ons(0, {48}), ons(0, c), offs(384, {60}), offs(384, {64}, 0x90), offs(384, {67}), ons(384, f),
+                       offs(768, {48}), offs(768, f), ons(768, g), offs(1152, g)})},
+        {"every note-off carries 0xff",
+         joinedEvents({ons(0, {48}), ons(0, c), offs(384, c, 0xff), ons(384, f), offs(768, {48}, 0xff),
+                       offs(768, f, 0xff), ons(768, g), offs(1152, g, 0xff)})},
+        {"a C3 of velocity 0xA0 struck inside the held C3, with its note-off",
+         joinedEvents({ons(0, {48}), ons(0, c), ons(192, {48}, 0xa0), offs(240, {48}), offs(384, c), ons(384, f),
+                       offs(768, {48}), offs(768, f), ons(768, g), offs(1152, g)})},
+    };
+
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory);
+    auto import = [&](const std::vector<RawMidiEvent>& events)
+    {
+        const auto bytes = testing_support::rawMidiFile({events});
+        const auto file = folder.getChildFile("raw.mid");
+        EXPECT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize()));
+        model().loadChordProgressionFromMidiFile(file.getFullPathName());
+        return chordsOf(model().originalMidiFileSequence) + " / " + chordsOf(model().midiFileSequence);
+    };
+    const auto expected = import(clean);
+    ASSERT_TRUE(expected.startsWith("0-384:48,60,64,67 384-768:48,60,65,69 768-1152:43,59,62,67 /")) << expected;
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(import(row.events), expected);
+    }
+    EXPECT_TRUE(dialogs.notices.empty());
 }
 
 TEST_F(ChordProgressionModelTest, importTakesTheFileTimeSignatureWhenItIsSound)

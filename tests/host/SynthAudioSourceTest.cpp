@@ -242,6 +242,47 @@ TEST_F(PreviewSynth, soundFontsAreCachedAndGetTheirGainFiles)
     }
 }
 
+TEST_F(PreviewSynth, linksInTheSoundsFoldersNeitherRepeatNorLoopTheConstruction)
+{
+    // Two self-links, two links to one folder and a chain of folders with two links each to the
+    // next, the sounds folders reached through a linked parent (as a linked Documents folder
+    // makes them): the framework's walk entered the sounds folder over and over, down to the
+    // kernel's limit of links in a path, at every construction.
+    addFile(userFolder, "Pad.sf2");
+    addFile(userFolder, "keys/Organ.sf3");
+    auto link = [](const juce::File& at, const juce::File& target)
+    { EXPECT_EQ(symlink(target.getFullPathName().toRawUTF8(), at.getFullPathName().toRawUTF8()), 0); };
+    link(userFolder.getChildFile("self"), userFolder);
+    link(userFolder.getChildFile("keys/up"), userFolder);
+    link(userFolder.getChildFile("organs"), userFolder.getChildFile("keys"));
+    link(userFolder.getChildFile("organs again"), userFolder.getChildFile("keys"));
+    const auto chain = userFolder.getSiblingFile("chain");
+    ASSERT_TRUE(chain.deleteRecursively());
+    constexpr int chainLength = 30;
+    for (int i = 0; i < chainLength; ++i)
+    {
+        const auto folder = chain.getChildFile(juce::String(i));
+        addFile(folder, "Chain" + juce::String(i) + ".sf2");
+        if (i + 1 < chainLength)
+            for (const char* name : {"a", "b"})
+                link(folder.getChildFile(name), chain.getChildFile(juce::String(i + 1)));
+    }
+    for (const char* name : {"a", "b"})
+        link(commonFolder.getChildFile(name), chain.getChildFile("0"));
+
+    const auto home = userFolder.getParentDirectory();
+    const auto linkedHome = home.getChildFile("linked");
+    ASSERT_TRUE(linkedHome.deleteFile());
+    link(linkedHome, home);
+
+    const SynthAudioSource synth(SoundFontLibrary(linkedHome.getChildFile(userFolder.getFileName()),
+                                                  linkedHome.getChildFile(commonFolder.getFileName())));
+    const auto names = synth.getAvailableSoundFontNames();
+    EXPECT_EQ(names.size(), chainLength + 2);
+    for (const char* name : {"Pad", "Organ", "Chain0", "Chain29"})
+        EXPECT_TRUE(names.contains(name)) << name;
+}
+
 TEST_F(PreviewSynth, missingOrRefusedSoundFallsBack)
 {
     SynthAudioSource withoutSoundFonts(library());
