@@ -9,6 +9,7 @@
 //     held before.
 
 #include "PeakMemory.h"
+#include "RunLength.h"
 #include "app/PluginModel.h"
 #include "host/PentaroAudioProcessor.h"
 #include "persistence/PackageImport.h"
@@ -77,7 +78,10 @@ static void BM_ImportCrowdedPackage(benchmark::State& state)
     browser.presets().getChildFile("Crowd").deleteRecursively();
     zip.deleteFile();
 }
-BENCHMARK(BM_ImportCrowdedPackage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ImportCrowdedPackage)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(run_length::fixedIterations(2));
 
 static void BM_ImportZipBomb(benchmark::State& state)
 {

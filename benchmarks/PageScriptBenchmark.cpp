@@ -3,6 +3,7 @@
 // over 1,000 runs with changing chords, how many patterns the runs added to the plug-in model's
 // registry and how much the resident memory grew.
 
+#include "RunLength.h"
 #include "app/PluginModel.h"
 #include "generator/GeneratorModel.h"
 #include "generator/PatchModel.h"
@@ -83,7 +84,7 @@ static void BM_ChordDependentPageRenders(benchmark::State& state)
     state.counters["rendersPerSecond"] =
         benchmark::Counter((double) renders * (double) state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ChordDependentPageRenders)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ChordDependentPageRenders)->Unit(benchmark::kMillisecond)->Iterations(run_length::fixedIterations(3));
 
 static void BM_ChordDependentScriptRuns(benchmark::State& state)
 {
@@ -116,4 +117,4 @@ static void BM_ChordDependentScriptRuns(benchmark::State& state)
         benchmark::Counter((double) (model.getNumberOfPatternModels() - patternsBefore) / (double) state.iterations());
     state.counters["residentGrowthKiB"] = residentKilobytes() - residentBefore;
 }
-BENCHMARK(BM_ChordDependentScriptRuns)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ChordDependentScriptRuns)->Unit(benchmark::kMillisecond)->Iterations(run_length::fixedIterations(3));

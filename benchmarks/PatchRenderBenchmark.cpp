@@ -3,6 +3,7 @@
 // patches per second; and the latency from a setting change to the last visible patch rendered,
 // the debounce included, with the message loop pumped as the plug-in's message thread does.
 
+#include "RunLength.h"
 #include "app/PluginModel.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
@@ -128,4 +129,7 @@ static void BM_SettingChangeToVisiblePatchesRendered(benchmark::State& state)
     }
     generator.stopRendering();
 }
-BENCHMARK(BM_SettingChangeToVisiblePatchesRendered)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SettingChangeToVisiblePatchesRendered)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(run_length::fixedIterations(10));

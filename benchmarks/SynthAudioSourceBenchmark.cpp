@@ -5,6 +5,7 @@
 // longest block leaves it out); and the cost of a block of many sounding FluidSynth voices
 // (items = blocks).
 
+#include "RunLength.h"
 #include "app/VersionManager.h"
 #include "host/SynthAudioSource.h"
 
@@ -110,7 +111,11 @@ namespace
         state.counters["switches"] = switches.load();
     }
     // Argument 1: another thread switches; 0: nobody switches (the machine's own worst case).
-    BENCHMARK(BM_LongestBlockWhileSoundFontsSwitch)->Arg(1)->Arg(0)->Iterations(200000)->Unit(benchmark::kMicrosecond);
+    BENCHMARK(BM_LongestBlockWhileSoundFontsSwitch)
+        ->Arg(1)
+        ->Arg(0)
+        ->Iterations(run_length::fixedIterations(200000, 2000))
+        ->Unit(benchmark::kMicrosecond);
 
     void BM_DenseSoundFontBlock(benchmark::State& state)
     {
