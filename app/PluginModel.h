@@ -133,6 +133,9 @@ public:
     static constexpr const char* tagBrowserDoubleclickMessage = "tagBrowserDoubleclick";
     /** Sent after the preset selected in the browser ("newPresetSelected") was loaded. */
     static constexpr const char* scrollSequencerPageToTopMessage = "scrollSequencerPageToTop";
+    /** Sent after the factory content was installed while the window opened: the sounds folder
+        may hold SoundFonts now where the preview synthesizer found none when it was built. */
+    static constexpr const char* soundFontsInstalledMessage = "soundFontsInstalled";
 
     /** Receives the messages shared between instances ("updateSettingsInAllInstances": re-apply
         the theme, re-read the settings file, repaint the editor) and those of the preset browser
@@ -204,7 +207,8 @@ public:
     void setMainScreenPage(int screen);
 
     /** Called by each new editor. Only the first call in the life of the model works: it installs
-        due factory content and, in variant "0", starts the preset database (read, scan or both).
+        due factory content (then sends "soundFontsInstalled") and, in variant "0", starts the
+        preset database (read, scan or both).
         The jobs run one after the other behind progress panels inside the editor; this returns
         at once (without a display they run here and now). Message thread. */
     void theUiOpens();

@@ -50,7 +50,11 @@ void PluginModel::theUiOpens()
     auto* installer = versionManager.get();
     runWindowOpeningJob(
         WorkerTask::getWindowTitle(), [installer](ProgressTask& progress) { WorkerTask(*installer).run(progress); },
-        [this, newContent] { startPresetDatabase(newContent); });
+        [this, newContent]
+        {
+            sendActionMessage(soundFontsInstalledMessage);
+            startPresetDatabase(newContent);
+        });
 }
 
 void PluginModel::startPresetDatabase(bool newContent)

@@ -1,17 +1,24 @@
 #include "persistence/AtomicBinaryFile.h"
 
-#include "persistence/RegularFile.h"
-
 #include <cerrno>
-#include <cstring>
 #include <map>
+#include <mutex>
+#include <set>
+#include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
+    /** The random number in a temporary file's name, written with leading zeros. */
+    constexpr int temporaryHexDigits = 16;
+    /** The fewest digits a temporary file's name holds: earlier versions left out leading zeros,
+        which shortened one name in 16^8 below this; a user's ".notes.1.tmp" is not taken. */
+    constexpr int fewestTemporaryHexDigits = 8;
+
     /** Writes all of `size` bytes; false on any error or a write that stopped short. */
     bool writeWhole(int descriptor, const char* data, size_t size)
     {
@@ -28,23 +35,92 @@ namespace
         return true;
     }
 
+    /** The names of the temporary files this process is writing right now: a cleanup of their
+        folder on another thread leaves them alone whatever their age. By name, which holds 64
+        random bits, so that a folder reached through a link is no other folder. */
+    struct LiveTemporaries
+    {
+        std::mutex lock;
+        std::set<juce::String> names;
+    };
+
+    LiveTemporaries& liveTemporaries()
+    {
+        static LiveTemporaries live;
+        return live;
+    }
+
+    /** A temporary file, registered as live for as long as this object holds it; none when
+        `file` is juce::File(). */
+    class LiveTemporary
+    {
+    public:
+        LiveTemporary() = default;
+        explicit LiveTemporary(const juce::File& temporary) : file(temporary)
+        {
+            auto& live = liveTemporaries();
+            const std::lock_guard<std::mutex> guard(live.lock);
+            live.names.insert(file.getFileName());
+        }
+        LiveTemporary(LiveTemporary&& other) noexcept : file(std::exchange(other.file, juce::File())) {}
+        LiveTemporary& operator=(LiveTemporary&& other) noexcept
+        {
+            if (this != &other)
+            {
+                release();
+                file = std::exchange(other.file, juce::File());
+            }
+            return *this;
+        }
+        ~LiveTemporary() { release(); }
+
+        const juce::File& getFile() const { return file; }
+        bool exists() const { return file != juce::File(); }
+
+    private:
+        void release()
+        {
+            if (!exists())
+                return;
+            auto& live = liveTemporaries();
+            const std::lock_guard<std::mutex> guard(live.lock);
+            live.names.erase(file.getFileName());
+            file = juce::File();
+        }
+
+        juce::File file;
+        JUCE_DECLARE_NON_COPYABLE(LiveTemporary)
+    };
+
+    /** Whether a temporary file is flushed to the disk before it is closed. */
+    enum class Flush
+    {
+        no,
+        yes
+    };
+
     /** A new hidden file beside `target`, written whole and closed; none when any of it failed. */
-    juce::File writeTemporaryBeside(const juce::File& target, const juce::MemoryBlock& bytes, juce::Random& random)
+    LiveTemporary writeTemporaryBeside(const juce::File& target, const char* data, size_t size, juce::Random& random,
+                                       Flush flush)
     {
         for (int attempt = 0; attempt < 8; ++attempt)
         {
-            const auto temporary = target.getSiblingFile("." + target.getFileName() + "." +
-                                                         juce::String::toHexString(random.nextInt64()) + ".tmp");
-            const int descriptor =
-                open(temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            // Registered before it exists: a cleanup never meets it unregistered.
+            LiveTemporary temporary(target.getSiblingFile(
+                "." + target.getFileName() + "." +
+                juce::String::toHexString(random.nextInt64()).paddedLeft('0', temporaryHexDigits) + ".tmp"));
+            const auto path = temporary.getFile().getFullPathName();
+            const int descriptor = open(path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
             if (descriptor < 0 && errno == EEXIST)
                 continue;
             if (descriptor < 0)
                 return {};
-            const bool written = writeWhole(descriptor, static_cast<const char*>(bytes.getData()), bytes.getSize());
+            // An empty file has nothing to lose in a crash.
+            const bool written =
+                writeWhole(descriptor, data, size) && (flush == Flush::no || size == 0 || fdatasync(descriptor) == 0);
             if (close(descriptor) != 0 || !written)
             {
-                unlink(temporary.getFullPathName().toRawUTF8());
+                unlink(path.toRawUTF8());
                 return {};
             }
             return temporary;
@@ -58,7 +134,7 @@ namespace
         struct Written
         {
             size_t entry;
-            juce::File temporary;
+            LiveTemporary temporary;
             bool replaces;
         };
         juce::Random random;
@@ -67,11 +143,12 @@ namespace
         for (size_t i = 0; i < entries.size(); ++i)
         {
             const auto& target = entries[i].target;
-            juce::File temporary;
+            LiveTemporary temporary;
             if (target != juce::File() && !target.isDirectory() && target.getParentDirectory().createDirectory())
-                temporary = writeTemporaryBeside(target, entries[i].bytes, random);
-            if (temporary != juce::File())
-                temporaries.push_back({i, temporary, target.exists()});
+                temporary = writeTemporaryBeside(target, static_cast<const char*>(entries[i].bytes.getData()),
+                                                 entries[i].bytes.getSize(), random, Flush::no);
+            if (temporary.exists())
+                temporaries.push_back({i, std::move(temporary), target.exists()});
             else if (inOrder)
                 break;
         }
@@ -84,10 +161,10 @@ namespace
         for (const auto& t : temporaries)
         {
             struct stat status;
-            if (!t.replaces || stat(t.temporary.getFullPathName().toRawUTF8(), &status) != 0 ||
+            if (!t.replaces || stat(t.temporary.getFile().getFullPathName().toRawUTF8(), &status) != 0 ||
                 flushed.count(status.st_dev) != 0)
                 continue;
-            const int descriptor = open(t.temporary.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+            const int descriptor = open(t.temporary.getFile().getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
             flushed[status.st_dev] = descriptor >= 0 && syncfs(descriptor) == 0;
             if (descriptor >= 0)
                 close(descriptor);
@@ -98,16 +175,17 @@ namespace
         for (const auto& t : temporaries)
         {
             struct stat status;
-            const bool ready = !(failed && inOrder) &&
-                               (!t.replaces || (stat(t.temporary.getFullPathName().toRawUTF8(), &status) == 0 &&
-                                                flushed[status.st_dev]));
-            if (ready && rename(t.temporary.getFullPathName().toRawUTF8(),
+            const bool ready =
+                !(failed && inOrder) &&
+                (!t.replaces ||
+                 (stat(t.temporary.getFile().getFullPathName().toRawUTF8(), &status) == 0 && flushed[status.st_dev]));
+            if (ready && rename(t.temporary.getFile().getFullPathName().toRawUTF8(),
                                 entries[t.entry].target.getFullPathName().toRawUTF8()) == 0)
                 result[t.entry] = true;
             else
             {
                 failed = true;
-                unlink(t.temporary.getFullPathName().toRawUTF8());
+                unlink(t.temporary.getFile().getFullPathName().toRawUTF8());
             }
         }
         return result;
@@ -121,25 +199,18 @@ bool AtomicBinaryFile::write(const juce::File& target, const void* data, size_t 
     if (!target.getParentDirectory().createDirectory())
         return false;
 
-    juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out(temporary.getFile());
-        if (!out.openedOk())
-            return false;
-        if (size > 0 && !out.write(data, size))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    // The stream does not report a write that stopped short (a full disk, a file size limit).
-    juce::MemoryBlock written;
-    if (!RegularFile::read(temporary.getFile(), size, written) || written.getSize() != size ||
-        (size > 0 && std::memcmp(written.getData(), data, size) != 0))
+    juce::Random random;
+    random.setSeedRandomly();
+    // Flushed before the rename: file systems that do not flush a file renamed over another
+    // could otherwise leave an empty file in the old one's place after a power loss.
+    const auto temporary = writeTemporaryBeside(target, static_cast<const char*>(data), size, random, Flush::yes);
+    if (!temporary.exists())
         return false;
-
-    return temporary.overwriteTargetFileWithTemporary();
+    const auto path = temporary.getFile().getFullPathName();
+    if (rename(path.toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+        return true;
+    unlink(path.toRawUTF8());
+    return false;
 }
 
 bool AtomicBinaryFile::write(const juce::File& target, const juce::MemoryBlock& block)
@@ -159,4 +230,57 @@ size_t AtomicBinaryFile::writeInOrder(const std::vector<Entry>& entries)
     while (count < written.size() && written[count])
         ++count;
     return count;
+}
+
+bool AtomicBinaryFile::isTemporaryName(const juce::String& fileName)
+{
+    if (!fileName.startsWithChar('.') || !fileName.endsWith(".tmp"))
+        return false;
+    const auto stem = fileName.dropLastCharacters(4);
+    // "." and at least one character of the target's name before the dot of the digits.
+    const int dot = stem.lastIndexOfChar('.');
+    if (dot < 2)
+        return false;
+    const auto digits = stem.substring(dot + 1);
+    return digits.length() >= fewestTemporaryHexDigits && digits.length() <= temporaryHexDigits &&
+           digits.containsOnly("0123456789abcdef");
+}
+
+bool AtomicBinaryFile::removeIfStaleTemporary(const juce::File& file, juce::int64 minimumAgeMs)
+{
+    const auto name = file.getFileName();
+    if (!isTemporaryName(name))
+        return false;
+    const auto path = file.getFullPathName();
+    struct stat status;
+    if (lstat(path.toRawUTF8(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    const auto changedMs = (juce::int64) status.st_mtim.tv_sec * 1000 + (juce::int64) status.st_mtim.tv_nsec / 1000000;
+    if (juce::Time::currentTimeMillis() - changedMs < minimumAgeMs)
+        return false;
+    auto& live = liveTemporaries();
+    const std::lock_guard<std::mutex> guard(live.lock);
+    return live.names.count(name) == 0 && unlink(path.toRawUTF8()) == 0;
+}
+
+int AtomicBinaryFile::removeStaleTemporariesIn(const juce::File& folder, juce::int64 minimumAgeMs)
+{
+    const auto path = folder.getFullPathName();
+    DIR* listing = path.isEmpty() ? nullptr : opendir(path.toRawUTF8());
+    if (listing == nullptr)
+        return 0;
+    // Names first, removals after the listing is closed: a folder changed while it is read may
+    // list an entry twice or not at all.
+    juce::StringArray names;
+    while (const auto* entry = readdir(listing))
+    {
+        const juce::String name = juce::CharPointer_UTF8(entry->d_name);
+        if (isTemporaryName(name))
+            names.add(name);
+    }
+    closedir(listing);
+    int removed = 0;
+    for (const auto& name : names)
+        removed += removeIfStaleTemporary(folder.getChildFile(name), minimumAgeMs) ? 1 : 0;
+    return removed;
 }

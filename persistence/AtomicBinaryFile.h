@@ -5,16 +5,21 @@
 #include <vector>
 
 /** Writes binary files (MIDI files and the like) the safe way: the bytes go to a temporary file
-    beside the target, are read back and compared, and only then replace the target, so a failed
-    write leaves an earlier file whole.
+    beside the target, every write checked for its whole length, and only then replace the
+    target, so a failed write leaves an earlier file whole.
+
+    A temporary file is hidden and named "." + the target's name + "." + 16 hex digits + ".tmp". A
+    process killed between writing one and its replacing the target leaves it behind; the scans and
+    imports of a folder remove such leftovers (removeStaleTemporariesIn, removeIfStaleTemporary).
 */
 class AtomicBinaryFile
 {
 public:
-    /** Writes `size` bytes from `data` to `target`, creating missing parent folders. Returns
-        false, with the target as it was, when a folder, the temporary file or the replacement
-        could not be made or the bytes did not all reach the disk. Any thread; not real-time
-        safe. */
+    /** Writes `size` bytes from `data` to `target`, creating missing parent folders. The
+        temporary file is flushed to the disk before it replaces the target, so that a crash or a
+        power loss leaves the old file or the new one, never an empty one. Returns false, with the
+        target as it was, when a folder, the temporary file or the replacement could not be made
+        or the bytes did not all reach the disk. Any thread; not real-time safe. */
     static bool write(const juce::File& target, const void* data, size_t size);
 
     /** Writes the bytes of `block`. */
@@ -27,9 +32,8 @@ public:
         juce::MemoryBlock bytes;
     };
 
-    /** Writes many files, each as `write` writes one (without reading it back: every write is
-        checked for its whole length), for the price of at most one flush of the disk instead of
-        one per file: every temporary file is written first, then the file system is flushed once
+    /** Writes many files, each as `write` writes one, for the price of at most one flush of the
+        disk instead of one per file: every temporary file is written first, then the file system is flushed once
         when any of them replaces an existing file, then each replaces its target. Returns for
         each entry, in order, whether it was written; a file that was not keeps its target as it
         was. A target named twice gets the later bytes. Any thread; not real-time safe. */
@@ -39,4 +43,24 @@ public:
         their targets as they were. Returns how many entries were written. Any thread; not
         real-time safe. */
     static size_t writeInOrder(const std::vector<Entry>& entries);
+
+    /** A temporary file whose last change is at least this old belongs to no running write: a
+        batch keeps its temporary files for as long as it writes and flushes at most
+        `PackageImport`'s bytes per batch. Another process (a second host with the plug-in) has no
+        other way to show that its temporary files are still in use. */
+    static constexpr juce::int64 staleTemporaryAgeMs = 5 * 60 * 1000;
+
+    /** True when `fileName` has the form of this writer's temporary files: ".", a name, ".", 8
+        to 16 lowercase hex digits (earlier versions wrote fewer digits when the number's leading
+        ones were 0), ".tmp". A user's ".name.tmp", "name.tmp" or ".name.1.tmp" has not. */
+    static bool isTemporaryName(const juce::String& fileName);
+
+    /** Removes `file` when it is a regular file named as a temporary file (isTemporaryName), no
+        write of this process is using it and it was last changed at least `minimumAgeMs` ago.
+        Returns true when it was removed. Any thread; not real-time safe. */
+    static bool removeIfStaleTemporary(const juce::File& file, juce::int64 minimumAgeMs = staleTemporaryAgeMs);
+
+    /** removeIfStaleTemporary for each file directly in `folder` (not in its subfolders). Returns
+        how many were removed. Any thread; not real-time safe. */
+    static int removeStaleTemporariesIn(const juce::File& folder, juce::int64 minimumAgeMs = staleTemporaryAgeMs);
 };

@@ -166,13 +166,15 @@ PackageImport::Result PackageImport::unpackInto(const juce::File& presetsFolder,
                 break;
         }
 
-        // Folders on the way are made once each, once the entry has been read.
+        // Folders on the way are made once each, once the entry has been read; what an import or
+        // a save killed while it wrote into one of them left behind goes then.
         const auto made = isFolder ? target : target.getParentDirectory();
         if (madeFolders.count(made.getFullPathName()) == 0)
         {
             if (!made.createDirectory())
                 break;
             madeFolders.insert(made.getFullPathName());
+            AtomicBinaryFile::removeStaleTemporariesIn(made);
         }
         if (isFolder)
         {

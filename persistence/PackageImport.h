@@ -21,7 +21,9 @@ class ProgressTask;
    than it declares is refused at its first byte past its size.
 
     Entries are written in archive order, each replacing an existing file whole. The first refused
-    or unwritable entry stops the import; what was written before it stays.
+    or unwritable entry stops the import; what was written before it stays. The temporary files
+    that an earlier import or save, killed while it wrote, left in a folder the import writes into
+    are removed (AtomicBinaryFile::removeStaleTemporariesIn).
 */
 class PackageImport
 {

@@ -3,6 +3,7 @@
 #include "core/StringTools.h"
 
 #include "core/ProgressTask.h"
+#include "persistence/AtomicBinaryFile.h"
 #include "persistence/AtomicTextFile.h"
 #include "persistence/LoadSave.h"
 #include "persistence/RegularFile.h"
@@ -143,7 +144,7 @@ void TagBrowserDataModel::scanBaseDirectoryNonThreaded(ProgressTask* progress)
     copyFiles(previous->files, next->files);
     bool filesChanged = false;
 
-    const auto presets = findPresetFiles();
+    const auto presets = findPresetFilesRemovingStaleTemporaries();
     for (int i = 0; i < presets.size(); ++i)
     {
         if (progress != nullptr)
@@ -194,11 +195,20 @@ void TagBrowserDataModel::scanBaseDirectoryNonThreaded(ProgressTask* progress)
         sendActionMessage(tagDataChangeMessage);
 }
 
-juce::Array<juce::File> TagBrowserDataModel::findPresetFiles() const
+juce::Array<juce::File> TagBrowserDataModel::findPresetFilesRemovingStaleTemporaries() const
 {
-    // The file system's own matching is case-sensitive on Linux; presets saved as "Bass.PGE"
-    // must still be found, so the pattern is applied ignoring case.
-    return RegularFile::findFiles(baseDirectory, filePattern, true);
+    // One walk for both. The file system's own matching is case-sensitive on Linux; presets
+    // saved as "Bass.PGE" must still be found, so the pattern is applied ignoring case.
+    juce::Array<juce::File> presets;
+    for (const auto& file : RegularFile::findFiles(baseDirectory, "*", false))
+    {
+        const auto name = file.getFileName();
+        if (name.matchesWildcard(filePattern, true))
+            presets.add(file);
+        else
+            AtomicBinaryFile::removeIfStaleTemporary(file);
+    }
+    return presets;
 }
 
 bool TagBrowserDataModel::isUpToDate(const FileInfo& info, juce::int64 modificationTime) const

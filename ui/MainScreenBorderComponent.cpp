@@ -55,10 +55,7 @@ MainScreenBorderComponent::MainScreenBorderComponent(PluginModel* model) : plugi
     addAndMakeVisible(soundButton);
 
     soundMenuButton.onClick = [this] { showSoundFontMenu(); };
-    addAndMakeVisible(soundMenuButton);
-
-    if (auto* synth = previewSynth(); synth != nullptr && !synth->getAvailableSoundFontNames().isEmpty())
-        soundButton.setConnectedEdges(juce::Button::ConnectedOnRight);
+    addChildComponent(soundMenuButton);
 
     midiDragDropComponent = std::make_unique<MidiDragDropComponent>(pluginModel->midiFileRecorder.get());
     midiDragDropComponent->setMouseCursor(juce::MouseCursor::DraggingHandCursor);
@@ -188,11 +185,15 @@ void MainScreenBorderComponent::setDisplayFromModel()
     const bool soundOn = synth != nullptr && synth->getMode() != PreviewSynthSeam::modeOff;
     soundButton.setToggleState(soundOn, juce::dontSendNotification);
     soundMenuButton.setToggleState(soundOn, juce::dontSendNotification);
-    const bool menuWasVisible = soundMenuButton.isVisible();
-    if (synth == nullptr || synth->getAvailableSoundFontNames().isEmpty())
-        soundMenuButton.setVisible(false);
-    if (menuWasVisible != soundMenuButton.isVisible())
+    // The SoundFont menu shows while there is a SoundFont to choose: a first opening installs
+    // the factory SoundFonts after the bar was built.
+    const bool withMenu = synth != nullptr && !synth->getAvailableSoundFontNames().isEmpty();
+    soundButton.setConnectedEdges(withMenu ? juce::Button::ConnectedOnRight : 0);
+    if (withMenu != soundMenuButton.isVisible())
+    {
+        soundMenuButton.setVisible(withMenu);
         resized();
+    }
 
     if (pluginModel->subProject != nullptr)
         for (auto* button : screenButtons)
@@ -202,7 +203,7 @@ void MainScreenBorderComponent::setDisplayFromModel()
 void MainScreenBorderComponent::actionListenerCallback(const juce::String& message)
 {
     if (message == PluginModel::pageChangeMessage || message == PluginModel::mainScreenPageChangeMessage ||
-        message == SynthAudioSource::synthChangeMessage)
+        message == PluginModel::soundFontsInstalledMessage || message == SynthAudioSource::synthChangeMessage)
         setDisplayFromModel();
 }
 

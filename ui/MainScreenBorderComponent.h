@@ -65,10 +65,12 @@ public:
     void resized() override;
     /** The About box, for a click on the version label. */
     void mouseUp(const juce::MouseEvent&) override;
-    /** "pageChange", "mainScreenPageChange" and "synthChange" show the models again. */
+    /** "pageChange", "mainScreenPageChange", "soundFontsInstalled" and "synthChange" show the
+        models again. */
     void actionListenerCallback(const juce::String& message) override;
 
-    /** Shows the current page, the current screen and the preview sound. */
+    /** Shows the current page, the current screen and the preview sound, with the SoundFont
+        menu button while any SoundFont is installed. */
     void setDisplayFromModel();
 
     /** The click on the sound button: switches the preview sound off when it is on, otherwise on

@@ -7,8 +7,9 @@
 // opens: both run behind a panel inside the window while the host's calls return, and the
 // first-start dialog that the installed picture brings follows inside the window: the page
 // sequencer's own picture, and no example chords, which it could not show, although the shared
-// product folder holds them. Its About box lies inside the window, below the top bar it is
-// opened from.
+// product folder holds them. The top bar then offers the SoundFonts the opening installed through
+// its "..." button, as after a restart. Its About box lies inside the window, below the top bar it
+// is opened from.
 TEST(PluginWindowOpeningVariantZero, theHostsCallReturnsAndTheJobsRunBehindAPanelInTheWindow)
 {
     const auto seen = testing_support::openThePluginWindowAsAHost();
@@ -23,6 +24,8 @@ TEST(PluginWindowOpeningVariantZero, theHostsCallReturnsAndTheJobsRunBehindAPane
     EXPECT_TRUE(seen.dataFolderPictures.count(PluginModel::firstStartPictureFileName) == 1)
         << "the generator's picture is there too";
     EXPECT_TRUE(testing_support::showsTheInstalledPicture(seen, PluginModel::pageSequencerFirstStartPictureFileName));
+    EXPECT_FALSE(seen.soundFontNames.isEmpty()) << "the first opening installs the factory SoundFonts";
+    EXPECT_TRUE(seen.soundFontMenuShown);
 
     testing_support::expectAboutBoxInsideTheWindow(seen, "About Larkmoor v1.0.0");
 }

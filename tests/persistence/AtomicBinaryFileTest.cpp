@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "support/TestFiles.h"
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 using testing_support::home;
@@ -97,4 +100,52 @@ TEST(AtomicBinaryFile, filesInOrderStopAtTheFirstThatCannotBeWritten)
     EXPECT_EQ(bytesOf(after), someBytes(20)) << "after the failed file, nothing is written";
     EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, true, "*.tmp", juce::File::FollowSymlinks::no).size(), 0)
         << "no temporary file stays behind";
+}
+
+TEST(AtomicBinaryFile, aCleanupOnAnotherThreadLeavesTheTemporaryFilesOfRunningWritesAlone)
+{
+    // Removing every temporary file however young, while batches that replace their files (and
+    // so keep their temporary files through a flush of the disk) and single writes run: only
+    // what this process does not use may go.
+    const auto folder = home().getChildFile("presets");
+    std::vector<AtomicBinaryFile::Entry> batch;
+    for (int i = 0; i < 40; ++i)
+        batch.push_back({folder.getChildFile("p" + juce::String(i) + ".pge"), someBytes(100)});
+    ASSERT_EQ(AtomicBinaryFile::writeInOrder(batch), batch.size());
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> rounds{0};
+    std::atomic<bool> allWritten{true};
+    std::thread writer(
+        [&]
+        {
+            while (!stop.load())
+            {
+                const auto written = AtomicBinaryFile::writeAll(batch);
+                const bool single = AtomicBinaryFile::write(folder.getChildFile("single.pge"), someBytes(50));
+                if (!single || std::find(written.begin(), written.end(), false) != written.end())
+                    allWritten = false;
+                ++rounds;
+            }
+        });
+
+    int removed = 0;
+    int temporariesSeen = 0;
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    while ((rounds.load() < 3 || temporariesSeen == 0) && juce::Time::getMillisecondCounter() < deadline)
+    {
+        for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, ".*.tmp"))
+        {
+            ++temporariesSeen;
+            EXPECT_TRUE(AtomicBinaryFile::isTemporaryName(file.getFileName())) << file.getFileName();
+        }
+        removed += AtomicBinaryFile::removeStaleTemporariesIn(folder, 0);
+    }
+    stop = true;
+    writer.join();
+
+    EXPECT_GT(temporariesSeen, 0) << "the cleanup met running writes";
+    EXPECT_EQ(removed, 0);
+    EXPECT_TRUE(allWritten.load());
+    EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, "*").size(), 41) << "no temporary file stays";
 }

@@ -1,11 +1,12 @@
 // Unpacking package zips into the presets folder: a plain package, a second import over the first,
 // and the archives that are refused (links, paths that leave the folder, too many entries, too
 // many bytes declared or inflated, files that are no archive or no regular file), a cancelled
-// import, with what stays on disk.
+// import, with what stays on disk; the temporary files a killed import left go at the next one.
 
 #include "persistence/PackageImport.h"
 #include "core/ProgressTask.h"
 #include "support/CraftedZip.h"
+#include "support/LeftTemporaries.h"
 
 #include <gtest/gtest.h>
 
@@ -209,6 +210,22 @@ TEST_F(PackageImportTest, aCancelledImportKeepsWholeFilesOnly)
         EXPECT_TRUE(file.loadFileAsString().startsWith("<page presetName=\"Crowd ") &&
                     file.loadFileAsString().endsWith("\"/>"))
             << file.getFullPathName();
+}
+
+TEST_F(PackageImportTest, theTemporaryFilesAKilledImportLeftInThePackageGoAtTheNextImportAndNothingElse)
+{
+    namespace left = testing_support::left_temporaries;
+    const auto pack = presets.getChildFile("MyPack");
+    left::plant(pack);
+    left::plant(pack.getChildFile("Sub"));
+
+    const auto zip =
+        makeZip("MyPack.zip", {{"MyPack/Groove 1.pge", "<page/>"}, {"MyPack/Sub/Groove 2.pge", "<page/>"}});
+    const auto result = PackageImport::unpack(zip, presets);
+    EXPECT_TRUE(result.complete);
+
+    EXPECT_EQ(left::namesIn(pack, {"Sub"}), left::keptAnd({"Groove 1.pge"}));
+    EXPECT_EQ(left::namesIn(pack.getChildFile("Sub")), left::keptAnd({"Groove 2.pge"}));
 }
 
 TEST_F(PackageImportTest, filesThatAreNoArchiveCountAsEmpty)

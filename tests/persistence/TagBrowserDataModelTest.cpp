@@ -5,6 +5,7 @@
 #include "support/ManualClock.h"
 
 #include "support/FakeTagGenerator.h"
+#include "support/LeftTemporaries.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,21 @@ TEST_F(TagBrowserDataModelTest, firstScanTagsEveryPresetWritesTheDatabaseAndSend
     EXPECT_EQ(xml->getTagName(), "files");
     EXPECT_EQ(xml->getNumChildElements(), 4);
     EXPECT_FALSE(database->isScanning());
+}
+
+TEST_F(TagBrowserDataModelTest, aScanRemovesTheTemporaryFilesKilledWritesLeftInTheFolderAndNothingElse)
+{
+    namespace left = testing_support::left_temporaries;
+    left::plant(base);
+    left::plant(base.getChildFile("Pack/Sub"));
+    addPreset("Pack/Sub/a.pge");
+    auto database = makeDatabase();
+
+    scan(*database);
+
+    EXPECT_EQ(left::namesIn(base, {"Pack"}), left::keptAnd({"fileData.xml"}));
+    EXPECT_EQ(left::namesIn(base.getChildFile("Pack/Sub")), left::keptAnd({"a.pge"}));
+    EXPECT_EQ(sortedKeys(*database->getDatabase()), juce::StringArray({"Pack/Sub/a.pge"}));
 }
 
 TEST_F(TagBrowserDataModelTest, scanOfAnUnchangedFolderReadsNoPresetWritesNothingAndSendsNothing)

@@ -106,6 +106,10 @@ namespace testing_support
             where it showed and its buttons. It is dismissed. */
         juce::Rectangle<int> welcomeContentBounds;
         juce::StringArray welcomeButtons;
+        /** The main screen's top bar once the first opening was done: whether its SoundFont menu
+            button ("...") showed, and the SoundFonts the preview synthesizer offered then. */
+        bool soundFontMenuShown = false;
+        juce::StringArray soundFontNames;
         /** The About box a click on the version label opened, and the plug-in window, on screen;
             the About box is empty when none opened. */
         juce::Rectangle<int> editorScreenBounds, aboutBoxScreenBounds;
@@ -234,7 +238,13 @@ namespace testing_support
         }
 
         if (auto* ours = dynamic_cast<PentaroAudioProcessorEditor*>(editor.get()))
+        {
+            seen.soundFontMenuShown =
+                ours->getFullScreenComponent().mainScreen.borderComponent.soundMenuButton.isShowing();
+            if (model.previewSynth != nullptr)
+                seen.soundFontNames = model.previewSynth->getAvailableSoundFontNames();
             openTheAboutBox(*ours, seen);
+        }
 
         // As the plug-in wrappers do: the processor hears of the window's end before it goes.
         processor.editorBeingDeleted(editor.get());

@@ -44,7 +44,8 @@ namespace
               "Pick a factory chord progression or a recent one, or drop a MIDI file with your own chords."},
              {"Browse patches", "Every patch turns your chords into a new MIDI part. Search and filter them by tags."},
              {"Play and drag",
-              "Press play in your host to hear the selected patch in time, then drag its MIDI into a track."}},
+              "Start the host's transport (in the Standalone: Space) to hear the patch in time, then drag its "
+              "\"MIDI\" picture into a track."}},
             "Press \"Start with example chords\" to begin with \"" + exampleName +
                 "\", or OK to choose your own chords."};
     }
@@ -54,8 +55,8 @@ namespace
         return {
             "Three steps to your first pattern:",
             {{"Play chords",
-              "Start your host and hold a chord: the page turns it into patterns and sends them to its MIDI "
-              "output."},
+              "Start the host's transport (in the Standalone: Space) and hold a chord: the page turns it into "
+              "patterns for its MIDI output."},
              {"Shape the page",
               "Each of the pages 1 to 12 has its own step patterns, scale and trigger type. Edit them row by "
               "row."},

@@ -336,8 +336,8 @@ namespace
             const char* text;
         };
         const Hint hints[] = {
-            {"Play a page", "Hold a chord on your keyboard while the host plays: the current page turns it into a "
-                            "pattern. The lowest twelve MIDI notes switch pages."},
+            {"Play a page", "Hold a chord while the transport runs (in the Standalone: Space): the current page turns "
+                            "it into a pattern. The lowest twelve MIDI notes switch pages."},
             {"Find a preset", "Open the preset browser above, filter by tags or packages and click a preset to load "
                               "it into the current page."}};
         float y = 38.0f;
