@@ -1,12 +1,13 @@
 #include "persistence/AtomicBinaryFile.h"
 
+#include "core/FolderWalk.h"
+
 #include <cerrno>
 #include <map>
 #include <mutex>
 #include <set>
 #include <utility>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -265,22 +266,12 @@ bool AtomicBinaryFile::removeIfStaleTemporary(const juce::File& file, juce::int6
 
 int AtomicBinaryFile::removeStaleTemporariesIn(const juce::File& folder, juce::int64 minimumAgeMs)
 {
-    const auto path = folder.getFullPathName();
-    DIR* listing = path.isEmpty() ? nullptr : opendir(path.toRawUTF8());
-    if (listing == nullptr)
-        return 0;
-    // Names first, removals after the listing is closed: a folder changed while it is read may
-    // list an entry twice or not at all.
-    juce::StringArray names;
-    while (const auto* entry = readdir(listing))
-    {
-        const juce::String name = juce::CharPointer_UTF8(entry->d_name);
-        if (isTemporaryName(name))
-            names.add(name);
-    }
-    closedir(listing);
+    FolderWalk::Options options;
+    options.recursive = false;
+    options.wildcard = "*.tmp";
+    options.links = FolderWalk::Links::doNotEnter;
     int removed = 0;
-    for (const auto& name : names)
-        removed += removeIfStaleTemporary(folder.getChildFile(name), minimumAgeMs) ? 1 : 0;
+    for (const auto& file : FolderWalk::find(folder, options))
+        removed += removeIfStaleTemporary(file, minimumAgeMs) ? 1 : 0;
     return removed;
 }
