@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
+#include <limits>
+
 /** A look at XML text from outside before the framework's parser reads it, for two shapes that
     the parser cannot survive:
 
@@ -12,6 +15,11 @@
       that stops inside a hexadecimal character reference ("&#x", "&#x1F"), and reads every other
       reference it does not know as text to parse again.
     - Markup the system never writes that makes the parser read other files or loop (below).
+    - Names: the parser keeps every element and attribute name in the framework's one pool of
+      names, a sorted array into which each new name is inserted, so each distinct name costs
+      time in proportion to the names before it.
+    - Counts: each element and attribute costs tens of bytes beside its text, so a reader that
+      takes large texts (the host's state chunk) also bounds how many of them a text may hold.
 
     The check walks the text as the parser does, in one pass and without recursion, with a counter
     in place of the parser's descent: it reaches exactly the elements and references that the
@@ -27,6 +35,19 @@ public:
         thread's stack stays far from its end. */
     static constexpr int maxNestingDepth = 64;
 
+    /** Most distinct element and attribute names a document may use. The system's own documents
+        use fewer than a hundred (the state, its pages, patterns, steps and a sub-project's
+        parameters: about sixty); the rest is room for hand-edited files. */
+    static constexpr size_t maxDistinctNames = 256;
+
+    /** What a document may hold beyond its bytes. */
+    struct Limits
+    {
+        /** Elements, text and CDATA sections counted together (each is an element for the parser). */
+        size_t maxElements = std::numeric_limits<size_t>::max();
+        size_t maxAttributes = std::numeric_limits<size_t>::max();
+    };
+
     enum class Result
     {
         /** Nothing the parser cannot survive; it may still refuse the document. */
@@ -40,10 +61,15 @@ public:
         /** A document type declaration or an entity declaration, or a processing instruction
             other than the leading XML declaration: the system never writes them, and with them
             the parser would expand entities without limit, read other files, or never return. */
-        unsupportedMarkup
+        unsupportedMarkup,
+        /** More distinct names than maxDistinctNames, or more elements or attributes than the
+            limits let through. */
+        tooManyItems
     };
 
     /** Checks `text` up to its first NUL character (where the parser's view of it ends). Takes
         time linear in the text's length. Any thread. */
+    static Result check(const juce::String& text, const Limits& limits);
+    /** check with no limits beyond the names. */
     static Result check(const juce::String& text);
 };

@@ -54,6 +54,13 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
   -DLARKMOOR_TEST_FOLDERS='^fuzz$' -DLARKMOOR_PREBUILT_RESOURCES="$root/$release" >/dev/null
 cmake --build "$build" -j "$jobs" --target "larkmoor_fuzz_$target"
 
+# Longest input: the readers of page XML, states and containers get 1 MB, enough for thousands of
+# distinct option keys and elements and more names than a document may use.
+case "$target" in
+  pagexml | hoststate | processorstate | datastring | importtext | pagescript) max_len=1048576 ;;
+  *) max_len=65536 ;;
+esac
+
 work="$root/$build/runs/$target"
 mkdir -p "$work/found" "$work/home"
 cd "$work"
@@ -64,5 +71,5 @@ HOME="$work/home" TMPDIR="$work/home" \
   UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:abort_on_error=1:print_stacktrace=1} \
   "$root/$build/tests/fuzz/larkmoor_fuzz_$target" -max_total_time=$((minutes * 60)) \
   ${LARKMOOR_FUZZ_MAX_RUNS:+-runs=$LARKMOOR_FUZZ_MAX_RUNS} -timeout="${LARKMOOR_FUZZ_TIMEOUT:-20}" \
-  -max_len=65536 -rss_limit_mb=2048 -print_final_stats=1 ${LARKMOOR_FUZZ_OPTIONS:-} \
+  -max_len=$max_len -rss_limit_mb=2048 -print_final_stats=1 ${LARKMOOR_FUZZ_OPTIONS:-} \
   "$work/found" $([ -d "$root/tests/fuzz/corpus/$target" ] && echo "$root/tests/fuzz/corpus/$target")

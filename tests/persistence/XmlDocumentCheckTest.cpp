@@ -168,3 +168,70 @@ TEST(XmlDocumentCheck, refusesReferencesTheParserMisreads)
     EXPECT_EQ(XmlDocumentCheck::check(juce::String::fromUTF8(cutByNul, (int) sizeof(cutByNul) - 1)),
               Result::badReference);
 }
+
+TEST(XmlDocumentCheck, countsElementsAttributesAndDistinctNames)
+{
+    const XmlDocumentCheck::Limits limits{4, 3};
+    auto names = [](int count, const char* kind)
+    {
+        juce::String text("<a>");
+        for (int i = count; i > 0; --i)
+            text << (juce::String(kind) == "tags" ? "<n" + juce::String(i) + "/>"
+                                                  : "<a n" + juce::String(i) + "=\"\"/>");
+        return text + "</a>";
+    };
+    const struct
+    {
+        const char* name;
+        juce::String text;
+        Result unlimited;
+        Result limited;
+    } cases[] = {
+        {"elements up to the limit", "<a><b/><b/><b x=\"1\" y=\"2\"/></a>", Result::readable, Result::readable},
+        {"one element more", "<a><b/><b/><b/><b/></a>", Result::readable, Result::tooManyItems},
+        {"text and CDATA count as elements", "<a>t<b/>u<![CDATA[c]]></a>", Result::readable, Result::tooManyItems},
+        {"white space and comments do not", "<a> <!-- c --> <b/>\n<b/> </a>", Result::readable, Result::readable},
+        {"one attribute more", "<a x=\"1\" y=\"2\"><b z=\"3\" w=\"4\"/></a>", Result::readable, Result::tooManyItems},
+        {"names in use at the limit", names(XmlDocumentCheck::maxDistinctNames - 1, "tags"), Result::readable,
+         Result::tooManyItems},
+        {"one tag name more", names(XmlDocumentCheck::maxDistinctNames, "tags"), Result::tooManyItems,
+         Result::tooManyItems},
+        {"one attribute name more", names(XmlDocumentCheck::maxDistinctNames, "attributes"), Result::tooManyItems,
+         Result::tooManyItems},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(XmlDocumentCheck::check(c.text), c.unlimited) << c.name;
+        EXPECT_EQ(XmlDocumentCheck::check(c.text, limits), c.limited) << c.name;
+    }
+}
+
+TEST(XmlDocumentCheck, theFullestStateTheSystemWritesFitsTheStateLimits)
+{
+    // One page as full as the models let it be (30 patterns of 512 note steps with options) in a
+    // state: it holds exactly one page's share of the state's limits, less the sub-project element
+    // and its attributes, which this build does not write.
+    PluginModel model;
+    auto& page = *model.getPage(0);
+    juce::StringArray tokens;
+    for (int i = 0; i < PatternModel::maxLength; ++i)
+        tokens.add("1V(80){r(50)n(40,2)}");
+    const auto patternString = tokens.joinIntoString("|");
+    for (auto* pattern : page.getPatternModels())
+    {
+        pattern->setActive(1, true);
+        pattern->setFromPatternString(patternString);
+    }
+    auto state = model.loadSave->getXml();
+    state.deleteAllChildElementsWithTagName("page");
+    state.addChildElement(model.loadSave->getXmlForPageModel(&page, 0, true).release());
+    const auto text = state.toString();
+
+    constexpr auto pages = (size_t) LoadSave::numberOfStatePages;
+    const XmlDocumentCheck::Limits exact{2 + (LoadSave::maxStateElements - 2) / pages - 1,
+                                         4 + (LoadSave::maxStateAttributes - 6) / pages -
+                                             XmlDocumentCheck::maxDistinctNames};
+    EXPECT_EQ(XmlDocumentCheck::check(text, exact), Result::readable);
+    EXPECT_EQ(XmlDocumentCheck::check(text, {exact.maxElements - 1, exact.maxAttributes}), Result::tooManyItems);
+    EXPECT_EQ(XmlDocumentCheck::check(text, {exact.maxElements, exact.maxAttributes - 1}), Result::tooManyItems);
+}
