@@ -3,6 +3,7 @@
 #include "core/StringTools.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -528,23 +529,29 @@ template <typename Visitor> void StepData::visitWrittenEntries(Visitor&& visitor
 
 juce::String StepData::getExtraDataString() const
 {
-    // Built as bytes: a step may hold long lists, and the framework's string grows by no more
-    // than each addition needs.
-    std::string entries;
+    // Built as bytes in one buffer, braces included: a step may hold long lists, and the
+    // framework's string grows by no more than each addition needs.
+    std::string text;
     visitWrittenEntries(
-        [&entries](const ExtraDataEntry& entry)
+        [&text](const ExtraDataEntry& entry)
         {
-            entries += entry.key.toStdString();
-            entries += '(';
+            text += text.empty() ? "{" : "";
+            text += entry.key.toStdString();
+            text += '(';
+            char digits[16];
             for (int i = 0; i < entry.values.size(); ++i)
             {
                 if (i > 0)
-                    entries += ',';
-                entries += std::to_string(entry.values.getUnchecked(i));
+                    text += ',';
+                const auto written = std::to_chars(digits, digits + sizeof(digits), entry.values.getUnchecked(i));
+                text.append(digits, written.ptr);
             }
-            entries += ')';
+            text += ')';
         });
-    return entries.empty() ? juce::String() : juce::String::fromUTF8(("{" + entries + "}").c_str());
+    if (text.empty())
+        return {};
+    text += '}';
+    return juce::String::fromUTF8(text.data(), (int) text.size());
 }
 
 bool StepData::extraDataMatchesWrittenEntriesOf(const StepData& other) const
