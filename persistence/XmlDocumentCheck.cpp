@@ -100,6 +100,8 @@ namespace
         const XmlDocumentCheck::Limits& limits;
         bool outOfData = false;
         XmlDocumentCheck::Result result = XmlDocumentCheck::Result::readable;
+        /** What the parser copies to grow the values with references read so far. */
+        std::uint64_t copiedBytes = 0;
         size_t elements = 0;
         size_t attributes = 0;
         /** The names met so far, as UTF-8 bytes of the text. */
@@ -227,25 +229,35 @@ namespace
         void skipQuotedValue()
         {
             const auto quote = readNextCharacter();
+            const auto start = p.getAddress();
+            std::uint64_t references = 0;
             while (!outOfData && result == XmlDocumentCheck::Result::readable)
             {
                 const auto c = readNextCharacter();
                 if (c == quote)
-                    return;
+                    break;
                 --p;
 
                 if (c == '&')
                 {
+                    // The parser grows the value by each reference and by each run between two,
+                    // copying all of it before: a value costs its references times its length.
                     skipReference();
+                    ++references;
+                    const auto cost = references * (std::uint64_t)(p.getAddress() - start);
+                    if (copiedBytes + cost > XmlDocumentCheck::maxReferenceCopyBytes)
+                        result = XmlDocumentCheck::Result::tooManyItems;
                     continue;
                 }
+                bool closed = false;
                 for (;;)
                 {
                     const auto character = *p;
                     if (character == quote)
                     {
                         ++p;
-                        return;
+                        closed = true;
+                        break;
                     }
                     if (character == '&')
                         break;
@@ -256,7 +268,10 @@ namespace
                     }
                     ++p;
                 }
+                if (closed)
+                    break;
             }
+            copiedBytes += references * (std::uint64_t)(p.getAddress() - start);
         }
 
         /** A start tag: its name and attributes up to "/>" or ">". */

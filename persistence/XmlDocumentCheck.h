@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 
 /** A look at XML text from outside before the framework's parser reads it, for two shapes that
@@ -40,6 +41,14 @@ public:
         parameters: about sixty); the rest is room for hand-edited files. */
     static constexpr size_t maxDistinctNames = 256;
 
+    /** Most bytes the parser may copy to grow attribute values that hold references: it grows a
+        value by each reference and each run of text between two, copying the whole value each
+        time, so a value costs about its references times its length (a value of 1 MB of "&lt;"
+        would copy 128 GB). Counted over the whole document. The system writes a reference for
+        every character beyond ASCII and each of "&<>\"'": a tag text of a thousand such
+        characters costs about 10 MB. */
+    static constexpr std::uint64_t maxReferenceCopyBytes = std::uint64_t(1) << 30;
+
     /** What a document may hold beyond its bytes. */
     struct Limits
     {
@@ -62,8 +71,9 @@ public:
             other than the leading XML declaration: the system never writes them, and with them
             the parser would expand entities without limit, read other files, or never return. */
         unsupportedMarkup,
-        /** More distinct names than maxDistinctNames, or more elements or attributes than the
-            limits let through. */
+        /** More distinct names than maxDistinctNames, more elements or attributes than the limits
+            let through, or attribute values whose references would cost more than
+            maxReferenceCopyBytes. */
         tooManyItems
     };
 

@@ -22,6 +22,19 @@ namespace
         return block;
     }
 
+    /** The framework's binary form around `text` as it stands (its writer would escape every
+        character beyond ASCII). */
+    juce::MemoryBlock rawChunkFor(const juce::String& text)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out(block, false);
+        out.writeInt(0x21324356);
+        out.writeInt((int) text.getNumBytesAsUTF8() + 1);
+        out.write(text.toRawUTF8(), text.getNumBytesAsUTF8());
+        out.writeByte(0);
+        return block;
+    }
+
     juce::MemoryBlock chunkFor(const juce::String& xmlText)
     {
         juce::MemoryBlock block;
@@ -272,13 +285,15 @@ TEST(PentaroAudioProcessorVariantZero, ManyDistinctOptionKeysRestoreInTheirOrder
     // back in the order of the text (the reader finds each key without walking the list).
     constexpr int keys = 20000;
     constexpr juce::juce_wchar firstKey = 0x4e00;
-    juce::String options("{");
+    juce::MemoryOutputStream text; // the framework's string would grow by each piece alone
+    text << "{";
     for (int key = 0; key < keys; ++key)
-        options << juce::String::charToString(firstKey + key) << "(" << (key % 90 + 1) << ")";
-    options << juce::String::charToString(firstKey) << "(0)" << juce::String::charToString(firstKey) << "(7)}";
-    const auto chunk = chunkFor("<MORVANTIC><page index=\"1\"><pattern index=\"0\" active=\"1\" length=\"16\">"
-                                "<patternsteps length=\"16\"><step index=\"3\" stepType=\"1\" extraData=\"" +
-                                options + "\"/></patternsteps></pattern></page></MORVANTIC>");
+        text << juce::String::charToString(firstKey + key) << "(" << (key % 90 + 1) << ")";
+    text << juce::String::charToString(firstKey) << "(0)" << juce::String::charToString(firstKey) << "(7)}";
+    const auto options = text.toString();
+    const auto chunk = rawChunkFor("<MORVANTIC><page index=\"1\"><pattern index=\"0\" active=\"1\" length=\"16\">"
+                                   "<patternsteps length=\"16\"><step index=\"3\" stepType=\"1\" extraData=\"" +
+                                   options + "\"/></patternsteps></pattern></page></MORVANTIC>");
 
     PentaroAudioProcessor processor;
     processor.setStateInformation(chunk.getData(), (int) chunk.getSize());
@@ -313,14 +328,12 @@ TEST(PentaroAudioProcessorVariantZero, ChunksBeyondWhatAStateHoldsAreIgnored)
         for (size_t i = 0; i < count; ++i)
             text << element;
         text << "</MORVANTIC>";
-        juce::MemoryBlock block;
-        juce::MemoryOutputStream out(block, false);
-        out.writeInt(0x21324356);
-        out.writeInt((int) text.getDataSize() + 1);
-        out.write(text.getData(), text.getDataSize());
-        out.writeByte(0);
-        return block;
+        return rawChunkFor(text.toString());
     };
+    // 20,000 distinct keys on a step as the framework's writer gives them: a reference each.
+    juce::MemoryOutputStream keys;
+    for (int key = 0; key < 20000; ++key)
+        keys << "&#" << (0x4e00 + key) << ";(1)";
     const struct
     {
         const char* name;
@@ -329,6 +342,11 @@ TEST(PentaroAudioProcessorVariantZero, ChunksBeyondWhatAStateHoldsAreIgnored)
         {"one element more", stateWith("<a/>", LoadSave::maxStateElements - 1)},
         {"one attribute more", stateWith("<a a=\"\" b=\"\" c=\"\" d=\"\" e=\"\" f=\"\" g=\"\" h=\"\" i=\"\" j=\"\"/>",
                                          (LoadSave::maxStateAttributes - 2) / 10 + 1)},
+        {"values whose references the parser would copy too often",
+         stateWith("<page index=\"1\"><pattern index=\"0\" active=\"1\" length=\"16\"><patternsteps length=\"16\">"
+                   "<step index=\"3\" stepType=\"1\" extraData=\"{" +
+                       keys.toString() + "}\"/></patternsteps></pattern></page>",
+                   1)},
     };
     for (const auto& c : cases)
     {

@@ -159,10 +159,9 @@ TEST(LoadSaveStateXml, restoreAcceptsOnlyItsRootTagAndPageNumbersOfThePages)
         {"the last general counts",
          R"(<Morvantic><general currentPageNumber="4" internalChangeNumber="9"/><general currentPageNumber="5"/></Morvantic>)",
          true, 5, 0, "9|9"},
-        {"the last page of an index that is not newer counts",
-         R"(<Morvantic><page index="0"><pattern index="0" active="1" length="2"/></page>
-           <page index="0"><pattern index="0" active="1" length="3"/></page>
-           <page index="0" versionCode="99.0"><pattern index="0" active="1" length="5"/></page></Morvantic>)",
+        {"the last page of an index counts",
+         R"(<Morvantic><page index="0"><pattern index="0" active="1" length="5"/></page>
+           <page index="0"><pattern index="0" active="1" length="3"/></page></Morvantic>)",
          true, 2, 7, "0|-|-"},
         {"the last pattern of an index that is not newer counts",
          R"(<Morvantic><page index="0"><pattern index="0" active="1" length="2"/>

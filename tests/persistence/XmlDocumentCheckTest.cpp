@@ -198,6 +198,14 @@ TEST(XmlDocumentCheck, countsElementsAttributesAndDistinctNames)
          Result::tooManyItems},
         {"one attribute name more", names(XmlDocumentCheck::maxDistinctNames, "attributes"), Result::tooManyItems,
          Result::tooManyItems},
+        // The parser copies a value once per reference: 2,000 references in 8 kB copy 16 MB, 20,000
+        // in 80 kB 1.6 GB, and so do ten values of 6,000 in 24 kB.
+        {"references in a value", "<a v=\"" + repeated("&lt;", 2000) + "\"/>", Result::readable, Result::readable},
+        {"too many references in a value", "<a v=\"" + repeated("&lt;", 20000) + "\"/>", Result::tooManyItems,
+         Result::tooManyItems},
+        {"too many references in all values",
+         "<a>" + repeated("<b v=\"" + repeated("&#x41;", 6000) + "\"/>", 10) + "</a>", Result::tooManyItems,
+         Result::tooManyItems},
     };
     for (const auto& c : cases)
     {
@@ -216,15 +224,17 @@ TEST(XmlDocumentCheck, theFullestStateTheSystemWritesFitsTheStateLimits)
     juce::StringArray tokens;
     for (int i = 0; i < PatternModel::maxLength; ++i)
         tokens.add("1V(80){r(50)n(40,2)}");
-    const auto patternString = tokens.joinIntoString("|");
-    for (auto* pattern : page.getPatternModels())
-    {
-        pattern->setActive(1, true);
-        pattern->setFromPatternString(patternString);
-    }
+    auto& full = *page.getPatternModels().getFirst();
+    full.setActive(1, true);
+    full.setFromPatternString(tokens.joinIntoString("|"));
+    // The page as the writer gives it, each of its patterns written as that full one.
+    auto pageXml = model.loadSave->getXmlForPageModel(&page, 0, true);
+    pageXml->deleteAllChildElementsWithTagName("pattern");
+    for (int position = 0; position < PageModel::patternsPerPage; ++position)
+        pageXml->addChildElement(model.loadSave->getXmlForPatternModel(&full, position).release());
     auto state = model.loadSave->getXml();
     state.deleteAllChildElementsWithTagName("page");
-    state.addChildElement(model.loadSave->getXmlForPageModel(&page, 0, true).release());
+    state.addChildElement(pageXml.release());
     const auto text = state.toString();
 
     constexpr auto pages = (size_t) LoadSave::numberOfStatePages;
