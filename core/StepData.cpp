@@ -2,6 +2,8 @@
 
 #include "core/StringTools.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -329,6 +331,10 @@ void StepData::setExtraDataValuesFromString(const juce::String& text)
     for (const auto* byte = text.toRawUTF8(); *byte != 0; ++byte)
         if (*byte != '{' && *byte != '}' && *byte != ' ')
             body.push_back(*byte);
+
+    // The pieces go into a list of their own, with an index of its keys once it is long: each
+    // piece finds its key in constant time however many distinct keys the text names.
+    PendingExtraData pending;
     auto start = Chars(body.c_str());
     const auto stop = start.findTerminatingNull();
     for (;;)
@@ -336,19 +342,27 @@ void StepData::setExtraDataValuesFromString(const juce::String& text)
         auto end = start;
         while (before(end, stop) && *end != ')')
             ++end;
-        readExtraDataPiece(start, end);
+        readExtraDataPiece(start, end, pending);
         if (!before(end, stop))
             break;
         start = ++end;
     }
+
+    if (!pending.changed)
+        return;
+    extraData = pending.takeEntries();
+    changed();
+    static const juce::String message("extradataChange"); // built once: sent for every step of a loaded page
+    announce(message);
 }
 
-void StepData::readExtraDataPiece(juce::String::CharPointerType begin, juce::String::CharPointerType end)
+void StepData::readExtraDataPiece(juce::String::CharPointerType begin, juce::String::CharPointerType end,
+                                  PendingExtraData& pending)
 {
     trim(begin, end);
     if (!before(begin, end))
         return;
-    const auto key = juce::String::charToString(*begin);
+    const auto key = *begin;
     // The values follow the key and its "(".
     auto values = begin;
     for (int skipped = 0; skipped < 2 && before(values, end); ++skipped)
@@ -373,7 +387,83 @@ void StepData::readExtraDataPiece(juce::String::CharPointerType begin, juce::Str
             values = ++valueEnd;
         }
     }
-    storeExtraDataValue(key, std::move(read));
+    pending.store(key, std::move(read));
+}
+
+//==================================================================================================
+
+StepData::ExtraDataEntry* StepData::PendingExtraData::find(juce::juce_wchar key)
+{
+    if (entries.size() - removed <= linearSearchLimit && positions.empty())
+    {
+        for (auto& entry : entries)
+            if (entry.key.isNotEmpty() && entry.key[0] == key)
+                return &entry;
+        return nullptr;
+    }
+    if (positions.empty())
+        index();
+    const auto found = positions.find(key);
+    return found != positions.end() ? &entries[found->second] : nullptr;
+}
+
+void StepData::PendingExtraData::index()
+{
+    positions.clear();
+    positions.reserve(entries.size() - removed);
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].key.isNotEmpty())
+            positions.emplace(entries[i].key[0], i);
+}
+
+void StepData::PendingExtraData::store(juce::juce_wchar key, juce::Array<int> values)
+{
+    // As storeExtraDataValue does for one option, except that a removed option leaves a gap in
+    // its place (an empty key), closed up once the gaps outnumber the options.
+    auto* existing = find(key);
+    if (existing != nullptr && existing->values == values)
+        return;
+    changed = true;
+
+    if (values.isEmpty() || values.getFirst() != 0)
+    {
+        if (existing != nullptr)
+        {
+            existing->values = std::move(values);
+            return;
+        }
+        entries.push_back({juce::String::charToString(key), std::move(values)});
+        if (!positions.empty())
+            positions.emplace(key, entries.size() - 1);
+        return;
+    }
+    if (existing == nullptr)
+        return;
+
+    existing->key.clear();
+    existing->values.clear();
+    positions.erase(key);
+    ++removed;
+    if (removed > linearSearchLimit && removed * 2 > entries.size())
+    {
+        closeGaps();
+        if (!positions.empty())
+            index();
+    }
+}
+
+void StepData::PendingExtraData::closeGaps()
+{
+    entries.erase(
+        std::remove_if(entries.begin(), entries.end(), [](const ExtraDataEntry& entry) { return entry.key.isEmpty(); }),
+        entries.end());
+    removed = 0;
+}
+
+std::vector<StepData::ExtraDataEntry> StepData::PendingExtraData::takeEntries()
+{
+    closeGaps();
+    return std::move(entries);
 }
 
 StepData::ExtraDataEntry* StepData::findEntry(const juce::String& key)
@@ -439,23 +529,29 @@ template <typename Visitor> void StepData::visitWrittenEntries(Visitor&& visitor
 
 juce::String StepData::getExtraDataString() const
 {
-    // Built as bytes: a step may hold long lists, and the framework's string grows by no more
-    // than each addition needs.
-    std::string entries;
+    // Built as bytes in one buffer, braces included: a step may hold long lists, and the
+    // framework's string grows by no more than each addition needs.
+    std::string text;
     visitWrittenEntries(
-        [&entries](const ExtraDataEntry& entry)
+        [&text](const ExtraDataEntry& entry)
         {
-            entries += entry.key.toStdString();
-            entries += '(';
+            text += text.empty() ? "{" : "";
+            text += entry.key.toStdString();
+            text += '(';
+            char digits[16];
             for (int i = 0; i < entry.values.size(); ++i)
             {
                 if (i > 0)
-                    entries += ',';
-                entries += std::to_string(entry.values.getUnchecked(i));
+                    text += ',';
+                const auto written = std::to_chars(digits, digits + sizeof(digits), entry.values.getUnchecked(i));
+                text.append(digits, written.ptr);
             }
-            entries += ')';
+            text += ')';
         });
-    return entries.empty() ? juce::String() : juce::String::fromUTF8(("{" + entries + "}").c_str());
+    if (text.empty())
+        return {};
+    text += '}';
+    return juce::String::fromUTF8(text.data(), (int) text.size());
 }
 
 bool StepData::extraDataMatchesWrittenEntriesOf(const StepData& other) const

@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <unordered_map>
 #include <vector>
 
 /** One step of a step pattern: nothing (empty), stop the sounding notes, or play a note with its
@@ -89,7 +90,11 @@ public:
         read the step. */
     juce::String getString() const;
 
-    /** Replaces all extra data from extra-data text such as "{r(100)n(50,103)}". Message thread. */
+    /** Replaces all extra data from extra-data text such as "{r(100)n(50,103)}": empties it, then
+        sets the option that each piece names in turn, as setExtraDataValue does. Sends
+        "extradataChange" once for the emptying (when there was any) and once more when any piece
+        changed anything. Takes time linear in the text's length, however many distinct keys it
+        names. Message thread. */
     void setExtraDataValuesFromString(const juce::String& text);
 
     /** Sets the values of one option; a list whose first value is 0 removes the option. Sends
@@ -163,9 +168,37 @@ private:
 
     void setKind(Kind kind);
     ExtraDataEntry* findEntry(const juce::String& key);
+
+    /** The options of a step options text while it is read: the rules of setExtraDataValue, with
+        the keys found through an index once the list is longer than a few entries (only while
+        reading: a stored step keeps its plain list). */
+    struct PendingExtraData
+    {
+        /** Up to this many options, a key is looked for along the list. */
+        static constexpr size_t linearSearchLimit = 16;
+
+        std::vector<ExtraDataEntry> entries;
+        /** Where each key's entry stands in `entries`; empty while the list is short. */
+        std::unordered_map<juce::juce_wchar, size_t> positions;
+        /** Entries removed again, left as gaps (an empty key) until they are closed up. */
+        size_t removed = 0;
+        /** Whether any piece changed the options (as setExtraDataValue would announce it). */
+        bool changed = false;
+
+        ExtraDataEntry* find(juce::juce_wchar key);
+        void store(juce::juce_wchar key, juce::Array<int> values);
+        /** The options in the order they were first added, without gaps. */
+        std::vector<ExtraDataEntry> takeEntries();
+
+    private:
+        void index();
+        void closeGaps();
+    };
+
     /** Sets the option that one piece "k(v,v,...)" of a step options text names (without its
         ")"). */
-    void readExtraDataPiece(juce::String::CharPointerType begin, juce::String::CharPointerType end);
+    void readExtraDataPiece(juce::String::CharPointerType begin, juce::String::CharPointerType end,
+                            PendingExtraData& pending);
     /** setExtraDataValue with the values handed over. */
     void storeExtraDataValue(const juce::String& key, juce::Array<int> values);
     bool extraDataMatchesWrittenEntriesOf(const StepData& other) const;

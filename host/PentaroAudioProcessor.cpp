@@ -248,9 +248,12 @@ void PentaroAudioProcessor::setStateInformation(const void* data, int sizeInByte
     if (data == nullptr || sizeInBytes <= 0)
         return;
     // Parsed on the calling thread; the model takes it whole (see PluginModel::restoreHostState).
-    // A chunk larger than any state of this flavour is refused unread.
-    const size_t maxTextBytes = usePageEngine ? LoadSave::maxStateChunkBytes : GeneratorModel::maxStateBytes;
-    pluginModel.restoreHostState(LoadSave::parseStateChunk(data, (size_t) sizeInBytes, maxTextBytes));
+    // A chunk larger than any state of this flavour is refused unread, one with more elements or
+    // attributes than a page-engine state holds before it is parsed.
+    auto chunk = usePageEngine
+                     ? LoadSave::parseStateChunk(data, (size_t) sizeInBytes)
+                     : LoadSave::parseStateChunk(data, (size_t) sizeInBytes, GeneratorModel::maxStateBytes, {});
+    pluginModel.restoreHostState(std::move(chunk));
 }
 
 bool PentaroAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const

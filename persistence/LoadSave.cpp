@@ -3,6 +3,8 @@
 #include "core/PageModel.h"
 #include "persistence/LoadSaveHost.h"
 
+#include <array>
+
 namespace
 {
     /** Where the failures of the loads on this thread go while a caller collects them for itself;
@@ -74,9 +76,33 @@ bool LoadSave::setStateFromXml(const juce::XmlElement& state)
     if (!state.getTagName().equalsIgnoreCase(projectName))
         return false;
 
+    // Each "general" sets everything it stands for and each page load resets its page first, so
+    // only the last of each counts: the others are passed over (a page reset costs thousands of
+    // steps, a sound switch may load a SoundFont).
+    const juce::XmlElement* lastGeneral = nullptr;
+    std::array<const juce::XmlElement*, numberOfStatePages> loadedPage{};
+    auto pageIndexOf = [](const juce::XmlElement& child)
+    {
+        int index = -1;
+        const bool isPage = child.getTagName().equalsIgnoreCase("page") && readIntAttribute(child, "index", index);
+        return isPage && juce::isPositiveAndBelow(index, numberOfStatePages) ? index : -1;
+    };
     for (auto* child : state.getChildIterator())
     {
         if (child->getTagName().equalsIgnoreCase("general"))
+            lastGeneral = child;
+        else if (const int index = pageIndexOf(*child); index >= 0)
+        {
+            if (juce::String reason; canReadPage(*child, reason))
+                loadedPage[(size_t) index] = child;
+            else
+                setLastError(reason);
+        }
+    }
+
+    for (auto* child : state.getChildIterator())
+    {
+        if (child == lastGeneral)
         {
             // What the element leaves out reads as 0: the first page, change number 0, the sound
             // off. The model ignores page numbers outside 0 to 11.
@@ -89,12 +115,10 @@ bool LoadSave::setStateFromXml(const juce::XmlElement& state)
             if (previewSound != nullptr)
                 previewSound->setSound(soundNumber, child->getStringAttribute("soundName"));
         }
-        else if (int index = -1;
-                 child->getTagName().equalsIgnoreCase("page") && readIntAttribute(*child, "index", index))
+        else if (const int index = pageIndexOf(*child); index >= 0 && loadedPage[(size_t) index] == child)
         {
-            if (juce::isPositiveAndBelow(index, numberOfStatePages))
-                if (auto* page = host.getPage(index))
-                    setPageModelFromXml(page, *child, true, true);
+            if (auto* page = host.getPage(index))
+                setPageModelFromXml(page, *child, true, true);
         }
     }
 

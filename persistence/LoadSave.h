@@ -5,6 +5,7 @@
 #include "persistence/PreviewSoundState.h"
 #include "persistence/SubProjectPageXml.h"
 #include "persistence/TagGenerator.h"
+#include "persistence/XmlDocumentCheck.h"
 
 #include <juce_core/juce_core.h>
 
@@ -71,7 +72,9 @@ public:
     /** Loads a "page" element into `page`. Refuses (false, reason in `lastErrorMessage`, page
         untouched) another tag, a newer version, and a sub-project element that the sub-project
         would refuse. Otherwise resets the page (`withPageSettings` also its page-wide settings,
-        `withChannels` also the patterns' channels), reads what is present and returns true. */
+        `withChannels` also the patterns' channels), reads what is present and returns true. Of
+        several "pattern" elements with one index only the last one that is not newer is read
+        (each load resets its pattern). */
     bool setPageModelFromXml(PageModel* page, const juce::XmlElement& xml, bool withPageSettings, bool withChannels);
 
     /** Loads a "pattern" element into `pattern`; with `stepsOnly` only its length and steps.
@@ -101,15 +104,41 @@ public:
         twelve full pages, each as large as a page file may be. */
     static constexpr size_t maxStateChunkBytes = numberOfStatePages * maxXmlDocumentBytes;
 
+    /** Patterns of a page and steps of a pattern, as many as the models hold
+        (PageModel::patternsPerPage, PatternModel::maxLength). */
+    static constexpr size_t statePatternsPerPage = 30;
+    static constexpr size_t stateStepsPerPattern = 512;
+
+    /** Most elements of a page-engine state chunk that parseStateChunk reads: what getXml writes
+        at most. The state "Morvantic" and its "general", then for each of the twelve pages the
+        "page" and its "subProject", and for each of its 30 patterns the "pattern", its
+        "patternsteps" and one "step" for each of up to 512 steps:
+        2 + 12 * (2 + 30 * (2 + 512)) = 185,066. The bytes of a chunk may hold far more (a flat
+        chunk of empty elements at maxStateChunkBytes holds 48 million, which the framework's
+        parser would turn into 2.5 GB of elements); no state the system wrote holds more. */
+    static constexpr size_t maxStateElements =
+        2 + numberOfStatePages * (2 + statePatternsPerPage * (2 + stateStepsPerPattern));
+
+    /** Most attributes of a page-engine state chunk that parseStateChunk reads, again what getXml
+        writes at most: 6 of "general", then for each page 15 of "page", at most
+        XmlDocumentCheck::maxDistinctNames of its "subProject" (its own and one per parameter),
+        and for each pattern 16 of "pattern", 2 of "patternsteps" and 7 of each step:
+        6 + 12 * (15 + 256 + 30 * (16 + 2 + 7 * 512)) = 1,299,978. */
+    static constexpr size_t maxStateAttributes =
+        6 + numberOfStatePages *
+                (15 + XmlDocumentCheck::maxDistinctNames + statePatternsPerPage * (16 + 2 + 7 * stateStepsPerPattern));
+
     /** Reads a state chunk that the host hands back, in the framework's binary XML form (as
         juce::AudioProcessor::copyXmlToBinary writes it), with the same checks as
-        parseXmlDocument. Null for data of another form, cut short or unreadable, and for a text
+        parseXmlDocument. Null for data of another form, cut short or unreadable, for a text
         beyond `maxTextBytes` (the most a state of the flavour can hold), which is refused before
-        any of it is looked at; the caller then ignores the state. Use it in place of
-        juce::AudioProcessor::getXmlFromBinary, whose parser a hostile chunk could crash. Any
-        thread. */
-    static std::unique_ptr<juce::XmlElement> parseStateChunk(const void* data, size_t sizeInBytes,
-                                                             size_t maxTextBytes = maxStateChunkBytes);
+        any of it is looked at, and for a text with more elements or attributes than `limits`
+        lets through, which is refused before the framework's parser sees it; the caller then
+        ignores the state. Use it in place of juce::AudioProcessor::getXmlFromBinary, whose parser
+        a hostile chunk could crash. Any thread. */
+    static std::unique_ptr<juce::XmlElement>
+    parseStateChunk(const void* data, size_t sizeInBytes, size_t maxTextBytes = maxStateChunkBytes,
+                    const XmlDocumentCheck::Limits& limits = {maxStateElements, maxStateAttributes});
 
     /** Text read from outside (files, clipboard, containers) in the framework's canonical
         UTF-8. The framework's own reading accepts over-long byte sequences that its string
@@ -135,8 +164,10 @@ public:
         "Morvantic" in any letter case. Children in document order: "general" sets the current
         page (a number outside 0-11 is ignored), the change number and the preview sound, each 0
         (the sound off) when its attribute is missing; each
-        "page" whose "index" is 0-11 is loaded with all its settings and channels. Ends with
-        "repaintEverything" from the model. Message thread. */
+        "page" whose "index" is 0-11 is loaded with all its settings and channels. Of several
+        "general" elements only the last counts, and of several "page" elements with one index
+        only the last one that setPageModelFromXml would not refuse (each load resets the page).
+        Ends with "repaintEverything" from the model. Message thread. */
     bool setStateFromXml(const juce::XmlElement& state);
 
     /** Freezes the current state: getXml returns it until clearStateSnapshot, so a host save
@@ -362,12 +393,17 @@ private:
     mutable std::mutex snapshotLock;
 
     juce::XmlElement buildStateFromModels() const;
+    /** False, with the reason, for a "page" element that setPageModelFromXml refuses before it
+        resets the page: another tag, a newer version, a sub-project element the sub-project
+        refuses. */
+    bool canReadPage(const juce::XmlElement& xml, juce::String& reason) const;
+    bool canReadSubProjectOf(const juce::XmlElement& page, juce::String& reason) const;
     /** Keeps the reason of a failed load: in the capture of this thread, else `lastErrorMessage`. */
     void setLastError(const juce::String& reason);
 
-    /** parseXmlDocument of text already in canonical UTF-8, with its own size limit. */
+    /** parseXmlDocument of text already in canonical UTF-8, with its own limits. */
     static std::unique_ptr<juce::XmlElement> parseXmlText(const juce::String& text, size_t maxBytes,
-                                                          juce::String& error);
+                                                          const XmlDocumentCheck::Limits& limits, juce::String& error);
 
     struct SplitDatastring
     {

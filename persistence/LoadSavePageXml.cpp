@@ -13,6 +13,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
+
+static_assert(LoadSave::statePatternsPerPage == (size_t) PageModel::patternsPerPage);
+static_assert(LoadSave::stateStepsPerPattern == (size_t) PatternModel::maxLength);
 
 namespace
 {
@@ -190,31 +194,11 @@ std::unique_ptr<juce::XmlElement> LoadSave::getXmlForPatternModel(PatternModel* 
 bool LoadSave::setPageModelFromXml(PageModel* page, const juce::XmlElement& xml, bool withPageSettings,
                                    bool withChannels)
 {
-    if (!hasTag(xml, "page"))
-    {
-        setLastError(notCompatibleMessage);
-        return false;
-    }
-
-    const juce::String currentVersion = subProjectXml != nullptr ? subProjectPageVersionCode : pageVersionCode;
-    if (pageVersionIsChecked() && isNewerThan(xml, currentVersion))
-    {
-        setLastError(newerVersionMessage);
-        return false;
-    }
-
     // Every refusal comes before the page is reset, so a refused load never costs the user's page.
-    if (subProjectXml != nullptr)
+    if (juce::String reason; !canReadPage(xml, reason))
     {
-        for (auto* child : xml.getChildIterator())
-        {
-            juce::String reason;
-            if (hasTag(*child, "subProject") && !subProjectXml->canReadXml(*child, reason))
-            {
-                setLastError(reason);
-                return false;
-            }
-        }
+        setLastError(reason);
+        return false;
     }
 
     if (page == nullptr)
@@ -255,12 +239,28 @@ bool LoadSave::setPageModelFromXml(PageModel* page, const juce::XmlElement& xml,
             page->scaleModel.setScaleNoteJumpArrayFromString(xml.getStringAttribute("scaleNoteJumpArray"));
     }
 
+    // Each pattern element resets its pattern before it loads: of several with one index, only the
+    // last one that is read counts, so the others are passed over (each would reset up to 512
+    // steps for nothing). A newer one is refused as it would be when loaded.
     const auto patternIDs = page->patternIDs;
+    std::vector<const juce::XmlElement*> loadedPattern((size_t) patternIDs.size(), nullptr);
+    for (auto* child : xml.getChildIterator())
+    {
+        if (!hasTag(*child, "pattern") || !readInt(*child, "index", value) ||
+            !juce::isPositiveAndBelow(value, patternIDs.size()))
+            continue;
+        if (isNewerThan(*child, patternVersionCode))
+            setLastError(newerVersionMessage);
+        else
+            loadedPattern[(size_t) value] = child;
+    }
+
     for (auto* child : xml.getChildIterator())
     {
         if (hasTag(*child, "pattern"))
         {
-            if (readInt(*child, "index", value) && juce::isPositiveAndBelow(value, patternIDs.size()))
+            if (readInt(*child, "index", value) && juce::isPositiveAndBelow(value, patternIDs.size()) &&
+                loadedPattern[(size_t) value] == child)
                 setPatternModelFromXml(host.getModelContext().getPatternModelForId(patternIDs[value]), *child, false,
                                        withChannels);
         }
@@ -275,6 +275,32 @@ bool LoadSave::setPageModelFromXml(PageModel* page, const juce::XmlElement& xml,
         }
     }
     return true;
+}
+
+bool LoadSave::canReadSubProjectOf(const juce::XmlElement& page, juce::String& reason) const
+{
+    if (subProjectXml == nullptr)
+        return true;
+    for (auto* child : page.getChildIterator())
+        if (hasTag(*child, "subProject") && !subProjectXml->canReadXml(*child, reason))
+            return false;
+    return true;
+}
+
+bool LoadSave::canReadPage(const juce::XmlElement& xml, juce::String& reason) const
+{
+    if (!hasTag(xml, "page"))
+    {
+        reason = notCompatibleMessage;
+        return false;
+    }
+    const juce::String currentVersion = subProjectXml != nullptr ? subProjectPageVersionCode : pageVersionCode;
+    if (pageVersionIsChecked() && isNewerThan(xml, currentVersion))
+    {
+        reason = newerVersionMessage;
+        return false;
+    }
+    return canReadSubProjectOf(xml, reason);
 }
 
 bool LoadSave::setPatternModelFromXml(PatternModel* pattern, const juce::XmlElement& xml, bool stepsOnly,
@@ -370,14 +396,16 @@ juce::String LoadSave::textFromOutside(const juce::String& text)
 
 std::unique_ptr<juce::XmlElement> LoadSave::parseXmlDocument(const juce::String& textFromFile, juce::String& error)
 {
-    return parseXmlText(textFromOutside(textFromFile), maxXmlDocumentBytes, error);
+    return parseXmlText(textFromOutside(textFromFile), maxXmlDocumentBytes, {}, error);
 }
 
-std::unique_ptr<juce::XmlElement> LoadSave::parseXmlText(const juce::String& text, size_t maxBytes, juce::String& error)
+std::unique_ptr<juce::XmlElement> LoadSave::parseXmlText(const juce::String& text, size_t maxBytes,
+                                                         const XmlDocumentCheck::Limits& limits, juce::String& error)
 {
     // Refused before the parser sees them: shapes it cannot survive (deep nesting, a text that
     // ends inside a reference) and markup the system never writes.
-    if (text.getNumBytesAsUTF8() > maxBytes || XmlDocumentCheck::check(text) != XmlDocumentCheck::Result::readable)
+    if (text.getNumBytesAsUTF8() > maxBytes ||
+        XmlDocumentCheck::check(text, limits) != XmlDocumentCheck::Result::readable)
     {
         error = notCompatibleMessage;
         return nullptr;
@@ -394,7 +422,8 @@ std::unique_ptr<juce::XmlElement> LoadSave::parseXmlText(const juce::String& tex
     return nullptr;
 }
 
-std::unique_ptr<juce::XmlElement> LoadSave::parseStateChunk(const void* data, size_t sizeInBytes, size_t maxTextBytes)
+std::unique_ptr<juce::XmlElement> LoadSave::parseStateChunk(const void* data, size_t sizeInBytes, size_t maxTextBytes,
+                                                            const XmlDocumentCheck::Limits& limits)
 {
     // The framework's binary XML: a magic number, the text length and the UTF-8 text, which the
     // host may hand back cut short or altered.
@@ -419,7 +448,7 @@ std::unique_ptr<juce::XmlElement> LoadSave::parseStateChunk(const void* data, si
 
     juce::String error;
     return parseXmlText(textFromOutside(juce::String::fromUTF8(bytes + headerBytes, (int) length)), maxTextBytes,
-                        error);
+                        limits, error);
 }
 
 bool LoadSave::setPageModelFromFile(PageModel* page, const juce::File& file, bool withPageSettings, bool withChannels)

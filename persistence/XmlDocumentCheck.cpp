@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 namespace
 {
@@ -35,7 +37,7 @@ namespace
     class Walker
     {
     public:
-        explicit Walker(Pointer start) : p(start) {}
+        Walker(Pointer start, const XmlDocumentCheck::Limits& itemLimits) : p(start), limits(itemLimits) {}
 
         XmlDocumentCheck::Result run()
         {
@@ -61,7 +63,7 @@ namespace
                 switch (nextChild())
                 {
                     case Child::endOfElement: --depth; break;
-                    case Child::other: break;
+                    case Child::other: count(elements, limits.maxElements); break;
                     case Child::element:
                         switch (startElement())
                         {
@@ -95,8 +97,37 @@ namespace
         };
 
         Pointer p;
+        const XmlDocumentCheck::Limits& limits;
         bool outOfData = false;
         XmlDocumentCheck::Result result = XmlDocumentCheck::Result::readable;
+        /** What the parser copies to grow the values with references read so far. */
+        std::uint64_t copiedBytes = 0;
+        size_t elements = 0;
+        size_t attributes = 0;
+        /** The names met so far, as UTF-8 bytes of the text. */
+        std::unordered_set<std::string_view> names;
+
+        /** Counts one more of something the parser makes; false (and tooManyItems) beyond its limit. */
+        bool count(size_t& counter, size_t limit)
+        {
+            if (++counter <= limit)
+                return true;
+            result = XmlDocumentCheck::Result::tooManyItems;
+            return false;
+        }
+
+        /** Notes the name [start, end); false (and tooManyItems) when it is one too many. */
+        bool noteName(Pointer start, Pointer end)
+        {
+            const std::string_view name(start.getAddress(), (size_t) (end.getAddress() - start.getAddress()));
+            if (names.size() < XmlDocumentCheck::maxDistinctNames || names.count(name) != 0)
+            {
+                names.insert(name);
+                return true;
+            }
+            result = XmlDocumentCheck::Result::tooManyItems;
+            return false;
+        }
 
         juce::juce_wchar readNextCharacter()
         {
@@ -198,25 +229,35 @@ namespace
         void skipQuotedValue()
         {
             const auto quote = readNextCharacter();
+            const auto start = p.getAddress();
+            std::uint64_t references = 0;
             while (!outOfData && result == XmlDocumentCheck::Result::readable)
             {
                 const auto c = readNextCharacter();
                 if (c == quote)
-                    return;
+                    break;
                 --p;
 
                 if (c == '&')
                 {
+                    // The parser grows the value by each reference and by each run between two,
+                    // copying all of it before: a value costs its references times its length.
                     skipReference();
+                    ++references;
+                    const auto cost = references * (std::uint64_t)(p.getAddress() - start);
+                    if (copiedBytes + cost > XmlDocumentCheck::maxReferenceCopyBytes)
+                        result = XmlDocumentCheck::Result::tooManyItems;
                     continue;
                 }
+                bool closed = false;
                 for (;;)
                 {
                     const auto character = *p;
                     if (character == quote)
                     {
                         ++p;
-                        return;
+                        closed = true;
+                        break;
                     }
                     if (character == '&')
                         break;
@@ -227,7 +268,10 @@ namespace
                     }
                     ++p;
                 }
+                if (closed)
+                    break;
             }
+            copiedBytes += references * (std::uint64_t)(p.getAddress() - start);
         }
 
         /** A start tag: its name and attributes up to "/>" or ">". */
@@ -246,6 +290,8 @@ namespace
                 if (end == p)
                     return Element::none;
             }
+            if (!count(elements, limits.maxElements) || !noteName(p, end))
+                return Element::complete;
             p = end;
 
             while (result == XmlDocumentCheck::Result::readable)
@@ -265,7 +311,10 @@ namespace
                 if (!isNameCharacter(c))
                     return Element::complete;
 
-                p = endOfName(p);
+                const auto nameEnd = endOfName(p);
+                if (!count(attributes, limits.maxAttributes) || !noteName(p, nameEnd))
+                    return Element::complete;
+                p = nameEnd;
                 skipWhiteSpaceAndComments();
                 if (readNextCharacter() != '=')
                     return Element::complete;
@@ -366,7 +415,7 @@ namespace
     };
 }
 
-XmlDocumentCheck::Result XmlDocumentCheck::check(const juce::String& text)
+XmlDocumentCheck::Result XmlDocumentCheck::check(const juce::String& text, const Limits& limits)
 {
     // Only the declaration at the start may be a processing instruction: the parser never returns
     // from one that stands before text inside an element. A document type declaration would let
@@ -383,5 +432,10 @@ XmlDocumentCheck::Result XmlDocumentCheck::check(const juce::String& text)
     if (declarations || containsAscii(body, "<?"))
         return Result::unsupportedMarkup;
 
-    return Walker(text.getCharPointer()).run();
+    return Walker(text.getCharPointer(), limits).run();
+}
+
+XmlDocumentCheck::Result XmlDocumentCheck::check(const juce::String& text)
+{
+    return check(text, Limits{});
 }

@@ -37,8 +37,14 @@ if ! grep -qx "$target" <<<"$targets"; then
 fi
 bash scripts/setup.sh --fuzz
 
+# Longest input, up to the bound of what the target reads where a mutated input of that size still
+# runs in well under the time-out: a picture up to the decoder's largest file, a MIDI file up to
+# the imports' largest, and 1 MB for the readers of page XML, states and containers (enough for
+# thousands of distinct option keys and elements, and more names than a document may use).
 case "$target" in
-  cover) max_len=$((8 * 1024 * 1024)) ;; # PictureDecoder::maxFileBytes
+  cover) max_len=$((8 * 1024 * 1024)) ;;                   # PictureDecoder::maxFileBytes
+  midiimport | midiconverter) max_len=$((4 * 1024 * 1024)) ;; # the imports' maxMidiFileBytes
+  pagexml | hoststate | processorstate | datastring | importtext | pagescript) max_len=1048576 ;;
   *) max_len=65536 ;;
 esac
 

@@ -305,6 +305,60 @@ TEST(StepData, extraDataMessages)
     EXPECT_EQ(recorder.count("extradataChange"), 3) << "a zero entry that removed nothing still announces";
 }
 
+TEST(StepData, readingManyKeysGivesWhatSettingThemOneByOneGives)
+{
+    // Long enough for the reader's index of keys: 40 keys, most removed again, one re-added, one
+    // changed, a zero for a key that is not there, and an equal list that changes nothing.
+    juce::String text("{");
+    std::vector<std::pair<juce::String, juce::Array<int>>> pieces;
+    auto add = [&](int key, juce::Array<int> values)
+    {
+        const auto name = juce::String::charToString((juce::juce_wchar)(0x100 + key));
+        pieces.emplace_back(name, values);
+        text << name << "(";
+        for (int i = 0; i < values.size(); ++i)
+            text << (i > 0 ? "," : "") << values[i];
+        text << ")";
+    };
+    for (int key = 0; key < 40; ++key)
+        add(key, {key + 1, key});
+    for (int key = 0; key < 30; ++key)
+        add(key, {0});
+    add(5, {7});
+    add(35, {9, 9, 9});
+    add(36, {37, 36});
+    add(99, {0, 1});
+    text << "}";
+
+    StepData oneByOne("0", 0);
+    for (const auto& [key, values] : pieces)
+        oneByOne.setExtraDataValue(key, values);
+
+    StepData read("0{r(1)}", 0);
+    testing_support::pumpPendingMessages();
+    testing_support::MessageRecorder recorder(read);
+    read.setExtraDataValuesFromString(text);
+
+    ASSERT_EQ(read.extraData.size(), 11u);
+    ASSERT_EQ(read.extraData.size(), oneByOne.extraData.size());
+    for (size_t i = 0; i < read.extraData.size(); ++i)
+    {
+        EXPECT_EQ(read.extraData[i].key, oneByOne.extraData[i].key) << i;
+        EXPECT_EQ(read.extraData[i].values, oneByOne.extraData[i].values) << i;
+    }
+    EXPECT_EQ(read.extraData.front().key, juce::String::charToString(0x100 + 30)) << "kept in the order first added";
+    EXPECT_EQ(read.extraData.back().key, juce::String::charToString(0x100 + 5)) << "re-added goes last";
+    EXPECT_EQ(*read.getExtraDataValues(juce::String::charToString(0x100 + 35)), juce::Array<int>({9, 9, 9}));
+    testing_support::pumpPendingMessages();
+    EXPECT_EQ(recorder.count("extradataChange"), 2) << "once for emptying, once for the text";
+
+    recorder.messages.clear();
+    read.setExtraDataValuesFromString("{}");
+    read.setExtraDataValuesFromString("{n(0)}");
+    testing_support::pumpPendingMessages();
+    EXPECT_EQ(recorder.count("extradataChange"), 2) << "emptying, then a zero entry that removed nothing";
+}
+
 TEST(StepData, readingATokenAnnouncesWhatChanged)
 {
     StepData step("-", 0);

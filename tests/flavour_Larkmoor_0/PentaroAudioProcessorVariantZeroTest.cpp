@@ -22,6 +22,19 @@ namespace
         return block;
     }
 
+    /** The framework's binary form around `text` as it stands (its writer would escape every
+        character beyond ASCII). */
+    juce::MemoryBlock rawChunkFor(const juce::String& text)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out(block, false);
+        out.writeInt(0x21324356);
+        out.writeInt((int) text.getNumBytesAsUTF8() + 1);
+        out.write(text.toRawUTF8(), text.getNumBytesAsUTF8());
+        out.writeByte(0);
+        return block;
+    }
+
     juce::MemoryBlock chunkFor(const juce::String& xmlText)
     {
         juce::MemoryBlock block;
@@ -264,4 +277,86 @@ TEST(PentaroAudioProcessorVariantZero, LongStepOptionListsRestoreWholeAndSaveAga
     const auto xml = juce::AudioProcessor::getXmlFromBinary(saved.getData(), (int) saved.getSize());
     ASSERT_NE(xml, nullptr);
     EXPECT_TRUE(xml->toString().contains("extraData=\"{r(" + values + ")}\""));
+}
+
+TEST(PentaroAudioProcessorVariantZero, ManyDistinctOptionKeysRestoreInTheirOrder)
+{
+    // 20,000 distinct keys on one step, as a hand-made or hostile state may hold them: all come
+    // back in the order of the text (the reader finds each key without walking the list).
+    constexpr int keys = 20000;
+    constexpr juce::juce_wchar firstKey = 0x4e00;
+    juce::MemoryOutputStream text; // the framework's string would grow by each piece alone
+    text << "{";
+    for (int key = 0; key < keys; ++key)
+        text << juce::String::charToString(firstKey + key) << "(" << (key % 90 + 1) << ")";
+    text << juce::String::charToString(firstKey) << "(0)" << juce::String::charToString(firstKey) << "(7)}";
+    const auto options = text.toString();
+    const auto chunk = rawChunkFor("<MORVANTIC><page index=\"1\"><pattern index=\"0\" active=\"1\" length=\"16\">"
+                                   "<patternsteps length=\"16\"><step index=\"3\" stepType=\"1\" extraData=\"" +
+                                   options + "\"/></patternsteps></pattern></page></MORVANTIC>");
+
+    PentaroAudioProcessor processor;
+    processor.setStateInformation(chunk.getData(), (int) chunk.getSize());
+    auto& model = processor.pluginModel;
+    const auto& restored =
+        model.getPatternModelForId(model.getPage(1)->patternIDs[0])->getStepDataForStep(3, false)->extraData;
+    ASSERT_EQ((int) restored.size(), keys);
+    for (int i = 0; i < keys - 1; ++i)
+    {
+        ASSERT_EQ(restored[(size_t) i].key, juce::String::charToString(firstKey + i + 1)) << i;
+        ASSERT_EQ(restored[(size_t) i].values, juce::Array<int>({(i + 1) % 90 + 1})) << i;
+    }
+    EXPECT_EQ(restored.back().key, juce::String::charToString(firstKey)) << "removed and added again: last";
+    EXPECT_EQ(restored.back().values, juce::Array<int>({7}));
+}
+
+TEST(PentaroAudioProcessorVariantZero, ChunksBeyondWhatAStateHoldsAreIgnored)
+{
+    // More elements or attributes than the fullest state the product writes: refused before the
+    // framework's parser builds them, as a chunk beyond the size bound is, and the state the
+    // models hold stays.
+    PentaroAudioProcessor processor;
+    auto& model = processor.pluginModel;
+    auto& pattern = *model.getPatternModelForId(model.getPage(0)->patternIDs[0]);
+    pattern.setFromPatternString("5|6|7");
+    model.setInternalChangeNumber(3);
+
+    auto stateWith = [](const juce::String& element, size_t count)
+    {
+        juce::MemoryOutputStream text;
+        text << "<MORVANTIC><general currentPageNumber=\"0\" internalChangeNumber=\"9\"/>";
+        for (size_t i = 0; i < count; ++i)
+            text << element;
+        text << "</MORVANTIC>";
+        return rawChunkFor(text.toString());
+    };
+    // 20,000 distinct keys on a step as the framework's writer gives them: a reference each.
+    juce::MemoryOutputStream keys;
+    for (int key = 0; key < 20000; ++key)
+        keys << "&#" << (0x4e00 + key) << ";(1)";
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock chunk;
+    } cases[] = {
+        {"one element more", stateWith("<a/>", LoadSave::maxStateElements - 1)},
+        {"one attribute more", stateWith("<a a=\"\" b=\"\" c=\"\" d=\"\" e=\"\" f=\"\" g=\"\" h=\"\" i=\"\" j=\"\"/>",
+                                         (LoadSave::maxStateAttributes - 2) / 10 + 1)},
+        {"values whose references the parser would copy too often",
+         stateWith("<page index=\"1\"><pattern index=\"0\" active=\"1\" length=\"16\"><patternsteps length=\"16\">"
+                   "<step index=\"3\" stepType=\"1\" extraData=\"{" +
+                       keys.toString() + "}\"/></patternsteps></pattern></page>",
+                   1)},
+    };
+    for (const auto& c : cases)
+    {
+        processor.setStateInformation(c.chunk.getData(), (int) c.chunk.getSize());
+        EXPECT_FALSE(model.hasPendingHostState()) << c.name;
+        EXPECT_EQ(model.internalChangeNumber.load(), 3) << c.name;
+        EXPECT_EQ(pattern.getPatternString(), "5|6|7") << c.name;
+    }
+    // Within both counts the same chunk is read.
+    const auto within = stateWith("<a/>", LoadSave::maxStateElements - 2);
+    processor.setStateInformation(within.getData(), (int) within.getSize());
+    EXPECT_EQ(model.internalChangeNumber.load(), 9);
 }

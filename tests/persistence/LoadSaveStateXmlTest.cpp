@@ -154,6 +154,20 @@ TEST(LoadSaveStateXml, restoreAcceptsOnlyItsRootTagAndPageNumbersOfThePages)
         {"page 0 by its index", R"(<Morvantic><page index="0"><pattern versionCode="1.0" index="0" version="1.0"
            active="1" length="2"/></page></Morvantic>)",
          true, 2, 7, "0|-"},
+        // Each "general" sets all it stands for and each page or pattern load resets what it loads
+        // into: the last of each counts, a refused one not.
+        {"the last general counts",
+         R"(<Morvantic><general currentPageNumber="4" internalChangeNumber="9"/><general currentPageNumber="5"/></Morvantic>)",
+         true, 5, 0, "9|9"},
+        {"the last page of an index counts",
+         R"(<Morvantic><page index="0"><pattern index="0" active="1" length="5"/></page>
+           <page index="0"><pattern index="0" active="1" length="3"/></page></Morvantic>)",
+         true, 2, 7, "0|-|-"},
+        {"the last pattern of an index that is not newer counts",
+         R"(<Morvantic><page index="0"><pattern index="0" active="1" length="2"/>
+           <pattern index="0" active="1" length="3"/><pattern index="1" active="1" length="6"/>
+           <pattern index="0" versionCode="9.0" active="1" length="5"/></page></Morvantic>)",
+         true, 2, 7, "0|-|-"},
     };
     for (const auto& c : cases)
     {

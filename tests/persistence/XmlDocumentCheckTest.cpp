@@ -168,3 +168,80 @@ TEST(XmlDocumentCheck, refusesReferencesTheParserMisreads)
     EXPECT_EQ(XmlDocumentCheck::check(juce::String::fromUTF8(cutByNul, (int) sizeof(cutByNul) - 1)),
               Result::badReference);
 }
+
+TEST(XmlDocumentCheck, countsElementsAttributesAndDistinctNames)
+{
+    const XmlDocumentCheck::Limits limits{4, 3};
+    auto names = [](int count, const char* kind)
+    {
+        juce::String text("<a>");
+        for (int i = count; i > 0; --i)
+            text << (juce::String(kind) == "tags" ? "<n" + juce::String(i) + "/>"
+                                                  : "<a n" + juce::String(i) + "=\"\"/>");
+        return text + "</a>";
+    };
+    const struct
+    {
+        const char* name;
+        juce::String text;
+        Result unlimited;
+        Result limited;
+    } cases[] = {
+        {"elements up to the limit", "<a><b/><b/><b x=\"1\" y=\"2\"/></a>", Result::readable, Result::readable},
+        {"one element more", "<a><b/><b/><b/><b/></a>", Result::readable, Result::tooManyItems},
+        {"text and CDATA count as elements", "<a>t<b/>u<![CDATA[c]]></a>", Result::readable, Result::tooManyItems},
+        {"white space and comments do not", "<a> <!-- c --> <b/>\n<b/> </a>", Result::readable, Result::readable},
+        {"one attribute more", "<a x=\"1\" y=\"2\"><b z=\"3\" w=\"4\"/></a>", Result::readable, Result::tooManyItems},
+        {"names in use at the limit", names(XmlDocumentCheck::maxDistinctNames - 1, "tags"), Result::readable,
+         Result::tooManyItems},
+        {"one tag name more", names(XmlDocumentCheck::maxDistinctNames, "tags"), Result::tooManyItems,
+         Result::tooManyItems},
+        {"one attribute name more", names(XmlDocumentCheck::maxDistinctNames, "attributes"), Result::tooManyItems,
+         Result::tooManyItems},
+        // The parser copies a value once per reference: 2,000 references in 8 kB copy 16 MB, 20,000
+        // in 80 kB 1.6 GB, and so do ten values of 6,000 in 24 kB.
+        {"references in a value", "<a v=\"" + repeated("&lt;", 2000) + "\"/>", Result::readable, Result::readable},
+        {"too many references in a value", "<a v=\"" + repeated("&lt;", 20000) + "\"/>", Result::tooManyItems,
+         Result::tooManyItems},
+        {"too many references in all values",
+         "<a>" + repeated("<b v=\"" + repeated("&#x41;", 6000) + "\"/>", 10) + "</a>", Result::tooManyItems,
+         Result::tooManyItems},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(XmlDocumentCheck::check(c.text), c.unlimited) << c.name;
+        EXPECT_EQ(XmlDocumentCheck::check(c.text, limits), c.limited) << c.name;
+    }
+}
+
+TEST(XmlDocumentCheck, theFullestStateTheSystemWritesFitsTheStateLimits)
+{
+    // One page as full as the models let it be (30 patterns of 512 note steps with options) in a
+    // state: it holds exactly one page's share of the state's limits, less the sub-project element
+    // and its attributes, which this build does not write.
+    PluginModel model;
+    auto& page = *model.getPage(0);
+    juce::StringArray tokens;
+    for (int i = 0; i < PatternModel::maxLength; ++i)
+        tokens.add("1V(80){r(50)n(40,2)}");
+    auto& full = *page.getPatternModels().getFirst();
+    full.setActive(1, true);
+    full.setFromPatternString(tokens.joinIntoString("|"));
+    // The page as the writer gives it, each of its patterns written as that full one.
+    auto pageXml = model.loadSave->getXmlForPageModel(&page, 0, true);
+    pageXml->deleteAllChildElementsWithTagName("pattern");
+    for (int position = 0; position < PageModel::patternsPerPage; ++position)
+        pageXml->addChildElement(model.loadSave->getXmlForPatternModel(&full, position).release());
+    auto state = model.loadSave->getXml();
+    state.deleteAllChildElementsWithTagName("page");
+    state.addChildElement(pageXml.release());
+    const auto text = state.toString();
+
+    constexpr auto pages = (size_t) LoadSave::numberOfStatePages;
+    const XmlDocumentCheck::Limits exact{2 + (LoadSave::maxStateElements - 2) / pages - 1,
+                                         4 + (LoadSave::maxStateAttributes - 6) / pages -
+                                             XmlDocumentCheck::maxDistinctNames};
+    EXPECT_EQ(XmlDocumentCheck::check(text, exact), Result::readable);
+    EXPECT_EQ(XmlDocumentCheck::check(text, {exact.maxElements - 1, exact.maxAttributes}), Result::tooManyItems);
+    EXPECT_EQ(XmlDocumentCheck::check(text, {exact.maxElements, exact.maxAttributes - 1}), Result::tooManyItems);
+}
