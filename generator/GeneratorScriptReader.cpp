@@ -318,9 +318,11 @@ void GeneratorScriptReader::setSpawnCount(int count)
 
 void GeneratorScriptReader::endSection()
 {
-    if (patchText.containsIgnoreCase(firstPageHeader))
+    // The bytes are the UTF-8 of the lines as they were read.
+    juce::String completed =
+        juce::String::fromUTF8(static_cast<const char*>(patchText.getData()), (int) patchText.getDataSize());
+    if (completed.containsIgnoreCase(firstPageHeader))
     {
-        juce::String completed = patchText;
         for (const auto& entry : patchDefaults)
         {
             if (!completed.contains(juce::String(entry.key) + ":"))
@@ -337,7 +339,7 @@ void GeneratorScriptReader::endSection()
         }
     }
 
-    patchText.clear();
+    patchText.reset();
     randomPatternLines.clear();
     spawnCount = 1;
 }

@@ -75,7 +75,9 @@ private:
     Options options;
 
     bool reading = true;
-    juce::String patchText;
+    /** The lines of the section being read, appended as they come: a section holds page
+        containers of many kilobytes, which a growing text would copy at every line. */
+    juce::MemoryOutputStream patchText;
     int spawnCount = 1;
     juce::StringArray randomPatternLines;
     std::map<juce::String, juce::String> definitions;
