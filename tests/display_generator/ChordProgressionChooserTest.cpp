@@ -296,19 +296,21 @@ TEST_F(ChooserFixture, onlyTheVersionLabelOpensTheAboutBox)
 
 TEST_F(ChooserFixture, pipesAndDevicesUnderAProgressionsNameAreRefusedWithTheirReason)
 {
-    // A named pipe would block the reading, a device or a file of /proc feed bytes without end:
-    // in the recent list and through the factory chooser, each is refused with its reason.
+    // A named pipe would block the reading, a device or a file of /proc feed bytes without end.
+    // The recent list holds files only (a pipe or a device is left out; a file of /proc is
+    // listed); what it lists and what the factory chooser picks is refused with its reason.
     const juce::String prefix = ChordProgressionChooseComponent::couldNotLoadPrefix;
     const struct
     {
         const char* name;
         const char* linkTarget;
         juce::String alert;
+        bool listed;
     } cases[] = {
-        {"2021-05-26 10##00 pipe.cps", nullptr, prefix + PluginModel::notAFileMessage},
-        {"2021-05-26 10##01 zero.cps", "/dev/zero", prefix + PluginModel::notAFileMessage},
-        {"2021-05-26 10##02 random.cps", "/dev/urandom", prefix + PluginModel::notAFileMessage},
-        {"2021-05-26 10##03 pagemap.cps", "/proc/self/pagemap", prefix + PluginModel::fileTooLargeMessage},
+        {"2021-05-26 10##00 pipe.cps", nullptr, prefix + PluginModel::notAFileMessage, false},
+        {"2021-05-26 10##01 zero.cps", "/dev/zero", prefix + PluginModel::notAFileMessage, false},
+        {"2021-05-26 10##02 random.cps", "/dev/urandom", prefix + PluginModel::notAFileMessage, false},
+        {"2021-05-26 10##03 pagemap.cps", "/proc/self/pagemap", prefix + PluginModel::fileTooLargeMessage, true},
     };
     for (const auto& c : cases)
     {
@@ -320,14 +322,17 @@ TEST_F(ChooserFixture, pipesAndDevicesUnderAProgressionsNameAreRefusedWithTheirR
         ASSERT_EQ(c.linkTarget != nullptr ? symlink(c.linkTarget, path) : mkfifo(path, 0644), 0);
 
         chooser->setDisplayFromModel();
-        ASSERT_EQ(chooser->chordProgressionFileNames, juce::StringArray(c.name));
-        chooser->chordProgressionList.selectRow(0);
-        chooser->loadSelectedRecentChordProgression();
+        ASSERT_EQ(chooser->chordProgressionFileNames, c.listed ? juce::StringArray(c.name) : juce::StringArray());
+        if (c.listed)
+        {
+            chooser->chordProgressionList.selectRow(0);
+            chooser->loadSelectedRecentChordProgression();
+        }
         chooser->loadFactoryChordProgressionClicked();
         ASSERT_TRUE(files.chooseFile(file));
         pumpPendingMessages();
 
-        ASSERT_EQ(dialogs.notices.size(), 2u);
+        ASSERT_EQ(dialogs.notices.size(), c.listed ? 2u : 1u);
         for (const auto& notice : dialogs.notices)
         {
             EXPECT_EQ(notice.title, "Error");
