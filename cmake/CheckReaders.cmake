@@ -24,6 +24,8 @@ set(open_call "(^[ \t]*|[=(,!{&|?][ \t]*|[^:]:[ \t]*|return[ \t]+)(open|open64|o
 set(global_open_call "${word}::[ \t]*(open|open64|openat)[ \t]*\\(")
 set(folder_walk
     "${word}(findChildFiles|getNumberOfChildFiles|containsSubDirectories|(Ranged)?DirectoryIterator|(recursive_)?directory_iterator|opendir|fdopendir|scandir|n?ftw|fts_open)([^A-Za-z_0-9]|$)")
+# The framework's reading of a decimal number overflows on an exponent of many digits.
+set(number_reading "${word}get(Double|Float)(Value|Attribute)[ \t]*\\(")
 set(xml_document "${word}XmlDocument([ \t]+[A-Za-z_0-9]+)?[ \t]*[({]|${word}XmlDocument>|XmlDocument::parse")
 
 # Single calls allowed in one file ("file|pattern"):
@@ -33,7 +35,8 @@ set(xml_document "${word}XmlDocument([ \t]+[A-Za-z_0-9]+)?[ \t]*[({]|${word}XmlD
 #   (core/FolderWalk), and the path guard, which lists one folder for its links;
 # - the XML parser over text that came through the doors (LoadSave::parseXmlDocument, after
 #   XmlDocumentCheck) and over the SVG texts built into the binary;
-# - the writers that open only the files they create and write (and sync).
+# - the writers that open only the files they create and write (and sync);
+# - the one reading of a decimal number from outside text, which bounds its exponent first.
 set(allowed_calls
     "host/SoundfontAudioSource.cpp|fluid_synth_sfload"
     "core/FolderWalk.cpp|${folder_walk}"
@@ -42,7 +45,8 @@ set(allowed_calls
     "app/GraphicTools.cpp|${xml_document}"
     "persistence/AtomicTextFile.cpp|${open_call}"
     "persistence/AtomicBinaryFile.cpp|${open_call}"
-    "app/MidiDragFile.cpp|${global_open_call}")
+    "app/MidiDragFile.cpp|${global_open_call}"
+    "core/StringTools.cpp|${number_reading}")
 
 # What opens a file by name, walks a folder or decodes a picture without bounds (a regular
 # expression each).
@@ -73,7 +77,9 @@ set(forbidden
     "${global_open_call}"
     "${open_call}"
     # Every walk of a folder goes through core/FolderWalk (each folder once, by device and inode).
-    "${folder_walk}")
+    "${folder_walk}"
+    # Every decimal number read from outside text goes through StringTools::readDouble.
+    "${number_reading}")
 
 file(STRINGS "${FILES}" files)
 set(faults)

@@ -28,6 +28,36 @@ int StringTools::readLeadingInteger(const juce::String& text)
     return (int) (negative ? -magnitude : juce::jmin(magnitude, limit - 1));
 }
 
+double StringTools::readDouble(const juce::String& text)
+{
+    // The framework's own walk: white space, a sign, digits with at most one decimal point, then
+    // an exponent of a sign and digits.
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    if (*p == '-' || *p == '+')
+        ++p;
+    for (bool point = false; p.isDigit() || (!point && *p == '.'); ++p)
+        point = point || *p == '.';
+    if (*p != 'e' && *p != 'E')
+        return text.getDoubleValue();
+    ++p;
+    if (*p == '-' || *p == '+')
+        ++p;
+    const auto digits = p;
+    while (*p == '0')
+        ++p;
+    // Five digits are beyond every exponent a double can have (and far from the int overflow).
+    constexpr int mostExponentDigits = 5;
+    int significant = 0;
+    while (p.isDigit() && significant <= mostExponentDigits)
+    {
+        ++p;
+        ++significant;
+    }
+    if (significant <= mostExponentDigits)
+        return text.getDoubleValue();
+    return (juce::String(text.getCharPointer(), digits) + "99999").getDoubleValue();
+}
+
 juce::String StringTools::textFromBytes(const void* data, size_t size)
 {
     if (data == nullptr || size == 0 || size > (size_t) std::numeric_limits<int>::max())

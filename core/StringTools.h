@@ -19,6 +19,13 @@ public:
     */
     static int readLeadingInteger(const juce::String& text);
 
+    /** The number at the start of `text`, read as juce::String::getDoubleValue reads it (0 when
+        none), without the framework's overflow on an exponent of many digits: such an exponent
+        reads as the largest one that tells infinity and zero apart, which gives what the framework
+        meant. Every number the system reads from outside goes through here. Any thread.
+    */
+    static double readDouble(const juce::String& text);
+
     /** The text of `size` bytes of a file or a payload, decoded as
         juce::String::createStringFromData does (UTF-16 or UTF-8 by their byte-order marks, UTF-8
         when valid, else 8-bit). The framework reads one byte past bytes that hold nothing but a

@@ -1,5 +1,6 @@
 // The generator model's state in the host project: the "Generator" element.
 
+#include "core/StringTools.h"
 #include "generator/GeneratorModel.h"
 #include "generator/MidiDataModel.h"
 #include "persistence/LoadSave.h"
@@ -86,12 +87,12 @@ int GeneratorModel::readGeneralSettings(const juce::XmlElement& general)
 
     if (general.hasAttribute("bpm"))
     {
-        const double stored = general.getDoubleAttribute("bpm");
+        const double stored = StringTools::readDouble(general.getStringAttribute("bpm"));
         bpm = std::isfinite(stored) && stored >= minBpm && stored <= maxBpm ? stored : defaultBpm;
     }
     if (general.hasAttribute("swing"))
     {
-        const double stored = general.getDoubleAttribute("swing");
+        const double stored = StringTools::readDouble(general.getStringAttribute("swing"));
         swing = std::isfinite(stored) ? juce::jlimit(0.0, 1.0, stored) : defaultSwing;
     }
     if (LoadSave::readIntAttribute(general, "swingType", value))
@@ -154,7 +155,7 @@ int GeneratorModel::readGeneralSettings(const juce::XmlElement& general)
 
     if (general.hasAttribute("outputGain"))
     {
-        const double stored = general.getDoubleAttribute("outputGain");
+        const double stored = StringTools::readDouble(general.getStringAttribute("outputGain"));
         const float gain = std::isfinite(stored) ? (float) juce::jlimit(0.0, 1.0, stored) : defaultOutputGain;
         outputGainWithoutSynth = gain;
         if (previewSynth != nullptr)

@@ -50,7 +50,7 @@ namespace
             if (exponentDigits > maxExponentDigits)
                 return 0.0;
         }
-        return text.getDoubleValue();
+        return StringTools::readDouble(text);
     }
 }
 

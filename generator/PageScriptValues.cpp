@@ -12,7 +12,7 @@ int PageScriptValues::readInteger(const juce::String& text)
 
 double PageScriptValues::readNumber(const juce::String& text)
 {
-    const double value = text.trimStart().getDoubleValue();
+    const double value = StringTools::readDouble(text);
     if (!std::isfinite(value))
         return 0.0;
     return juce::jlimit(-maxNumberMagnitude, maxNumberMagnitude, value);
@@ -20,7 +20,7 @@ double PageScriptValues::readNumber(const juce::String& text)
 
 double PageScriptValues::readThreshold(const juce::String& text)
 {
-    const double value = text.trimStart().getDoubleValue();
+    const double value = StringTools::readDouble(text);
     return std::isnan(value) ? 0.0 : value;
 }
 

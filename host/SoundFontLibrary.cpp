@@ -1,6 +1,7 @@
 #include "host/SoundFontLibrary.h"
 
 #include "core/FolderWalk.h"
+#include "core/StringTools.h"
 #include "core/Tools.h"
 #include "persistence/RegularFile.h"
 
@@ -125,7 +126,7 @@ double SoundFontLibrary::parseGainText(const juce::String& text)
     const auto trimmed = text.removeCharacters("\n").trim();
     if (trimmed.isEmpty())
         return defaultGain;
-    const double value = trimmed.getDoubleValue();
+    const double value = StringTools::readDouble(trimmed);
     if (!std::isfinite(value))
         return defaultGain;
     return juce::jlimit(minimumGain, maximumGain, value);

@@ -40,7 +40,7 @@ namespace
     {
         if (!xml.hasAttribute(name))
             return false;
-        result = xml.getDoubleAttribute(name);
+        result = StringTools::readDouble(xml.getStringAttribute(name));
         return true;
     }
 

@@ -3,6 +3,7 @@
 #include "app/PluginModel.h"
 #include "core/Clock.h"
 #include "core/PageModel.h"
+#include "core/StringTools.h"
 #include "core/Tools.h"
 #include "subprojects/SubProjectParameter.h"
 #include "subprojects/SubProjectParameterDouble.h"
@@ -288,12 +289,12 @@ bool SubProject::setFromXml(const juce::XmlElement& xml, int page)
         const juce::Identifier attribute(parameter->name);
         // "nan" or "inf" would be stored as read, and a value that never equals itself keeps its
         // control announcing it forever: a number that is not finite reads as the default.
-        const bool finite = std::isfinite(xml.getDoubleAttribute(attribute));
+        const double stored = StringTools::readDouble(xml.getStringAttribute(attribute));
+        const bool finite = std::isfinite(stored);
         if (type == "double")
         {
             auto* number = static_cast<SubProjectParameterDouble*>(parameter);
-            number->setValue(finite ? xml.getDoubleAttribute(attribute, number->defaultValue) : number->defaultValue, p,
-                             false);
+            number->setValue(finite && xml.hasAttribute(attribute) ? stored : number->defaultValue, p, false);
         }
         else if (type == "int")
         {

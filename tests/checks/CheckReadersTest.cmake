@@ -50,6 +50,9 @@ set(forbidden [=[
     fluid_synth_sfload(synth, path, 1);
     FILE* f = fopen(path, "rb");
     std::ifstream in(path);
+    const double swing = xml.getDoubleAttribute("swing");
+    const double gain = text.trim().getDoubleValue();
+    const float level = element->getFloatAttribute("level", 1.0f);
 ]=])
 
 # The same product file (app/Plain.cpp) holds every line; files named here hold their one call.
@@ -70,6 +73,7 @@ set(allowed_plain [=[
     const auto opener = [](const juce::String& name) { return isOpen(name); };
     const auto files = FolderWalk::find(folder, options);
     const auto entries = RegularFile::findFiles(folder, "*.pge", false);
+    const double swing = StringTools::readDouble(xml.getStringAttribute("swing"));
     auto image = juce::ImageCache::getFromMemory(BinaryData::cover_png, BinaryData::cover_pngSize);
     auto drawable = juce::Drawable::createFromSVG(*xml);
     // Comments name juce::XmlDocument::parse(file), findChildFiles and ::open(path) to say why not.
@@ -87,7 +91,8 @@ set(allowed_calls
     "app/MidiDragFile.cpp|const int fd = ::open(target, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600)"
     "host/SoundfontAudioSource.cpp|fluid_synth_sfload(synth, placeholderName, 1)"
     "persistence/RegularFile.cpp|descriptor = open(path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)"
-    "app/PictureDecoder.cpp|auto image = juce::ImageFileFormat::loadFrom(file)")
+    "app/PictureDecoder.cpp|auto image = juce::ImageFileFormat::loadFrom(file)"
+    "core/StringTools.cpp|return text.getDoubleValue()")
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 TEST(StringTools, splitsAtEveryBreakCharacterAndDropsABlankLastToken)
@@ -59,6 +61,38 @@ TEST(StringTools, readsTheLeadingIntegerAndSaturatesAtTheIntRange)
     };
     for (const auto& c : cases)
         EXPECT_EQ(StringTools::readLeadingInteger(c.text), c.value) << "\"" << c.text << "\"";
+}
+
+TEST(StringTools, readsADecimalNumberAsTheFrameworkMeansItWhateverTheLengthOfItsExponent)
+{
+    const auto infinity = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        const char* text;
+        double value;
+    } cases[] = {
+        // As the framework reads them.
+        {"0.55", 0.55},
+        {"  -1.5e2 beats", -150.0},
+        {"120", 120.0},
+        {"", 0.0},
+        {"abc", 0.0},
+        {"1e308", 1e308},
+        {"1e-300", 1e-300},
+        {"1e400", infinity},
+        {"-1e400", -infinity},
+        {"1e00000000000000000002", 100.0},
+        {"1.5e", 1.5},
+        {".e12345678901", 0.0},
+        // Exponents past the int range, which the framework's reading overflows.
+        {"1e2347483647", infinity},
+        {"-2.5E+99999999999999999999", -infinity},
+        {"1e-2347483647", 0.0},
+        {"7e-99999999999999999999 more", 0.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StringTools::readDouble(c.text), c.value) << "\"" << c.text << "\"";
+    EXPECT_TRUE(std::isnan(StringTools::readDouble("nan")));
 }
 
 TEST(StringTools, decodesTheBytesOfAFileAsTheFrameworkDoesAndNothingPastThem)
