@@ -81,6 +81,12 @@ set(forbidden
     # Every decimal number read from outside text goes through StringTools::readDouble.
     "${number_reading}")
 
+# A word that each of the forms above holds: a line (and a file) without any of them holds none of
+# the forms, and is passed over without trying them one by one. (The check's own test reports
+# every form, so a form added above without its word here fails there.)
+set(keywords
+    "ZipFile|FileInputS|createInputStream|loadFileAs|readLines|parseXML|XmlDocument|PropertiesFile|MemoryMappedFile|ImageFileFormat|ImageCache|Drawable|ImageFormat|createReaderFor|fluid_synth_sfload|fstream|open|ChildFiles|SubDirectories|DirectoryIterator|directory_iterator|scandir|ftw|getDouble|getFloat")
+
 file(STRINGS "${FILES}" files)
 set(faults)
 foreach(file ${files})
@@ -91,11 +97,17 @@ foreach(file ${files})
     endif()
     # One list item per line: what would split a line or escape in a list is blanked first.
     file(READ "${file}" content)
+    if(NOT content MATCHES "${keywords}")
+        continue()
+    endif()
     string(REGEX REPLACE "[][;\\]" " " content "${content}")
     string(REPLACE "\n" ";" lines "${content}")
     set(number 0)
     foreach(line IN LISTS lines)
         math(EXPR number "${number} + 1")
+        if(NOT line MATCHES "${keywords}")
+            continue()
+        endif()
         # Comments name these calls to say why they are not used.
         string(REGEX REPLACE "//.*$" "" code "${line}")
         if(code MATCHES "^[ \t]*(\\*|/\\*)")
