@@ -19,6 +19,7 @@
 // at the theme's. Goal: each returns within 1 s at under 200 MB, growing linearly.
 
 #include "PeakMemory.h"
+#include "RunLength.h"
 #include "app/PictureDecoder.h"
 #include "app/PresetFolderInfo.h"
 #include "core/BuildFlavour.h"
@@ -29,8 +30,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <ctime>
 #include <map>
+#include <vector>
 
 namespace
 {
@@ -304,5 +307,8 @@ static void BM_PictureWithLargeChunks(benchmark::State& state)
     file.deleteFile();
 }
 BENCHMARK(BM_PictureWithLargeChunks)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1, 2}, {1, 2, 4, 8}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5},
+                   {0, 1, 2},
+                   run_length::once() ? std::vector<std::int64_t>{8} : std::vector<std::int64_t>{1, 2, 4, 8},
+                   {0, 1}})
     ->Unit(benchmark::kMillisecond);
