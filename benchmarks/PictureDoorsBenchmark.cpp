@@ -122,6 +122,15 @@ namespace
 }
 
 // Arguments: the size (index in ordinarySizes), translucent (0/1), the door (0 tile, 1 theme).
+/** The picture `file` holds, read as a theme (by its name) or as a package tile's cover. */
+static juce::Image readThroughDoor(bool theme, const juce::String& name, const juce::File& file)
+{
+    if (theme)
+        return setTheme(name);
+    auto budget = tilesBudget();
+    return PresetFolderInfo::readCover(file.getParentDirectory(), tileSize, &budget);
+}
+
 static void BM_OrdinaryPicture(benchmark::State& state)
 {
     const auto size = ordinarySizes[state.range(0)];
@@ -138,14 +147,7 @@ static void BM_OrdinaryPicture(benchmark::State& state)
     {
         const peak_memory::Above memory;
         const auto start = cpuSeconds();
-        juce::Image picture;
-        if (theme)
-            picture = setTheme(name);
-        else
-        {
-            auto budget = tilesBudget();
-            picture = PresetFolderInfo::readCover(file.getParentDirectory(), tileSize, &budget);
-        }
+        const auto picture = readThroughDoor(theme, name, file);
         cpu += cpuSeconds() - start;
         ++runs;
         peakAbove = juce::jmax(peakAbove, memory.megabytes());
@@ -288,14 +290,7 @@ static void BM_PictureWithLargeChunks(benchmark::State& state)
     {
         const peak_memory::Above memory;
         const auto start = cpuSeconds();
-        juce::Image picture;
-        if (theme)
-            picture = setTheme(name);
-        else
-        {
-            auto budget = tilesBudget();
-            picture = PresetFolderInfo::readCover(file.getParentDirectory(), tileSize, &budget);
-        }
+        const auto picture = readThroughDoor(theme, name, file);
         cpu += cpuSeconds() - start;
         ++runs;
         peakAbove = juce::jmax(peakAbove, memory.megabytes());

@@ -9,23 +9,14 @@
 #include "host/PentaroAudioProcessor.h"
 #include "persistence/LoadSave.h"
 
+#include "StateChunk.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 namespace
 {
-    /** The binary XML chunk of `text`, as the framework writes a state (magic, length, text). */
-    juce::MemoryBlock chunkOf(const std::string& text)
-    {
-        juce::MemoryOutputStream out;
-        out.writeInt(0x21324356);
-        out.writeInt((int) text.size() + 1);
-        out.write(text.data(), text.size());
-        out.writeByte(0);
-        return out.getMemoryBlock();
-    }
-
     /** Twelve pages of `bytes` in all: each page's pattern 0 has 512 steps whose option lists
         share the page's part of the bytes. */
     std::string stateOfSize(size_t bytes)
@@ -60,7 +51,7 @@ static void BM_RestorePageStateAtTheBound(benchmark::State& state)
 {
     PentaroAudioProcessor processor;
     const auto bytes = (size_t) state.range(0) * 1024 * 1024;
-    const auto chunk = chunkOf(stateOfSize(juce::jmin(bytes, LoadSave::maxStateChunkBytes - 64)));
+    const auto chunk = state_chunk::of(stateOfSize(juce::jmin(bytes, LoadSave::maxStateChunkBytes - 64)));
     double peakAboveBeforeMegabytes = 0.0;
     for (auto _ : state)
     {

@@ -14,23 +14,14 @@
 #include "host/PentaroAudioProcessor.h"
 #include "persistence/LoadSave.h"
 
+#include "StateChunk.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 namespace
 {
-    /** The binary XML chunk of `text`, as the framework writes a state (magic, length, text). */
-    juce::MemoryBlock stateChunkOf(const std::string& text)
-    {
-        juce::MemoryOutputStream out;
-        out.writeInt(0x21324356);
-        out.writeInt((int) text.size() + 1);
-        out.write(text.data(), text.size());
-        out.writeByte(0);
-        return out.getMemoryBlock();
-    }
-
     constexpr int stepsWithKeys = 12;
     constexpr juce::juce_wchar firstKey = 0x4e00;
 
@@ -79,7 +70,7 @@ static void BM_RestoreStateWithManyOptionKeys(benchmark::State& state)
 {
     PentaroAudioProcessor processor;
     const int keys = (int) state.range(0);
-    const auto chunk = stateChunkOf(stateWithOptionKeys(keys));
+    const auto chunk = state_chunk::of(stateWithOptionKeys(keys));
     restore(state, processor, chunk);
 
     auto& model = processor.pluginModel;
@@ -104,7 +95,7 @@ static void BM_RestoreFlatStateChunk(benchmark::State& state)
 {
     // Argument: elements in thousands.
     PentaroAudioProcessor processor;
-    const auto chunk = stateChunkOf(repeated("<MORVANTIC>", "<a/>", state.range(0) * 1000, "</MORVANTIC>"));
+    const auto chunk = state_chunk::of(repeated("<MORVANTIC>", "<a/>", state.range(0) * 1000, "</MORVANTIC>"));
     restore(state, processor, chunk);
 }
 BENCHMARK(BM_RestoreFlatStateChunk)
@@ -117,10 +108,10 @@ static void BM_RestoreRepeatedPageElements(benchmark::State& state)
 {
     // Argument: "page" elements in thousands, each of page 0 with one pattern of 512 steps.
     PentaroAudioProcessor processor;
-    const auto chunk = stateChunkOf(repeated("<MORVANTIC>",
-                                             "<page index=\"0\"><pattern index=\"0\" active=\"1\" "
-                                             "hasBeenTouched=\"1\" length=\"512\"/></page>",
-                                             state.range(0) * 1000, "</MORVANTIC>"));
+    const auto chunk = state_chunk::of(repeated("<MORVANTIC>",
+                                                "<page index=\"0\"><pattern index=\"0\" active=\"1\" "
+                                                "hasBeenTouched=\"1\" length=\"512\"/></page>",
+                                                state.range(0) * 1000, "</MORVANTIC>"));
     restore(state, processor, chunk);
 }
 BENCHMARK(BM_RestoreRepeatedPageElements)
@@ -132,9 +123,9 @@ static void BM_RestoreRepeatedPatternElements(benchmark::State& state)
 {
     // Argument: "pattern" elements in thousands, all of pattern 0 of page 0, 512 steps long.
     PentaroAudioProcessor processor;
-    const auto chunk = stateChunkOf(repeated("<MORVANTIC><page index=\"0\">",
-                                             "<pattern index=\"0\" active=\"1\" hasBeenTouched=\"1\" length=\"512\"/>",
-                                             state.range(0) * 1000, "</page></MORVANTIC>"));
+    const auto chunk = state_chunk::of(repeated(
+        "<MORVANTIC><page index=\"0\">", "<pattern index=\"0\" active=\"1\" hasBeenTouched=\"1\" length=\"512\"/>",
+        state.range(0) * 1000, "</page></MORVANTIC>"));
     restore(state, processor, chunk);
 }
 BENCHMARK(BM_RestoreRepeatedPatternElements)
