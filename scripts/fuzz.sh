@@ -13,7 +13,9 @@
 # build-fuzz/runs/TARGET, where the inputs found along the way go too (the seed folder stays as
 # committed). Add a mended crash input to tests/fuzz/corpus/TARGET so that every run replays it.
 # Inputs grow up to 65536 bytes, or up to the bound of the reader a target feeds where that is
-# larger (the table below), so that the fuzzer reaches what lies near the bound.
+# larger (the table below), so that the fuzzer reaches what lies near the bound: libFuzzer's length
+# control is off (-len_control=0), which would otherwise let inputs grow only slowly from the seeds'
+# sizes (in ten minutes a few kilobytes, far below a bound of megabytes).
 # LARKMOOR_FUZZ_JOBS sets the build's parallel jobs (default: all cores); further libFuzzer
 # options may follow in LARKMOOR_FUZZ_OPTIONS.
 set -euo pipefail
@@ -77,5 +79,5 @@ HOME="$work/home" TMPDIR="$work/home" \
   UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:abort_on_error=1:print_stacktrace=1} \
   "$root/$build/tests/fuzz/larkmoor_fuzz_$target" -max_total_time=$((minutes * 60)) \
   ${LARKMOOR_FUZZ_MAX_RUNS:+-runs=$LARKMOOR_FUZZ_MAX_RUNS} -timeout="${LARKMOOR_FUZZ_TIMEOUT:-20}" \
-  -max_len="$max_len" -rss_limit_mb=2048 -print_final_stats=1 ${LARKMOOR_FUZZ_OPTIONS:-} \
+  -max_len="$max_len" -len_control=0 -rss_limit_mb=2048 -print_final_stats=1 ${LARKMOOR_FUZZ_OPTIONS:-} \
   "$work/found" $([ -d "$root/tests/fuzz/corpus/$target" ] && echo "$root/tests/fuzz/corpus/$target")
