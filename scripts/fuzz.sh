@@ -12,10 +12,16 @@
 # behaviour; the failing input is written as crash-*, timeout-* or leak-* to the work folder
 # build-fuzz/runs/TARGET, where the inputs found along the way go too (the seed folder stays as
 # committed). Add a mended crash input to tests/fuzz/corpus/TARGET so that every run replays it.
-# Inputs grow up to 65536 bytes, or up to the bound of the reader a target feeds where that is
-# larger (the table below), so that the fuzzer reaches what lies near the bound: libFuzzer's length
-# control is off (-len_control=0), which would otherwise let inputs grow only slowly from the seeds'
-# sizes (in ten minutes a few kilobytes, far below a bound of megabytes).
+# Each run starts at the bound of the reader its target feeds: larkmoor_fuzz_bound_seeds
+# (tests/fuzz/FuzzBoundSeeds.cpp) writes well-formed inputs of that size (a picture, a MIDI file,
+# containers, documents, a zip, scripts, filled with repeated content) into the work folder's
+# bound/, which the run reads beside the committed seeds, and gives the longest input the run tries
+# (-max_len): the reader's bound, or less where an input there costs too much of the time-out with
+# the sanitizers (its table says why, per target). The fuzzer keeps those seeds in its corpus
+# although they add little coverage of their own (-keep_seed=1), so that it mutates them at the
+# bound, and its length control is off (-len_control=0): libFuzzer otherwise grows inputs only by
+# small steps from the seeds' sizes (in ten minutes a few kilobytes, far below a bound of
+# megabytes).
 # LARKMOOR_FUZZ_JOBS sets the build's parallel jobs (default: all cores); further libFuzzer
 # options may follow in LARKMOOR_FUZZ_OPTIONS.
 set -euo pipefail
@@ -39,17 +45,6 @@ if ! grep -qx "$target" <<<"$targets"; then
 fi
 bash scripts/setup.sh --fuzz
 
-# Longest input, up to the bound of what the target reads where a mutated input of that size still
-# runs in well under the time-out: a picture up to the decoder's largest file, a MIDI file up to
-# the imports' largest, and 1 MB for the readers of page XML, states and containers (enough for
-# thousands of distinct option keys and elements, and more names than a document may use).
-case "$target" in
-  cover) max_len=$((8 * 1024 * 1024)) ;;                   # PictureDecoder::maxFileBytes
-  midiimport | midiconverter) max_len=$((4 * 1024 * 1024)) ;; # the imports' maxMidiFileBytes
-  pagexml | hoststate | processorstate | datastring | importtext | pagescript) max_len=1048576 ;;
-  *) max_len=65536 ;;
-esac
-
 build=${LARKMOOR_FUZZ_BUILD_DIR:-build-fuzz}
 release=${LARKMOOR_BUILD_DIR:-build}
 jobs=${LARKMOOR_FUZZ_JOBS:-$(nproc)}
@@ -67,11 +62,14 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DLARKMOOR_LIBFUZZER=ON -DLARKMOOR_BUILD_BENCHMARKS=OFF -DLARKMOOR_BUILD_PLUGIN=OFF \
   -DLARKMOOR_TEST_FOLDERS='^fuzz$' -DLARKMOOR_PREBUILT_RESOURCES="$root/$release" >/dev/null
-cmake --build "$build" -j "$jobs" --target "larkmoor_fuzz_$target"
+cmake --build "$build" -j "$jobs" --target "larkmoor_fuzz_$target" larkmoor_fuzz_bound_seeds
 
 work="$root/$build/runs/$target"
 mkdir -p "$work/found" "$work/home"
 cd "$work"
+# The inputs at the bound are written anew for each run, from the bounds of the code as built.
+rm -rf "$work/bound"
+max_len=$("$root/$build/tests/fuzz/larkmoor_fuzz_bound_seeds" "$target" "$work/bound")
 # The targets write below HOME and TMPDIR: a folder of the run's own.
 # shellcheck disable=SC2086
 HOME="$work/home" TMPDIR="$work/home" \
@@ -79,5 +77,5 @@ HOME="$work/home" TMPDIR="$work/home" \
   UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:abort_on_error=1:print_stacktrace=1} \
   "$root/$build/tests/fuzz/larkmoor_fuzz_$target" -max_total_time=$((minutes * 60)) \
   ${LARKMOOR_FUZZ_MAX_RUNS:+-runs=$LARKMOOR_FUZZ_MAX_RUNS} -timeout="${LARKMOOR_FUZZ_TIMEOUT:-20}" \
-  -max_len="$max_len" -len_control=0 -rss_limit_mb=2048 -print_final_stats=1 ${LARKMOOR_FUZZ_OPTIONS:-} \
-  "$work/found" $([ -d "$root/tests/fuzz/corpus/$target" ] && echo "$root/tests/fuzz/corpus/$target")
+  -max_len="$max_len" -len_control=0 -keep_seed=1 -rss_limit_mb=2048 -print_final_stats=1 ${LARKMOOR_FUZZ_OPTIONS:-} \
+  "$work/found" $([ -d "$root/tests/fuzz/corpus/$target" ] && echo "$root/tests/fuzz/corpus/$target") "$work/bound"

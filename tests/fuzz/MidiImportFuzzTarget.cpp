@@ -34,10 +34,12 @@ namespace
 
     juce::String describe(const juce::MidiMessageSequence& sequence)
     {
-        juce::String text;
+        // A stream grows its buffer geometrically; a string grown piece by piece is copied whole
+        // for every piece, which made a progression of the most events take seconds.
+        juce::MemoryOutputStream text;
         for (const auto* event : sequence)
             text << event->message.getDescription() << "@" << event->message.getTimeStamp() << ";";
-        return text;
+        return text.toString();
     }
 }
 
