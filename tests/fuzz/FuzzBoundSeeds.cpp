@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -749,7 +750,15 @@ int main(int argc, char** argv)
             if (!folder.createDirectory())
                 fail("cannot make " + folder.getFullPathName());
             const auto size = argc == 4 ? (size_t) std::strtoull(argv[3], nullptr, 10) : target.maxLength;
-            target.write(folder, size);
+            try
+            {
+                target.write(folder, size);
+            }
+            catch (const std::exception&)
+            {
+                // A size below what the target's inputs need leaves no room for their filling.
+                fail("no inputs of " + juce::String((juce::int64) size) + " bytes for " + name);
+            }
             std::printf("%zu\n", target.maxLength);
             return 0;
         }
