@@ -91,6 +91,17 @@ void MidiConverterModel::loadMidiFile(const juce::File& file)
         showLoadError("The MIDI file doesn't contain any notes.");
         return;
     }
+    // A file of more notes than a pattern can take is refused as a whole, as the product's import
+    // refuses a flood of events, before any note is paired or built.
+    int noteOns = 0;
+    for (auto* holder : *noteTrack)
+        if (holder->message.isNoteOn() && MidiTools::isNoteOnOrOffWithinRange(holder->message))
+            ++noteOns;
+    if (noteOns > maxNumberOfNotes)
+    {
+        showLoadError("Couldn't load MIDI file!");
+        return;
+    }
 
     // The length is measured before anything changes, so that a file too long to convert is
     // refused with the model untouched.
@@ -134,8 +145,8 @@ void MidiConverterModel::loadMidiFile(const juce::File& file)
         group->resetGroup();
 
     // A note whose data bytes are out of range is no note: it is passed over with the note-off it
-    // would take.
-    auto pairedTrack = MidiTools::notesWithinRange(*noteTrack, true);
+    // would take. Only the notes are paired: the track's other events make no note.
+    auto pairedTrack = MidiTools::notesWithinRange(*noteTrack, false);
     MidiTools::updateMatchedPairs(pairedTrack);
     for (auto* holder : pairedTrack)
     {
