@@ -3,12 +3,11 @@
 // BM_ConverterLoadNoteGrid: `MidiConverterModel::loadMidiFile` of a file of sixteenth notes, every
 // note number on every step (six bytes a note), at an eighth, a quarter, a half and the whole of
 // the converter's count bound (the argument: eighths of it; 9 is one note past it).
-// BM_ConverterLoadNoteFlood: the same load of a file of note-ons alone (three bytes a note, the
-// densest file of notes there is) at an eighth, a quarter, a half and the whole of the converter's
-// byte bound. Files it takes at the same sizes: BM_ConverterLoadPaddedNoteGrid, the note grid at
-// the count bound filled up with controller events in its own track, and
-// BM_ConverterLoadNotesInLaterTrack, one note in the first track and a flood of notes in a second
-// (whose notes count only for the file's length). Goal: within 1 s at the byte bound.
+// BM_ConverterLoadAtByteBound: the same load at an eighth, a quarter, a half and the whole of the
+// converter's byte bound, of three files: note-ons alone (0: three bytes a note, the densest file
+// of notes there is), and two it takes: the note grid at the count bound filled up with controller
+// events in its own track (1), and one note in the first track with a flood of notes in a second,
+// whose notes count only for the file's length (2). Goal: within 1 s at the byte bound.
 // BM_PianoRollPaint: one paint of the converter's piano roll (at its size in the plug-in window of
 // 1100 x 660) with every note of the note grid in a group, each labelled, at an eighth, a quarter,
 // a half and the whole of the count bound; BM_PianoRollPaintLongFile: the same for a file of one
@@ -98,40 +97,48 @@ BENCHMARK(BM_ConverterLoadNoteGrid)
     ->Iterations(run_length::fixedIterations(5))
     ->Unit(benchmark::kMillisecond);
 
-static void BM_ConverterLoadNoteFlood(benchmark::State& state)
+namespace
 {
-    const auto bytes = (size_t) (byteBound * state.range(0) / 8);
-    measureLoad(state, writeFile("flood.mid", testing_support::noteOnFloodMidiFile(bytes)));
-}
-BENCHMARK(BM_ConverterLoadNoteFlood)
-    ->ArgsProduct({eighths()})
-    ->Iterations(run_length::fixedIterations(3))
-    ->Unit(benchmark::kMillisecond);
+    /** The files of the byte bound's benchmark, in the order of its second argument. */
+    enum class ByteBoundFile
+    {
+        noteFlood,
+        paddedNoteGrid,
+        notesInLaterTrack
+    };
 
-static void BM_ConverterLoadPaddedNoteGrid(benchmark::State& state)
-{
-    const auto bytes = (size_t) (byteBound * state.range(0) / 8);
-    const auto notesOnly = testing_support::noteGridMidiFile(countBound).getSize();
-    const auto padding = bytes > notesOnly ? bytes - notesOnly : 0;
-    measureLoad(state, writeFile("padded.mid", testing_support::noteGridMidiFile(countBound, padding)));
+    juce::MemoryBlock byteBoundFile(ByteBoundFile shape, size_t bytes)
+    {
+        using namespace testing_support;
+        switch (shape)
+        {
+            case ByteBoundFile::noteFlood: return noteOnFloodMidiFile(bytes);
+            case ByteBoundFile::paddedNoteGrid:
+            {
+                const auto notesOnly = noteGridMidiFile(countBound).getSize();
+                return noteGridMidiFile(countBound, bytes > notesOnly ? bytes - notesOnly : 0);
+            }
+            case ByteBoundFile::notesInLaterTrack:
+            {
+                // The converter takes the notes of the first track that has any; a later track's
+                // notes only count for the file's length.
+                const auto firstTrack = noteGridTrack(1);
+                const auto notes = (bytes - 2 * midiFileFrameBytes - firstTrack.getSize()) / 3;
+                return midiFileOfTrackBodies({firstTrack, noteOnFloodTrack(notes)}, 96);
+            }
+        }
+        return {};
+    }
 }
-BENCHMARK(BM_ConverterLoadPaddedNoteGrid)
-    ->ArgsProduct({eighths()})
-    ->Iterations(run_length::fixedIterations(3))
-    ->Unit(benchmark::kMillisecond);
 
-static void BM_ConverterLoadNotesInLaterTrack(benchmark::State& state)
+// Arguments: eighths of the byte bound, the file (ByteBoundFile).
+static void BM_ConverterLoadAtByteBound(benchmark::State& state)
 {
-    // The converter takes the notes of the first track that has any; a later track's notes only
-    // count for the file's length.
     const auto bytes = (size_t) (byteBound * state.range(0) / 8);
-    const auto firstTrack = testing_support::noteGridTrack(1);
-    const auto notes = (bytes - 2 * testing_support::midiFileFrameBytes - firstTrack.getSize()) / 3;
-    measureLoad(state, writeFile("later.mid", testing_support::midiFileOfTrackBodies(
-                                                  {firstTrack, testing_support::noteOnFloodTrack(notes)}, 96)));
+    measureLoad(state, writeFile("bytes.mid", byteBoundFile((ByteBoundFile) state.range(1), bytes)));
 }
-BENCHMARK(BM_ConverterLoadNotesInLaterTrack)
-    ->ArgsProduct({eighths()})
+BENCHMARK(BM_ConverterLoadAtByteBound)
+    ->ArgsProduct({eighths(), {0, 1, 2}})
     ->Iterations(run_length::fixedIterations(3))
     ->Unit(benchmark::kMillisecond);
 
