@@ -72,8 +72,9 @@ namespace host_state_measures
     /** What the message thread did while the plug-in sat idle. */
     struct IdleWork
     {
-        /** CPU time of the message thread (the timer's ticks and the message loop between them)
-            over the wall time, in percent of one core. */
+        /** CPU time of the model's timer ticks over the wall time, in percent of one core (the
+            message loop between the ticks runs nothing of the plug-in's while it is idle; the
+            framework's loop, which polls here, is left out). */
         double busyPercent = 0.0;
         /** The longest single tick of the model's timer: wall time, and its CPU time. */
         double longestHoldMs = 0.0;
@@ -92,19 +93,21 @@ namespace host_state_measures
         model.stopTimer();
         IdleWork work;
         const auto start = Clock::now();
-        const double cpuAtStart = threadCpuMs();
+        double ticksCpuMs = 0.0;
         for (int tick = 1; elapsedMs(start) < durationMs; ++tick)
         {
             const auto tickStart = Clock::now();
             const double cpuBefore = threadCpuMs();
             model.timerCallback();
             work.longestHoldMs = std::max(work.longestHoldMs, elapsedMs(tickStart));
-            work.longestHoldCpuMs = std::max(work.longestHoldCpuMs, threadCpuMs() - cpuBefore);
+            const double tickCpuMs = threadCpuMs() - cpuBefore;
+            ticksCpuMs += tickCpuMs;
+            work.longestHoldCpuMs = std::max(work.longestHoldCpuMs, tickCpuMs);
             const double untilNextTick = tick * (double) PluginModel::noticeIntervalMs - elapsedMs(start);
             if (untilNextTick > 0.0)
                 juce::MessageManager::getInstance()->runDispatchLoopUntil((int) std::ceil(untilNextTick));
         }
-        work.busyPercent = 100.0 * (threadCpuMs() - cpuAtStart) / elapsedMs(start);
+        work.busyPercent = 100.0 * ticksCpuMs / elapsedMs(start);
         model.startTimer(PluginModel::noticeIntervalMs);
         return work;
     }
@@ -117,12 +120,13 @@ namespace host_state_measures
     }
 
     /** Measures the idle message thread of `processor` once per iteration and reports its busy
-        fraction and longest hold. The state is published before the first iteration, as the
-        model's timer publishes it after the edits that filled it. */
+        fraction and longest hold. Before the first iteration the model's timer ticks once, as it
+        does after the edits that filled the models (publishing them to the page engine and to
+        the host). */
     inline void measureIdle(benchmark::State& state, PentaroAudioProcessor& processor)
     {
         auto& model = processor.pluginModel;
-        savedChunk(processor);
+        model.timerCallback();
         IdleWork worst;
         double busySum = 0.0;
         int runs = 0;
