@@ -49,6 +49,40 @@ namespace testing_support
         return chunk;
     }
 
+    /** A host thread saves for at least `minimumMs` while the message thread runs `userEdit`
+        with the message loop in between (the timer publishes the edits). Every save on the host's
+        thread must be a whole state that `readable` accepts. Returns the number of saves. */
+    inline int saveWhileTheUserEdits(PentaroAudioProcessor& processor,
+                                     const std::function<bool(const juce::MemoryBlock&)>& readable,
+                                     const std::function<void(int)>& userEdit, int minimumMs = 1500)
+    {
+        std::atomic<bool> stop{false};
+        std::atomic<int> saves{0};
+        std::atomic<int> unreadableSaves{0};
+        std::thread host(
+            [&]
+            {
+                while (!stop.load())
+                {
+                    if (!readable(savedState(processor)))
+                        ++unreadableSaves;
+                    ++saves;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(minimumMs);
+        for (int edit = 0; std::chrono::steady_clock::now() < end || saves.load() < 20; ++edit)
+        {
+            userEdit(edit);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(3);
+        }
+        stop = true;
+        host.join();
+        EXPECT_EQ(unreadableSaves.load(), 0);
+        pumpPendingMessages(150);
+        return saves.load();
+    }
+
     /** A host thread saves and restores (the given chunks in turn) for at least `minimumMs`,
         while the message thread runs `userEdit` with the message loop in between (the timer
         takes the handed-over states). Every save on the host's thread must be one of the
