@@ -4,8 +4,9 @@
 //  - the idle message thread: its busy fraction and the longest tick of the model's timer (goal:
 //    under 1 % of a core, no tick over 10 ms);
 //  - the publication of one settings edit (the swing);
-//  - a restore of that state into an instance without a progression, and into one that holds
-//    that state already (goal: under 3 s and 1 GB): time and peak memory.
+//  - a restore of that state into a new instance, into one that holds another progression as
+//    long, and into one that holds that state already (goal: under 3 s and 1 GB): time and peak
+//    memory.
 // Argument: note events of each progression (an eighth, a quarter, a half and all of the most a
 // progression holds; the smallest run takes only the eighth).
 
@@ -77,6 +78,20 @@ static void BM_RestoreTheLargestProgression(benchmark::State& state)
     host_state_measures::measureRestore(state, processor, chunk);
 }
 BENCHMARK(BM_RestoreTheLargestProgression)->Apply(progressionEvents)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+static void BM_RestoreTheLargestProgressionOverAnother(benchmark::State& state)
+{
+    const auto events = (int) state.range(0);
+    const auto chunk = host_state_measures::savedChunk(*instanceWithProgression(events));
+    // One chord less: another progression of nearly the same length.
+    const auto processor = instanceWithProgression(events - 2 * long_progression::notesPerChord);
+    host_state_measures::savedChunk(*processor);
+    host_state_measures::measureRestore(state, *processor, chunk);
+}
+BENCHMARK(BM_RestoreTheLargestProgressionOverAnother)
+    ->Apply(progressionEvents)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 static void BM_RestoreTheLargestProgressionItHolds(benchmark::State& state)
 {

@@ -22,23 +22,23 @@
 namespace host_state_measures
 {
     /** A note step with the eight options of the step-option window, each with a chance and a
-        value, as a user fills them in. */
-    inline juce::String fullStepToken(int step)
+        value, as a user fills them in; another `take` gives other values. */
+    inline juce::String fullStepToken(int step, int take)
     {
-        const int value = step % 7 + 1;
+        const int value = (step + take) % 7 + 1;
         return juce::String(step % 12) + "V(90)S(4){-(50," + juce::String(value) + ")#(50," + juce::String(value) +
                ")r(50," + juce::String(value) + ")n(50," + juce::String(value) + ",3)v(50," + juce::String(value) +
                ")o(50," + juce::String(value) + ")s(50," + juce::String(value) + ")m(50," + juce::String(value) + ")}";
     }
 
-    /** Fills every one of the twelve pages: its 30 patterns active, each of `steps` full steps.
-        The pages are quiet while they are filled (no message for each of the many steps), as a
-        page load fills them. Message thread. */
-    inline void fillPages(PluginModel& model, int steps)
+    /** Fills every one of the twelve pages: its 30 patterns active, each of `steps` full steps
+        (of the values of `take`). The pages are quiet while they are filled (no message for each
+        of the many steps), as a page load fills them. Message thread. */
+    inline void fillPages(PluginModel& model, int steps, int take = 0)
     {
         juce::StringArray tokens;
         for (int step = 0; step < steps; ++step)
-            tokens.add(fullStepToken(step));
+            tokens.add(fullStepToken(step, take));
         const auto patternString = tokens.joinIntoString("|");
         for (int pageNumber = 0; pageNumber < PluginModel::numberOfPages; ++pageNumber)
         {

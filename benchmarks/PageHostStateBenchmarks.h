@@ -9,8 +9,8 @@
 //    under 1 % of a core, no tick over 10 ms);
 //  - the publication of one step edit (what the timer's next tick, or a save on the message
 //    thread, does after it);
-//  - a restore of the fullest state into an instance that holds other pages, and into one that
-//    holds that state already (goal: under 3 s and 1 GB): time and peak memory.
+//  - a restore of the fullest state into a new instance, into one that holds other pages as full,
+//    and into one that holds that state already (goal: under 3 s and 1 GB): time and peak memory.
 // Argument: steps per pattern.
 
 #include "HostStateMeasures.h"
@@ -18,10 +18,10 @@
 namespace
 {
     /** An instance of the flavour with every page filled with `steps` full steps per pattern. */
-    std::unique_ptr<PentaroAudioProcessor> fullestInstance(int steps)
+    std::unique_ptr<PentaroAudioProcessor> fullestInstance(int steps, int take = 0)
     {
         auto processor = std::make_unique<PentaroAudioProcessor>();
-        host_state_measures::fillPages(processor->pluginModel, steps);
+        host_state_measures::fillPages(processor->pluginModel, steps, take);
         return processor;
     }
 }
@@ -63,6 +63,18 @@ static void BM_RestoreTheFullestPages(benchmark::State& state)
     host_state_measures::measureRestore(state, processor, chunk);
 }
 BENCHMARK(BM_RestoreTheFullestPages)
+    ->Apply(host_state_measures::stepsPerPattern)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+static void BM_RestoreTheFullestPagesOverOthers(benchmark::State& state)
+{
+    const auto chunk = host_state_measures::savedChunk(*fullestInstance((int) state.range(0)));
+    const auto processor = fullestInstance((int) state.range(0), 1);
+    host_state_measures::savedChunk(*processor);
+    host_state_measures::measureRestore(state, *processor, chunk);
+}
+BENCHMARK(BM_RestoreTheFullestPagesOverOthers)
     ->Apply(host_state_measures::stepsPerPattern)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
