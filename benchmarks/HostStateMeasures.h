@@ -163,13 +163,14 @@ namespace host_state_measures
     }
 
     /** Steps per pattern of the page benchmarks: an eighth, a quarter, a half and all of the
-        most a pattern holds; the smallest run takes only the eighth, so that the fullest states
-        of the four page-engine flavours cost CI no more than a few seconds. */
+        most a pattern holds; the smallest run takes only 16 steps (a 32nd), which goes through
+        every path they measure, so that the states of the four page-engine flavours cost CI no
+        more than a few seconds. */
     inline void stepsPerPattern(benchmark::internal::Benchmark* benchmark)
     {
         if (run_length::once())
         {
-            benchmark->Arg(PatternModel::maxLength / 8);
+            benchmark->Arg(PatternModel::maxLength / 32);
             return;
         }
         for (int steps : {PatternModel::maxLength / 8, PatternModel::maxLength / 4, PatternModel::maxLength / 2,
