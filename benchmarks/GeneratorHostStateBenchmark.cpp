@@ -30,14 +30,7 @@ namespace
 
     void progressionEvents(benchmark::internal::Benchmark* benchmark)
     {
-        if (run_length::once())
-        {
-            benchmark->Arg(MidiDataModel::maxEvents / 8);
-            return;
-        }
-        for (int events : {MidiDataModel::maxEvents / 8, MidiDataModel::maxEvents / 4, MidiDataModel::maxEvents / 2,
-                           MidiDataModel::maxEvents})
-            benchmark->Arg(events);
+        host_state_measures::eighthsToWhole(benchmark, MidiDataModel::maxEvents, MidiDataModel::maxEvents / 8);
     }
 }
 

@@ -162,19 +162,25 @@ namespace host_state_measures
             state.counters["peakAboveBeforeMB"] = peakAboveBeforeMegabytes;
     }
 
+    /** Arguments of an eighth, a quarter, a half and all of `whole`; in the smallest run only
+        `once`. */
+    inline void eighthsToWhole(benchmark::internal::Benchmark* benchmark, int whole, int once)
+    {
+        if (run_length::once())
+        {
+            benchmark->Arg(once);
+            return;
+        }
+        for (int part : {whole / 8, whole / 4, whole / 2, whole})
+            benchmark->Arg(part);
+    }
+
     /** Steps per pattern of the page benchmarks: an eighth, a quarter, a half and all of the
         most a pattern holds; the smallest run takes only 16 steps (a 32nd), which goes through
         every path they measure, so that the states of the four page-engine flavours cost CI no
         more than a few seconds. */
     inline void stepsPerPattern(benchmark::internal::Benchmark* benchmark)
     {
-        if (run_length::once())
-        {
-            benchmark->Arg(PatternModel::maxLength / 32);
-            return;
-        }
-        for (int steps : {PatternModel::maxLength / 8, PatternModel::maxLength / 4, PatternModel::maxLength / 2,
-                          PatternModel::maxLength})
-            benchmark->Arg(steps);
+        eighthsToWhole(benchmark, PatternModel::maxLength, PatternModel::maxLength / 32);
     }
 }

@@ -13,20 +13,10 @@
 
 #include "support/HostStateThreads.h"
 
-#include <functional>
-
 using namespace testing_support;
 
 namespace
 {
-    /** The state the message thread stores for the models as they are now, built whole. */
-    juce::MemoryBlock stateBuiltWhole(PluginModel& model)
-    {
-        juce::MemoryBlock chunk;
-        juce::AudioProcessor::copyXmlToBinary(model.loadSave->getXml(), chunk);
-        return chunk;
-    }
-
     PageModel& pageOf(PluginModel& model, int pageNumber)
     {
         return *model.getPage(pageNumber);
@@ -42,52 +32,53 @@ namespace
         return *patternOf(model, pageNumber, position).getStepDataForStep(step, false);
     }
 
-    struct PageStateEdit
-    {
-        const char* name;
-        std::function<void(PluginModel&)> edit;
-    };
-
     /** One edit of each kind of input of the state, in the order the test makes them. */
-    std::vector<PageStateEdit> pageStateEdits()
+    std::vector<StateEdit> pageStateEdits(PluginModel& m)
     {
         return {
-            {"a step's note", [](PluginModel& m) { stepOf(m, 0, 0, 0).setNoteValue(5); }},
-            {"a step's kind", [](PluginModel& m) { stepOf(m, 0, 0, 1).setStop(); }},
-            {"a step's velocity", [](PluginModel& m) { stepOf(m, 0, 0, 2).setVelocityD(0.5); }},
-            {"a step's options", [](PluginModel& m) { stepOf(m, 0, 0, 2).setExtraDataValue("r", {50}); }},
-            {"a pattern switched on", [](PluginModel& m) { patternOf(m, 6, 4).setActive(1, true); }},
+            {"a step's note", [&m] { stepOf(m, 0, 0, 0).setNoteValue(5); }},
+            {"a step's kind", [&m] { stepOf(m, 0, 0, 1).setStop(); }},
+            {"a step's velocity", [&m] { stepOf(m, 0, 0, 2).setVelocityD(0.5); }},
+            {"a step's options", [&m] { stepOf(m, 0, 0, 2).setExtraDataValue("r", {50}); }},
+            {"a pattern switched on", [&m] { patternOf(m, 6, 4).setActive(1, true); }},
             {"a pattern's steps from a pattern text",
-             [](PluginModel& m) { patternOf(m, 6, 4).setFromPatternString("0|1{n(50,3)}|#|2"); }},
-            {"a pattern's length", [](PluginModel& m) { patternOf(m, 0, 0).setLength(24); }},
-            {"a pattern's weight", [](PluginModel& m) { patternOf(m, 0, 0).setWeight(3); }},
-            {"a pattern's channel", [](PluginModel& m) { patternOf(m, 0, 0).setChannel(4); }},
-            {"a pattern's chord transformer",
-             [](PluginModel& m) { patternOf(m, 0, 0).inputTransformer.setFxValue(0, 9); }},
-            {"a pattern reset", [](PluginModel& m) { patternOf(m, 6, 4).doReset(); }},
-            {"a page's swing", [](PluginModel& m) { pageOf(m, 2).setSwing(0.66); }},
-            {"a page's swing grid", [](PluginModel& m) { pageOf(m, 2).setSwingType(8); }},
-            {"a page's octave", [](PluginModel& m) { pageOf(m, 2).setOctaveShift(1); }},
-            {"a page's arpeggio", [](PluginModel& m) { pageOf(m, 2).setArpType(1); }},
-            {"a page's trigger type", [](PluginModel& m) { pageOf(m, 2).setPatternTriggerType(0); }},
-            {"a page's deterministic factor", [](PluginModel& m) { pageOf(m, 2).setDeterministicFactor(7); }},
-            {"a page's preset name", [](PluginModel& m) { pageOf(m, 7).setPresetName("Night Drive"); }},
-            {"a page's tags", [](PluginModel& m) { pageOf(m, 7).setTags("ambient|dark"); }},
-            {"a page's scale root", [](PluginModel& m) { pageOf(m, 8).scaleModel.setRootNote(7); }},
-            {"a page's scale", [](PluginModel& m) { pageOf(m, 8).scaleModel.setScaleNumber(0); }},
-            {"a page's own scale steps",
-             [](PluginModel& m) { pageOf(m, 8).scaleModel.setScaleNoteJumpArrayFromString("0234"); }},
+             [&m] { patternOf(m, 6, 4).setFromPatternString("0|1{n(50,3)}|#|2"); }},
+            {"a pattern's length", [&m] { patternOf(m, 0, 0).setLength(24); }},
+            {"a pattern's weight", [&m] { patternOf(m, 0, 0).setWeight(3); }},
+            {"a pattern's channel", [&m] { patternOf(m, 0, 0).setChannel(4); }},
+            {"a pattern's chord transformer", [&m] { patternOf(m, 0, 0).inputTransformer.setFxValue(0, 9); }},
+            {"a pattern reset", [&m] { patternOf(m, 6, 4).doReset(); }},
+            {"a page's swing", [&m] { pageOf(m, 2).setSwing(0.66); }},
+            {"a page's swing grid", [&m] { pageOf(m, 2).setSwingType(8); }},
+            {"a page's octave", [&m] { pageOf(m, 2).setOctaveShift(1); }},
+            {"a page's arpeggio", [&m] { pageOf(m, 2).setArpType(1); }},
+            {"a page's trigger type", [&m] { pageOf(m, 2).setPatternTriggerType(0); }},
+            {"a page's deterministic factor", [&m] { pageOf(m, 2).setDeterministicFactor(7); }},
+            {"a page's preset name", [&m] { pageOf(m, 7).setPresetName("Night Drive"); }},
+            {"a page's tags", [&m] { pageOf(m, 7).setTags("ambient|dark"); }},
+            {"a page's scale root", [&m] { pageOf(m, 8).scaleModel.setRootNote(7); }},
+            {"a page's scale", [&m] { pageOf(m, 8).scaleModel.setScaleNumber(0); }},
+            {"a page's own scale steps", [&m] { pageOf(m, 8).scaleModel.setScaleNoteJumpArrayFromString("0234"); }},
             {"a page's chord transformer",
-             [](PluginModel& m) { pageOf(m, 9).inputTransformer.setValuesFromString("9,20,0,0,0,0,0_1001"); }},
-            {"a page's chord-change action",
-             [](PluginModel& m) { pageOf(m, 9).inputTransformer.setChordChangeValue(1000); }},
+             [&m] { pageOf(m, 9).inputTransformer.setValuesFromString("9,20,0,0,0,0,0_1001"); }},
+            {"a page's chord-change action", [&m] { pageOf(m, 9).inputTransformer.setChordChangeValue(1000); }},
             {"a pattern group copied from another page",
-             [](PluginModel& m) { pageOf(m, 4).addToplevelGroupFromSecondPage(0, &pageOf(m, 0), 0, false); }},
-            {"a page reset", [](PluginModel& m) { pageOf(m, 2).init(true, true); }},
-            {"the current page", [](PluginModel& m) { m.setCurrentPageNumber(3, false); }},
-            {"the change number", [](PluginModel& m) { m.setInternalChangeNumber(42); }},
-            {"the preview sound", [](PluginModel& m) { m.previewSynth->setSound(2, "Choir"); }},
+             [&m] { pageOf(m, 4).addToplevelGroupFromSecondPage(0, &pageOf(m, 0), 0, false); }},
+            {"a page reset", [&m] { pageOf(m, 2).init(true, true); }},
+            {"the current page", [&m] { m.setCurrentPageNumber(3, false); }},
+            {"the change number", [&m] { m.setInternalChangeNumber(42); }},
+            {"the preview sound", [&m] { m.previewSynth->setSound(2, "Choir"); }},
         };
+    }
+
+    /** Lets `model` write every page's element with `elements` from now on: each is built
+        again at the timer's next tick. */
+    void writePagesWith(PluginModel& model, SubProjectPageXml* elements)
+    {
+        model.loadSave->subProjectXml = elements;
+        for (int page = 0; page < PluginModel::numberOfPages; ++page)
+            pageOf(model, page).contentChanged();
+        model.timerCallback();
     }
 
     /** A sub-project element of every page that counts how often the state builds one. */
@@ -113,17 +104,8 @@ TEST(HostStateEditsVariantZero, AHostThreadsSaveStoresEveryKindOfEditAfterTheTim
     PentaroAudioProcessor processor;
     auto& model = processor.pluginModel;
     ASSERT_NE(model.previewSynth, nullptr);
-    model.timerCallback();
-
-    for (const auto& c : pageStateEdits())
-    {
-        const auto before = savedOnAHostThread(processor);
-        c.edit(model);
-        model.timerCallback();
-        const auto saved = savedOnAHostThread(processor);
-        EXPECT_NE(saved, before) << c.name << ": the edit is stored";
-        EXPECT_EQ(saved, stateBuiltWhole(model)) << c.name << ": the state as the models hold it";
-    }
+    expectEachEditSavedOnAHostThreadAfterTheNextTick(processor, pageStateEdits(model),
+                                                     [&] { return chunkOf(model.loadSave->getXml()); });
 }
 
 TEST(HostStateEditsVariantZero, WhileThePatternEditorHoldsTheStateAHostThreadStoresTheStateFromBefore)
@@ -142,7 +124,7 @@ TEST(HostStateEditsVariantZero, WhileThePatternEditorHoldsTheStateAHostThreadSto
     model.timerCallback();
     const auto afterClosing = savedOnAHostThread(processor);
     EXPECT_NE(afterClosing, atOpening);
-    EXPECT_EQ(afterClosing, stateBuiltWhole(model));
+    EXPECT_EQ(afterClosing, chunkOf(model.loadSave->getXml()));
 }
 
 TEST(HostStateEditsVariantZero, AnIdleTimerBuildsNothingAndAnEditBuildsOnlyItsPage)
@@ -150,11 +132,7 @@ TEST(HostStateEditsVariantZero, AnIdleTimerBuildsNothingAndAnEditBuildsOnlyItsPa
     CountingSubProjectPageXml elements;
     PentaroAudioProcessor processor;
     auto& model = processor.pluginModel;
-    model.loadSave->subProjectXml = &elements;
-    // Every page's element is built again once, now with the sub-project's element.
-    for (int page = 0; page < PluginModel::numberOfPages; ++page)
-        pageOf(model, page).contentChanged();
-    model.timerCallback();
+    writePagesWith(model, &elements);
 
     elements.built = 0;
     for (int tick = 0; tick < 50; ++tick)
@@ -184,10 +162,7 @@ TEST(HostStateEditsVariantZero, ARestoreBuildsTheStateOnceAndNotAtAllWhenTheMode
 
     PentaroAudioProcessor processor;
     auto& model = processor.pluginModel;
-    model.loadSave->subProjectXml = &elements;
-    for (int page = 0; page < PluginModel::numberOfPages; ++page)
-        pageOf(model, page).contentChanged();
-    model.timerCallback();
+    writePagesWith(model, &elements);
 
     struct
     {

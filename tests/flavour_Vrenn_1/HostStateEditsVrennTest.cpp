@@ -12,47 +12,29 @@
 
 #include "support/HostStateThreads.h"
 
-#include <functional>
-
 using namespace testing_support;
 
 namespace
 {
-    /** The state the message thread stores for the models as they are now, built whole. */
-    juce::MemoryBlock vrennStateBuiltWhole(PluginModel& model)
-    {
-        juce::MemoryBlock chunk;
-        juce::AudioProcessor::copyXmlToBinary(model.loadSave->getXml(), chunk);
-        return chunk;
-    }
-
-    struct VrennStateEdit
-    {
-        const char* name;
-        std::function<void(PluginModel&, SubProjectVrenn&)> edit;
-    };
-
     /** One edit of each kind of input of the sub-project's elements, in the order the test makes
         them. */
-    std::vector<VrennStateEdit> vrennStateEdits()
+    std::vector<StateEdit> vrennStateEdits(PluginModel& m, SubProjectVrenn& v)
     {
         return {
-            {"a number of the shown page",
-             [](PluginModel&, SubProjectVrenn& v) { v.velocity.setValue(0.3, -1, true); }},
-            {"a number of another page", [](PluginModel&, SubProjectVrenn& v) { v.maxLength.setValue(5, 7, false); }},
-            {"a text of another page",
-             [](PluginModel&, SubProjectVrenn& v) { v.deterministic.setValue("something else", 4, false); }},
-            {"a parameter reset", [](PluginModel&, SubProjectVrenn& v) { v.velocity.init(-1); }},
-            {"a new seed of the shown page", [](PluginModel&, SubProjectVrenn& v) { v.createNewRndSeed(); }},
+            {"a number of the shown page", [&v] { v.velocity.setValue(0.3, -1, true); }},
+            {"a number of another page", [&v] { v.maxLength.setValue(5, 7, false); }},
+            {"a text of another page", [&v] { v.deterministic.setValue("something else", 4, false); }},
+            {"a parameter reset", [&v] { v.velocity.init(-1); }},
+            {"a new seed of the shown page", [&v] { v.createNewRndSeed(); }},
             {"a generation of the shown page",
-             [](PluginModel&, SubProjectVrenn& v)
+             [&v]
              {
                  v.maxLength.setValue(3, -1, false);
                  v.generate();
              }},
-            {"the current page", [](PluginModel& m, SubProjectVrenn&) { m.setCurrentPageNumber(6, false); }},
+            {"the current page", [&m] { m.setCurrentPageNumber(6, false); }},
             {"a step of the current page",
-             [](PluginModel& m, SubProjectVrenn&)
+             [&m]
              {
                  auto& pattern = *m.getPatternModelForId(m.getCurrentPage()->patternIDs[0]);
                  pattern.getStepDataForStep(0, false)->setExtraDataValue("v", {100, 20});
@@ -75,15 +57,6 @@ TEST(HostStateEditsVrenn, AHostThreadsSaveStoresEveryKindOfEditAfterTheTimersNex
     auto& model = processor.pluginModel;
     auto* vrenn = dynamic_cast<SubProjectVrenn*>(model.subProject.get());
     ASSERT_NE(vrenn, nullptr);
-    model.timerCallback();
-
-    for (const auto& c : vrennStateEdits())
-    {
-        const auto before = savedOnAHostThread(processor);
-        c.edit(model, *vrenn);
-        model.timerCallback();
-        const auto saved = savedOnAHostThread(processor);
-        EXPECT_NE(saved, before) << c.name << ": the edit is stored";
-        EXPECT_EQ(saved, vrennStateBuiltWhole(model)) << c.name << ": the state as the models hold it";
-    }
+    expectEachEditSavedOnAHostThreadAfterTheNextTick(processor, vrennStateEdits(model, *vrenn),
+                                                     [&] { return chunkOf(model.loadSave->getXml()); });
 }

@@ -7,26 +7,10 @@
 
 #include "support/HostStateThreads.h"
 
-#include <functional>
-
 using namespace testing_support;
 
 namespace
 {
-    /** The state the message thread stores for the generator as it is now, built whole. */
-    juce::MemoryBlock generatorStateBuiltWhole(GeneratorModel& generator)
-    {
-        juce::MemoryBlock chunk;
-        juce::AudioProcessor::copyXmlToBinary(*generator.getXmlFromModel(), chunk);
-        return chunk;
-    }
-
-    struct GeneratorStateEdit
-    {
-        const char* name;
-        std::function<void(GeneratorModel&)> edit;
-    };
-
     /** A ".cps" text of two chords: original "^" transformed. */
     constexpr const char* twoChords = "bpm:120;mt:4;mb:4;tpq:96;sRoot:0;sScale:1;data:N48,100:0|N52,100:0|N55,100:0|"
                                       "n48:384|n52:384|n55:384|N50,100:384|N53,100:384|n50:768|n53:768|;"
@@ -34,22 +18,21 @@ namespace
                                       "N55,100:0|n36:384|n52:384|n55:384|N38,100:384|N53,100:384|n38:768|n53:768|;";
 
     /** One edit of each kind of input of the state, in the order the test makes them. */
-    std::vector<GeneratorStateEdit> generatorStateEdits()
+    std::vector<StateEdit> generatorStateEdits(GeneratorModel& g)
     {
         return {
-            {"the swing", [](GeneratorModel& g) { g.setSwing(0.62); }},
-            {"the swing grid", [](GeneratorModel& g) { g.setSwingType(GeneratorModel::eighthSwingType); }},
-            {"the octave", [](GeneratorModel& g) { g.setOctaveShift(-2); }},
-            {"the chord hash", [](GeneratorModel& g) { g.setHashCodeForChordsAndScale(1234); }},
-            {"the search text", [](GeneratorModel& g) { g.setSearchString("arp"); }},
-            {"a selected tag", [](GeneratorModel& g) { g.selectTag(g.allTags[0], true); }},
-            {"the scale root", [](GeneratorModel& g) { g.scaleModel.setRootNote(9); }},
-            {"the scale", [](GeneratorModel& g) { g.scaleModel.setScaleNumber(1); }},
-            {"the output level", [](GeneratorModel& g) { g.setOutputGainValue(0.4f); }},
-            {"the chord progression",
-             [](GeneratorModel& g) { g.loadChordProgressionFromDataString(twoChords, false); }},
-            {"the screen page", [](GeneratorModel& g) { g.setCurrentPageIndex(GeneratorModel::pagePatches); }},
-            {"the active patch", [](GeneratorModel& g) { g.setActivePatchModel(g.patchModels[1]); }},
+            {"the swing", [&g] { g.setSwing(0.62); }},
+            {"the swing grid", [&g] { g.setSwingType(GeneratorModel::eighthSwingType); }},
+            {"the octave", [&g] { g.setOctaveShift(-2); }},
+            {"the chord hash", [&g] { g.setHashCodeForChordsAndScale(1234); }},
+            {"the search text", [&g] { g.setSearchString("arp"); }},
+            {"a selected tag", [&g] { g.selectTag(g.allTags[0], true); }},
+            {"the scale root", [&g] { g.scaleModel.setRootNote(9); }},
+            {"the scale", [&g] { g.scaleModel.setScaleNumber(1); }},
+            {"the output level", [&g] { g.setOutputGainValue(0.4f); }},
+            {"the chord progression", [&g] { g.loadChordProgressionFromDataString(twoChords, false); }},
+            {"the screen page", [&g] { g.setCurrentPageIndex(GeneratorModel::pagePatches); }},
+            {"the active patch", [&g] { g.setActivePatchModel(g.patchModels[1]); }},
         };
     }
 }
@@ -57,19 +40,9 @@ namespace
 TEST(HostStateEditsGenerator, AHostThreadsSaveStoresEveryKindOfEditAfterTheTimersNextTick)
 {
     PentaroAudioProcessor processor;
-    auto& model = processor.pluginModel;
-    auto& generator = *GeneratorModel::of(model);
+    auto& generator = *GeneratorModel::of(processor.pluginModel);
     ASSERT_FALSE(generator.allTags.isEmpty());
     ASSERT_GT(generator.patchModels.size(), 1);
-    model.timerCallback();
-
-    for (const auto& c : generatorStateEdits())
-    {
-        const auto before = savedOnAHostThread(processor);
-        c.edit(generator);
-        model.timerCallback();
-        const auto saved = savedOnAHostThread(processor);
-        EXPECT_NE(saved, before) << c.name << ": the edit is stored";
-        EXPECT_EQ(saved, generatorStateBuiltWhole(generator)) << c.name << ": the state as the generator holds it";
-    }
+    expectEachEditSavedOnAHostThreadAfterTheNextTick(processor, generatorStateEdits(generator),
+                                                     [&] { return chunkOf(*generator.getXmlFromModel()); });
 }
