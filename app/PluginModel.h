@@ -400,9 +400,10 @@ public:
         offline render). */
     void hostStopsPlaying();
 
-    /** Runs every `noticeIntervalMs`: posts the notices the engine thread left and lets the
-        engine end a free recording that has gone quiet (nothing held, no input for more than
-        1500 ms). Message thread. */
+    /** Runs every `noticeIntervalMs`: posts the notices the engine thread left, lets the engine
+        end a free recording that has gone quiet (nothing held, no input for more than 1500 ms),
+        takes a state a host handed over and publishes the host state when something in it
+        changed. Message thread. */
     void timerCallback() override;
 
     /** Records a newly held input note (the sequencer argument is not used). Engine thread. */
