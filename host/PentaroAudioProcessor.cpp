@@ -235,12 +235,13 @@ juce::AudioProcessorEditor* PentaroAudioProcessor::createEditor()
 
 void PentaroAudioProcessor::getStateInformation(juce::MemoryBlock& destination)
 {
-    // On the message thread the state is published from the models first; any other thread
-    // stores what was published last and never waits for the message thread.
+    // On the message thread the state is published from the models first (only what changed
+    // since is built); any other thread stores what was published last and never waits for the
+    // message thread.
     const auto state =
         MessageThread::isCurrentOrAbsent() ? pluginModel.publishHostState() : pluginModel.getPublishedHostState();
     if (state != nullptr)
-        copyXmlToBinary(*state, destination);
+        state->writeChunk(destination);
 }
 
 void PentaroAudioProcessor::setStateInformation(const void* data, int sizeInBytes)

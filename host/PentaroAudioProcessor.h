@@ -84,7 +84,8 @@ public:
     void changeProgramName(int, const juce::String&) override {}
 
     /** The generator's element (variant "2") or the page-engine state, as binary XML: on the
-        message thread built from the models, on any other thread the state published last
+        message thread as the models hold it (built again only where they changed since the
+        state was last published), on any other thread the state published last
         (PluginModel::getPublishedHostState), byte for byte what the message thread stores for the
         same models. Any thread; never waits for the message thread. */
     void getStateInformation(juce::MemoryBlock& destination) override;

@@ -52,8 +52,17 @@ juce::XmlElement LoadSave::getXml() const
 juce::XmlElement LoadSave::buildStateFromModels() const
 {
     juce::XmlElement state(projectName);
+    state.addChildElement(getGeneralXml().release());
+    for (int pageNumber = 0; pageNumber < numberOfStatePages; ++pageNumber)
+        if (auto* page = host.getPage(pageNumber))
+            state.addChildElement(getXmlForPageModel(page, pageNumber, true).release());
 
-    auto* general = state.createNewChildElement("general");
+    return state;
+}
+
+std::unique_ptr<juce::XmlElement> LoadSave::getGeneralXml() const
+{
+    auto general = std::make_unique<juce::XmlElement>("general");
     general->setAttribute("version", version);
     general->setAttribute("numberOfPages", numberOfStatePages);
     general->setAttribute("currentPageNumber", host.getCurrentPageNumber());
@@ -63,12 +72,7 @@ juce::XmlElement LoadSave::buildStateFromModels() const
         general->setAttribute("soundNumber", previewSound->getSoundNumber());
         general->setAttribute("soundName", previewSound->getSoundName());
     }
-
-    for (int pageNumber = 0; pageNumber < numberOfStatePages; ++pageNumber)
-        if (auto* page = host.getPage(pageNumber))
-            state.addChildElement(getXmlForPageModel(page, pageNumber, true).release());
-
-    return state;
+    return general;
 }
 
 bool LoadSave::setStateFromXml(const juce::XmlElement& state)
@@ -130,18 +134,28 @@ void LoadSave::takeStateSnapshot()
 {
     // Built outside the lock from the live models (no snapshot is set while building).
     clearStateSnapshot();
-    auto snapshot = std::make_unique<juce::XmlElement>(buildStateFromModels());
+    std::shared_ptr<const juce::XmlElement> snapshot = std::make_unique<juce::XmlElement>(buildStateFromModels());
     const std::lock_guard<std::mutex> lock(snapshotLock);
     stateSnapshot = std::move(snapshot);
+    stateSnapshotGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 
 void LoadSave::clearStateSnapshot()
 {
-    std::unique_ptr<juce::XmlElement> old;
+    std::shared_ptr<const juce::XmlElement> old;
     {
         const std::lock_guard<std::mutex> lock(snapshotLock);
         old = std::move(stateSnapshot);
+        stateSnapshot = nullptr;
+        if (old != nullptr)
+            stateSnapshotGeneration.fetch_add(1, std::memory_order_relaxed);
     }
+}
+
+std::shared_ptr<const juce::XmlElement> LoadSave::getStateSnapshot() const
+{
+    const std::lock_guard<std::mutex> lock(snapshotLock);
+    return stateSnapshot;
 }
 
 bool LoadSave::hasStateSnapshot() const

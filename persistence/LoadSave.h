@@ -9,6 +9,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -160,6 +161,10 @@ public:
         plug-in model publishes instead (PluginModel::getPublishedHostState). */
     juce::XmlElement getXml() const;
 
+    /** The state's first child: "general" with the version, the number of pages, the current
+        page, the change number and the preview sound. Reads the model: message thread. */
+    std::unique_ptr<juce::XmlElement> getGeneralXml() const;
+
     /** Restores a state as the host hands it back: ignored (false) unless the root tag is
         "Morvantic" in any letter case. Children in document order: "general" sets the current
         page (a number outside 0-11 is ignored), the change number and the preview sound, each 0
@@ -181,6 +186,15 @@ public:
 
     /** True while a state snapshot is taken. Any thread. */
     bool hasStateSnapshot() const;
+
+    /** The frozen state (shared, never changed), or null while none is taken. Any thread. */
+    std::shared_ptr<const juce::XmlElement> getStateSnapshot() const;
+
+    /** Counts up whenever a snapshot is taken or dropped. Any thread. */
+    unsigned getStateSnapshotGeneration() const noexcept
+    {
+        return stateSnapshotGeneration.load(std::memory_order_relaxed);
+    }
 
     //==============================================================================
     // Settings file "settings.xml" in the settings folder
@@ -389,8 +403,9 @@ private:
 
     /** The frozen page-engine state; null while getXml reads the models. Guarded by
         `snapshotLock`: the host reads the state on its own thread. */
-    std::unique_ptr<juce::XmlElement> stateSnapshot;
+    std::shared_ptr<const juce::XmlElement> stateSnapshot;
     mutable std::mutex snapshotLock;
+    std::atomic<unsigned> stateSnapshotGeneration{0};
 
     juce::XmlElement buildStateFromModels() const;
     /** False, with the reason, for a "page" element that setPageModelFromXml refuses before it

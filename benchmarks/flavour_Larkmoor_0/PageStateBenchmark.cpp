@@ -4,7 +4,7 @@
 // chunk up to the flavour's bound. Measured: the time, and the peak resident memory above what
 // the process held before (goal: under 3 s and 1 GB).
 
-#include "../PeakMemory.h"
+#include "../HostStateMeasures.h"
 #include "app/PluginModel.h"
 #include "host/PentaroAudioProcessor.h"
 #include "persistence/LoadSave.h"
@@ -52,15 +52,6 @@ static void BM_RestorePageStateAtTheBound(benchmark::State& state)
     PentaroAudioProcessor processor;
     const auto bytes = (size_t) state.range(0) * 1024 * 1024;
     const auto chunk = state_chunk::of(stateOfSize(juce::jmin(bytes, LoadSave::maxStateChunkBytes - 64)));
-    double peakAboveBeforeMegabytes = 0.0;
-    for (auto _ : state)
-    {
-        const peak_memory::Above peak;
-        processor.setStateInformation(chunk.getData(), (int) chunk.getSize());
-        peakAboveBeforeMegabytes = juce::jmax(peakAboveBeforeMegabytes, peak.megabytes());
-    }
-    state.counters["chunkMB"] = (double) chunk.getSize() / 1024.0 / 1024.0;
-    if (peakAboveBeforeMegabytes > 0.0)
-        state.counters["peakAboveBeforeMB"] = peakAboveBeforeMegabytes;
+    host_state_measures::measureRestore(state, processor, chunk);
 }
 BENCHMARK(BM_RestorePageStateAtTheBound)->Arg(16)->Arg(192)->Unit(benchmark::kMillisecond)->Iterations(1);
