@@ -118,7 +118,7 @@ bool LoadSave::setStateFromXml(const juce::XmlElement& state)
         else if (const int index = pageIndexOf(*child); index >= 0 && loadedPage[(size_t) index] == child)
         {
             if (auto* page = host.getPage(index))
-                setPageModelFromXml(page, *child, true, true);
+                readPage(*page, *child, true, true); // canReadPage took it above
         }
     }
 

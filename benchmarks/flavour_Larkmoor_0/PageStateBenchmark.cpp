@@ -2,7 +2,8 @@
 // setStateInformation on the message thread (the restore reaches the pages at once there): twelve
 // pages, each with the steps of one pattern carrying long lists of step options, filling the
 // chunk up to the flavour's bound. Measured: the time, and the peak resident memory above what
-// the process held before (goal: under 3 s and 1 GB).
+// the process held before (goal: under 3 s and 1 GB), and that the state written after it is read
+// back (an error otherwise).
 
 #include "../PeakMemory.h"
 #include "app/PluginModel.h"
@@ -59,7 +60,13 @@ static void BM_RestorePageStateAtTheBound(benchmark::State& state)
         processor.setStateInformation(chunk.getData(), (int) chunk.getSize());
         peakAboveBeforeMegabytes = juce::jmax(peakAboveBeforeMegabytes, peak.megabytes());
     }
+    // Whatever a chunk at the bound leaves in the models, the state written next is read back.
+    juce::MemoryBlock next;
+    processor.getStateInformation(next);
+    if (LoadSave::parseStateChunk(next.getData(), next.getSize()) == nullptr)
+        state.SkipWithError("the state written after the restore is refused by its reader");
     state.counters["chunkMB"] = (double) chunk.getSize() / 1024.0 / 1024.0;
+    state.counters["nextStateMB"] = (double) next.getSize() / 1024.0 / 1024.0;
     if (peakAboveBeforeMegabytes > 0.0)
         state.counters["peakAboveBeforeMB"] = peakAboveBeforeMegabytes;
 }
