@@ -46,6 +46,11 @@ juce::XmlElement LoadSave::getXml() const
             return *stateSnapshot;
     }
 
+    // A change of the sub-project's parameters is generated a moment after it was made; a state
+    // written in between would hold the new values beside the old page, and a restore of it
+    // would generate a page the saving instance never showed.
+    if (subProjectXml != nullptr)
+        subProjectXml->generatePendingChange();
     return buildStateFromModels();
 }
 
