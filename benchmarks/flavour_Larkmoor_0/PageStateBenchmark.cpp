@@ -1,7 +1,8 @@
 // Restoring a page-engine state chunk as large as the flavour lets a host hand it over, through
 // setStateInformation on the message thread (the restore reaches the pages at once there): twelve
 // pages, each with the steps of one pattern carrying long lists of step options, filling the
-// chunk up to the flavour's bound. Measured: the time, and the peak resident memory above what
+// chunk up to the flavour's bound. The lists are far longer than a step holds (as a state written
+// before steps were bounded, or made by hand, may carry them): every page is refused unchanged. Measured: the time, and the peak resident memory above what
 // the process held before (goal: under 3 s and 1 GB), and that the state written after it is read
 // back (an error otherwise).
 
