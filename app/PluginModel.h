@@ -354,6 +354,10 @@ public:
         thread that builds the model, before any other uses it). */
     std::shared_ptr<const PublishedHostState> publishHostState();
 
+    /** `publishHostState` for a host's save on the message thread: a sub-project's page that waits
+        to be generated for a changed parameter is generated first. Message thread. */
+    std::shared_ptr<const PublishedHostState> publishHostStateForHost();
+
     /** The state published last (or handed over last): what a save on any thread stores. Null
         only before the first publication. Any thread; never waits for the message thread. */
     std::shared_ptr<const PublishedHostState> getPublishedHostState() const;

@@ -178,6 +178,27 @@ void PluginModel::applyHostState(const juce::XmlElement& state)
 
 void PluginModel::refreshPublishedHostState()
 {
-    if (hasPendingHostState() || !builtHostState.built || hostStateSignature() != builtHostState.signature)
+    if (hasPendingHostState())
+    {
         publishHostState();
+        return;
+    }
+    // While the sub-project's view waits to generate a changed parameter's page, what is published
+    // stays the state from before the change (the old parameters with the page they made): the
+    // change is published once its page is generated, as the view does it, a moment later.
+    if (builtHostState.built && hostStateSignature() == builtHostState.signature)
+        return;
+    if (loadSave != nullptr && loadSave->subProjectXml != nullptr && loadSave->subProjectXml->hasPendingChange())
+        return;
+    publishHostState();
+}
+
+std::shared_ptr<const PublishedHostState> PluginModel::publishHostStateForHost()
+{
+    // A host that saves on the message thread gets the state as the instance shows it an instant
+    // later: a changed parameter's page is generated first, so that a reopen shows that page and
+    // does not generate one the saving instance never showed.
+    if (loadSave != nullptr && loadSave->subProjectXml != nullptr && !hasPendingHostState())
+        loadSave->subProjectXml->generatePendingChange();
+    return publishHostState();
 }

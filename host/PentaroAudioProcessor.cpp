@@ -238,8 +238,8 @@ void PentaroAudioProcessor::getStateInformation(juce::MemoryBlock& destination)
     // On the message thread the state is published from the models first (only what changed
     // since is built); any other thread stores what was published last and never waits for the
     // message thread.
-    const auto state =
-        MessageThread::isCurrentOrAbsent() ? pluginModel.publishHostState() : pluginModel.getPublishedHostState();
+    const auto state = MessageThread::isCurrentOrAbsent() ? pluginModel.publishHostStateForHost()
+                                                          : pluginModel.getPublishedHostState();
     if (state != nullptr)
         state->writeChunk(destination);
 }

@@ -46,6 +46,11 @@ juce::XmlElement LoadSave::getXml() const
             return *stateSnapshot;
     }
 
+    // A change of the sub-project's parameters is generated a moment after it was made; a state
+    // written in between would hold the new values beside the old page, and a restore of it
+    // would generate a page the saving instance never showed.
+    if (subProjectXml != nullptr)
+        subProjectXml->generatePendingChange();
     return buildStateFromModels();
 }
 
@@ -122,7 +127,7 @@ bool LoadSave::setStateFromXml(const juce::XmlElement& state)
         else if (const int index = pageIndexOf(*child); index >= 0 && loadedPage[(size_t) index] == child)
         {
             if (auto* page = host.getPage(index))
-                setPageModelFromXml(page, *child, true, true);
+                readPage(*page, *child, true, true); // canReadPage took it above
         }
     }
 

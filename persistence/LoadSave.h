@@ -71,16 +71,18 @@ public:
     std::unique_ptr<juce::XmlElement> getXmlForPatternModel(PatternModel* pattern, int index) const;
 
     /** Loads a "page" element into `page`. Refuses (false, reason in `lastErrorMessage`, page
-        untouched) another tag, a newer version, and a sub-project element that the sub-project
-        would refuse. Otherwise resets the page (`withPageSettings` also its page-wide settings,
-        `withChannels` also the patterns' channels), reads what is present and returns true. Of
-        several "pattern" elements with one index only the last one that is not newer is read
-        (each load resets its pattern). */
+        untouched) another tag, a newer version, a step whose options would be written longer
+        than a step holds (StepData::maxExtraDataBytes; notCompatibleMessage), and a sub-project
+        element that the sub-project would refuse. Otherwise resets the page (`withPageSettings` also its page-wide
+       settings, `withChannels` also the patterns' channels), reads what is present and returns true. Of several
+       "pattern" elements with one index only the last one that is not newer is read (each load resets its pattern). */
     bool setPageModelFromXml(PageModel* page, const juce::XmlElement& xml, bool withPageSettings, bool withChannels);
 
     /** Loads a "pattern" element into `pattern`; with `stepsOnly` only its length and steps.
-        `withChannel` also reads the channel. A null pattern only checks tag and version. False
-        with the reason in `lastErrorMessage` for another tag or a newer version. */
+        `withChannel` also reads the channel. A null pattern only checks tag, version and step
+        options. False with the reason in `lastErrorMessage`, the pattern untouched, for another
+        tag, a newer version or a step whose options would be written longer than a step holds
+        (notCompatibleMessage). */
     bool setPatternModelFromXml(PatternModel* pattern, const juce::XmlElement& xml, bool stepsOnly, bool withChannel);
 
     /** Parses `file` (parseXmlDocument) and loads it with setPageModelFromXml. A file that
@@ -109,6 +111,27 @@ public:
         (PageModel::patternsPerPage, PatternModel::maxLength). */
     static constexpr size_t statePatternsPerPage = 30;
     static constexpr size_t stateStepsPerPattern = 512;
+
+    /** Most bytes one step takes in a page file as juce::XmlElement::toString writes it (two
+        spaces of indentation per level, attributes carried onto a new line once a line passes 60
+        characters): 6 of indentation, "<step" 5, ' index="511"' 12, ' stepType="2"' 13,
+        ' extraData=""' 13 around the options (at most StepData::maxExtraDataBytes), one new line
+        of 2 + 11, ' noteValue="-1000"' 18, ' octaveShift="-10"' 18, ' strum="-100"' 13,
+        ' velocity=""' 12 around the framework's longest double from 0 to 10 (22, such as
+        "0.00001234567890123456"), "/>" 2 and the line end 2: 149 + 128 = 277 bytes. A state chunk
+        writes it on one line, without the indentation, the new line and the line end: 256. */
+    static constexpr size_t maxStepBytes = 149 + 128;
+
+    /** The steps of the fullest page, 30 patterns of 512 steps each as large as a step is written:
+        15,360 * 277 = 4,254,720 bytes, a quarter of a page file (maxXmlDocumentBytes); the fullest
+        state holds twelve such pages, 51 MB, again a quarter of a state chunk (maxStateChunkBytes). The
+        rest of each bound holds what surrounds the steps: the elements and attributes of the
+        patterns and the page (under 20 KB a page; the sub-project's element in variant "1"), and
+        the texts among them (tags, preset names, input transforms, the sub-project's values), a
+        few kilobytes a page as the product's own flows make them. */
+    static constexpr size_t maxFullestPageStepBytes = statePatternsPerPage * stateStepsPerPattern * maxStepBytes;
+    static_assert(3 * maxFullestPageStepBytes < maxXmlDocumentBytes);
+    static_assert(3 * numberOfStatePages * maxFullestPageStepBytes < maxStateChunkBytes);
 
     /** Most elements of a page-engine state chunk that parseStateChunk reads: what getXml writes
         at most. The state "Morvantic" and its "general", then for each of the twelve pages the
@@ -409,9 +432,14 @@ private:
 
     juce::XmlElement buildStateFromModels() const;
     /** False, with the reason, for a "page" element that setPageModelFromXml refuses before it
-        resets the page: another tag, a newer version, a sub-project element the sub-project
-        refuses. */
+        resets the page: another tag, a newer version, a step with options longer than a step
+        holds, a sub-project element the sub-project refuses. */
     bool canReadPage(const juce::XmlElement& xml, juce::String& reason) const;
+    /** Loads a "page" element that canReadPage takes; false, with the reason, when its
+        sub-project element is refused. */
+    bool readPage(PageModel& page, const juce::XmlElement& xml, bool withPageSettings, bool withChannels);
+    /** Loads a "pattern" element that has passed its reader's checks. */
+    static void readPattern(PatternModel& pattern, const juce::XmlElement& xml, bool stepsOnly, bool withChannel);
     bool canReadSubProjectOf(const juce::XmlElement& page, juce::String& reason) const;
     /** Keeps the reason of a failed load: in the capture of this thread, else `lastErrorMessage`. */
     void setLastError(const juce::String& reason);

@@ -17,6 +17,7 @@
 
 static_assert(LoadSave::statePatternsPerPage == (size_t) PageModel::patternsPerPage);
 static_assert(LoadSave::stateStepsPerPattern == (size_t) PatternModel::maxLength);
+static_assert(LoadSave::maxStepBytes == 149 + StepData::maxExtraDataBytes);
 
 namespace
 {
@@ -78,6 +79,19 @@ namespace
             xml->setAttribute("strum", step.strum);
             xml->setAttribute("velocity", step.velocity);
         }
+    }
+
+    /** True when every step of a "pattern" element holds options that a step may hold: a step
+        refuses longer ones, and a page or pattern that held them could be written larger than
+        its reader takes. */
+    bool stepOptionsFit(const juce::XmlElement& pattern)
+    {
+        for (auto* steps : pattern.getChildIterator())
+            if (hasTag(*steps, "patternsteps"))
+                for (auto* step : steps->getChildIterator())
+                    if (hasTag(*step, "step") && !StepData::extraDataTextFits(step->getStringAttribute("extraData")))
+                        return false;
+        return true;
     }
 
     void readStep(StepData& step, const juce::XmlElement& xml)
@@ -200,10 +214,12 @@ bool LoadSave::setPageModelFromXml(PageModel* page, const juce::XmlElement& xml,
         setLastError(reason);
         return false;
     }
+    return page != nullptr && readPage(*page, xml, withPageSettings, withChannels);
+}
 
-    if (page == nullptr)
-        return false;
-
+bool LoadSave::readPage(PageModel& pageToRead, const juce::XmlElement& xml, bool withPageSettings, bool withChannels)
+{
+    auto* page = &pageToRead;
     page->init(withPageSettings, withChannels);
 
     int value = 0;
@@ -259,10 +275,11 @@ bool LoadSave::setPageModelFromXml(PageModel* page, const juce::XmlElement& xml,
     {
         if (hasTag(*child, "pattern"))
         {
+            // Its version was checked above, its step options with the page (canReadPage).
             if (readInt(*child, "index", value) && juce::isPositiveAndBelow(value, patternIDs.size()) &&
                 loadedPattern[(size_t) value] == child)
-                setPatternModelFromXml(host.getModelContext().getPatternModelForId(patternIDs[value]), *child, false,
-                                       withChannels);
+                if (auto* pattern = host.getModelContext().getPatternModelForId(patternIDs[value]))
+                    readPattern(*pattern, *child, false, withChannels);
         }
         else if (subProjectXml != nullptr && hasTag(*child, "subProject"))
         {
@@ -300,6 +317,14 @@ bool LoadSave::canReadPage(const juce::XmlElement& xml, juce::String& reason) co
         reason = newerVersionMessage;
         return false;
     }
+    for (auto* child : xml.getChildIterator())
+    {
+        if (hasTag(*child, "pattern") && !stepOptionsFit(*child))
+        {
+            reason = notCompatibleMessage;
+            return false;
+        }
+    }
     return canReadSubProjectOf(xml, reason);
 }
 
@@ -316,15 +341,25 @@ bool LoadSave::setPatternModelFromXml(PatternModel* pattern, const juce::XmlElem
         setLastError(newerVersionMessage);
         return false;
     }
-    if (pattern == nullptr)
-        return true;
+    if (!stepOptionsFit(xml))
+    {
+        setLastError(notCompatibleMessage);
+        return false;
+    }
+    if (pattern != nullptr)
+        readPattern(*pattern, xml, stepsOnly, withChannel);
+    return true;
+}
 
+void LoadSave::readPattern(PatternModel& patternToRead, const juce::XmlElement& xml, bool stepsOnly, bool withChannel)
+{
+    auto* pattern = &patternToRead;
     pattern->init(stepsOnly, withChannel);
 
     // Patterns that were never switched on are stored with "versionCode" and "index" only.
     constexpr int attributesOfAnUntouchedPattern = 2;
     if (xml.getNumAttributes() <= attributesOfAnUntouchedPattern)
-        return true;
+        return;
 
     int value = 0;
     if (!stepsOnly)
@@ -378,7 +413,6 @@ bool LoadSave::setPatternModelFromXml(PatternModel* pattern, const juce::XmlElem
                 readStep(*step, *stepXml);
         }
     }
-    return true;
 }
 
 juce::String LoadSave::textFromOutside(const juce::String& text)

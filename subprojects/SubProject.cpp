@@ -123,6 +123,23 @@ void SubProject::startChangeCheck(int delayMs)
     startTimer(juce::jmax(1, delayMs));
 }
 
+bool SubProject::hasPendingChange()
+{
+    // A shown page whose parameters differ from those it was generated or loaded with is
+    // generated again by the view once the change check runs (its notification may still be on
+    // its way, so the check's timer need not be running yet). Without a view no check runs.
+    return mainComponent != nullptr && getChecksumForParameters(-1) != getChecksumForPage(pageNumber);
+}
+
+void SubProject::generatePendingChange()
+{
+    if (!hasPendingChange())
+        return;
+    stopTimer();
+    generate();
+    sendActionMessage(noChangedParametersMessage);
+}
+
 void SubProject::timerCallback()
 {
     // Due by the system clock (which tests drive by hand), not by the timer alone.

@@ -109,6 +109,14 @@ public:
         clock; nothing while there is no view. Called by the parameters. */
     void startChangeCheck(int delayMs);
 
+    /** The change check's outcome, now: when the shown page's parameter checksum differs from
+        the one it was generated or loaded with, generates the page (as the view does on
+        "thereAreChangedParametersThatDidntTriggerANewGenerateYet"), stops a check that is
+        waiting and tells the view "noChangedParameters". Nothing when the page is up to date or
+        there is no view. */
+    void generatePendingChange() override;
+    bool hasPendingChange() override;
+
     //==============================================================================================
     // Generate button, layout and view
 
