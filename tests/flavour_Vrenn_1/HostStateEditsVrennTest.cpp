@@ -21,10 +21,22 @@ namespace
     std::vector<StateEdit> vrennStateEdits(PluginModel& m, SubProjectVrenn& v)
     {
         return {
-            {"a number of the shown page", [&v] { v.velocity.setValue(0.3, -1, true); }},
+            // A parameter of the shown page reaches the state with the page generated for it (the
+            // view generates it once the change check runs; see the test below).
+            {"a number of the shown page",
+             [&v]
+             {
+                 v.velocity.setValue(0.3, -1, true);
+                 v.generatePendingChange();
+             }},
             {"a number of another page", [&v] { v.maxLength.setValue(5, 7, false); }},
             {"a text of another page", [&v] { v.deterministic.setValue("something else", 4, false); }},
-            {"a parameter reset", [&v] { v.velocity.init(-1); }},
+            {"a parameter reset",
+             [&v]
+             {
+                 v.velocity.init(-1);
+                 v.generatePendingChange();
+             }},
             {"a new seed of the shown page", [&v] { v.createNewRndSeed(); }},
             {"a generation of the shown page",
              [&v]
@@ -59,4 +71,29 @@ TEST(HostStateEditsVrenn, AHostThreadsSaveStoresEveryKindOfEditAfterTheTimersNex
     ASSERT_NE(vrenn, nullptr);
     expectEachEditSavedOnAHostThreadAfterTheNextTick(processor, vrennStateEdits(model, *vrenn),
                                                      [&] { return chunkOf(model.loadSave->getXml()); });
+}
+
+TEST(HostStateEditsVrenn, AParameterOfTheShownPageIsStoredWithThePageGeneratedForIt)
+{
+    const VrennInstances instances;
+    PentaroAudioProcessor processor;
+    auto& model = processor.pluginModel;
+    auto* vrenn = dynamic_cast<SubProjectVrenn*>(model.subProject.get());
+    ASSERT_NE(vrenn, nullptr);
+    model.timerCallback();
+    const auto before = savedOnAHostThread(processor);
+
+    // Until the view generates the page, a host thread stores the state from before the change:
+    // the old parameters with the page they made, which a reopen shows as it was.
+    vrenn->maxLength.setValue(3, -1, true);
+    ASSERT_TRUE(vrenn->hasPendingChange());
+    model.timerCallback();
+    EXPECT_EQ(savedOnAHostThread(processor), before);
+
+    vrenn->generatePendingChange();
+    EXPECT_FALSE(vrenn->hasPendingChange());
+    model.timerCallback();
+    const auto saved = savedOnAHostThread(processor);
+    EXPECT_NE(saved, before);
+    EXPECT_EQ(saved, chunkOf(model.loadSave->getXml()));
 }
