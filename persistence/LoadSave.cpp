@@ -102,7 +102,9 @@ bool LoadSave::setStateFromXml(const juce::XmlElement& state)
             lastGeneral = child;
         else if (const int index = pageIndexOf(*child); index >= 0)
         {
-            if (juce::String reason; canReadPage(*child, reason))
+            // A step's options longer than a step holds are left out of that step (its reader
+            // refuses them) rather than the whole page: the rest of the user's page comes back.
+            if (juce::String reason; canReadPage(*child, reason, LongStepOptions::dropOptions))
                 loadedPage[(size_t) index] = child;
             else
                 setLastError(reason);

@@ -431,10 +431,21 @@ private:
     std::atomic<unsigned> stateSnapshotGeneration{0};
 
     juce::XmlElement buildStateFromModels() const;
+    /** What a page reader does with a step whose options are longer than a step holds. */
+    enum class LongStepOptions
+    {
+        /** The page is refused, as a file the user is told about: the file stays as it is. */
+        refusePage,
+        /** The page is read, that step without its options: a state the host saved (perhaps
+            before steps were bounded) comes back with all it can hold. */
+        dropOptions
+    };
     /** False, with the reason, for a "page" element that setPageModelFromXml refuses before it
         resets the page: another tag, a newer version, a step with options longer than a step
-        holds, a sub-project element the sub-project refuses. */
-    bool canReadPage(const juce::XmlElement& xml, juce::String& reason) const;
+        holds (unless `longStepOptions` drops them), a sub-project element the sub-project
+        refuses. */
+    bool canReadPage(const juce::XmlElement& xml, juce::String& reason,
+                     LongStepOptions longStepOptions = LongStepOptions::refusePage) const;
     /** Loads a "page" element that canReadPage takes; false, with the reason, when its
         sub-project element is refused. */
     bool readPage(PageModel& page, const juce::XmlElement& xml, bool withPageSettings, bool withChannels);

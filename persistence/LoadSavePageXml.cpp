@@ -304,7 +304,7 @@ bool LoadSave::canReadSubProjectOf(const juce::XmlElement& page, juce::String& r
     return true;
 }
 
-bool LoadSave::canReadPage(const juce::XmlElement& xml, juce::String& reason) const
+bool LoadSave::canReadPage(const juce::XmlElement& xml, juce::String& reason, LongStepOptions longStepOptions) const
 {
     if (!hasTag(xml, "page"))
     {
@@ -319,7 +319,7 @@ bool LoadSave::canReadPage(const juce::XmlElement& xml, juce::String& reason) co
     }
     for (auto* child : xml.getChildIterator())
     {
-        if (hasTag(*child, "pattern") && !stepOptionsFit(*child))
+        if (longStepOptions == LongStepOptions::refusePage && hasTag(*child, "pattern") && !stepOptionsFit(*child))
         {
             reason = notCompatibleMessage;
             return false;

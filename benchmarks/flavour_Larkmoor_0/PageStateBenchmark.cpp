@@ -2,7 +2,7 @@
 // setStateInformation on the message thread (the restore reaches the pages at once there): twelve
 // pages, each with the steps of one pattern carrying long lists of step options, filling the
 // chunk up to the flavour's bound. The lists are far longer than a step holds (as a state written
-// before steps were bounded, or made by hand, may carry them): every page is refused unchanged.
+// before steps were bounded, or made by hand, may carry them): every page is read without them.
 // Measured: the time, and the peak resident memory above what the process held before (goal:
 // under 3 s and 1 GB), and that the state written after it is read back (an error otherwise).
 

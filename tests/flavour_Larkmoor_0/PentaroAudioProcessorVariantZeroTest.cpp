@@ -249,9 +249,10 @@ TEST(PentaroAudioProcessorVariantZero, LongStepOptionListsRestoreWholeUpToWhatAS
     // Page 3, two steps: one whose options are as long as a step holds, one with odd spacing, as
     // pasted options or an old page file may have left them: restored through the host's call and
     // saved back as they were. Page 5 holds a step whose options hold 200,000 values, far more
-    // than a step holds (a state written before steps were bounded, or one made by hand): that
-    // page is refused, as a page file holding it is, and keeps what it held; the state written
-    // next is read back whole.
+    // than a step holds (a state written before steps were bounded, or one made by hand): the
+    // page comes back with that step and without its options (a page file holding it is refused
+    // with its reason; a host's state has no one to tell, and the rest of the page is the user's
+    // work); the state written next is read back whole.
     std::string text;
     for (int i = 0; i < 200000; ++i)
         text += (i > 0 ? "," : "") + std::to_string(i % 7 == 0 ? -(i + 1) : i + 1);
@@ -272,7 +273,6 @@ TEST(PentaroAudioProcessorVariantZero, LongStepOptionListsRestoreWholeUpToWhatAS
     ASSERT_GT(chunk.getSize(), 1000000u);
 
     PentaroAudioProcessor processor;
-    auto& model = processor.pluginModel;
     auto patternOf = [](PentaroAudioProcessor& instance, int page)
     { return instance.pluginModel.getPatternModelForId(instance.pluginModel.getPage(page)->patternIDs[0]); };
     patternOf(processor, 5)->setActive(1, true);
@@ -282,8 +282,10 @@ TEST(PentaroAudioProcessorVariantZero, LongStepOptionListsRestoreWholeUpToWhatAS
     ASSERT_NE(pattern, nullptr);
     EXPECT_EQ(pattern->getStepDataForStep(0, false)->getExtraDataString(), longest);
     EXPECT_EQ(pattern->getStepDataForStep(5, false)->getExtraDataString(), "{v(1,0,0)n(3,4)}");
-    EXPECT_EQ(patternOf(processor, 5)->getPatternString(), "5|6|7") << "the page with the long list is refused";
-    EXPECT_EQ(model.loadSave->lastErrorMessage, LoadSave::notCompatibleMessage);
+    const auto* longStep = patternOf(processor, 5)->getStepDataForStep(2, false);
+    EXPECT_TRUE(longStep->isStop) << "the page with the long list is read";
+    EXPECT_EQ(longStep->getExtraDataString(), "") << "without the list a step cannot hold";
+    EXPECT_NE(patternOf(processor, 5)->getPatternString(), "5|6|7");
 
     const auto saved = stateOf(processor);
     const auto xml = juce::AudioProcessor::getXmlFromBinary(saved.getData(), (int) saved.getSize());
@@ -294,7 +296,7 @@ TEST(PentaroAudioProcessorVariantZero, LongStepOptionListsRestoreWholeUpToWhatAS
     EXPECT_EQ(patternOf(reopened, 3)->getStepDataForStep(0, false)->getExtraDataString(), longest);
     EXPECT_EQ(*patternOf(reopened, 3)->getStepDataForStep(5, false)->getExtraDataValues("v"),
               juce::Array<int>({1, 0, 0}));
-    EXPECT_EQ(patternOf(reopened, 5)->getPatternString(), "5|6|7");
+    EXPECT_EQ(patternOf(reopened, 5)->getPatternString(), patternOf(processor, 5)->getPatternString());
 }
 
 TEST(PentaroAudioProcessorVariantZero, ManyDistinctOptionKeysRestoreInTheirOrder)
