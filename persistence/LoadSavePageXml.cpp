@@ -399,6 +399,13 @@ std::unique_ptr<juce::XmlElement> LoadSave::parseXmlDocument(const juce::String&
     return parseXmlText(textFromOutside(textFromFile), maxXmlDocumentBytes, {}, error);
 }
 
+std::unique_ptr<juce::XmlElement> LoadSave::parseXmlDocument(const juce::String& textFromFile, size_t maxBytes,
+                                                             const XmlDocumentCheck::Limits& limits,
+                                                             juce::String& error)
+{
+    return parseXmlText(textFromOutside(textFromFile), maxBytes, limits, error);
+}
+
 std::unique_ptr<juce::XmlElement> LoadSave::parseXmlText(const juce::String& text, size_t maxBytes,
                                                          const XmlDocumentCheck::Limits& limits, juce::String& error)
 {
