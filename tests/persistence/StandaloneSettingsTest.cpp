@@ -9,6 +9,7 @@
 #include "host/PentaroAudioProcessor.h"
 #include "persistence/LoadSave.h"
 
+#include "support/PipeWaits.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
-#include <future>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,34 +28,30 @@ using testing_support::home;
 namespace
 {
     /** The device set-up as the framework's player stores it: a device and two MIDI inputs. */
-    const char* const deviceSetup =
+    const char* const storedDeviceSetup =
         "<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Test output\" audioInputDeviceName=\"\" "
         "audioDeviceRate=\"48000.0\"><MIDIINPUT name=\"Keys\" identifier=\"24-0\"/>"
         "<MIDIINPUT name=\"Pads &amp; knobs\" identifier=\"28-0\"/></DEVICESETUP>";
 
-    juce::File settingsFile()
+    juce::File standaloneSettingsFile()
     {
         return home().getChildFile(".config").getChildFile("Larkmoor.settings");
     }
 
     /** The bound the product's Standalone reads its settings with. */
-    size_t productBound()
+    size_t productSettingsBound()
     {
         return StandaloneSettings::maxBytesFor(PentaroAudioProcessor::maxStateTextBytes());
     }
 
-    juce::String repeated(const juce::String& text, int times)
-    {
-        juce::MemoryOutputStream out;
-        for (int i = 0; i < times; ++i)
-            out << text;
-        return out.toString();
-    }
-
-    void write(const juce::File& file, const juce::String& text)
+    void writeSettingsText(const juce::File& file, const juce::String& text)
     {
         ASSERT_TRUE(file.getParentDirectory().createDirectory());
-        ASSERT_TRUE(file.replaceWithText(text, false, false, nullptr));
+        // Written in place: a name of the longest length leaves no room for a temporary one.
+        juce::FileOutputStream out(file);
+        ASSERT_TRUE(out.openedOk());
+        ASSERT_TRUE(out.setPosition(0) && out.truncate().wasOk());
+        out << text;
     }
 
     /** The framework's compressed form holding one value of `valueBytes` bytes: its magic number,
@@ -96,7 +92,7 @@ namespace
 
     /** `bytes` bytes of the framework's properties form: its first megabyte keys, each of its own
         name, the rest a hole in the file (read as zero bytes), so that it takes no time to make. */
-    void writeKeys(const juce::File& file, juce::int64 bytes)
+    void writeSettingsOfKeys(const juce::File& file, juce::int64 bytes)
     {
         juce::MemoryOutputStream keys;
         keys << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n";
@@ -106,33 +102,20 @@ namespace
         ASSERT_EQ(truncate(file.getFullPathName().toRawUTF8(), (off_t) bytes), 0);
     }
 
-    /** Reads the settings on a thread of its own and waits for it a long time (a slow machine
-        is no reason to fail). Should the reading wait on `fifo` instead, a writer lets it go, so
-        that the test fails instead of hanging. */
-    std::unique_ptr<StandaloneSettings> readWithoutWaitingOn(const juce::File& fifo, size_t bound)
+    /** Reads the settings as the application does, on a thread of its own, however long a slow
+        machine takes; fails the test when any thread waits on the named pipe `fifo` meanwhile. */
+    std::unique_ptr<StandaloneSettings> readSettingsWithoutWaitingOn(const juce::File& fifo, size_t bound)
     {
-        auto reading = std::async(std::launch::async,
-                                  [bound] { return std::make_unique<StandaloneSettings>(settingsFile(), bound); });
-        if (reading.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
-        {
-            const int writer = open(fifo.getFullPathName().toRawUTF8(), O_RDWR | O_NONBLOCK);
-            ADD_FAILURE() << "the settings were not read within a minute: the reader waits on the named pipe";
-            if (writer >= 0)
-                close(writer);
-        }
-        return reading.get();
-    }
-
-    bool isFifo(const juce::File& file)
-    {
-        struct stat status
-        {
-        };
-        return lstat(file.getFullPathName().toRawUTF8(), &status) == 0 && S_ISFIFO(status.st_mode);
+        std::unique_ptr<StandaloneSettings> settings;
+        EXPECT_TRUE(testing_support::returnsWithoutWaitingOnAPipe(
+            [&settings, bound] { settings = std::make_unique<StandaloneSettings>(standaloneSettingsFile(), bound); },
+            fifo))
+            << "a thread waited on the named pipe";
+        return settings;
     }
 
     /** What identifies a file's bytes: its size and, for a short file, the bytes themselves. */
-    juce::String fingerprint(const juce::File& file)
+    juce::String fingerprintOf(const juce::File& file)
     {
         struct stat status
         {
@@ -162,14 +145,17 @@ TEST(StandaloneSettings, aFileItCannotReadIsSetAsideWholeAndTheSettingsStartEmpt
         {"XML nested 200,000 deep (the framework's parser overflows its stack)",
          [](const juce::File& file)
          {
-             write(file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"audioSetup\">" +
-                             repeated("<a>", 200000) + repeated("</a>", 200000) + "</VALUE></PROPERTIES>");
+             writeSettingsText(file,
+                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"audioSetup\">" +
+                                   juce::String::repeatedString("<a>", 200000) +
+                                   juce::String::repeatedString("</a>", 200000) + "</VALUE></PROPERTIES>");
          },
          LoadSave::notCompatibleMessage},
         {"a value nested 200,000 deep (the framework parses it when it is asked for the device set-up)",
-         [](const juce::File& file) {
-             write(file, "<PROPERTIES><VALUE name=\"audioSetup\" val=\"" + repeated("&lt;a&gt;", 200000) +
-                             "\"/></PROPERTIES>");
+         [](const juce::File& file)
+         {
+             writeSettingsText(file, "<PROPERTIES><VALUE name=\"audioSetup\" val=\"" +
+                                         juce::String::repeatedString("&lt;a&gt;", 200000) + "\"/></PROPERTIES>");
          },
          LoadSave::notCompatibleMessage},
         {"a named pipe (the framework's reader blocks in opening it)",
@@ -182,31 +168,33 @@ TEST(StandaloneSettings, aFileItCannotReadIsSetAsideWholeAndTheSettingsStartEmpt
          [](const juce::File& file) { writeCompressedOneHugeValue(file, juce::int64(3) << 30); },
          LoadSave::notCompatibleMessage},
         {"200 MB of keys (the framework adds each to a list it searches whole)",
-         [](const juce::File& file) { writeKeys(file, juce::int64(200) << 20); }, LoadSave::fileTooLargeMessage},
+         [](const juce::File& file) { writeSettingsOfKeys(file, juce::int64(200) << 20); },
+         LoadSave::fileTooLargeMessage},
         {"more keys than the settings hold, within the size bound",
          [](const juce::File& file)
          {
-             write(file, "<PROPERTIES>" +
-                             repeated("<VALUE name=\"k\" val=\"\"/>", (int) StandaloneSettings::maxElements) +
-                             "</PROPERTIES>");
+             writeSettingsText(file, "<PROPERTIES>" +
+                                         juce::String::repeatedString("<VALUE name=\"k\" val=\"\"/>",
+                                                                      (int) StandaloneSettings::maxElements) +
+                                         "</PROPERTIES>");
          },
          LoadSave::notCompatibleMessage},
-        {"another document", [](const juce::File& file) { write(file, "<settings inputTransform=\"\"/>"); },
+        {"another document", [](const juce::File& file) { writeSettingsText(file, "<settings inputTransform=\"\"/>"); },
          LoadSave::notCompatibleMessage},
         {"a document cut short",
-         [](const juce::File& file) { write(file, "<PROPERTIES><VALUE name=\"windowX\" val=\"12\"/>"); },
+         [](const juce::File& file) { writeSettingsText(file, "<PROPERTIES><VALUE name=\"windowX\" val=\"12\"/>"); },
          LoadSave::notCompatibleMessage},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const auto file = settingsFile();
+        const auto file = standaloneSettingsFile();
         file.getParentDirectory().deleteRecursively();
         ASSERT_TRUE(file.getParentDirectory().createDirectory());
         c.make(file);
-        const auto before = fingerprint(file);
+        const auto before = fingerprintOf(file);
 
-        const auto settings = readWithoutWaitingOn(file, productBound());
+        const auto settings = readSettingsWithoutWaitingOn(file, productSettingsBound());
 
         const auto keptAs = StandaloneSettings::setAsideName(file, 1);
         ASSERT_TRUE(settings->getUnread().has_value());
@@ -214,25 +202,25 @@ TEST(StandaloneSettings, aFileItCannotReadIsSetAsideWholeAndTheSettingsStartEmpt
         EXPECT_TRUE(settings->getUnread()->setAside);
         EXPECT_EQ(settings->getUnread()->keptAs, keptAs);
         EXPECT_EQ(keptAs.getFileName(), "Larkmoor.settings.unreadable");
-        EXPECT_EQ(fingerprint(keptAs), before) << "set aside with every byte";
-        EXPECT_EQ(fingerprint(file), "missing");
+        EXPECT_EQ(fingerprintOf(keptAs), before) << "set aside with every byte";
+        EXPECT_EQ(fingerprintOf(file), "missing");
         EXPECT_EQ(settings->getAllProperties().size(), 0);
 
         // The settings it then keeps take the file's place; what was set aside stays.
         settings->setValue("windowX", 40);
         ASSERT_TRUE(settings->save());
-        EXPECT_EQ(StandaloneSettings(file, productBound()).getIntValue("windowX"), 40);
-        EXPECT_EQ(fingerprint(keptAs), before);
+        EXPECT_EQ(StandaloneSettings(file, productSettingsBound()).getIntValue("windowX"), 40);
+        EXPECT_EQ(fingerprintOf(keptAs), before);
     }
 }
 
 TEST(StandaloneSettings, aFileSetAsideEarlierIsKeptWhenAnotherIsSetAside)
 {
-    const auto file = settingsFile();
+    const auto file = standaloneSettingsFile();
     for (const char* text : {"first", "second", "third"})
     {
-        write(file, text);
-        EXPECT_TRUE(StandaloneSettings(file, productBound()).getUnread().has_value());
+        writeSettingsText(file, text);
+        EXPECT_TRUE(StandaloneSettings(file, productSettingsBound()).getUnread().has_value());
     }
 
     EXPECT_EQ(StandaloneSettings::setAsideName(file, 1).loadFileAsString(), "first");
@@ -245,9 +233,9 @@ TEST(StandaloneSettings, aFileThatCannotBeSetAsideIsNeverWrittenOver)
 {
     // No name with ".unreadable" after this one's fits in a folder.
     const auto file = home().getChildFile(juce::String::repeatedString("s", 250));
-    write(file, "not the settings");
+    writeSettingsText(file, "not the settings");
 
-    StandaloneSettings settings(file, productBound());
+    StandaloneSettings settings(file, productSettingsBound());
     ASSERT_TRUE(settings.getUnread().has_value());
     EXPECT_FALSE(settings.getUnread()->setAside);
     EXPECT_EQ(settings.getUnread()->keptAs, file);
@@ -261,23 +249,23 @@ TEST(StandaloneSettings, theFrameworksOwnFileIsReadAsItWas)
 {
     // As the framework's properties file writes it: the device set-up as an element, every other
     // value as text.
-    const auto file = settingsFile();
-    write(file, juce::String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
-                             "  <VALUE name=\"audioSetup\">\n    ") +
-                    deviceSetup +
-                    "\n  </VALUE>\n"
-                    "  <VALUE name=\"shouldMuteInput\" val=\"1\"/>\n"
-                    "  <VALUE name=\"filterState\" val=\"12.VC5TLVKUiCSK2JRX6oS\"/>\n"
-                    "  <VALUE name=\"windowX\" val=\"312\"/>\n"
-                    "  <VALUE name=\"windowY\" val=\"-4\"/>\n"
-                    "</PROPERTIES>\n");
+    const auto file = standaloneSettingsFile();
+    writeSettingsText(file, juce::String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+                                         "  <VALUE name=\"audioSetup\">\n    ") +
+                                storedDeviceSetup +
+                                "\n  </VALUE>\n"
+                                "  <VALUE name=\"shouldMuteInput\" val=\"1\"/>\n"
+                                "  <VALUE name=\"filterState\" val=\"12.VC5TLVKUiCSK2JRX6oS\"/>\n"
+                                "  <VALUE name=\"windowX\" val=\"312\"/>\n"
+                                "  <VALUE name=\"windowY\" val=\"-4\"/>\n"
+                                "</PROPERTIES>\n");
 
-    StandaloneSettings settings(file, productBound());
+    StandaloneSettings settings(file, productSettingsBound());
     EXPECT_FALSE(settings.getUnread().has_value());
     EXPECT_EQ(settings.getAllProperties().size(), 5);
     const auto setup = settings.getXmlValue("audioSetup");
     ASSERT_NE(setup, nullptr);
-    EXPECT_TRUE(setup->isEquivalentTo(juce::parseXML(deviceSetup).get(), false));
+    EXPECT_TRUE(setup->isEquivalentTo(juce::parseXML(storedDeviceSetup).get(), false));
     EXPECT_TRUE(settings.getBoolValue("shouldMuteInput"));
     EXPECT_EQ(settings.getValue("filterState"), "12.VC5TLVKUiCSK2JRX6oS");
     EXPECT_EQ(settings.getIntValue("windowX"), 312);
@@ -291,7 +279,7 @@ TEST(StandaloneSettings, theLargestSettingsItWritesAreReadBackWhole)
     juce::MemoryBlock chunk(PentaroAudioProcessor::maxStateTextBytes() + 9);
     juce::Random random(56);
     random.fillBitsRandomly(chunk.getData(), chunk.getSize());
-    juce::XmlElement setup(*juce::parseXML(deviceSetup));
+    juce::XmlElement setup(*juce::parseXML(storedDeviceSetup));
     for (int input = 0; input < 200; ++input)
     {
         auto* midi = setup.createNewChildElement("MIDIINPUT");
@@ -310,16 +298,16 @@ TEST(StandaloneSettings, theLargestSettingsItWritesAreReadBackWhole)
         return values;
     }();
 
-    const auto file = settingsFile();
+    const auto file = standaloneSettingsFile();
     {
-        StandaloneSettings settings(file, productBound());
+        StandaloneSettings settings(file, productSettingsBound());
         for (const auto& key : written.getAllKeys())
             settings.setValue(key, written[key]);
         ASSERT_TRUE(settings.saveIfNeeded());
     }
-    EXPECT_LE((size_t) file.getSize(), productBound());
+    EXPECT_LE((size_t) file.getSize(), productSettingsBound());
 
-    StandaloneSettings read(file, productBound());
+    StandaloneSettings read(file, productSettingsBound());
     ASSERT_FALSE(read.getUnread().has_value()) << read.getUnread()->reason;
     EXPECT_EQ(read.getAllProperties().size(), written.size());
     for (const auto& key : written.getAllKeys())
@@ -331,11 +319,11 @@ TEST(StandaloneSettings, theLargestSettingsItWritesAreReadBackWhole)
 
 TEST(StandaloneSettings, aWriteThatFailsKeepsThePreviousFile)
 {
-    const auto file = settingsFile();
-    StandaloneSettings settings(file, productBound());
+    const auto file = standaloneSettingsFile();
+    StandaloneSettings settings(file, productSettingsBound());
     settings.setValue("windowX", 12);
     ASSERT_TRUE(settings.save());
-    const auto before = fingerprint(file);
+    const auto before = fingerprintOf(file);
 
     // Every write beyond a few bytes fails, as on a full disk.
     settings.setValue("windowX", 13);
@@ -350,8 +338,8 @@ TEST(StandaloneSettings, aWriteThatFailsKeepsThePreviousFile)
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_FALSE(saved);
-    EXPECT_EQ(fingerprint(file), before);
-    EXPECT_EQ(StandaloneSettings(file, productBound()).getIntValue("windowX"), 12);
+    EXPECT_EQ(fingerprintOf(file), before);
+    EXPECT_EQ(StandaloneSettings(file, productSettingsBound()).getIntValue("windowX"), 12);
     EXPECT_TRUE(settings.saveIfNeeded()) << "what was not written is written at the next chance";
-    EXPECT_EQ(StandaloneSettings(file, productBound()).getIntValue("windowX"), 13);
+    EXPECT_EQ(StandaloneSettings(file, productSettingsBound()).getIntValue("windowX"), 13);
 }
