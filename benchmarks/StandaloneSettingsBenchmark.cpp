@@ -63,9 +63,11 @@ static void BM_StandaloneSettingsRead(benchmark::State& state)
     {
         const peak_memory::Above peak;
         StandaloneSettings settings(file, bound);
+        state.PauseTiming();
         peakAboveMegabytes = juce::jmax(peakAboveMegabytes, peak.megabytes());
         if (settings.getUnread().has_value() || !(settings.getAllProperties() == written))
             state.SkipWithError("the settings were not read back whole");
+        state.ResumeTiming();
     }
     state.counters["fileMB"] = (double) file.getSize() / 1024.0 / 1024.0;
     state.counters["boundMB"] = (double) bound / 1024.0 / 1024.0;

@@ -25,6 +25,21 @@ namespace
     constexpr int stepTypeStop = 1;
     constexpr int stepTypeNote = 2;
 
+    /** True when the last character of `text` that is not white space is ">". Looked for from
+        the end, without the copy that trimming would make of a large document. */
+    bool lastVisibleCharacterIsClosingBracket(const juce::String& text)
+    {
+        const auto start = text.getCharPointer();
+        auto end = start.findTerminatingNull();
+        while (end.getAddress() > start.getAddress())
+        {
+            --end;
+            if (!end.isWhitespace())
+                return *end == '>';
+        }
+        return false;
+    }
+
     /** Element tags are compared without regard to case. */
     bool hasTag(const juce::XmlElement& xml, const char* tag)
     {
@@ -422,7 +437,7 @@ std::unique_ptr<juce::XmlElement> LoadSave::parseXmlText(const juce::String& tex
     // falls inside the last tag; only a complete document counts.
     juce::XmlDocument document(text);
     auto xml = document.getDocumentElement();
-    if (xml != nullptr && document.getLastParseError().isEmpty() && text.trimEnd().endsWithChar('>'))
+    if (xml != nullptr && document.getLastParseError().isEmpty() && lastVisibleCharacterIsClosingBracket(text))
         return xml;
     error =
         document.getLastParseError().isNotEmpty() ? document.getLastParseError() : juce::String(notCompatibleMessage);

@@ -64,10 +64,11 @@ bool StandaloneSettings::read(juce::String& reason)
         case RegularFile::Outcome::unreadable: reason = LoadSave::notCompatibleMessage; return false;
     }
 
-    juce::String error;
-    const auto xml = LoadSave::parseXmlDocument(StringTools::textFromBytes(data.getData(), data.getSize()), maxBytes,
-                                                {maxElements, maxAttributes}, error);
+    auto text = StringTools::textFromBytes(data.getData(), data.getSize());
     data.reset();
+    juce::String error;
+    const auto xml = LoadSave::parseXmlDocument(text, maxBytes, {maxElements, maxAttributes}, error);
+    text = {};
     if (xml == nullptr || !xml->hasTagName(propertiesTag))
     {
         reason = LoadSave::notCompatibleMessage;

@@ -84,7 +84,7 @@ namespace
 
         juce::FileOutputStream out(file);
         ASSERT_TRUE(out.openedOk());
-        out.writeInt((int) juce::ByteOrder::littleEndianInt("CROP"));
+        out.writeInt((int) juce::ByteOrder::littleEndianInt("CPRP"));
         out.write(headBytes.data(), headBytes.size());
         for (juce::int64 written = 0; written < valueBytes; written += (juce::int64) blockBytes)
             out.write(blockDeflated.data(), blockDeflated.size());
