@@ -15,10 +15,8 @@
 #include <gtest/gtest.h>
 #include <juce_cryptography/juce_cryptography.h>
 
-#include <csignal>
 #include <fcntl.h>
 #include <functional>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -325,17 +323,13 @@ TEST(StandaloneSettings, aWriteThatFailsKeepsThePreviousFile)
     ASSERT_TRUE(settings.save());
     const auto before = fingerprintOf(file);
 
-    // Every write beyond a few bytes fails, as on a full disk.
     settings.setValue("windowX", 13);
-    rlimit original{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit tiny = original;
-    tiny.rlim_cur = 8;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    const bool saved = settings.saveIfNeeded();
-    setrlimit(RLIMIT_FSIZE, &original);
-    std::signal(SIGXFSZ, oldHandler);
+    bool saved = true;
+    {
+        const testing_support::FullDisk fullDisk(8);
+        ASSERT_TRUE(fullDisk.isFull());
+        saved = settings.saveIfNeeded();
+    }
 
     EXPECT_FALSE(saved);
     EXPECT_EQ(fingerprintOf(file), before);
