@@ -75,6 +75,9 @@ static void BM_StandaloneSettingsRead(benchmark::State& state)
         state.counters["peakAboveMB"] = peakAboveMegabytes;
     file.deleteFile();
 }
+// The smallest run reads the product's settings at the whole of their bound: the page-engine
+// flavours' bound takes the same path through forty times the bytes.
 BENCHMARK(BM_StandaloneSettingsRead)
-    ->ArgsProduct({{0, 1}, run_length::once() ? std::vector<std::int64_t>{8} : std::vector<std::int64_t>{1, 2, 4, 8}})
+    ->ArgsProduct({run_length::once() ? std::vector<std::int64_t>{0} : std::vector<std::int64_t>{0, 1},
+                   run_length::once() ? std::vector<std::int64_t>{8} : std::vector<std::int64_t>{1, 2, 4, 8}})
     ->Unit(benchmark::kMillisecond);
