@@ -95,6 +95,10 @@ public:
         PluginModel::restoreHostState). Any thread; never waits for the message thread. */
     void setStateInformation(const void* data, int sizeInBytes) override;
 
+    /** The most bytes of text a state chunk of this build's flavour holds: what
+        `setStateInformation` reads at most, and so the largest state worth keeping. Any thread. */
+    static size_t maxStateTextBytes();
+
     /** True only for a stereo main output; input buses are not examined. */
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 

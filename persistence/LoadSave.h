@@ -103,6 +103,13 @@ public:
         processing instructions other than the leading XML declaration. Any thread. */
     static std::unique_ptr<juce::XmlElement> parseXmlDocument(const juce::String& text, juce::String& error);
 
+    /** parseXmlDocument for a document of its own bound: at most `maxBytes` (UTF-8) and the
+        elements and attributes `limits` lets through, counted before the parser sees them. Any
+        thread. */
+    static std::unique_ptr<juce::XmlElement> parseXmlDocument(const juce::String& text, size_t maxBytes,
+                                                              const XmlDocumentCheck::Limits& limits,
+                                                              juce::String& error);
+
     /** Largest page-engine state chunk (in UTF-8 bytes of its text) that parseStateChunk reads:
         twelve full pages, each as large as a page file may be. */
     static constexpr size_t maxStateChunkBytes = numberOfStatePages * maxXmlDocumentBytes;

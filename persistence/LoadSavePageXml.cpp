@@ -26,6 +26,21 @@ namespace
     constexpr int stepTypeStop = 1;
     constexpr int stepTypeNote = 2;
 
+    /** True when the last character of `text` that is not white space is ">". Looked for from
+        the end, without the copy that trimming would make of a large document. */
+    bool lastVisibleCharacterIsClosingBracket(const juce::String& text)
+    {
+        const auto start = text.getCharPointer();
+        auto end = start.findTerminatingNull();
+        while (end.getAddress() > start.getAddress())
+        {
+            --end;
+            if (!end.isWhitespace())
+                return *end == '>';
+        }
+        return false;
+    }
+
     /** Element tags are compared without regard to case. */
     bool hasTag(const juce::XmlElement& xml, const char* tag)
     {
@@ -433,6 +448,13 @@ std::unique_ptr<juce::XmlElement> LoadSave::parseXmlDocument(const juce::String&
     return parseXmlText(textFromOutside(textFromFile), maxXmlDocumentBytes, {}, error);
 }
 
+std::unique_ptr<juce::XmlElement> LoadSave::parseXmlDocument(const juce::String& textFromFile, size_t maxBytes,
+                                                             const XmlDocumentCheck::Limits& limits,
+                                                             juce::String& error)
+{
+    return parseXmlText(textFromOutside(textFromFile), maxBytes, limits, error);
+}
+
 std::unique_ptr<juce::XmlElement> LoadSave::parseXmlText(const juce::String& text, size_t maxBytes,
                                                          const XmlDocumentCheck::Limits& limits, juce::String& error)
 {
@@ -449,7 +471,7 @@ std::unique_ptr<juce::XmlElement> LoadSave::parseXmlText(const juce::String& tex
     // falls inside the last tag; only a complete document counts.
     juce::XmlDocument document(text);
     auto xml = document.getDocumentElement();
-    if (xml != nullptr && document.getLastParseError().isEmpty() && text.trimEnd().endsWithChar('>'))
+    if (xml != nullptr && document.getLastParseError().isEmpty() && lastVisibleCharacterIsClosingBracket(text))
         return xml;
     error =
         document.getLastParseError().isNotEmpty() ? document.getLastParseError() : juce::String(notCompatibleMessage);
