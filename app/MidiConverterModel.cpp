@@ -91,13 +91,38 @@ void MidiConverterModel::loadMidiFile(const juce::File& file)
         showLoadError("The MIDI file doesn't contain any notes.");
         return;
     }
+    // A file of more notes than a pattern can take is refused as a whole, as the product's import
+    // refuses a flood of events, before any note is paired or built.
+    int noteOns = 0;
+    for (auto* holder : *noteTrack)
+        if (holder->message.isNoteOn() && MidiTools::isNoteOnOrOffWithinRange(holder->message))
+            ++noteOns;
+    if (noteOns > maxNumberOfNotes)
+    {
+        showLoadError("Couldn't load MIDI file!");
+        return;
+    }
+
+    // A note whose data bytes are out of range is no note: it is passed over with the note-off it
+    // would take. Only the notes are paired below: the track's other events make no note. Taken
+    // once, they serve for the length too.
+    auto pairedTrack = MidiTools::notesWithinRange(*noteTrack, false);
 
     // The length is measured before anything changes, so that a file too long to convert is
     // refused with the model untouched.
     double lastTime = 0.0;
-    for (int t = 0; t < midiFile.getNumTracks(); ++t)
-        for (auto* holder : MidiTools::notesWithinRange(*midiFile.getTrack(t), false))
+    auto takeLatest = [&lastTime](const juce::MidiMessageSequence& notes)
+    {
+        for (auto* holder : notes)
             lastTime = std::max(lastTime, holder->message.getTimeStamp());
+    };
+    for (int t = 0; t < midiFile.getNumTracks(); ++t)
+    {
+        if (midiFile.getTrack(t) == noteTrack)
+            takeLatest(pairedTrack);
+        else
+            takeLatest(MidiTools::notesWithinRange(*midiFile.getTrack(t), false));
+    }
 
     int numerator = 4, denominator = 4;
     MidiTools::getNumeratorAndDenominatorForMidiFile(midiFile, numerator, denominator);
@@ -133,9 +158,6 @@ void MidiConverterModel::loadMidiFile(const juce::File& file)
     for (auto* group : groups)
         group->resetGroup();
 
-    // A note whose data bytes are out of range is no note: it is passed over with the note-off it
-    // would take.
-    auto pairedTrack = MidiTools::notesWithinRange(*noteTrack, true);
     MidiTools::updateMatchedPairs(pairedTrack);
     for (auto* holder : pairedTrack)
     {

@@ -3,6 +3,7 @@
 #include "app/MidiConverterGroupModel.h"
 #include "app/MidiConverterNoteModel.h"
 #include "app/MidiConverterServices.h"
+#include "core/PatternModel.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
@@ -29,8 +30,18 @@ public:
     /** A file longer than this (in system ticks, about 87 hours at 120 bpm) is refused; it keeps
         every range computation far inside int. */
     static constexpr juce::int64 maxFileLengthInTicks = 1 << 26;
-    /** Largest MIDI file read, in bytes (a few hundred thousand notes). */
+    /** Largest MIDI file read, in bytes (a file of maxNumberOfNotes notes takes about 400 KB). */
     static constexpr juce::int64 maxMidiFileBytes = 4 * 1024 * 1024;
+    /** Note numbers of a MIDI file: the rows of the piano roll. */
+    static constexpr int numberOfNoteNumbers = 128;
+    /** Most notes a loaded file may hold. What a user converts ends up in one pattern, of at most
+        PatternModel::maxLength (512) steps, and the piano roll tells the notes of one step apart
+        by their note number (a note shorter than a step still takes its step): a file whose
+        every note number sounds on every step of the longest pattern holds 512 x 128 = 65,536
+        notes. A file of more holds notes that no pattern can take and that the piano roll
+        cannot show apart; it is refused, its note-ons counted before anything is built per note
+        (a note-on makes at most one note). */
+    static constexpr int maxNumberOfNotes = PatternModel::maxLength * numberOfNoteNumbers;
 
     /** `pluginModel` is not stored. Message thread. */
     explicit MidiConverterModel(PluginModel* pluginModel);

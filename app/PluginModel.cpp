@@ -404,8 +404,8 @@ void PluginModel::timerCallback()
         sendActionMessage("internalChangeNumberChange");
     showActivityLights();
     pageEngine.watchdog();
-    // A state restored on a host's thread is taken here; saves on any thread read what is
-    // published.
+    // A state restored on a host's thread is taken here, and the state is published again when
+    // something in it changed; saves on any thread read what is published.
     refreshPublishedHostState();
     // The edits of the last interval reach the live engine. A generator's render edits the pages
     // on its own thread (and publishes them there): only while none runs are they read here.

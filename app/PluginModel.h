@@ -3,6 +3,7 @@
 #include "app/FileDialogs.h"
 #include "app/MidiConverterServices.h"
 #include "app/PreviewSynthServices.h"
+#include "app/PublishedHostState.h"
 #include "app/SettingsVariables.h"
 #include "app/SubProjectServices.h"
 #include "app/ThemedLookAndFeel.h"
@@ -26,6 +27,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -333,34 +335,41 @@ public:
     //
     // Hosts save and restore on threads of their own as well as on the message thread, and may
     // do so while the message thread waits for them. Neither ever waits for the message thread:
-    // a save reads only the state last published here (an immutable element the message thread
-    // builds from the models), a restore on another thread is handed over whole and taken into
-    // the models by the message thread.
-
-    /** The timer publishes the state again at least this often (ticks of `noticeIntervalMs`),
-        and at its next tick after an edit of a page, a page switch or a change number. */
-    static constexpr int hostStateRefreshTicks = 10;
+    // a save reads only the state last published here (immutable, built by the message thread
+    // from the models), a restore on another thread is handed over whole and taken into the
+    // models by the message thread. The message thread builds the state only when something in
+    // it changed, and then only the parts that changed: each page's element, the "general"
+    // element, the generator's settings and its chord progression; the others are shared with
+    // the state published before.
 
     /** True for an element that `restoreHostState` takes: the generator's element in the
         generator flavour, the page-engine state in the others (root tags in any letter case).
         Any thread. */
     bool acceptsHostState(const juce::XmlElement& state) const;
 
-    /** Builds the state from the models, takes a state handed over before that, and publishes
-        the result for saves on any thread. Returns what it published. Message thread (or the
+    /** Takes a state handed over (unless the models hold it already), builds the parts of the
+        state that changed since they were last built, and publishes the result for saves on any
+        thread. Returns what it published. The model's timer calls it at its next tick after any
+        change of the state; a save on the message thread calls it too. Message thread (or the
         thread that builds the model, before any other uses it). */
-    std::shared_ptr<const juce::XmlElement> publishHostState();
+    std::shared_ptr<const PublishedHostState> publishHostState();
+
+    /** `publishHostState` for a host's save on the message thread: a sub-project's page that waits
+        to be generated for a changed parameter is generated first. Message thread. */
+    std::shared_ptr<const PublishedHostState> publishHostStateForHost();
 
     /** The state published last (or handed over last): what a save on any thread stores. Null
         only before the first publication. Any thread; never waits for the message thread. */
-    std::shared_ptr<const juce::XmlElement> getPublishedHostState() const;
+    std::shared_ptr<const PublishedHostState> getPublishedHostState() const;
 
     /** Restores a state that `acceptsHostState`; other elements change nothing. On the message
         thread the models take it at once and it is published; on any other thread it is
         published at once as the saved state and handed over whole: the models, the views and the
         engine take it at the timer's next tick (a later restore replaces one not yet taken). A
         state equal to the one the models hold when it is taken changes nothing (the pages are
-        not reloaded, so held notes play on). Any thread; never waits for the message thread. */
+        not reloaded, so held notes play on); it is compared with the state published from the
+        models, and the state is built once for each restore that changes the models. Any thread;
+        never waits for the message thread. */
     void restoreHostState(std::unique_ptr<juce::XmlElement> state);
 
     /** True while a state restored on another thread waits for the message thread. Any thread. */
@@ -395,9 +404,10 @@ public:
         offline render). */
     void hostStopsPlaying();
 
-    /** Runs every `noticeIntervalMs`: posts the notices the engine thread left and lets the
-        engine end a free recording that has gone quiet (nothing held, no input for more than
-        1500 ms). Message thread. */
+    /** Runs every `noticeIntervalMs`: posts the notices the engine thread left, lets the engine
+        end a free recording that has gone quiet (nothing held, no input for more than 1500 ms),
+        takes a state a host handed over and publishes the host state when something in it
+        changed. Message thread. */
     void timerCallback() override;
 
     /** Records a newly held input note (the sequencer argument is not used). Engine thread. */
@@ -617,32 +627,55 @@ public:
 private:
     /** Restores `state` into the models, the sub-project and the engine. Message thread. */
     void applyHostState(const juce::XmlElement& state);
-    /** The state as the models hold it now. Message thread. */
-    std::unique_ptr<juce::XmlElement> buildHostState() const;
-    /** Publishes the state again when the timer's signature of it moved or often enough. */
+    /** Publishes the state again when something in it changed since it was last built, or a
+        state was handed over. Message thread (the timer). */
     void refreshPublishedHostState();
+
+    /** What the state is built from, as far as the message thread can tell cheaply whether it
+        changed: the generations the models count and the few plain values of "general". */
+    struct HostStateSignature
+    {
+        /** Per page: its state generation and its sub-project's element's generation. */
+        std::array<unsigned, numberOfPages> pages{};
+        int currentPage = 0;
+        int internalChange = 0;
+        int soundNumber = 0;
+        juce::String soundName;
+        unsigned snapshot = 0;
+        unsigned generatorSettings = 0;
+        unsigned progression = 0;
+        double generatorTempo = 0.0;
+        bool operator==(const HostStateSignature& other) const noexcept;
+        bool operator!=(const HostStateSignature& other) const noexcept { return !(*this == other); }
+    };
+    /** The signature of the models now. Message thread. */
+    HostStateSignature hostStateSignature() const;
+    /** The state as the models hold it now: the parts whose signature moved since they were last
+        built are built again, the others are shared. Message thread. */
+    std::shared_ptr<const PublishedHostState> stateFromModels();
 
     /** Guards the three members below; held only to swap or copy pointers. */
     mutable std::mutex hostStateLock;
-    std::shared_ptr<const juce::XmlElement> publishedHostState;
+    std::shared_ptr<const PublishedHostState> publishedHostState;
     std::shared_ptr<const juce::XmlElement> pendingHostState;
     /** Counts the hand-overs: a state built from the models is published only when none came
         while it was built. */
     juce::uint64 hostStateHandOvers = 0;
-    /** What the timer compares to see whether to publish again (message thread). */
-    struct HostStateSignature
+
+    /** The parts last built from the models and the signature they were built from (message
+        thread). In the page-engine flavours: "general" and the twelve pages; in the generator
+        flavour: "general" and "chordProgression". */
+    struct BuiltHostState
     {
-        unsigned pagesContent = 0;
-        int internalChange = 0;
-        int currentPage = 0;
-        bool operator!=(const HostStateSignature& other) const noexcept
-        {
-            return pagesContent != other.pagesContent || internalChange != other.internalChange ||
-                   currentPage != other.currentPage;
-        }
+        bool built = false;
+        HostStateSignature signature;
+        PublishedHostState::Part general;
+        std::array<PublishedHostState::Part, numberOfPages> pages;
+        PublishedHostState::Part progression;
+        /** The state assembled from the parts, or the frozen state. */
+        std::shared_ptr<const PublishedHostState> state;
     };
-    HostStateSignature publishedSignature;
-    int ticksSinceHostStatePublished = 0;
+    BuiltHostState builtHostState;
 
     /** Writes the test file into the settings folder; on failure sets
         `settingsFolderNotWritable` and `settingsErrorText`. */

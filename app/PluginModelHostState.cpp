@@ -14,16 +14,90 @@ bool PluginModel::acceptsHostState(const juce::XmlElement& state) const
     return loadSave != nullptr && state.getTagName().equalsIgnoreCase(LoadSave::projectNameText);
 }
 
-std::unique_ptr<juce::XmlElement> PluginModel::buildHostState() const
+bool PluginModel::HostStateSignature::operator==(const HostStateSignature& other) const noexcept
 {
-    if (auto* generator = GeneratorModel::of(*this))
-        return generator->getXmlFromModel();
-    if (loadSave != nullptr)
-        return std::make_unique<juce::XmlElement>(loadSave->getXml());
-    return nullptr;
+    return pages == other.pages && currentPage == other.currentPage && internalChange == other.internalChange &&
+           soundNumber == other.soundNumber && soundName == other.soundName && snapshot == other.snapshot &&
+           generatorSettings == other.generatorSettings && progression == other.progression &&
+           generatorTempo == other.generatorTempo;
 }
 
-std::shared_ptr<const juce::XmlElement> PluginModel::publishHostState()
+PluginModel::HostStateSignature PluginModel::hostStateSignature() const
+{
+    HostStateSignature signature;
+    if (auto* generator = GeneratorModel::of(*this))
+    {
+        signature.generatorSettings = generator->stateGeneration.load(std::memory_order_relaxed);
+        signature.progression = generator->chordProgressionModel.stateGeneration.load(std::memory_order_relaxed);
+        // The progression texts carry the tempo.
+        signature.generatorTempo = generator->bpm;
+        return signature;
+    }
+    if (loadSave == nullptr)
+        return signature;
+    for (int pageNumber = 0; pageNumber < numberOfPages && pageNumber < pages.size(); ++pageNumber)
+        signature.pages[(size_t) pageNumber] =
+            pages.getUnchecked(pageNumber)->getStateGeneration() +
+            (subProject != nullptr ? subProject->getPageXmlGeneration(pageNumber) : 0u);
+    signature.currentPage = currentPageNumber.load();
+    signature.internalChange = internalChangeNumber.load();
+    if (loadSave->previewSound != nullptr)
+    {
+        signature.soundNumber = loadSave->previewSound->getSoundNumber();
+        signature.soundName = loadSave->previewSound->getSoundName();
+    }
+    signature.snapshot = loadSave->getStateSnapshotGeneration();
+    return signature;
+}
+
+std::shared_ptr<const PublishedHostState> PluginModel::stateFromModels()
+{
+    auto& built = builtHostState;
+    const auto now = hostStateSignature();
+    if (built.built && now == built.signature)
+        return built.state;
+
+    const auto& before = built.signature;
+    const bool all = !built.built;
+    if (auto* generator = GeneratorModel::of(*this))
+    {
+        if (all || now.generatorSettings != before.generatorSettings)
+            built.general = generator->getGeneralXml();
+        if (all || now.progression != before.progression || now.generatorTempo != before.generatorTempo)
+            built.progression = generator->chordProgressionModel.getXmlFromModel();
+        built.state = std::make_shared<PublishedHostState>(
+            GeneratorModel::xmlTag, std::vector<PublishedHostState::Part>{built.general, built.progression});
+    }
+    else if (loadSave != nullptr)
+    {
+        if (all || now.currentPage != before.currentPage || now.internalChange != before.internalChange ||
+            now.soundNumber != before.soundNumber || now.soundName != before.soundName)
+            built.general = loadSave->getGeneralXml();
+        std::vector<PublishedHostState::Part> parts{built.general};
+        for (int pageNumber = 0; pageNumber < numberOfPages && pageNumber < pages.size(); ++pageNumber)
+        {
+            auto& page = built.pages[(size_t) pageNumber];
+            if (all || page == nullptr || now.pages[(size_t) pageNumber] != before.pages[(size_t) pageNumber])
+                page = loadSave->getXmlForPageModel(pages.getUnchecked(pageNumber), pageNumber, true);
+            parts.push_back(page);
+        }
+        // While the sub-project's pattern editor is open, hosts store the state from before it
+        // opened; the parts above stay ready for when it closes.
+        if (auto snapshot = loadSave->getStateSnapshot())
+            built.state = std::make_shared<PublishedHostState>(std::move(snapshot));
+        else
+            built.state = std::make_shared<PublishedHostState>(loadSave->projectName, std::move(parts));
+    }
+    else
+    {
+        built.state = nullptr;
+    }
+    built.signature = now;
+    built.built = true;
+    return built.state;
+}
+
+std::shared_ptr<const PublishedHostState> PluginModel::publishHostState()
 {
     std::shared_ptr<const juce::XmlElement> handedOver;
     juce::uint64 handOversBefore = 0;
@@ -33,28 +107,27 @@ std::shared_ptr<const juce::XmlElement> PluginModel::publishHostState()
         pendingHostState = nullptr;
         handOversBefore = hostStateHandOvers;
     }
-    std::shared_ptr<const juce::XmlElement> built = buildHostState();
+    auto current = stateFromModels();
     // A state the models hold already is not taken again: taking one reloads every page, which
     // ends the sequences of the notes held while the transport plays. Hosts restore what they
     // saved a moment before: JUCE's LV2 host whenever it prepares to play (it re-creates the
     // plug-in and restores it on its own thread, so the state is taken here some blocks later).
-    if (handedOver != nullptr && (built == nullptr || !built->isEquivalentTo(handedOver.get(), false)))
+    // The state published from the models is current here, so it is what the models hold.
+    if (handedOver != nullptr && (current == nullptr || !current->isEquivalentTo(*handedOver)))
     {
         applyHostState(*handedOver);
-        built = buildHostState();
+        current = stateFromModels();
     }
-    publishedSignature = {getPagesContentGeneration(), internalChangeNumber.load(), currentPageNumber.load()};
-    ticksSinceHostStatePublished = 0;
 
     const std::lock_guard<std::mutex> lock(hostStateLock);
     // A state handed over meanwhile is newer than the models: it stays published until the
     // message thread takes it.
     if (hostStateHandOvers == handOversBefore)
-        publishedHostState = built;
+        publishedHostState = current;
     return publishedHostState;
 }
 
-std::shared_ptr<const juce::XmlElement> PluginModel::getPublishedHostState() const
+std::shared_ptr<const PublishedHostState> PluginModel::getPublishedHostState() const
 {
     const std::lock_guard<std::mutex> lock(hostStateLock);
     return publishedHostState;
@@ -72,10 +145,11 @@ void PluginModel::restoreHostState(std::unique_ptr<juce::XmlElement> state)
         return;
 
     std::shared_ptr<const juce::XmlElement> handedOver(std::move(state));
+    auto published = std::make_shared<const PublishedHostState>(handedOver);
     {
         const std::lock_guard<std::mutex> lock(hostStateLock);
         ++hostStateHandOvers;
-        publishedHostState = handedOver;
+        publishedHostState = std::move(published);
         pendingHostState = handedOver;
     }
     if (MessageThread::isCurrentOrAbsent())
@@ -104,7 +178,27 @@ void PluginModel::applyHostState(const juce::XmlElement& state)
 
 void PluginModel::refreshPublishedHostState()
 {
-    const HostStateSignature now{getPagesContentGeneration(), internalChangeNumber.load(), currentPageNumber.load()};
-    if (++ticksSinceHostStatePublished >= hostStateRefreshTicks || now != publishedSignature || hasPendingHostState())
+    if (hasPendingHostState())
+    {
         publishHostState();
+        return;
+    }
+    // While the sub-project's view waits to generate a changed parameter's page, what is published
+    // stays the state from before the change (the old parameters with the page they made): the
+    // change is published once its page is generated, as the view does it, a moment later.
+    if (builtHostState.built && hostStateSignature() == builtHostState.signature)
+        return;
+    if (loadSave != nullptr && loadSave->subProjectXml != nullptr && loadSave->subProjectXml->hasPendingChange())
+        return;
+    publishHostState();
+}
+
+std::shared_ptr<const PublishedHostState> PluginModel::publishHostStateForHost()
+{
+    // A host that saves on the message thread gets the state as the instance shows it an instant
+    // later: a changed parameter's page is generated first, so that a reopen shows that page and
+    // does not generate one the saving instance never showed.
+    if (loadSave != nullptr && loadSave->subProjectXml != nullptr && !hasPendingHostState())
+        loadSave->subProjectXml->generatePendingChange();
+    return publishHostState();
 }

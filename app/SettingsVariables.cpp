@@ -103,8 +103,7 @@ int SettingsVariables::clampToInt(long long value)
 
 double SettingsVariables::parseDouble(const juce::String& text)
 {
-    auto p = text.getCharPointer();
-    return juce::CharacterFunctions::readDoubleValue(p);
+    return StringTools::readDouble(text);
 }
 
 juce::StringArray SettingsVariables::builtInLines()

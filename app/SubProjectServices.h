@@ -51,6 +51,14 @@ public:
         it keeps no page state. */
     virtual SubProjectPageXml* getPageXml() { return nullptr; }
 
+    /** Counts up with every change of what the sub-project's element of page `page` (0 to 11)
+        holds, so that the plug-in model writes that page's element of the host state again. */
+    virtual unsigned getPageXmlGeneration(int page) const
+    {
+        juce::ignoreUnused(page);
+        return 0;
+    }
+
     /** Called by the page header bar before it loads a page preset into the current page. */
     virtual void callBeforePresetLoad() {}
 

@@ -9,38 +9,11 @@
 #include "generator/PatchModel.h"
 #include "persistence/LoadSave.h"
 
+#include "LongProgression.h"
+
 #include <benchmark/benchmark.h>
 
-namespace
-{
-    constexpr int notesPerChord = 4;
-    constexpr int ticksPerChord = 8;
-
-    /** One half of a ".cps" text: chords of four notes, each sounding until the next starts. */
-    juce::String progressionText(int events)
-    {
-        juce::MemoryOutputStream text;
-        text << "bpm:120;mt:4;mb:4;tpq:96;sRoot:0;sScale:1;data:";
-        const int chords = events / (2 * notesPerChord);
-        const int roots[] = {48, 45, 41, 43};
-        for (int c = 0; c < chords; ++c)
-        {
-            const int start = c * ticksPerChord;
-            for (int n = 0; n < notesPerChord; ++n)
-                text << "N" << roots[c % 4] + 4 * n << ",100:" << start << "|";
-            for (int n = 0; n < notesPerChord; ++n)
-                text << "n" << roots[c % 4] + 4 * n << ":" << start + ticksPerChord << "|";
-        }
-        text << ";";
-        return text.toString();
-    }
-
-    juce::String cpsText(int events)
-    {
-        const auto half = progressionText(events);
-        return half + ChordProgressionModel::partSeparator + half;
-    }
-}
+using long_progression::cpsText;
 
 /** Reading a ".cps" text and accepting it, as the chord progression chooser does. */
 static void BM_LoadLongProgressionText(benchmark::State& state)

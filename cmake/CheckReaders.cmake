@@ -8,6 +8,9 @@
 #   -DFILES=<file listing the sources to check, one per line>  -DSOURCE_DIR=<source root>
 #   -DSTAMP=<file touched when nothing is found>
 
+# The lines of a file are a list whose empty items (empty lines) count.
+cmake_policy(SET CMP0007 NEW)
+
 # The two doors.
 set(allowed_files
     persistence/RegularFile.cpp
@@ -23,9 +26,11 @@ set(one_argument "[({]([^,(){}]|[({][^(){}]*[)}])*[)}]")
 set(open_call "(^[ \t]*|[=(,!{&|?][ \t]*|[^:]:[ \t]*|return[ \t]+)(open|open64|openat)[ \t]*\\(")
 set(global_open_call "${word}::[ \t]*(open|open64|openat)[ \t]*\\(")
 set(folder_walk
-    "${word}(findChildFiles|getNumberOfChildFiles|containsSubDirectories|(Ranged)?DirectoryIterator|(recursive_)?directory_iterator|opendir|fdopendir|scandir|n?ftw|fts_open)([^A-Za-z_0-9]|$)")
+    "${word}(findChildFiles|getNumberOfChildFiles|containsSubDirectories|(Ranged)?DirectoryIterator|(recursive_)?directory_iterator|DirectoryContentsList|opendir|fdopendir|scandir|n?ftw|fts_open)([^A-Za-z_0-9]|$)")
 # The framework's reading of a decimal number overflows on an exponent of many digits.
-set(number_reading "${word}get(Double|Float)(Value|Attribute)[ \t]*\\(")
+set(number_reading "${word}get(Double|Float)(Value|Attribute)[ \t]*\\(|CharacterFunctions::readDoubleValue")
+# The framework's translations built from a file, or from a text (which only the binary holds).
+set(localised_strings "${word}LocalisedStrings([ \t]+[A-Za-z_0-9]+)?[ \t]*[({]|${word}LocalisedStrings>")
 set(xml_document "${word}XmlDocument([ \t]+[A-Za-z_0-9]+)?[ \t]*[({]|${word}XmlDocument>|XmlDocument::parse")
 
 # Single calls allowed in one file ("file|pattern"):
@@ -36,7 +41,8 @@ set(xml_document "${word}XmlDocument([ \t]+[A-Za-z_0-9]+)?[ \t]*[({]|${word}XmlD
 # - the XML parser over text that came through the doors (LoadSave::parseXmlDocument, after
 #   XmlDocumentCheck) and over the SVG texts built into the binary;
 # - the writers that open only the files they create and write (and sync);
-# - the one reading of a decimal number from outside text, which bounds its exponent first.
+# - the one reading of a decimal number from outside text, which bounds its exponent first;
+# - the translations, from the table built into the binary.
 set(allowed_calls
     "host/SoundfontAudioSource.cpp|fluid_synth_sfload"
     "core/FolderWalk.cpp|${folder_walk}"
@@ -46,7 +52,8 @@ set(allowed_calls
     "persistence/AtomicTextFile.cpp|${open_call}"
     "persistence/AtomicBinaryFile.cpp|${open_call}"
     "app/MidiDragFile.cpp|${global_open_call}"
-    "core/StringTools.cpp|${number_reading}")
+    "core/StringTools.cpp|${number_reading}"
+    "host/PentaroAudioProcessor.cpp|${localised_strings}")
 
 # What opens a file by name, walks a folder or decodes a picture without bounds (a regular
 # expression each).
@@ -65,6 +72,12 @@ set(forbidden
     # XmlDocument(const File&) and XmlDocument::parse(const File&) read the file by name.
     "${xml_document}"
     "${word}PropertiesFile([ \t]+[A-Za-z_0-9]+)?[ \t]*[({]|${word}PropertiesFile>"
+    # The framework's settings files, read by name with the framework's own readers.
+    "${word}ApplicationProperties([^A-Za-z_0-9]|$)"
+    "${word}get(User|Common)Settings[ \t]*\\("
+    # JSON::parse(const File&) reads the file by name; with one argument it may be a file.
+    "${word}JSON::parse[ \t]*${one_argument}"
+    "${localised_strings}"
     "MemoryMappedFile"
     "ImageFileFormat::"
     "ImageCache::getFromFile"
@@ -72,8 +85,10 @@ set(forbidden
     "(PNG|JPEG|GIF)ImageFormat"
     "createReaderFor[ \t]*\\("
     "fluid_synth_sfload"
-    "fopen[ \t]*\\("
-    "std::i?fstream"
+    # FluidSynth's checks and its MIDI player open a file by name.
+    "${word}(fluid_is_soundfont|fluid_is_midifile|fluid_player_add)[ \t]*\\("
+    "f(re)?open[ \t]*\\("
+    "std::(basic_)?i?fstream"
     "${global_open_call}"
     "${open_call}"
     # Every walk of a folder goes through core/FolderWalk (each folder once, by device and inode).
@@ -85,7 +100,17 @@ set(forbidden
 # the forms, and is passed over without trying them one by one. (The check's own test reports
 # every form, so a form added above without its word here fails there.)
 set(keywords
-    "ZipFile|FileInputS|createInputStream|loadFileAs|readLines|parseXML|XmlDocument|PropertiesFile|MemoryMappedFile|ImageFileFormat|ImageCache|Drawable|ImageFormat|createReaderFor|fluid_synth_sfload|fstream|open|ChildFiles|SubDirectories|DirectoryIterator|directory_iterator|scandir|ftw|getDouble|getFloat")
+    "ZipFile|FileInputS|createInputStream|loadFileAs|readLines|parseXML|XmlDocument|PropertiesFile|ApplicationProperties|UserSettings|CommonSettings|JSON|LocalisedStrings|MemoryMappedFile|ImageFileFormat|ImageCache|Drawable|ImageFormat|createReaderFor|fluid_synth_sfload|fluid_is_|fluid_player_add|fstream|open|ChildFiles|SubDirectories|DirectoryIterator|directory_iterator|DirectoryContentsList|scandir|ftw|getDouble|getFloat|readDoubleValue")
+
+# The parentheses that <code> opens and does not close.
+function(unclosed_parentheses out_var code)
+    string(REGEX REPLACE "[^(]" "" opening "${code}")
+    string(REGEX REPLACE "[^)]" "" closing "${code}")
+    string(LENGTH "${opening}" opened)
+    string(LENGTH "${closing}" closed)
+    math(EXPR unclosed "${opened} - ${closed}")
+    set(${out_var} ${unclosed} PARENT_SCOPE)
+endfunction()
 
 file(STRINGS "${FILES}" files)
 set(faults)
@@ -102,6 +127,7 @@ foreach(file ${files})
     endif()
     string(REGEX REPLACE "[][;\\]" " " content "${content}")
     string(REPLACE "\n" ";" lines "${content}")
+    list(LENGTH lines line_count)
     set(number 0)
     foreach(line IN LISTS lines)
         math(EXPR number "${number} + 1")
@@ -113,6 +139,20 @@ foreach(file ${files})
         if(code MATCHES "^[ \t]*(\\*|/\\*)")
             continue()
         endif()
+        # A call whose arguments go on over the next lines is read whole, up to a few lines.
+        set(next ${number})
+        math(EXPR last "${number} + 4")
+        if(last GREATER line_count)
+            set(last ${line_count})
+        endif()
+        unclosed_parentheses(open "${code}")
+        while(open GREATER 0 AND next LESS last)
+            list(GET lines ${next} following)
+            string(REGEX REPLACE "//.*$" "" following "${following}")
+            string(APPEND code " ${following}")
+            math(EXPR next "${next} + 1")
+            unclosed_parentheses(open "${code}")
+        endwhile()
         foreach(pattern IN LISTS forbidden)
             list(FIND allowed_calls "${shown}|${pattern}" call_allowed)
             if(call_allowed EQUAL -1 AND code MATCHES "${pattern}")

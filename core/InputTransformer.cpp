@@ -1093,6 +1093,8 @@ void InputTransformer::setNotesCloseToPreviousChord(Chord& chord)
 
 void InputTransformer::announceChange()
 {
+    if (changeCounter != nullptr)
+        changeCounter->fetch_add(1, std::memory_order_relaxed);
     if (quietFlag == nullptr || !quietFlag->load(std::memory_order_relaxed))
         sendActionMessage(valuesChangedMessage);
 }

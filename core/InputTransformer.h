@@ -149,11 +149,16 @@ public:
         owner. */
     void setQuietFlag(const std::atomic<bool>* flag) noexcept { quietFlag = flag; }
 
+    /** Every change of chain or chord-change value counts up `counter` (null: nothing counts):
+        the owning page's count of what its element of the host state holds. Thread of the owner. */
+    void setChangeCounter(std::atomic<unsigned>* counter) noexcept { changeCounter = counter; }
+
 private:
-    /** Sends `valuesChangedMessage` unless the owner is quiet. */
+    /** Counts the change and sends `valuesChangedMessage` unless the owner is quiet. */
     void announceChange();
 
     const std::atomic<bool>* quietFlag = nullptr;
+    std::atomic<unsigned>* changeCounter = nullptr;
     /** Storage that never shrinks below the capacity the engine needs, so chord edits on the
         engine thread do not allocate. */
     static constexpr int chordCapacity = maxChordNotes + 4 * numberOfSlots;

@@ -19,7 +19,9 @@ PageModel::PageModel(ModelContext* owner, int pageIndex) : index(pageIndex), mod
         }
     }
     inputTransformer.setQuietFlag(&quiet);
+    inputTransformer.setChangeCounter(&settingsGeneration);
     inputTransformer.addActionListener(this);
+    scaleModel.setChangeCounter(&settingsGeneration);
 }
 
 PageModel::~PageModel()
@@ -144,6 +146,7 @@ void PageModel::setPresetName(const juce::String& name)
     if (name == presetName)
         return;
     presetName = name;
+    settingsGeneration.fetch_add(1, std::memory_order_relaxed);
     announce("presetNameChange");
 }
 
@@ -152,6 +155,7 @@ void PageModel::setTags(const juce::String& newTags)
     if (newTags == tags)
         return;
     tags = newTags;
+    settingsGeneration.fetch_add(1, std::memory_order_relaxed);
     announce("tagsChange");
 }
 

@@ -142,6 +142,19 @@ public:
     std::atomic<unsigned> contentGeneration{0};
     void contentChanged() noexcept;
 
+    /** Counts up with every change of what the page's element of the host state holds beyond
+        what the page engine plays from: the preset name, the tags, the scale, and the chord
+        transformers of the page and of its patterns (the engine reads those live). Counted on the
+        thread that edits the page; any thread may read it. */
+    std::atomic<unsigned> settingsGeneration{0};
+
+    /** Moves with every change of what the page's element of the host state holds (content and
+        settings generation together). Any thread. */
+    unsigned getStateGeneration() const noexcept
+    {
+        return contentGeneration.load(std::memory_order_relaxed) + settingsGeneration.load(std::memory_order_relaxed);
+    }
+
     /** The page's number: 0 to 11, 1234 clipboard/work page, 42 scratch, 424242 patch page. */
     const int index;
     /** While set, the page and its patterns send no messages and the page gives no host notice.

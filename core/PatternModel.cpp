@@ -59,10 +59,17 @@ void PatternModel::changed() noexcept
         page->contentChanged();
 }
 
+void PatternModel::settingsChanged() noexcept
+{
+    if (page != nullptr)
+        page->settingsGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
 void PatternModel::setPage(PageModel* newPage) noexcept
 {
     page = newPage;
     inputTransformer.setQuietFlag(quietFlag());
+    inputTransformer.setChangeCounter(page != nullptr ? &page->settingsGeneration : nullptr);
     for (auto* step : steps)
         attachStep(*step);
 }
@@ -230,6 +237,7 @@ void PatternModel::init(bool stepsOnly, bool withChannel)
     if (gate != 1.0)
     {
         gate = 1.0;
+        settingsChanged();
         sendLiteralUnlessQuiet(*this, "gateChange");
     }
     setMode(modeInput);

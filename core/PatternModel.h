@@ -122,7 +122,9 @@ public:
     /** The pattern's page, or null before its page's constructor set it. */
     PageModel* getPage() const noexcept { return page; }
     /** Called by the page's constructor; from then on every change of what the page engine
-        plays from (settings, steps) counts up the page's content generation. */
+        plays from (settings, steps) counts up the page's content generation, and every other
+        change of what the pattern's element of the host state holds (its chord transformer, the
+        gate) the page's settings generation. */
     void setPage(PageModel* newPage) noexcept;
     /** The plug-in model the pattern belongs to (may be null for a page-less pattern). */
     ModelContext* getModel() const noexcept { return model; }
@@ -173,6 +175,7 @@ public:
 private:
     void restartInputNotes();
     void changed() noexcept;
+    void settingsChanged() noexcept;
     std::atomic<unsigned>* stepChangeCounter() const noexcept;
     /** The page's quiet flag, or null without a page. */
     const std::atomic<bool>* quietFlag() const noexcept;

@@ -77,9 +77,16 @@ void ScaleModel::init()
     calculateStringID();
 }
 
+void ScaleModel::changed() noexcept
+{
+    if (changeCounter != nullptr)
+        changeCounter->fetch_add(1, std::memory_order_relaxed);
+}
+
 void ScaleModel::storeRootNote(int newRootNote)
 {
     rootNote = newRootNote;
+    changed();
     calculateStringID();
     publishState();
 }
@@ -97,6 +104,7 @@ void ScaleModel::setScaleNumber(int newScaleNumber)
     if (newScaleNumber == scaleNumber || !juce::isPositiveAndBelow(newScaleNumber, scaleNamesAndJumpArrays.size()))
         return;
     scaleNumber = newScaleNumber;
+    changed();
     setScaleNoteJumpArray(scaleNamesAndJumpArrays.getReference(newScaleNumber).jumps);
     sendActionMessage(scaleNumberChange);
 }
@@ -107,6 +115,7 @@ void ScaleModel::setScaleNoteJumpArray(const juce::Array<int>& newJumps)
     if (bounded == scaleNoteJumpArray)
         return;
     scaleNoteJumpArray = bounded;
+    changed();
     calculateStringID();
     publishState();
     sendActionMessage(scaleNoteJumpArrayChange);

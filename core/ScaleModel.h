@@ -106,6 +106,10 @@ public:
         Any thread; lock-free, no allocation. */
     void readState(State& state) const;
 
+    /** Every change of root, number or jump array counts up `counter` (null: nothing counts): the
+        owner's count of what its element of the host state holds. Thread of the owner. */
+    void setChangeCounter(std::atomic<unsigned>* counter) noexcept { changeCounter = counter; }
+
     /** Writes the identity text of `state` (as `stringID`) into `buffer`, zero-terminated.
         Returns its length, or -1 when it does not fit. Any thread; no allocation. */
     static int writeStringID(const State& state, char* buffer, int capacity);
@@ -125,6 +129,7 @@ private:
     void addToScaleNamesAndJumpArrays(const juce::String& name, const juce::Array<int>& jumps);
     void storeRootNote(int newRootNote);
     void publishState();
+    void changed() noexcept;
 
     int rootNote = 0;
     int scaleNumber = -1;
@@ -132,6 +137,7 @@ private:
     juce::String stringID;
     juce::Array<TableEntry> scaleNamesAndJumpArrays;
     juce::StringArray scaleNames;
+    std::atomic<unsigned>* changeCounter = nullptr;
 
     // Root and jump array for other threads, in two copies: the message thread writes the copy
     // that is not current and then makes it current, so a reader finds a complete copy even while

@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
+
+static_assert(std::char_traits<char>::length(StepData::validExtraDataKeys) == (size_t) StepData::extraDataSlots,
+              "one slot of the written-bytes count per key that is written");
 
 namespace
 {
@@ -75,6 +79,107 @@ namespace
         if (std::abs(scaled - nearest) < 1.0e-6)
             return (juce::int64) nearest;
         return (juce::int64) std::trunc(scaled);
+    }
+
+    /** The characters `value` is written in, as std::to_chars writes it. */
+    size_t decimalLength(int value)
+    {
+        size_t length = value < 0 ? 2 : 1;
+        for (auto magnitude = std::abs((juce::int64) value); magnitude >= 10; magnitude /= 10)
+            ++length;
+        return length;
+    }
+
+    /** An options text without the "{", "}" and spaces that reading leaves out wherever they
+        stand (all single bytes in UTF-8). */
+    std::string bodyOf(const juce::String& text)
+    {
+        std::string body;
+        body.reserve(text.getNumBytesAsUTF8());
+        for (const auto* byte = text.toRawUTF8(); *byte != 0; ++byte)
+            if (*byte != '{' && *byte != '}' && *byte != ' ')
+                body.push_back(*byte);
+        return body;
+    }
+
+    /** Calls `piece` with [begin, end) of every piece of an options body, each without its ")". */
+    template <typename Piece> void forEachPiece(const std::string& body, Piece&& piece)
+    {
+        auto start = Chars(body.c_str());
+        const auto stop = start.findTerminatingNull();
+        for (;;)
+        {
+            auto end = start;
+            while (before(end, stop) && *end != ')')
+                ++end;
+            piece(start, end);
+            if (!before(end, stop))
+                break;
+            start = ++end;
+        }
+    }
+
+    /** Narrows a piece to its key, which it returns, and its values (the key and the character
+        after it skipped); false for a piece that is only white space. */
+    bool splitPiece(Chars& begin, Chars& end, juce::juce_wchar& key)
+    {
+        trim(begin, end);
+        if (!before(begin, end))
+            return false;
+        key = *begin;
+        for (int skipped = 0; skipped < 2 && before(begin, end); ++skipped)
+            ++begin;
+        trim(begin, end);
+        return true;
+    }
+
+    /** Calls `value` with each value of a piece's values [begin, end), read as integerOf reads
+        it; nothing for empty values text. */
+    template <typename Value> void forEachValue(Chars begin, Chars end, Value&& value)
+    {
+        if (!before(begin, end))
+            return;
+        for (;;)
+        {
+            auto valueEnd = begin;
+            while (before(valueEnd, end) && *valueEnd != ',')
+                ++valueEnd;
+            value(integerOf(begin, valueEnd));
+            if (!before(valueEnd, end))
+                break;
+            begin = ++valueEnd;
+        }
+    }
+
+    /** Where `key` stands among the keys that are written, or -1. */
+    int validKeyPosition(juce::juce_wchar key)
+    {
+        const char* found = key > 0 && key < 0x80 ? std::strchr(StepData::validExtraDataKeys, (int) key) : nullptr;
+        return found != nullptr ? (int) (found - StepData::validExtraDataKeys) : -1;
+    }
+
+    /** What the braces add around the written options. */
+    constexpr size_t braceBytes = 2;
+
+    /** True when options read from `givenBytes` of text are surely written in at most `bound`
+        bytes, without counting: reading writes each value in at most the bytes it was given in,
+        or in one byte ("0") where it was given in none, beside a comma or a ")" it was given
+        with; the braces may be new. */
+    bool writtenInAtMost(size_t givenBytes, size_t bound)
+    {
+        return 2 * givenBytes + braceBytes <= bound;
+    }
+
+    /** The bytes of one written option "k(v,...,v)"; 0 for one that is not written (a key
+        outside the valid ones, no values, a chance of 0). */
+    size_t writtenOptionBytes(juce::juce_wchar key, const juce::Array<int>& values)
+    {
+        if (values.isEmpty() || values.getFirst() == 0 || validKeyPosition(key) < 0)
+            return 0;
+        size_t bytes = 3 + (size_t) values.size() - 1; // key, brackets, commas
+        for (const auto value : values)
+            bytes += decimalLength(value);
+        return bytes;
     }
 
     /** The text between `opening` and the first ")" after it, or false when there is none. */
@@ -286,7 +391,10 @@ void StepData::setFromString(const juce::String& tokenText, int)
             setNoteValue(StringTools::readLeadingInteger(token));
     }
 
-    setExtraDataValuesFromString(extraDataText);
+    // A group whose options would be written longer than a step may hold is dropped, as other
+    // text a token cannot use is.
+    if (!setExtraDataValuesFromString(extraDataText))
+        clearExtraData();
     static const juce::String message("completeChange"); // built once: sent for every step of a loaded page
     announce(message);
 }
@@ -320,74 +428,89 @@ void StepData::clearExtraData()
     announce(message);
 }
 
-void StepData::setExtraDataValuesFromString(const juce::String& text)
+bool StepData::setExtraDataValuesFromString(const juce::String& text)
 {
-    clearExtraData();
-
     // One pass over the text, without a string per value: a page may hold many long lists.
-    // "{", "}" and spaces are left out wherever they stand (all single bytes in UTF-8).
-    std::string body;
-    body.reserve(text.getNumBytesAsUTF8());
-    for (const auto* byte = text.toRawUTF8(); *byte != 0; ++byte)
-        if (*byte != '{' && *byte != '}' && *byte != ' ')
-            body.push_back(*byte);
+    const auto body = bodyOf(text);
 
     // The pieces go into a list of their own, with an index of its keys once it is long: each
     // piece finds its key in constant time however many distinct keys the text names.
     PendingExtraData pending;
-    auto start = Chars(body.c_str());
-    const auto stop = start.findTerminatingNull();
-    for (;;)
+    forEachPiece(body, [&pending](Chars begin, Chars end) { readExtraDataPiece(begin, end, pending); });
+
+    auto entries = pending.takeEntries();
+    if (!writtenInAtMost(body.size(), maxExtraDataBytes))
     {
-        auto end = start;
-        while (before(end, stop) && *end != ')')
-            ++end;
-        readExtraDataPiece(start, end, pending);
-        if (!before(end, stop))
-            break;
-        start = ++end;
+        size_t written = 0;
+        for (const auto& entry : entries)
+            written += writtenOptionBytes(entry.key[0], entry.values);
+        if (written > 0 && written + braceBytes > maxExtraDataBytes)
+            return false;
     }
 
+    clearExtraData();
     if (!pending.changed)
-        return;
-    extraData = pending.takeEntries();
+        return true;
+    extraData = std::move(entries);
     changed();
     static const juce::String message("extradataChange"); // built once: sent for every step of a loaded page
     announce(message);
+    return true;
 }
 
 void StepData::readExtraDataPiece(juce::String::CharPointerType begin, juce::String::CharPointerType end,
                                   PendingExtraData& pending)
 {
-    trim(begin, end);
-    if (!before(begin, end))
+    juce::juce_wchar key = 0;
+    if (!splitPiece(begin, end, key))
         return;
-    const auto key = *begin;
-    // The values follow the key and its "(".
-    auto values = begin;
-    for (int skipped = 0; skipped < 2 && before(values, end); ++skipped)
-        ++values;
-    trim(values, end);
 
     juce::Array<int> read;
-    if (before(values, end))
+    if (before(begin, end))
     {
         int commas = 0;
-        for (auto c = values; before(c, end); ++c)
+        for (auto c = begin; before(c, end); ++c)
             commas += *c == ',' ? 1 : 0;
         read.ensureStorageAllocated(commas + 1);
-        for (;;)
-        {
-            auto valueEnd = values;
-            while (before(valueEnd, end) && *valueEnd != ',')
-                ++valueEnd;
-            read.add(integerOf(values, valueEnd));
-            if (!before(valueEnd, end))
-                break;
-            values = ++valueEnd;
-        }
     }
+    forEachValue(begin, end, [&read](int value) { read.add(value); });
     pending.store(key, std::move(read));
+}
+
+size_t StepData::writtenExtraDataBytes(const juce::String& text)
+{
+    // Reading keeps each key's last list, so only the last piece of each written key counts.
+    size_t lastOfKey[extraDataSlots] = {};
+    forEachPiece(bodyOf(text),
+                 [&](Chars begin, Chars end)
+                 {
+                     juce::juce_wchar key = 0;
+                     if (!splitPiece(begin, end, key))
+                         return;
+                     const int position = validKeyPosition(key);
+                     if (position < 0)
+                         return;
+                     size_t bytes = 0, values = 0;
+                     bool chance = true;
+                     forEachValue(begin, end,
+                                  [&](int value)
+                                  {
+                                      chance = chance && (values > 0 || value != 0);
+                                      bytes += decimalLength(value);
+                                      ++values;
+                                  });
+                     lastOfKey[position] = values > 0 && chance ? bytes + 3 + values - 1 : 0;
+                 });
+    size_t written = 0;
+    for (const auto bytes : lastOfKey)
+        written += bytes;
+    return written > 0 ? written + braceBytes : 0;
+}
+
+bool StepData::extraDataTextFits(const juce::String& text)
+{
+    return writtenInAtMost(text.getNumBytesAsUTF8(), maxExtraDataBytes) ||
+           writtenExtraDataBytes(text) <= maxExtraDataBytes;
 }
 
 //==================================================================================================
@@ -482,16 +605,31 @@ const juce::Array<int>* StepData::getExtraDataValues(const juce::String& key) co
     return nullptr;
 }
 
-void StepData::setExtraDataValue(const juce::String& key, const juce::Array<int>& values)
+bool StepData::setExtraDataValue(const juce::String& key, const juce::Array<int>& values)
 {
-    storeExtraDataValue(key, values);
+    return storeExtraDataValue(key, values);
 }
 
-void StepData::storeExtraDataValue(const juce::String& key, juce::Array<int> values)
+size_t StepData::writtenExtraDataBytesWithout(const juce::String& skippedKey) const
+{
+    size_t written = 0;
+    for (const auto& entry : extraData)
+        if (entry.key != skippedKey && entry.key.length() == 1)
+            written += writtenOptionBytes(entry.key[0], entry.values);
+    return written;
+}
+
+bool StepData::storeExtraDataValue(const juce::String& key, juce::Array<int> values)
 {
     auto* existing = findEntry(key);
     if (existing != nullptr && existing->values == values)
-        return;
+        return true;
+    if (key.length() == 1)
+    {
+        const auto written = writtenExtraDataBytesWithout(key) + writtenOptionBytes(key[0], values);
+        if (written > 0 && written + braceBytes > maxExtraDataBytes)
+            return false;
+    }
 
     if (values.isEmpty() || values.getFirst() != 0)
     {
@@ -507,6 +645,7 @@ void StepData::storeExtraDataValue(const juce::String& key, juce::Array<int> val
     changed();
     static const juce::String message("extradataChange"); // built once: sent for every step of a loaded page
     announce(message);
+    return true;
 }
 
 template <typename Visitor> void StepData::visitWrittenEntries(Visitor&& visitor) const

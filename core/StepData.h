@@ -34,6 +34,15 @@ public:
     /** Velocities are fractions of full velocity from 0 up to this value. */
     static constexpr double maxVelocity = 10.0;
 
+    /** Most bytes the written options of a step take (getExtraDataString, braces included). The
+        eight options of the step option panel at their widest, "-", "#" and "r" with a chance of
+        up to 100 and the other five with an effect code of up to three characters besides, take
+        2 + 3 * 6 + 5 * 10 = 70 bytes; the bound leaves room for as many values again pasted by
+        hand, and keeps the fullest page and the fullest state well within the bounds of their
+        readers (derived at LoadSave::maxFullestPageStepBytes). Options that would be written in
+        more are refused where they enter a step. */
+    static constexpr size_t maxExtraDataBytes = 128;
+
     /** The velocities of the fixed velocity marks "V1" to "V9". */
     static constexpr double fixedVelocities[9] = {14.0 / 127.0,  28.0 / 127.0,  42.0 / 127.0,
                                                   56.0 / 127.0,  71.0 / 127.0,  85.0 / 127.0,
@@ -94,12 +103,24 @@ public:
         sets the option that each piece names in turn, as setExtraDataValue does. Sends
         "extradataChange" once for the emptying (when there was any) and once more when any piece
         changed anything. Takes time linear in the text's length, however many distinct keys it
-        names. Message thread. */
-    void setExtraDataValuesFromString(const juce::String& text);
+        names. Refuses (false, nothing changed) a text whose options would be written in more than
+        maxExtraDataBytes. Message thread. */
+    bool setExtraDataValuesFromString(const juce::String& text);
 
     /** Sets the values of one option; a list whose first value is 0 removes the option. Sends
-        "extradataChange" unless the option already holds exactly these values. Message thread. */
-    void setExtraDataValue(const juce::String& key, const juce::Array<int>& values);
+        "extradataChange" unless the option already holds exactly these values. Refuses (false,
+        nothing changed) values that would make the step's written options longer than
+        maxExtraDataBytes. Message thread. */
+    bool setExtraDataValue(const juce::String& key, const juce::Array<int>& values);
+
+    /** The bytes getExtraDataString would write for the options that `text` gives a step read
+        with setExtraDataValuesFromString; 0 when it gives none that are written. Linear in the
+        text's length. Any thread. */
+    static size_t writtenExtraDataBytes(const juce::String& text);
+
+    /** True when the options of `text` are no longer written than maxExtraDataBytes; a short text
+        is answered without reading it. Any thread. */
+    static bool extraDataTextFits(const juce::String& text);
 
     /** Writes the options that take effect as extra-data text ("{...}"), or "" when there are
         none. */
@@ -197,10 +218,12 @@ private:
 
     /** Sets the option that one piece "k(v,v,...)" of a step options text names (without its
         ")"). */
-    void readExtraDataPiece(juce::String::CharPointerType begin, juce::String::CharPointerType end,
-                            PendingExtraData& pending);
+    static void readExtraDataPiece(juce::String::CharPointerType begin, juce::String::CharPointerType end,
+                                   PendingExtraData& pending);
     /** setExtraDataValue with the values handed over. */
-    void storeExtraDataValue(const juce::String& key, juce::Array<int> values);
+    bool storeExtraDataValue(const juce::String& key, juce::Array<int> values);
+    /** The bytes the step's options are written in, leaving out `skippedKey`'s. */
+    size_t writtenExtraDataBytesWithout(const juce::String& skippedKey) const;
     bool extraDataMatchesWrittenEntriesOf(const StepData& other) const;
 
     template <typename Visitor> void visitWrittenEntries(Visitor&& visitor) const;

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
+#include <tuple>
+#include <vector>
 
 namespace
 {
@@ -88,12 +92,6 @@ void MidiEditorComponent::paint(juce::Graphics& g)
     g.setColour(juce::Colour(0xFF202020));
     g.fillRect(0, headerHeight, W, 1);
 
-    const double bw = numberOfBars > 0 ? (double) W / numberOfBars : 0.0;
-    g.setColour(juce::Colours::white.withAlpha((juce::uint8) 0xCC));
-    for (int b = 0; b < numberOfBars; ++b)
-        g.drawText(juce::String(b + 1), (int) (b * bw + 5), 0, (int) bw, headerHeight, juce::Justification::centredLeft,
-                   true);
-
     const int rows = std::max(highestNote - lowestNote + 1, 1);
     const int rh = std::max(1, (H - 26) / rows);
     const int nh = std::max(1, rh - 1);
@@ -107,20 +105,7 @@ void MidiEditorComponent::paint(juce::Graphics& g)
         g.fillRect(0, rowY(n), W, nh);
     }
 
-    g.setColour(juce::Colour(0xCC202020));
-    for (int b = 0; b < numberOfBars; ++b)
-    {
-        const float x = (float) (int) (b * bw);
-        g.drawDashedLine(juce::Line<float>(x, 0.0f, x, (float) gb), myDashLength, 2, 1.0f);
-    }
-    g.setColour(juce::Colour(0x19202020));
-    if (timeSignatureNumerator > 0 && gh > 0)
-    {
-        const double beatWidth = bw / timeSignatureNumerator;
-        for (int b = 0; b < numberOfBars; ++b)
-            for (int k = 1; k < timeSignatureNumerator; ++k)
-                g.fillRect((int) (k * beatWidth + (int) (b * bw) - 1), headerHeight, 1, gh);
-    }
+    paintBars(g, gb, gh);
 
     int ticksPerBar = 0;
     if (timeSignatureNumerator > 0 && timeSignatureDenominator > 0)
@@ -142,34 +127,7 @@ void MidiEditorComponent::paint(juce::Graphics& g)
     }
     else
     {
-        for (auto* note : converterModel->notes)
-        {
-            if (note->noteNumber < lowestNote || note->noteNumber > highestNote)
-                continue;
-            const int x1 = xOfTick(note->startTick, W);
-            const int x2 = xOfTick(note->endTick, W);
-            const int y = rowY(note->noteNumber);
-            const auto bounds = juce::Rectangle<int>(x1, y, x2 - x1 - 1, nh);
-            const bool grouped = note->groupId >= 0 && note->groupId < numberOfGroupColours;
-            g.setColour(grouped ? groupColours[note->groupId] : ungroupedColour);
-            g.fillRect(bounds);
-            if (note == converterModel->currentlySelectedNote)
-            {
-                g.setColour(juce::Colours::black.withAlpha((juce::uint8) 0xB3));
-                g.drawRect(bounds, 2);
-            }
-            if (note->groupId != MidiConverterNoteModel::noGroup)
-            {
-                g.setColour(juce::Colours::white);
-                g.setFont(std::min(0.7f * (float) nh, 12.0f));
-                g.drawText(note->getString(0, 127), x1 + 2, y, std::max(x2 - x1 - 5, 1), nh,
-                           juce::Justification::centredLeft, true);
-            }
-            note->hitArea[0] = x1;
-            note->hitArea[1] = y;
-            note->hitArea[2] = x2 - 1;
-            note->hitArea[3] = y + nh;
-        }
+        paintNotes(g, rowY, nh);
 
         const int xs = xOfTick(converterModel->startPositionInTicks, W);
         const int xe = xOfTick(converterModel->endPositionInTicks, W);
@@ -194,6 +152,115 @@ void MidiEditorComponent::paint(juce::Graphics& g)
     }
     g.setColour(juce::Colour(0xFF202020));
     g.drawRect(0, 0, W, H, 1);
+}
+
+void MidiEditorComponent::paintBars(juce::Graphics& g, int gridBottom, int gridHeight)
+{
+    const int W = getWidth();
+    const double bw = numberOfBars > 0 ? (double) W / numberOfBars : 0.0;
+
+    // A bar narrower than a pixel has no room for its number: none is drawn.
+    g.setColour(juce::Colours::white.withAlpha((juce::uint8) 0xCC));
+    if ((int) bw > 0)
+        for (int b = 0; b < numberOfBars; ++b)
+            g.drawText(juce::String(b + 1), (int) (b * bw + 5), 0, (int) bw, headerHeight,
+                       juce::Justification::centredLeft, true);
+
+    // Bars and beats closer than a pixel share a column, which is drawn once: a file of many
+    // bars costs no more than the columns of the width. The bar lines are the graphics library's
+    // dashed line of one pixel from the top: a pixel wide round each bar's x, its dashes on whole
+    // rows from row 0 on. They are drawn as one pixel-wide fill for each column through a clip of
+    // the dash rows, at the cost of one fill a column instead of one a dash.
+    g.setColour(juce::Colour(0xCC202020));
+    {
+        juce::Graphics::ScopedSaveState clipped(g);
+        juce::RectangleList<int> dashRows;
+        const int dash = (int) myDashLength[0], period = (int) (myDashLength[0] + myDashLength[1]);
+        for (int y = 0; y < gridBottom; y += period)
+            dashRows.addWithoutMerging({0, y, W, std::min(dash, gridBottom - y)});
+        if (g.reduceClipRegion(dashRows))
+        {
+            int lastX = std::numeric_limits<int>::min();
+            for (int b = 0; b < numberOfBars; ++b)
+            {
+                const int x = (int) (b * bw);
+                if (x == lastX)
+                    continue;
+                lastX = x;
+                g.fillRect(juce::Rectangle<float>((float) x - 0.5f, 0.0f, 1.0f, (float) gridBottom));
+            }
+        }
+    }
+
+    g.setColour(juce::Colour(0x19202020));
+    if (timeSignatureNumerator > 0 && gridHeight > 0)
+    {
+        const double beatWidth = bw / timeSignatureNumerator;
+        std::vector<bool> drawn((size_t) W + 2, false);
+        for (int b = 0; b < numberOfBars; ++b)
+            for (int k = 1; k < timeSignatureNumerator; ++k)
+            {
+                const int x = (int) (k * beatWidth + (int) (b * bw) - 1);
+                if (x >= -1 && x <= W)
+                {
+                    if (drawn[(size_t) (x + 1)])
+                        continue;
+                    drawn[(size_t) (x + 1)] = true;
+                }
+                g.fillRect(x, headerHeight, 1, gridHeight);
+            }
+    }
+}
+
+void MidiEditorComponent::paintNotes(juce::Graphics& g, const std::function<int(int)>& rowY, int noteHeight)
+{
+    const int W = getWidth();
+    const auto labelFont = g.getCurrentFont().withHeight(std::min(0.7f * (float) noteHeight, 12.0f));
+    g.setFont(labelFont);
+
+    // The labels of one paint share their font and height: each label at each width is laid out
+    // once, as the framework's drawText lays it out (curtailed with an ellipsis, centred left),
+    // and drawn at every note that shows it. A label (the token without velocity) is made of the
+    // note's trigger value, octave, strum and resume flag alone.
+    using LabelKey = std::tuple<int, int, int, bool, int>;
+    std::map<LabelKey, juce::GlyphArrangement> labels;
+
+    for (auto* note : converterModel->notes)
+    {
+        if (note->noteNumber < lowestNote || note->noteNumber > highestNote)
+            continue;
+        const int x1 = xOfTick(note->startTick, W);
+        const int x2 = xOfTick(note->endTick, W);
+        const int y = rowY(note->noteNumber);
+        const auto bounds = juce::Rectangle<int>(x1, y, x2 - x1 - 1, noteHeight);
+        const bool grouped = note->groupId >= 0 && note->groupId < numberOfGroupColours;
+        g.setColour(grouped ? groupColours[note->groupId] : ungroupedColour);
+        g.fillRect(bounds);
+        if (note == converterModel->currentlySelectedNote)
+        {
+            g.setColour(juce::Colours::black.withAlpha((juce::uint8) 0xB3));
+            g.drawRect(bounds, 2);
+        }
+        const juce::Rectangle<int> labelArea(x1 + 2, y, std::max(x2 - x1 - 5, 1), noteHeight);
+        if (note->groupId != MidiConverterNoteModel::noGroup && g.clipRegionIntersects(labelArea))
+        {
+            auto [label, isNew] = labels.try_emplace(LabelKey{note->triggerValue, note->octave, note->strum,
+                                                              note->resumePlayingNotes, labelArea.getWidth()});
+            if (isNew)
+            {
+                const auto text = note->getString(0, 127);
+                label->second.addCurtailedLineOfText(labelFont, text, 0.0f, 0.0f, (float) labelArea.getWidth(), true);
+                label->second.justifyGlyphs(0, label->second.getNumGlyphs(), 0.0f, 0.0f, (float) labelArea.getWidth(),
+                                            (float) noteHeight, juce::Justification::centredLeft);
+            }
+            g.setColour(juce::Colours::white);
+            label->second.draw(g, juce::AffineTransform::translation((float) labelArea.getX(), (float) y));
+        }
+        note->hitArea[0] = x1;
+        note->hitArea[1] = y;
+        note->hitArea[2] = x2 - 1;
+        note->hitArea[3] = y + noteHeight;
+    }
 }
 
 MidiConverterNoteModel* MidiEditorComponent::noteAt(juce::Point<int> point) const

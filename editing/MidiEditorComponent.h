@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 class MidiConverterModel;
 class MidiConverterNoteModel;
 
@@ -71,5 +73,10 @@ private:
     MidiConverterNoteModel* noteAt(juce::Point<int> point) const;
     int xOfTick(double tick, int width) const;
     void paintDropZone(juce::Graphics& g);
+    /** The bar numbers, bar lines and beat lines of a grid ending at `gridBottom`. */
+    void paintBars(juce::Graphics& g, int gridBottom, int gridHeight);
+    /** The notes in their rows (`rowY` of a note number, `noteHeight` high), with their labels,
+        storing where each was drawn. */
+    void paintNotes(juce::Graphics& g, const std::function<int(int)>& rowY, int noteHeight);
     void showNoteMenu(MidiConverterNoteModel& note);
 };

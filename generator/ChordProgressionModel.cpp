@@ -31,6 +31,7 @@ ChordProgressionModel::~ChordProgressionModel() = default;
 
 void ChordProgressionModel::sendMessage(const juce::String& message)
 {
+    progressionChanged();
     if (generatorModel == nullptr || generatorModel->messagesEnabled.load())
         sendActionMessage(message);
 }

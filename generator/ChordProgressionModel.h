@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -186,13 +187,21 @@ public:
     int denominator = 4;
     /** The ".cps" text when the patch page sent the user back to review the chords. */
     juce::String dataStringBeforeEditing;
+    /** Counts up with every change of what the state's "chordProgression" element holds (both
+        progressions and the time signature): every change the model announces, also while its
+        messages are switched off, and `progressionChanged`. Any thread may read it. */
+    std::atomic<unsigned> stateGeneration{0};
+    /** Counts a change made to the members from outside (the chord display's edits). Message
+        thread. */
+    void progressionChanged() noexcept { stateGeneration.fetch_add(1, std::memory_order_relaxed); }
     /** Not owned. */
     PluginModel* pluginModel = nullptr;
     /** The owner; set by the generator model before it calls `init`. */
     GeneratorModel* generatorModel = nullptr;
 
 private:
-    /** Sends `message` unless the generator model has its messages switched off. */
+    /** Counts a change of the state and sends `message` unless the generator model has its
+        messages switched off. */
     void sendMessage(const juce::String& message);
     /** The bass render of the transformation over `chords`: the first track of the built-in bass
         page's render, or nothing when no render could run. */

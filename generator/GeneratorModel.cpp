@@ -11,6 +11,7 @@ GeneratorModel::GeneratorModel(PluginModel* owner, GeneratorHost& generatorHost)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     chordProgressionModel.addActionListener(this);
+    scaleModel.setChangeCounter(&stateGeneration);
     pageScriptScratchPage = std::make_unique<PageScriptScratchPage>(&host.getModelContext(), &host.getLoadSave());
     resetToDefaults();
 
@@ -78,6 +79,7 @@ void GeneratorModel::resetToDefaults()
 
 void GeneratorModel::sendMessage(const juce::String& message)
 {
+    stateGeneration.fetch_add(1, std::memory_order_relaxed);
     if (messagesEnabled.load())
         sendActionMessage(message);
 }
@@ -300,6 +302,7 @@ void GeneratorModel::setOutputGainValue(float gain)
         return;
     gain = juce::jlimit(0.0f, 1.0f, gain);
     outputGainWithoutSynth = gain;
+    stateGeneration.fetch_add(1, std::memory_order_relaxed);
     if (previewSynth != nullptr)
         previewSynth->setOutputGain(gain);
 }

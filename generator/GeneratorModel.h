@@ -146,6 +146,15 @@ public:
         Message thread. */
     std::unique_ptr<juce::XmlElement> getXmlFromModel() const;
 
+    /** The state's "general" element: the settings, the screen page, the search text, the
+        selected tags, the active patch and the output level. Message thread. */
+    std::unique_ptr<juce::XmlElement> getGeneralXml() const;
+
+    /** Counts up with every change of what the state's "general" element holds: every change
+        the model announces (each of them goes through its messages, also while they are
+        switched off), the scale and the output level. Any thread may read it. */
+    std::atomic<unsigned> stateGeneration{0};
+
     /** Restores the state from a "Generator" element (any case); other elements and null change
         nothing and send nothing. Values out of range are brought into range. Renders the patch
         that was active, then goes to the stored page (page 2 through the chord progression
@@ -423,7 +432,7 @@ public:
 private:
     /** Back to the defaults, without messages. */
     void resetToDefaults();
-    /** Sends `message` while messages are on. */
+    /** Counts a change of the state and sends `message` while messages are on. */
     void sendMessage(const juce::String& message);
     /** Marks every patch as not rendered and hides all but the active one. */
     void invalidatePatches();

@@ -19,7 +19,14 @@ const size_t GeneratorModel::maxStateBytes = maxStateSettingsBytes + 2 * MidiDat
 std::unique_ptr<juce::XmlElement> GeneratorModel::getXmlFromModel() const
 {
     auto element = std::make_unique<juce::XmlElement>(xmlTag);
-    auto* general = element->createNewChildElement(xmlGeneralTag);
+    element->addChildElement(getGeneralXml().release());
+    element->addChildElement(chordProgressionModel.getXmlFromModel().release());
+    return element;
+}
+
+std::unique_ptr<juce::XmlElement> GeneratorModel::getGeneralXml() const
+{
+    auto general = std::make_unique<juce::XmlElement>(xmlGeneralTag);
     general->setAttribute("currentPageIndex", currentPageIndex);
     general->setAttribute("bpm", bpm);
     general->setAttribute("swing", swing);
@@ -34,8 +41,7 @@ std::unique_ptr<juce::XmlElement> GeneratorModel::getXmlFromModel() const
     const auto* active = activePatchModel.load();
     general->setAttribute("activePatchModelName", active != nullptr ? active->name : juce::String());
     general->setAttribute("outputGain", (double) getOutputGainValue());
-    element->addChildElement(chordProgressionModel.getXmlFromModel().release());
-    return element;
+    return general;
 }
 
 void GeneratorModel::setModelFromXml(const juce::XmlElement* element)

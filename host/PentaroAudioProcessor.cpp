@@ -235,12 +235,13 @@ juce::AudioProcessorEditor* PentaroAudioProcessor::createEditor()
 
 void PentaroAudioProcessor::getStateInformation(juce::MemoryBlock& destination)
 {
-    // On the message thread the state is published from the models first; any other thread
-    // stores what was published last and never waits for the message thread.
-    const auto state =
-        MessageThread::isCurrentOrAbsent() ? pluginModel.publishHostState() : pluginModel.getPublishedHostState();
+    // On the message thread the state is published from the models first (only what changed
+    // since is built); any other thread stores what was published last and never waits for the
+    // message thread.
+    const auto state = MessageThread::isCurrentOrAbsent() ? pluginModel.publishHostStateForHost()
+                                                          : pluginModel.getPublishedHostState();
     if (state != nullptr)
-        copyXmlToBinary(*state, destination);
+        state->writeChunk(destination);
 }
 
 void PentaroAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
@@ -250,10 +251,15 @@ void PentaroAudioProcessor::setStateInformation(const void* data, int sizeInByte
     // Parsed on the calling thread; the model takes it whole (see PluginModel::restoreHostState).
     // A chunk larger than any state of this flavour is refused unread, one with more elements or
     // attributes than a page-engine state holds before it is parsed.
-    auto chunk = usePageEngine
-                     ? LoadSave::parseStateChunk(data, (size_t) sizeInBytes)
-                     : LoadSave::parseStateChunk(data, (size_t) sizeInBytes, GeneratorModel::maxStateBytes, {});
+    auto chunk = usePageEngine ? LoadSave::parseStateChunk(data, (size_t) sizeInBytes)
+                               : LoadSave::parseStateChunk(data, (size_t) sizeInBytes, maxStateTextBytes(), {});
     pluginModel.restoreHostState(std::move(chunk));
+}
+
+size_t PentaroAudioProcessor::maxStateTextBytes()
+{
+    return BuildFlavour::productVariant() == generatorVariant ? GeneratorModel::maxStateBytes
+                                                              : LoadSave::maxStateChunkBytes;
 }
 
 bool PentaroAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const

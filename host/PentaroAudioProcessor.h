@@ -84,7 +84,8 @@ public:
     void changeProgramName(int, const juce::String&) override {}
 
     /** The generator's element (variant "2") or the page-engine state, as binary XML: on the
-        message thread built from the models, on any other thread the state published last
+        message thread as the models hold it (built again only where they changed since the
+        state was last published), on any other thread the state published last
         (PluginModel::getPublishedHostState), byte for byte what the message thread stores for the
         same models. Any thread; never waits for the message thread. */
     void getStateInformation(juce::MemoryBlock& destination) override;
@@ -93,6 +94,10 @@ public:
         thread than the message thread the state is handed over whole (see
         PluginModel::restoreHostState). Any thread; never waits for the message thread. */
     void setStateInformation(const void* data, int sizeInBytes) override;
+
+    /** The most bytes of text a state chunk of this build's flavour holds: what
+        `setStateInformation` reads at most, and so the largest state worth keeping. Any thread. */
+    static size_t maxStateTextBytes();
 
     /** True only for a stereo main output; input buses are not examined. */
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;

@@ -46,14 +46,28 @@ juce::XmlElement LoadSave::getXml() const
             return *stateSnapshot;
     }
 
+    // A change of the sub-project's parameters is generated a moment after it was made; a state
+    // written in between would hold the new values beside the old page, and a restore of it
+    // would generate a page the saving instance never showed.
+    if (subProjectXml != nullptr)
+        subProjectXml->generatePendingChange();
     return buildStateFromModels();
 }
 
 juce::XmlElement LoadSave::buildStateFromModels() const
 {
     juce::XmlElement state(projectName);
+    state.addChildElement(getGeneralXml().release());
+    for (int pageNumber = 0; pageNumber < numberOfStatePages; ++pageNumber)
+        if (auto* page = host.getPage(pageNumber))
+            state.addChildElement(getXmlForPageModel(page, pageNumber, true).release());
 
-    auto* general = state.createNewChildElement("general");
+    return state;
+}
+
+std::unique_ptr<juce::XmlElement> LoadSave::getGeneralXml() const
+{
+    auto general = std::make_unique<juce::XmlElement>("general");
     general->setAttribute("version", version);
     general->setAttribute("numberOfPages", numberOfStatePages);
     general->setAttribute("currentPageNumber", host.getCurrentPageNumber());
@@ -63,12 +77,7 @@ juce::XmlElement LoadSave::buildStateFromModels() const
         general->setAttribute("soundNumber", previewSound->getSoundNumber());
         general->setAttribute("soundName", previewSound->getSoundName());
     }
-
-    for (int pageNumber = 0; pageNumber < numberOfStatePages; ++pageNumber)
-        if (auto* page = host.getPage(pageNumber))
-            state.addChildElement(getXmlForPageModel(page, pageNumber, true).release());
-
-    return state;
+    return general;
 }
 
 bool LoadSave::setStateFromXml(const juce::XmlElement& state)
@@ -93,7 +102,9 @@ bool LoadSave::setStateFromXml(const juce::XmlElement& state)
             lastGeneral = child;
         else if (const int index = pageIndexOf(*child); index >= 0)
         {
-            if (juce::String reason; canReadPage(*child, reason))
+            // A step's options longer than a step holds are left out of that step (its reader
+            // refuses them) rather than the whole page: the rest of the user's page comes back.
+            if (juce::String reason; canReadPage(*child, reason, LongStepOptions::dropOptions))
                 loadedPage[(size_t) index] = child;
             else
                 setLastError(reason);
@@ -118,7 +129,7 @@ bool LoadSave::setStateFromXml(const juce::XmlElement& state)
         else if (const int index = pageIndexOf(*child); index >= 0 && loadedPage[(size_t) index] == child)
         {
             if (auto* page = host.getPage(index))
-                setPageModelFromXml(page, *child, true, true);
+                readPage(*page, *child, true, true); // canReadPage took it above
         }
     }
 
@@ -130,18 +141,28 @@ void LoadSave::takeStateSnapshot()
 {
     // Built outside the lock from the live models (no snapshot is set while building).
     clearStateSnapshot();
-    auto snapshot = std::make_unique<juce::XmlElement>(buildStateFromModels());
+    std::shared_ptr<const juce::XmlElement> snapshot = std::make_unique<juce::XmlElement>(buildStateFromModels());
     const std::lock_guard<std::mutex> lock(snapshotLock);
     stateSnapshot = std::move(snapshot);
+    stateSnapshotGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 
 void LoadSave::clearStateSnapshot()
 {
-    std::unique_ptr<juce::XmlElement> old;
+    std::shared_ptr<const juce::XmlElement> old;
     {
         const std::lock_guard<std::mutex> lock(snapshotLock);
         old = std::move(stateSnapshot);
+        stateSnapshot = nullptr;
+        if (old != nullptr)
+            stateSnapshotGeneration.fetch_add(1, std::memory_order_relaxed);
     }
+}
+
+std::shared_ptr<const juce::XmlElement> LoadSave::getStateSnapshot() const
+{
+    const std::lock_guard<std::mutex> lock(snapshotLock);
+    return stateSnapshot;
 }
 
 bool LoadSave::hasStateSnapshot() const

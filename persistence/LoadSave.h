@@ -9,6 +9,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -70,16 +71,18 @@ public:
     std::unique_ptr<juce::XmlElement> getXmlForPatternModel(PatternModel* pattern, int index) const;
 
     /** Loads a "page" element into `page`. Refuses (false, reason in `lastErrorMessage`, page
-        untouched) another tag, a newer version, and a sub-project element that the sub-project
-        would refuse. Otherwise resets the page (`withPageSettings` also its page-wide settings,
-        `withChannels` also the patterns' channels), reads what is present and returns true. Of
-        several "pattern" elements with one index only the last one that is not newer is read
-        (each load resets its pattern). */
+        untouched) another tag, a newer version, a step whose options would be written longer
+        than a step holds (StepData::maxExtraDataBytes; notCompatibleMessage), and a sub-project
+        element that the sub-project would refuse. Otherwise resets the page (`withPageSettings` also its page-wide
+       settings, `withChannels` also the patterns' channels), reads what is present and returns true. Of several
+       "pattern" elements with one index only the last one that is not newer is read (each load resets its pattern). */
     bool setPageModelFromXml(PageModel* page, const juce::XmlElement& xml, bool withPageSettings, bool withChannels);
 
     /** Loads a "pattern" element into `pattern`; with `stepsOnly` only its length and steps.
-        `withChannel` also reads the channel. A null pattern only checks tag and version. False
-        with the reason in `lastErrorMessage` for another tag or a newer version. */
+        `withChannel` also reads the channel. A null pattern only checks tag, version and step
+        options. False with the reason in `lastErrorMessage`, the pattern untouched, for another
+        tag, a newer version or a step whose options would be written longer than a step holds
+        (notCompatibleMessage). */
     bool setPatternModelFromXml(PatternModel* pattern, const juce::XmlElement& xml, bool stepsOnly, bool withChannel);
 
     /** Parses `file` (parseXmlDocument) and loads it with setPageModelFromXml. A file that
@@ -100,6 +103,13 @@ public:
         processing instructions other than the leading XML declaration. Any thread. */
     static std::unique_ptr<juce::XmlElement> parseXmlDocument(const juce::String& text, juce::String& error);
 
+    /** parseXmlDocument for a document of its own bound: at most `maxBytes` (UTF-8) and the
+        elements and attributes `limits` lets through, counted before the parser sees them. Any
+        thread. */
+    static std::unique_ptr<juce::XmlElement> parseXmlDocument(const juce::String& text, size_t maxBytes,
+                                                              const XmlDocumentCheck::Limits& limits,
+                                                              juce::String& error);
+
     /** Largest page-engine state chunk (in UTF-8 bytes of its text) that parseStateChunk reads:
         twelve full pages, each as large as a page file may be. */
     static constexpr size_t maxStateChunkBytes = numberOfStatePages * maxXmlDocumentBytes;
@@ -108,6 +118,27 @@ public:
         (PageModel::patternsPerPage, PatternModel::maxLength). */
     static constexpr size_t statePatternsPerPage = 30;
     static constexpr size_t stateStepsPerPattern = 512;
+
+    /** Most bytes one step takes in a page file as juce::XmlElement::toString writes it (two
+        spaces of indentation per level, attributes carried onto a new line once a line passes 60
+        characters): 6 of indentation, "<step" 5, ' index="511"' 12, ' stepType="2"' 13,
+        ' extraData=""' 13 around the options (at most StepData::maxExtraDataBytes), one new line
+        of 2 + 11, ' noteValue="-1000"' 18, ' octaveShift="-10"' 18, ' strum="-100"' 13,
+        ' velocity=""' 12 around the framework's longest double from 0 to 10 (22, such as
+        "0.00001234567890123456"), "/>" 2 and the line end 2: 149 + 128 = 277 bytes. A state chunk
+        writes it on one line, without the indentation, the new line and the line end: 256. */
+    static constexpr size_t maxStepBytes = 149 + 128;
+
+    /** The steps of the fullest page, 30 patterns of 512 steps each as large as a step is written:
+        15,360 * 277 = 4,254,720 bytes, a quarter of a page file (maxXmlDocumentBytes); the fullest
+        state holds twelve such pages, 51 MB, again a quarter of a state chunk (maxStateChunkBytes). The
+        rest of each bound holds what surrounds the steps: the elements and attributes of the
+        patterns and the page (under 20 KB a page; the sub-project's element in variant "1"), and
+        the texts among them (tags, preset names, input transforms, the sub-project's values), a
+        few kilobytes a page as the product's own flows make them. */
+    static constexpr size_t maxFullestPageStepBytes = statePatternsPerPage * stateStepsPerPattern * maxStepBytes;
+    static_assert(3 * maxFullestPageStepBytes < maxXmlDocumentBytes);
+    static_assert(3 * numberOfStatePages * maxFullestPageStepBytes < maxStateChunkBytes);
 
     /** Most elements of a page-engine state chunk that parseStateChunk reads: what getXml writes
         at most. The state "Morvantic" and its "general", then for each of the twelve pages the
@@ -160,6 +191,10 @@ public:
         plug-in model publishes instead (PluginModel::getPublishedHostState). */
     juce::XmlElement getXml() const;
 
+    /** The state's first child: "general" with the version, the number of pages, the current
+        page, the change number and the preview sound. Reads the model: message thread. */
+    std::unique_ptr<juce::XmlElement> getGeneralXml() const;
+
     /** Restores a state as the host hands it back: ignored (false) unless the root tag is
         "Morvantic" in any letter case. Children in document order: "general" sets the current
         page (a number outside 0-11 is ignored), the change number and the preview sound, each 0
@@ -181,6 +216,15 @@ public:
 
     /** True while a state snapshot is taken. Any thread. */
     bool hasStateSnapshot() const;
+
+    /** The frozen state (shared, never changed), or null while none is taken. Any thread. */
+    std::shared_ptr<const juce::XmlElement> getStateSnapshot() const;
+
+    /** Counts up whenever a snapshot is taken or dropped. Any thread. */
+    unsigned getStateSnapshotGeneration() const noexcept
+    {
+        return stateSnapshotGeneration.load(std::memory_order_relaxed);
+    }
 
     //==============================================================================
     // Settings file "settings.xml" in the settings folder
@@ -389,14 +433,31 @@ private:
 
     /** The frozen page-engine state; null while getXml reads the models. Guarded by
         `snapshotLock`: the host reads the state on its own thread. */
-    std::unique_ptr<juce::XmlElement> stateSnapshot;
+    std::shared_ptr<const juce::XmlElement> stateSnapshot;
     mutable std::mutex snapshotLock;
+    std::atomic<unsigned> stateSnapshotGeneration{0};
 
     juce::XmlElement buildStateFromModels() const;
+    /** What a page reader does with a step whose options are longer than a step holds. */
+    enum class LongStepOptions
+    {
+        /** The page is refused, as a file the user is told about: the file stays as it is. */
+        refusePage,
+        /** The page is read, that step without its options: a state the host saved (perhaps
+            before steps were bounded) comes back with all it can hold. */
+        dropOptions
+    };
     /** False, with the reason, for a "page" element that setPageModelFromXml refuses before it
-        resets the page: another tag, a newer version, a sub-project element the sub-project
+        resets the page: another tag, a newer version, a step with options longer than a step
+        holds (unless `longStepOptions` drops them), a sub-project element the sub-project
         refuses. */
-    bool canReadPage(const juce::XmlElement& xml, juce::String& reason) const;
+    bool canReadPage(const juce::XmlElement& xml, juce::String& reason,
+                     LongStepOptions longStepOptions = LongStepOptions::refusePage) const;
+    /** Loads a "page" element that canReadPage takes; false, with the reason, when its
+        sub-project element is refused. */
+    bool readPage(PageModel& page, const juce::XmlElement& xml, bool withPageSettings, bool withChannels);
+    /** Loads a "pattern" element that has passed its reader's checks. */
+    static void readPattern(PatternModel& pattern, const juce::XmlElement& xml, bool stepsOnly, bool withChannel);
     bool canReadSubProjectOf(const juce::XmlElement& page, juce::String& reason) const;
     /** Keeps the reason of a failed load: in the capture of this thread, else `lastErrorMessage`. */
     void setLastError(const juce::String& reason);

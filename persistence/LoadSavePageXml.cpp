@@ -17,6 +17,7 @@
 
 static_assert(LoadSave::statePatternsPerPage == (size_t) PageModel::patternsPerPage);
 static_assert(LoadSave::stateStepsPerPattern == (size_t) PatternModel::maxLength);
+static_assert(LoadSave::maxStepBytes == 149 + StepData::maxExtraDataBytes);
 
 namespace
 {
@@ -24,6 +25,21 @@ namespace
     constexpr int stepTypeEmpty = 0;
     constexpr int stepTypeStop = 1;
     constexpr int stepTypeNote = 2;
+
+    /** True when the last character of `text` that is not white space is ">". Looked for from
+        the end, without the copy that trimming would make of a large document. */
+    bool lastVisibleCharacterIsClosingBracket(const juce::String& text)
+    {
+        const auto start = text.getCharPointer();
+        auto end = start.findTerminatingNull();
+        while (end.getAddress() > start.getAddress())
+        {
+            --end;
+            if (!end.isWhitespace())
+                return *end == '>';
+        }
+        return false;
+    }
 
     /** Element tags are compared without regard to case. */
     bool hasTag(const juce::XmlElement& xml, const char* tag)
@@ -78,6 +94,19 @@ namespace
             xml->setAttribute("strum", step.strum);
             xml->setAttribute("velocity", step.velocity);
         }
+    }
+
+    /** True when every step of a "pattern" element holds options that a step may hold: a step
+        refuses longer ones, and a page or pattern that held them could be written larger than
+        its reader takes. */
+    bool stepOptionsFit(const juce::XmlElement& pattern)
+    {
+        for (auto* steps : pattern.getChildIterator())
+            if (hasTag(*steps, "patternsteps"))
+                for (auto* step : steps->getChildIterator())
+                    if (hasTag(*step, "step") && !StepData::extraDataTextFits(step->getStringAttribute("extraData")))
+                        return false;
+        return true;
     }
 
     void readStep(StepData& step, const juce::XmlElement& xml)
@@ -200,10 +229,12 @@ bool LoadSave::setPageModelFromXml(PageModel* page, const juce::XmlElement& xml,
         setLastError(reason);
         return false;
     }
+    return page != nullptr && readPage(*page, xml, withPageSettings, withChannels);
+}
 
-    if (page == nullptr)
-        return false;
-
+bool LoadSave::readPage(PageModel& pageToRead, const juce::XmlElement& xml, bool withPageSettings, bool withChannels)
+{
+    auto* page = &pageToRead;
     page->init(withPageSettings, withChannels);
 
     int value = 0;
@@ -259,10 +290,11 @@ bool LoadSave::setPageModelFromXml(PageModel* page, const juce::XmlElement& xml,
     {
         if (hasTag(*child, "pattern"))
         {
+            // Its version was checked above, its step options with the page (canReadPage).
             if (readInt(*child, "index", value) && juce::isPositiveAndBelow(value, patternIDs.size()) &&
                 loadedPattern[(size_t) value] == child)
-                setPatternModelFromXml(host.getModelContext().getPatternModelForId(patternIDs[value]), *child, false,
-                                       withChannels);
+                if (auto* pattern = host.getModelContext().getPatternModelForId(patternIDs[value]))
+                    readPattern(*pattern, *child, false, withChannels);
         }
         else if (subProjectXml != nullptr && hasTag(*child, "subProject"))
         {
@@ -287,7 +319,7 @@ bool LoadSave::canReadSubProjectOf(const juce::XmlElement& page, juce::String& r
     return true;
 }
 
-bool LoadSave::canReadPage(const juce::XmlElement& xml, juce::String& reason) const
+bool LoadSave::canReadPage(const juce::XmlElement& xml, juce::String& reason, LongStepOptions longStepOptions) const
 {
     if (!hasTag(xml, "page"))
     {
@@ -299,6 +331,14 @@ bool LoadSave::canReadPage(const juce::XmlElement& xml, juce::String& reason) co
     {
         reason = newerVersionMessage;
         return false;
+    }
+    for (auto* child : xml.getChildIterator())
+    {
+        if (longStepOptions == LongStepOptions::refusePage && hasTag(*child, "pattern") && !stepOptionsFit(*child))
+        {
+            reason = notCompatibleMessage;
+            return false;
+        }
     }
     return canReadSubProjectOf(xml, reason);
 }
@@ -316,15 +356,25 @@ bool LoadSave::setPatternModelFromXml(PatternModel* pattern, const juce::XmlElem
         setLastError(newerVersionMessage);
         return false;
     }
-    if (pattern == nullptr)
-        return true;
+    if (!stepOptionsFit(xml))
+    {
+        setLastError(notCompatibleMessage);
+        return false;
+    }
+    if (pattern != nullptr)
+        readPattern(*pattern, xml, stepsOnly, withChannel);
+    return true;
+}
 
+void LoadSave::readPattern(PatternModel& patternToRead, const juce::XmlElement& xml, bool stepsOnly, bool withChannel)
+{
+    auto* pattern = &patternToRead;
     pattern->init(stepsOnly, withChannel);
 
     // Patterns that were never switched on are stored with "versionCode" and "index" only.
     constexpr int attributesOfAnUntouchedPattern = 2;
     if (xml.getNumAttributes() <= attributesOfAnUntouchedPattern)
-        return true;
+        return;
 
     int value = 0;
     if (!stepsOnly)
@@ -378,7 +428,6 @@ bool LoadSave::setPatternModelFromXml(PatternModel* pattern, const juce::XmlElem
                 readStep(*step, *stepXml);
         }
     }
-    return true;
 }
 
 juce::String LoadSave::textFromOutside(const juce::String& text)
@@ -399,6 +448,13 @@ std::unique_ptr<juce::XmlElement> LoadSave::parseXmlDocument(const juce::String&
     return parseXmlText(textFromOutside(textFromFile), maxXmlDocumentBytes, {}, error);
 }
 
+std::unique_ptr<juce::XmlElement> LoadSave::parseXmlDocument(const juce::String& textFromFile, size_t maxBytes,
+                                                             const XmlDocumentCheck::Limits& limits,
+                                                             juce::String& error)
+{
+    return parseXmlText(textFromOutside(textFromFile), maxBytes, limits, error);
+}
+
 std::unique_ptr<juce::XmlElement> LoadSave::parseXmlText(const juce::String& text, size_t maxBytes,
                                                          const XmlDocumentCheck::Limits& limits, juce::String& error)
 {
@@ -415,7 +471,7 @@ std::unique_ptr<juce::XmlElement> LoadSave::parseXmlText(const juce::String& tex
     // falls inside the last tag; only a complete document counts.
     juce::XmlDocument document(text);
     auto xml = document.getDocumentElement();
-    if (xml != nullptr && document.getLastParseError().isEmpty() && text.trimEnd().endsWithChar('>'))
+    if (xml != nullptr && document.getLastParseError().isEmpty() && lastVisibleCharacterIsClosingBracket(text))
         return xml;
     error =
         document.getLastParseError().isNotEmpty() ? document.getLastParseError() : juce::String(notCompatibleMessage);

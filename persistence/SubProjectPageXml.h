@@ -25,4 +25,14 @@ public:
     /** Reads a "subProject" element into page `pageIndex`; false with the reason in
         `errorText` when it is refused. */
     virtual bool setFromXml(const juce::XmlElement& xml, int pageIndex, juce::String& errorText) = 0;
+
+    /** When a parameter changed and the shown page has not been generated for it yet, generates
+        it now, as the sub-project's view is about to, so that a state written next holds the page
+        the instance shows. Nothing otherwise (and nothing in a format without a sub-project's
+        changes to generate). Message thread. */
+    virtual void generatePendingChange() {}
+
+    /** True while a parameter changed and the shown page waits for the change check to generate
+        it (what `generatePendingChange` would generate now). Message thread. */
+    virtual bool hasPendingChange() { return false; }
 };

@@ -5,6 +5,7 @@
 #include "host/PentaroAudioProcessor.h"
 #include "plugin/StandalonePlayHead.h"
 #include "plugin/StandaloneProgression.h"
+#include "plugin/StandaloneStart.h"
 #include "plugin/StandaloneWindow.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
@@ -114,15 +115,6 @@ namespace
     class StandaloneApp : public juce::JUCEApplication
     {
     public:
-        StandaloneApp()
-        {
-            juce::PropertiesFile::Options options;
-            options.applicationName = getApplicationName();
-            options.filenameSuffix = ".settings";
-            options.folderName = "~/.config";
-            appProperties.setStorageParameters(options);
-        }
-
         const juce::String getApplicationName() override { return JucePlugin_Name; }
         const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
         bool moreThanOneInstanceAllowed() override { return true; }
@@ -130,10 +122,8 @@ namespace
 
         void initialise(const juce::String&) override
         {
-            mainWindow = std::make_unique<juce::StandaloneFilterWindow>(
-                getApplicationName(),
-                juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
-                appProperties.getUserSettings(), false);
+            settings = StandaloneStart::openSettings(StandaloneStart::settingsFile(getApplicationName()));
+            mainWindow = StandaloneStart::makeWindow(getApplicationName(), *settings);
 
             auto* holder = mainWindow->getPluginHolder();
             auto* processor = dynamic_cast<PentaroAudioProcessor*>(holder->processor.get());
@@ -171,11 +161,13 @@ namespace
             mainWindow->setVisible(true);
             if (!mainWindow->isResizable())
                 fixedSize = std::make_unique<StandaloneWindow::FixedSize>(*mainWindow);
+            settingsNotice = StandaloneStart::tellWhenUnread(*settings, editor);
         }
 
         void shutdown() override
         {
             fixedSize = nullptr;
+            settingsNotice = nullptr;
             if (mainWindow != nullptr)
             {
                 auto* holder = mainWindow->getPluginHolder();
@@ -193,7 +185,10 @@ namespace
             menu = nullptr;
             advancer = nullptr;
             playHead = nullptr;
-            appProperties.saveIfNeeded();
+            // The window has put its place, the device set-up and the plug-in's state in.
+            if (settings != nullptr)
+                settings->saveIfNeeded();
+            settings = nullptr;
         }
 
         void systemRequestedQuit() override
@@ -234,7 +229,8 @@ namespace
             playHead->play();
         }
 
-        juce::ApplicationProperties appProperties;
+        /** Outlives the window, which keeps its settings there until it is gone. */
+        std::unique_ptr<StandaloneSettings> settings;
         bool toldAboutMissingDevice = false;
         std::unique_ptr<StandaloneProgression::Meter> progressionMeter;
         std::unique_ptr<StandaloneWindow::FixedSize> fixedSize;
@@ -243,6 +239,8 @@ namespace
         std::unique_ptr<TransportAdvancer> advancer;
         std::unique_ptr<TransportMenu> menu;
         std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+        /** The notice of a settings file that could not be read, inside the plug-in window. */
+        std::unique_ptr<juce::Component> settingsNotice;
     };
 }
 

@@ -90,14 +90,29 @@ juce::String SubProject::getChecksumForPage(int page) const
 
 void SubProject::setSeedForPage(int page, int seed)
 {
-    if (juce::isPositiveAndBelow(page, numberOfPages))
-        rndSeeds[(size_t) page] = seed;
+    if (!juce::isPositiveAndBelow(page, numberOfPages))
+        return;
+    rndSeeds[(size_t) page] = seed;
+    pageXmlChanged(page);
 }
 
 void SubProject::setChecksumForPage(int page, const juce::String& checksum)
 {
+    if (!juce::isPositiveAndBelow(page, numberOfPages))
+        return;
+    parametersChecksums[(size_t) page] = checksum;
+    pageXmlChanged(page);
+}
+
+unsigned SubProject::getPageXmlGeneration(int page) const
+{
+    return juce::isPositiveAndBelow(page, numberOfPages) ? pageXmlGenerations[(size_t) page] : 0;
+}
+
+void SubProject::pageXmlChanged(int page) noexcept
+{
     if (juce::isPositiveAndBelow(page, numberOfPages))
-        parametersChecksums[(size_t) page] = checksum;
+        ++pageXmlGenerations[(size_t) page];
 }
 
 void SubProject::startChangeCheck(int delayMs)
@@ -106,6 +121,23 @@ void SubProject::startChangeCheck(int delayMs)
         return;
     changeCheckDueMs = Clock::nowMs() + delayMs;
     startTimer(juce::jmax(1, delayMs));
+}
+
+bool SubProject::hasPendingChange()
+{
+    // A shown page whose parameters differ from those it was generated or loaded with is
+    // generated again by the view once the change check runs (its notification may still be on
+    // its way, so the check's timer need not be running yet). Without a view no check runs.
+    return mainComponent != nullptr && getChecksumForParameters(-1) != getChecksumForPage(pageNumber);
+}
+
+void SubProject::generatePendingChange()
+{
+    if (!hasPendingChange())
+        return;
+    stopTimer();
+    generate();
+    sendActionMessage(noChangedParametersMessage);
 }
 
 void SubProject::timerCallback()

@@ -109,6 +109,14 @@ public:
         clock; nothing while there is no view. Called by the parameters. */
     void startChangeCheck(int delayMs);
 
+    /** The change check's outcome, now: when the shown page's parameter checksum differs from
+        the one it was generated or loaded with, generates the page (as the view does on
+        "thereAreChangedParametersThatDidntTriggerANewGenerateYet"), stops a check that is
+        waiting and tells the view "noChangedParameters". Nothing when the page is up to date or
+        there is no view. */
+    void generatePendingChange() override;
+    bool hasPendingChange() override;
+
     //==============================================================================================
     // Generate button, layout and view
 
@@ -149,6 +157,10 @@ public:
     bool canReadXml(const juce::XmlElement& xml, juce::String& errorText) const override;
     bool setFromXml(const juce::XmlElement& xml, int pageIndex, juce::String& errorText) override;
     SubProjectPageXml* getPageXml() override { return this; }
+    unsigned getPageXmlGeneration(int page) const override;
+    /** Counts a change of what page `page`'s element holds (seed, checksum, a parameter's value);
+        pages outside 0 to 11 are ignored. Called by the setters and the parameters. */
+    void pageXmlChanged(int page) noexcept;
 
     //==============================================================================================
     // Members
@@ -197,6 +209,8 @@ private:
 
     /** When the pending change check is due, on the system clock. */
     double changeCheckDueMs = 0.0;
+    /** Per page, the count of `pageXmlChanged`. */
+    std::array<unsigned, numberOfPages> pageXmlGenerations{};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SubProject)
 };

@@ -35,6 +35,7 @@ public:
         if (values[(size_t) p] == newValue)
             return;
         values[(size_t) p] = newValue;
+        subProject->pageXmlChanged(p);
         if (notify && p == pageNumber)
             sendActionMessage(valueChangeMessage);
     }
@@ -43,7 +44,10 @@ public:
     {
         const int p = resolvePage(page);
         if (isStoredPage(p))
+        {
             values[(size_t) p] = defaultValue;
+            subProject->pageXmlChanged(p);
+        }
         sendActionMessage(valueChangeWithoutNewRndGenerateMessage);
     }
 

@@ -1,5 +1,7 @@
 #include "subprojects/SubProjectTextParameter.h"
 
+#include "subprojects/SubProject.h"
+
 SubProjectTextParameter::SubProjectTextParameter(SubProject* owner, const juce::String& key,
                                                  const juce::String& shownName, int controlWidth, int controlHeight,
                                                  int controlX, int controlY, const juce::String& defaultValueToUse)
@@ -21,6 +23,7 @@ void SubProjectTextParameter::setValue(const juce::String& newValue, int page, b
     if (!isStoredPage(p) || values[(size_t) p] == newValue)
         return;
     values[(size_t) p] = newValue;
+    subProject->pageXmlChanged(p);
     if (notify && p == pageNumber)
         sendActionMessage(valueChangeMessage);
 }
@@ -29,7 +32,10 @@ void SubProjectTextParameter::init(int page)
 {
     const int p = resolvePage(page);
     if (isStoredPage(p))
+    {
         values[(size_t) p] = defaultValue;
+        subProject->pageXmlChanged(p);
+    }
     sendActionMessage(valueChangeWithoutNewRndGenerateMessage);
 }
 

@@ -218,6 +218,7 @@ void ChordProgressionDisplayComponent::applyEditMenuItem(int item)
     // render works on its own copy of the settings.
     const double position = juce::jmax(0.0, length - 1.0) * cursorPosition;
     model.midiFileSequence = ChordProgressionEdits::applyMenuItem(model.midiFileSequence, position, item);
+    model.progressionChanged();
 
     model.midiFile.clear();
     model.midiFile.setTicksPerQuarterNote(ChordProgressionModel::ticksPerQuarter);

@@ -47,6 +47,11 @@ namespace LookAndFeelGeometry
         return {leftIndent, yIndent, width - leftIndent - rightIndent, height - 2 * yIndent};
     }
 
+    juce::Rectangle<int> outlineTextArea(int width, juce::Rectangle<int> indentedArea)
+    {
+        return {outlineTextIndent, indentedArea.getY(), width - 2 * outlineTextIndent, indentedArea.getHeight()};
+    }
+
     float popupMenuItemFontHeight(int standardHeight, float fontHeight)
     {
         if (standardHeight > 0 && fontHeight > (float) standardHeight / 1.3f)

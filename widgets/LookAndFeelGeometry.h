@@ -37,6 +37,14 @@ namespace LookAndFeelGeometry
     juce::Rectangle<int> buttonTextArea(int width, int height, float fontHeight, bool connectedLeft,
                                         bool connectedRight, bool largeDarkText);
 
+    /** Space kept on each side between a button's outline and a text its corner indents would cut. */
+    constexpr int outlineTextIndent = 2;
+
+    /** The text area of a text button of `width` whose text `buttonTextArea` (`indentedArea`) would
+        cut, as it would the three dots of a 24 px wide button: as high, kept clear of the outline
+        only. */
+    juce::Rectangle<int> outlineTextArea(int width, juce::Rectangle<int> indentedArea);
+
     /** Size of a popup menu item: `fontHeight` is the menu font's height. */
     juce::Point<int> idealPopupMenuItemSize(bool isSeparator, int standardHeight, float fontHeight,
                                             float textWidthAtAdjustedHeight);

@@ -8,6 +8,9 @@
 
 namespace
 {
+    /** Lines a button's text is fitted into. */
+    constexpr int buttonTextLines = 2;
+
     /** An open folder, drawn for the file browser's folder rows. */
     constexpr const char* folderIconSvg =
         R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 576 512">)"
@@ -29,6 +32,19 @@ namespace
     juce::Rectangle<float> nonNegative(float x, float y, float w, float h)
     {
         return {x, y, std::max(w, 0.0f), std::max(h, 0.0f)};
+    }
+
+    /** Whether `text`, fitted into `area` as a button's text is, loses characters (the framework
+        squeezes a text only so far, then cuts it and puts in dots). */
+    bool isCutWhenFitted(const juce::String& text, const juce::Font& font, juce::Rectangle<int> area)
+    {
+        juce::GlyphArrangement fitted;
+        fitted.addFittedText(font, text, (float) area.getX(), (float) area.getY(), (float) area.getWidth(),
+                             (float) area.getHeight(), juce::Justification::centred, buttonTextLines);
+        juce::String shown;
+        for (int i = 0; i < fitted.getNumGlyphs(); ++i)
+            shown << juce::String::charToString(fitted.getGlyph(i).getCharacter());
+        return shown.removeCharacters(" ") != text.removeCharacters(" ");
     }
 }
 
@@ -140,11 +156,14 @@ void PluginLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& butt
                      .withMultipliedAlpha(isEnabledWithParents(button) ? 1.0f : 0.5f);
     g.setColour(colour);
 
-    const auto area =
+    const auto text = button.getButtonText();
+    auto area =
         LookAndFeelGeometry::buttonTextArea(button.getWidth(), button.getHeight(), font.getHeight(),
                                             button.isConnectedOnLeft(), button.isConnectedOnRight(), largeDarkText);
+    if (area.getWidth() > 0 && isCutWhenFitted(text, font, area))
+        area = LookAndFeelGeometry::outlineTextArea(button.getWidth(), area);
     if (area.getWidth() > 0)
-        g.drawFittedText(button.getButtonText(), area, juce::Justification::centred, 2);
+        g.drawFittedText(text, area, juce::Justification::centred, buttonTextLines);
 }
 
 const juce::Drawable* PluginLookAndFeel::getDefaultFolderImage()

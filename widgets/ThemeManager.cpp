@@ -68,10 +68,14 @@ namespace
                                               PictureDecoder::maxShownPixels);
         if (picture.isValid())
             return picture;
+        // The reason names the rule the picture broke: a side longer than any decoded, or more
+        // pixels than the largest shown (as many as 3840 x 2160, in any shape).
+        static_assert(PictureDecoder::maxShownPixels == 3840 * 2160);
         const auto size = PictureDecoder::pngSize(data.getData(), data.getSize());
-        if (size.x > PictureDecoder::maxSide || size.y > PictureDecoder::maxSide ||
-            (juce::int64) size.x * size.y > PictureDecoder::maxShownPixels)
-            whyNot = "it is larger than 3840 x 2160 pixels";
+        if (size.x > PictureDecoder::maxSide || size.y > PictureDecoder::maxSide)
+            whyNot = "it is wider or taller than " + juce::String(PictureDecoder::maxSide) + " pixels";
+        else if ((juce::int64) size.x * size.y > PictureDecoder::maxShownPixels)
+            whyNot = "it has more pixels than a picture of 3840 x 2160";
         else
             whyNot = "it is no PNG picture, or a damaged one";
         return {};

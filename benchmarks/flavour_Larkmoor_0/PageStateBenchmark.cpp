@@ -1,10 +1,12 @@
 // Restoring a page-engine state chunk as large as the flavour lets a host hand it over, through
 // setStateInformation on the message thread (the restore reaches the pages at once there): twelve
 // pages, each with the steps of one pattern carrying long lists of step options, filling the
-// chunk up to the flavour's bound. Measured: the time, and the peak resident memory above what
-// the process held before (goal: under 3 s and 1 GB).
+// chunk up to the flavour's bound. The lists are far longer than a step holds (as a state written
+// before steps were bounded, or made by hand, may carry them): every page is read without them.
+// Measured: the time, and the peak resident memory above what the process held before (goal:
+// under 3 s and 1 GB), and that the state written after it is read back (an error otherwise).
 
-#include "../PeakMemory.h"
+#include "../HostStateMeasures.h"
 #include "app/PluginModel.h"
 #include "host/PentaroAudioProcessor.h"
 #include "persistence/LoadSave.h"
@@ -52,15 +54,12 @@ static void BM_RestorePageStateAtTheBound(benchmark::State& state)
     PentaroAudioProcessor processor;
     const auto bytes = (size_t) state.range(0) * 1024 * 1024;
     const auto chunk = state_chunk::of(stateOfSize(juce::jmin(bytes, LoadSave::maxStateChunkBytes - 64)));
-    double peakAboveBeforeMegabytes = 0.0;
-    for (auto _ : state)
-    {
-        const peak_memory::Above peak;
-        processor.setStateInformation(chunk.getData(), (int) chunk.getSize());
-        peakAboveBeforeMegabytes = juce::jmax(peakAboveBeforeMegabytes, peak.megabytes());
-    }
-    state.counters["chunkMB"] = (double) chunk.getSize() / 1024.0 / 1024.0;
-    if (peakAboveBeforeMegabytes > 0.0)
-        state.counters["peakAboveBeforeMB"] = peakAboveBeforeMegabytes;
+    host_state_measures::measureRestore(state, processor, chunk);
+    // Whatever a chunk at the bound leaves in the models, the state written next is read back.
+    juce::MemoryBlock next;
+    processor.getStateInformation(next);
+    if (LoadSave::parseStateChunk(next.getData(), next.getSize()) == nullptr)
+        state.SkipWithError("the state written after the restore is refused by its reader");
+    state.counters["nextStateMB"] = (double) next.getSize() / 1024.0 / 1024.0;
 }
 BENCHMARK(BM_RestorePageStateAtTheBound)->Arg(16)->Arg(192)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -8,7 +8,7 @@
 //  - many "page" elements of one page, and many "pattern" elements of one pattern, each of which
 //    resets what it loads into.
 
-#include "../PeakMemory.h"
+#include "../HostStateMeasures.h"
 #include "app/PluginModel.h"
 #include "core/PatternModel.h"
 #include "host/PentaroAudioProcessor.h"
@@ -49,21 +49,6 @@ namespace
             text += element;
         return text + tail;
     }
-
-    /** Restores `chunk` once per iteration and reports its size and the peak memory. */
-    void restore(benchmark::State& state, PentaroAudioProcessor& processor, const juce::MemoryBlock& chunk)
-    {
-        double peakAboveBeforeMegabytes = 0.0;
-        for (auto _ : state)
-        {
-            const peak_memory::Above peak;
-            processor.setStateInformation(chunk.getData(), (int) chunk.getSize());
-            peakAboveBeforeMegabytes = juce::jmax(peakAboveBeforeMegabytes, peak.megabytes());
-        }
-        state.counters["chunkMB"] = (double) chunk.getSize() / 1024.0 / 1024.0;
-        if (peakAboveBeforeMegabytes > 0.0)
-            state.counters["peakAboveBeforeMB"] = peakAboveBeforeMegabytes;
-    }
 }
 
 static void BM_RestoreStateWithManyOptionKeys(benchmark::State& state)
@@ -71,7 +56,7 @@ static void BM_RestoreStateWithManyOptionKeys(benchmark::State& state)
     PentaroAudioProcessor processor;
     const int keys = (int) state.range(0);
     const auto chunk = state_chunk::of(stateWithOptionKeys(keys));
-    restore(state, processor, chunk);
+    host_state_measures::measureRestore(state, processor, chunk);
 
     auto& model = processor.pluginModel;
     auto* pattern = model.getPatternModelForId(model.getPage(0)->patternIDs[0]);
@@ -96,7 +81,7 @@ static void BM_RestoreFlatStateChunk(benchmark::State& state)
     // Argument: elements in thousands.
     PentaroAudioProcessor processor;
     const auto chunk = state_chunk::of(repeated("<MORVANTIC>", "<a/>", state.range(0) * 1000, "</MORVANTIC>"));
-    restore(state, processor, chunk);
+    host_state_measures::measureRestore(state, processor, chunk);
 }
 BENCHMARK(BM_RestoreFlatStateChunk)
     ->Arg(LoadSave::maxStateElements / 1000)
@@ -112,7 +97,7 @@ static void BM_RestoreRepeatedPageElements(benchmark::State& state)
                                                 "<page index=\"0\"><pattern index=\"0\" active=\"1\" "
                                                 "hasBeenTouched=\"1\" length=\"512\"/></page>",
                                                 state.range(0) * 1000, "</MORVANTIC>"));
-    restore(state, processor, chunk);
+    host_state_measures::measureRestore(state, processor, chunk);
 }
 BENCHMARK(BM_RestoreRepeatedPageElements)
     ->Arg(LoadSave::maxStateElements / 2000)
@@ -126,7 +111,7 @@ static void BM_RestoreRepeatedPatternElements(benchmark::State& state)
     const auto chunk = state_chunk::of(repeated(
         "<MORVANTIC><page index=\"0\">", "<pattern index=\"0\" active=\"1\" hasBeenTouched=\"1\" length=\"512\"/>",
         state.range(0) * 1000, "</page></MORVANTIC>"));
-    restore(state, processor, chunk);
+    host_state_measures::measureRestore(state, processor, chunk);
 }
 BENCHMARK(BM_RestoreRepeatedPatternElements)
     ->Arg(LoadSave::maxStateElements / 1000)

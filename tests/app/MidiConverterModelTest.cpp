@@ -286,6 +286,45 @@ TEST_F(ConverterFixture, failedLoadsShowTheirAlertAndLeaveTheModelAsItWas)
         folder.getChildFile(name).deleteFile();
 }
 
+TEST_F(ConverterFixture, aFileOfMoreNotesThanAPatternCanTakeIsRefusedAndOneAtTheBoundLoads)
+{
+    // Every note number on every step of the longest pattern is the most a file may hold.
+    load({{60, 100, 0, 48}});
+    const auto before = stateOf(converter);
+    auto write = [this](const juce::String& name, int notes)
+    {
+        const auto bytes = testing_support::noteGridMidiFile(notes);
+        const auto file = folder.getChildFile(name);
+        EXPECT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize()));
+        return file;
+    };
+    const auto overBound = write("over.mid", MidiConverterModel::maxNumberOfNotes + 1);
+    const auto atBound = write("at.mid", MidiConverterModel::maxNumberOfNotes);
+
+    testing_support::pumpPendingMessages();
+    testing_support::MessageRecorder recorder(converter);
+    converter.loadMidiFile(overBound);
+    ASSERT_EQ(dialogs.notices.size(), 1u);
+    EXPECT_EQ(dialogs.notices[0].message, "Couldn't load MIDI file!");
+    EXPECT_EQ(dialogs.notices[0].title, "Error");
+    EXPECT_EQ(dialogs.notices[0].icon, UserDialogs::Icon::warning);
+    EXPECT_EQ(stateOf(converter), before);
+    testing_support::pumpPendingMessages();
+    EXPECT_TRUE(recorder.messages.isEmpty());
+
+    dialogs.notices.clear();
+    converter.loadMidiFile(atBound);
+    ASSERT_TRUE(dialogs.notices.empty()) << dialogs.notices.front().message;
+    ASSERT_EQ(converter.notes.size(), MidiConverterModel::maxNumberOfNotes);
+    // 512 steps of a sixteenth: 32 bars of 4/4, the last step's notes from tick 12264 to 12288.
+    EXPECT_EQ(converter.numberOfBars, 32);
+    const auto* last = converter.notes.getLast();
+    EXPECT_EQ(last->noteNumber, 127);
+    EXPECT_EQ(last->startTick, 511 * 24);
+    EXPECT_EQ(last->endTick, 512 * 24);
+    EXPECT_EQ(converter.lowestNote, 0);
+}
+
 TEST_F(ConverterFixture, notesWhoseDataBytesAreOutOfRangeArePassedOver)
 {
     // The framework's reader keeps a data byte of 0x80 or more as it is ("9F 91 40" is note 145

@@ -6,6 +6,7 @@
 
 #include "support/FakeFileDialogs.h"
 #include "support/FakeUserDialogs.h"
+#include "support/FullestPage.h"
 #include "support/ManualClock.h"
 #include "support/MessagePump.h"
 
@@ -299,6 +300,50 @@ TEST_F(PluginModelFileFlowsTest, savingAPageWritesTheFileRemembersTheFolderAndNa
     EXPECT_FALSE(preset("Pack/Ba?s:s.pge").exists());
     EXPECT_TRUE(dialogs.notices.empty());
     EXPECT_FALSE(model.tagBrowserDataModel->getHasBeenScanned()) << "only variant \"0\" rescans after a save";
+}
+
+TEST_F(PluginModelFileFlowsTest, theFullestPageIsSavedAndReadBackAndLongerStepOptionsNeverEnter)
+{
+    // The largest page the models hold is written within what the page reader takes, and read
+    // back as it was saved. Options longer than a step holds are refused where they enter: a page
+    // or pattern file from elsewhere that carries them (copies of its patterns within the page
+    // would otherwise write a file the reader refuses) is reported and changes nothing.
+    auto& page = *model.getPage(3);
+    testing_support::fillFullestPage(page);
+    model.setCurrentPageNumber(3, true);
+    model.savePage(&page, -1);
+    const auto fullest = preset("Fullest.pge");
+    ASSERT_TRUE(fileDialogs.chooseFile(fullest));
+    EXPECT_TRUE(dialogs.notices.empty());
+    const auto fileBytes = (size_t) fullest.getSize();
+    EXPECT_LE(fileBytes, LoadSave::maxFullestPageStepBytes + 20 * 1024) << "the steps and what surrounds them";
+    EXPECT_GT(fileBytes, LoadSave::maxFullestPageStepBytes - 15360 * 4) << "each step within a few bytes of its bound";
+    EXPECT_LE(fileBytes, LoadSave::maxXmlDocumentBytes);
+
+    auto& other = *model.getPage(4);
+    ASSERT_TRUE(model.loadPageFromFilename(&other, fullest.getFullPathName()));
+    EXPECT_TRUE(dialogs.notices.empty());
+    EXPECT_EQ(pageText(other, 3, false), pageText(page, 3, false));
+
+    const auto tooLong = testing_support::optionsOfWrittenBytes(StepData::maxExtraDataBytes + 1);
+    const auto patternWithTooLong = "<pattern index=\"0\" active=\"1\" hasBeenTouched=\"1\" length=\"4\">"
+                                    "<patternsteps length=\"4\"><step index=\"2\" stepType=\"1\" extraData=\"" +
+                                    tooLong + "\"/></patternsteps></pattern>";
+    const auto outsidePage = home().getChildFile("outside.pge");
+    ASSERT_TRUE(outsidePage.replaceWithText("<page>" + patternWithTooLong + "</page>"));
+    const auto pageBefore = pageText(other, 4, true);
+    EXPECT_FALSE(model.loadPageFromFilename(&other, outsidePage.getFullPathName()));
+    expectOneNotice("Attention", "Couldn't load file. Reason:\nFile format not compatible.");
+    EXPECT_EQ(pageText(other, 4, true), pageBefore);
+
+    const auto outsidePattern = home().getChildFile("outside.ptn");
+    ASSERT_TRUE(outsidePattern.replaceWithText(patternWithTooLong));
+    auto& target = patternAt(other, 0);
+    const auto patternBefore = target.getPatternString();
+    model.loadPattern(&target);
+    ASSERT_TRUE(fileDialogs.chooseFile(outsidePattern));
+    expectOneNotice("Attention", "Couldn't load file. Reason:\nFile format not compatible.");
+    EXPECT_EQ(target.getPatternString(), patternBefore);
 }
 
 TEST_F(PluginModelFileFlowsTest, aPageSaveThatDoesNotHappenChangesNothing)

@@ -183,7 +183,8 @@ TEST_F(WindowHooksFixture, visibleWindowSignalsTheGeneratorEveryTimeAndTheSubPro
 TEST_F(WindowHooksFixture, aThemePictureNotShownIsToldInsideTheWindowWhenItOpensAndWhenTheThemeChanges)
 {
     FakeLookAndFeel lookAndFeel;
-    lookAndFeel.notice = "The picture of the theme \"Big\" is not shown: it is larger than 3840 x 2160 pixels.";
+    lookAndFeel.notice =
+        "The picture of the theme \"Big\" is not shown: it has more pixels than a picture of 3840 x 2160.";
     model.lookAndFeel = &lookAndFeel;
 
     // Without a window nothing is taken: the notice waits for it.
@@ -203,8 +204,7 @@ TEST_F(WindowHooksFixture, aThemePictureNotShownIsToldInsideTheWindowWhenItOpens
     ASSERT_EQ(dialogs.questions.size(), 1u);
     EXPECT_EQ(dialogs.questions[0].title, "Theme picture not shown");
     EXPECT_EQ(dialogs.questions[0].message,
-              "The picture of the theme \"Big\" is not shown: it is larger than 3840 x 2160 "
-              "pixels.");
+              "The picture of the theme \"Big\" is not shown: it has more pixels than a picture of 3840 x 2160.");
     EXPECT_EQ(dialogs.questions[0].buttons, juce::StringArray("OK"));
     model.theUiOpensAndIsVisibleNow();
     EXPECT_EQ(dialogs.questions.size(), 1u) << "told once";

@@ -88,6 +88,7 @@ TEST(SettingsVariables, lineRules)
         {"double", "d = double 0.45", "d", juce::String("double 0.45"), {}, 0.45, {}},
         {"double with exponent", "d = double 1.5e3", "d", {}, {}, 1500.0, {}},
         {"double that does not convert", "d = double abc", "d", {}, {}, 0.0, {}},
+        {"double whose exponent has more digits than an int holds", "d = double 1e-99999999999", "d", {}, {}, 0.0, {}},
         {"double appends add", "d = double 42.42\nd += double 4200.0", "d", {}, {}, 4242.42, {}},
         {"int wins over double", "x = int 3 double 4", "x", {}, 3, std::optional<double>(), {}},
         {"int append beside a double keeps the double", "x = double 1.5\nx += int 2", "x", {}, 2, 1.5, {}},

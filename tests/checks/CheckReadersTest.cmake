@@ -53,6 +53,22 @@ set(forbidden [=[
     const double swing = xml.getDoubleAttribute("swing");
     const double gain = text.trim().getDoubleValue();
     const float level = element->getFloatAttribute("level", 1.0f);
+    const double level = juce::CharacterFunctions::readDoubleValue(p);
+    auto settings = juce::JSON::parse(file);
+    auto settings = JSON::parse (juce::File(path));
+    juce::LocalisedStrings strings(file, false);
+    juce::LocalisedStrings::setCurrentMappings(new juce::LocalisedStrings(file, false));
+    std::basic_ifstream<char> in(path);
+    juce::ZipFile zip(
+        file);
+    auto zip = std::make_unique<juce::ZipFile>(
+        juce::File(path));
+    juce::DirectoryContentsList list(nullptr, thread);
+    juce::ApplicationProperties properties;
+    auto* settings = properties.getUserSettings();
+    if (fluid_is_soundfont(path))
+    fluid_player_add(player, path);
+    ::freopen(path, "r", stdin);
 ]=])
 
 # The same product file (app/Plain.cpp) holds every line; files named here hold their one call.
@@ -76,6 +92,13 @@ set(allowed_plain [=[
     const double swing = StringTools::readDouble(xml.getStringAttribute("swing"));
     auto image = juce::ImageCache::getFromMemory(BinaryData::cover_png, BinaryData::cover_pngSize);
     auto drawable = juce::Drawable::createFromSVG(*xml);
+    const auto parsed = juce::JSON::parse(text, result);
+    juce::ZipFile zip(
+        new juce::MemoryInputStream(bytes, false), true);
+    juce::LocalisedStrings::setCurrentMappings(nullptr);
+    fluid_player_add_mem(player, data, size);
+    const auto settings = StandaloneStart::openSettings(StandaloneStart::settingsFile(name));
+    const int x = settings.getIntValue("windowX");
     // Comments name juce::XmlDocument::parse(file), findChildFiles and ::open(path) to say why not.
     /* opendir(path) in a comment */
      * findChildFiles(...) in a documentation comment
@@ -92,7 +115,8 @@ set(allowed_calls
     "host/SoundfontAudioSource.cpp|fluid_synth_sfload(synth, placeholderName, 1)"
     "persistence/RegularFile.cpp|descriptor = open(path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)"
     "app/PictureDecoder.cpp|auto image = juce::ImageFileFormat::loadFrom(file)"
-    "core/StringTools.cpp|return text.getDoubleValue()")
+    "core/StringTools.cpp|return text.getDoubleValue()"
+    "host/PentaroAudioProcessor.cpp|juce::LocalisedStrings::setCurrentMappings(new juce::LocalisedStrings(translationTable, false))")
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 
@@ -114,7 +138,8 @@ endfunction()
 
 set(failures)
 
-# Every forbidden line is reported by its line number, in a plain product file.
+# Every forbidden line is reported by its line number, in a plain product file; a line that ends in
+# an open parenthesis goes on in the next, which is part of its call and not reported again.
 string(REGEX REPLACE "^\n" "" forbidden "${forbidden}")
 file(WRITE "${WORK_DIR}/root/app/Forms.cpp" "${forbidden}")
 set(forms app/Forms.cpp)
@@ -125,9 +150,15 @@ endif()
 string(REPLACE ";" "" forbidden_lines "${forbidden}")
 string(REPLACE "\n" ";" forbidden_lines "${forbidden_lines}")
 set(number 0)
+set(continued FALSE)
 foreach(line IN LISTS forbidden_lines)
     math(EXPR number "${number} + 1")
-    if(line STREQUAL "")
+    set(continuation ${continued})
+    set(continued FALSE)
+    if(line MATCHES "\\($")
+        set(continued TRUE)
+    endif()
+    if(line STREQUAL "" OR continuation)
         continue()
     endif()
     string(FIND "${output}" "app/Forms.cpp:${number}: " at)

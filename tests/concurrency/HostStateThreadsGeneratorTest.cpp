@@ -3,6 +3,7 @@
 // changes the generator's settings on the message thread.
 
 #include "generator/GeneratorModel.h"
+#include "persistence/LoadSave.h"
 #include "ui/PentaroAudioProcessorEditor.h"
 
 #include "support/FakeFirstStartDialog.h"
@@ -83,6 +84,29 @@ TEST(HostStateThreadsGenerator, SavesAndRestoresOnAHostThreadWhileTheWindowIsOpe
     const int rounds = saveAndRestoreWhileTheUserEdits(processor, chunks,
                                                        [&](int edit) { editSettings(generatorOf(processor), edit); });
     EXPECT_GE(rounds, 20);
+
+    const auto onMessageThread = savedState(processor);
+    EXPECT_EQ(savedOnAHostThread(processor), onMessageThread);
+}
+
+TEST(HostStateThreadsGenerator, SavesOnAHostThreadWhileTheUserEditsAndTheTimerPublishesAreWholeStates)
+{
+    PentaroAudioProcessor processor;
+    auto& generator = generatorOf(processor);
+    const auto edit = [&](int n)
+    {
+        editSettings(generator, n);
+        generator.scaleModel.setRootNote(n % 12);
+        generator.setOutputGainValue((float) (n % 10) / 10.0f);
+    };
+    const auto wholeState = [](const juce::MemoryBlock& chunk)
+    {
+        const auto state =
+            LoadSave::parseStateChunk(chunk.getData(), chunk.getSize(), GeneratorModel::maxStateBytes, {});
+        return state != nullptr && state->getChildByName(GeneratorModel::xmlGeneralTag) != nullptr &&
+               state->getChildByName(ChordProgressionModel::xmlTag) != nullptr;
+    };
+    EXPECT_GE(saveWhileTheUserEdits(processor, wholeState, edit), 20);
 
     const auto onMessageThread = savedState(processor);
     EXPECT_EQ(savedOnAHostThread(processor), onMessageThread);

@@ -61,7 +61,7 @@ TEST(PatternEditorStateSnapshot, hostSavesDuringOpeningAndClosingGetWholeStates)
             host.join();
             joined = true;
         });
-    testing_support::pumpMessagesUntil([&] { return joined.load(); }, 10000);
+    testing_support::pumpMessagesUntil([&] { return joined.load(); });
     joiner.join();
 
     EXPECT_GT(saves.load(), 0);

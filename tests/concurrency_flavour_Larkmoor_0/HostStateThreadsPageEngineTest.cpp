@@ -4,6 +4,8 @@
 
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
+#include "core/StepData.h"
+#include "persistence/LoadSave.h"
 
 #include "support/HostStateThreads.h"
 
@@ -80,6 +82,34 @@ TEST(HostStateThreadsPageEngine, SavesAndRestoresOnAHostThreadWhileTheUserEditsT
     EXPECT_GE(rounds, 20);
 
     // At rest, both threads store the same bytes.
+    const auto onMessageThread = savedState(processor);
+    EXPECT_EQ(savedOnAHostThread(processor), onMessageThread);
+}
+
+TEST(HostStateThreadsPageEngine, SavesOnAHostThreadWhileTheUserEditsAndTheTimerPublishesAreWholeStates)
+{
+    PentaroAudioProcessor processor;
+    auto& model = processor.pluginModel;
+    // What else a user edits: steps and their options, scales, transformers, preset names.
+    const auto edit = [&](int n)
+    {
+        editPages(model, n);
+        auto* page = model.getPage((n + 5) % PluginModel::numberOfPages);
+        auto* pattern = model.getPatternModelForId(page->patternIDs[0]);
+        pattern->setActive(1, true);
+        pattern->getStepDataForStep(n % 4, false)->setExtraDataValue("r", {n % 90 + 10});
+        page->scaleModel.setRootNote(n % 12);
+        page->inputTransformer.setFxValue(0, n % 2 == 0 ? 9 : 0);
+        page->setPresetName("Take " + juce::String(n));
+    };
+    const auto wholeState = [](const juce::MemoryBlock& chunk)
+    {
+        const auto state = LoadSave::parseStateChunk(chunk.getData(), chunk.getSize());
+        return state != nullptr && state->getNumChildElements() == 1 + PluginModel::numberOfPages;
+    };
+    EXPECT_GE(saveWhileTheUserEdits(processor, wholeState, edit), 20);
+
+    // At rest, the host's thread stores the edits as the message thread does.
     const auto onMessageThread = savedState(processor);
     EXPECT_EQ(savedOnAHostThread(processor), onMessageThread);
 }

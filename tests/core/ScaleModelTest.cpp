@@ -18,7 +18,7 @@ namespace
     {
         auto delivered = std::make_shared<std::atomic<bool>>(false);
         juce::MessageManager::callAsync([delivered] { delivered->store(true); });
-        ASSERT_TRUE(testing_support::pumpMessagesUntil([&] { return delivered->load(); }, 10000));
+        ASSERT_TRUE(testing_support::pumpMessagesUntil([&] { return delivered->load(); }));
     }
 
     /** A scale whose construction messages are already delivered, with a recorder for the rest. */

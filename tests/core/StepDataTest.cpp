@@ -1,12 +1,14 @@
 #include "core/StepData.h"
 #include "core/StringTools.h"
 
+#include "support/FullestPage.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -415,4 +417,66 @@ TEST(StepData, copyTakesNoteFieldsAndWrittenOptions)
     target.copyNoteFieldsFrom(source);
     testing_support::pumpPendingMessages();
     EXPECT_EQ(recorder.messages.size(), messagesAfterFirstCopy) << "copying the same step again changes nothing";
+}
+
+using testing_support::optionsOfWrittenBytes;
+
+TEST(StepData, theWrittenSizeOfOptionsIsKnownBeforeTheyAreRead)
+{
+    // What reading a text leaves a step to write, counted without reading it into the step: the
+    // last list of each written key, chances of 0, empty values, keys that are never written.
+    const char* texts[] = {"",
+                           "{}",
+                           "{r(100)}",
+                           "{ n ( 3 ,\t4 ) v(1,x,) }",
+                           "{n(50,103)n(0)}",
+                           "{n(0)n(50,103)}",
+                           "{r()}",
+                           "{x(5)r(7)y(9,9)}",
+                           "{r(-2147483648,99999999999,-0,007)}",
+                           "{o(1)v(2)n(3)m(4)-(5)s(6)#(7)r(8)r(9,9)}",
+                           "n(5, a, -3, 4-, --2",
+                           "{r(1,,,,)}"};
+    for (const auto* text : texts)
+    {
+        StepData step("-", 0);
+        ASSERT_TRUE(step.setExtraDataValuesFromString(juce::String::fromUTF8(text))) << text;
+        EXPECT_EQ(StepData::writtenExtraDataBytes(juce::String::fromUTF8(text)),
+                  (size_t) step.getExtraDataString().getNumBytesAsUTF8())
+            << text;
+    }
+}
+
+TEST(StepData, optionsLongerThanAStepHoldsAreRefusedWhereTheyEnter)
+{
+    const auto fullest = optionsOfWrittenBytes(StepData::maxExtraDataBytes);
+    const auto beyond = optionsOfWrittenBytes(StepData::maxExtraDataBytes + 1);
+    ASSERT_EQ((size_t) fullest.length(), StepData::maxExtraDataBytes);
+    EXPECT_TRUE(StepData::extraDataTextFits(fullest));
+    EXPECT_FALSE(StepData::extraDataTextFits(beyond));
+    EXPECT_TRUE(StepData::extraDataTextFits("{r(" + juce::String::repeatedString("1,", 200) + "0)r(0)n(5)}"))
+        << "a long list removed again by a later piece writes nothing of it";
+
+    StepData step("#{n(50,3)}", 0);
+    EXPECT_TRUE(step.setExtraDataValuesFromString(fullest));
+    EXPECT_EQ(step.getExtraDataString(), fullest) << "a step holds options up to the bound, written as read";
+    EXPECT_FALSE(step.setExtraDataValuesFromString(beyond));
+    EXPECT_EQ(step.getExtraDataString(), fullest) << "a refused text changes nothing";
+
+    step.setExtraDataValuesFromString("{n(50,3)}");
+    juce::Array<int> values;
+    while ((size_t) juce::String("{r()n(50,3)}").length() + (size_t) values.size() * 2 <= StepData::maxExtraDataBytes)
+        values.add(1);
+    EXPECT_FALSE(step.setExtraDataValue("r", values)) << "one value past what fits beside n(50,3)";
+    EXPECT_EQ(step.getExtraDataString(), "{n(50,3)}");
+    values.removeLast();
+    EXPECT_TRUE(step.setExtraDataValue("r", values));
+    EXPECT_EQ((size_t) step.getExtraDataString().length(), StepData::maxExtraDataBytes - 1) << "2 bytes a value";
+    EXPECT_TRUE(step.setExtraDataValue("x", {1, 2, 3})) << "options that are never written take no room";
+
+    StepData token("3" + beyond, 0);
+    EXPECT_TRUE(token.isNote);
+    EXPECT_EQ(token.noteValue, 3);
+    EXPECT_FALSE(token.hasExtraData()) << "a token's group that is too long is dropped";
+    EXPECT_EQ(token.getString(), "3");
 }

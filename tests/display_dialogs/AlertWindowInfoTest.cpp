@@ -108,7 +108,7 @@ TEST(AlertWindowInfo, userDialogsAskFromAnotherThreadAndAnswerWithTheButtonsInde
         std::thread asker(
             [&]
             { answer = UserDialogs::get().askQuestion(UserDialogs::Icon::none, "Title", "Text", c.buttons, &window); });
-        EXPECT_TRUE(testing_support::pumpMessagesUntil([&] { return answer.load() != -2; }, 10000));
+        EXPECT_TRUE(testing_support::pumpMessagesUntil([&] { return answer.load() != -2; }));
         asker.join();
         EXPECT_EQ(answer.load(), c.index);
         EXPECT_EQ(presser.alertParent, &window);

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <initializer_list>
+#include <vector>
+
 namespace
 {
     juce::File writeMidi(const juce::String& name, const std::vector<std::array<int, 3>>& notes)
@@ -213,4 +218,112 @@ TEST(PianoRoll, withoutNotesItShowsTheDropZoneAndNoHandles)
     for (int x = 0; x < 300; ++x)
         sawText = sawText || image.getPixelAt(x, 45).getBrightness() > 0.5f;
     EXPECT_TRUE(sawText);
+}
+
+namespace
+{
+    /** The largest difference of the four channels of two pixels. */
+    int channelDifference(juce::Colour a, juce::Colour b)
+    {
+        return std::max({std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
+                         std::abs(a.getBlue() - b.getBlue()), std::abs(a.getAlpha() - b.getAlpha())});
+    }
+
+    /** A column of pixels of `background` (one colour a row) with the graphics library's dashed bar
+        line drawn at each x of `lineXs`, as the piano roll's bar lines are. */
+    juce::Image libraryBarLines(const std::vector<juce::Colour>& background, std::initializer_list<int> lineXs)
+    {
+        const int height = (int) background.size();
+        juce::Image column(juce::Image::ARGB, 4, height, true);
+        juce::Graphics g(column);
+        for (int y = 0; y < height; ++y)
+        {
+            g.setColour(background[(size_t) y]);
+            g.fillRect(0, y, 4, 1);
+        }
+        g.setColour(juce::Colour(0xCC202020));
+        for (const int x : lineXs)
+            g.drawDashedLine(juce::Line<float>((float) x, 0.0f, (float) x, (float) height),
+                             MidiEditorComponent::myDashLength, 2, 1.0f);
+        return column;
+    }
+}
+
+TEST(PianoRoll, barLinesAndLabelsLookAsTheLibraryDrawsThem)
+{
+    // Two bars of 4/4 over 384 pixels: the line of bar 2 at x 192, no note or beat line near it
+    // nor at x 100. Note 60 (ticks 400 to 480, x 200 to 240) carries a label too long for it.
+    testing_support::FakeUserDialogs dialogs;
+    MidiConverterModel model(nullptr);
+    model.loadMidiFile(writeMidi("twobars.mid", {{72, 0, 10}, {60, 400, 480}, {48, 700, 768}}));
+    ASSERT_EQ(model.numberOfBars, 2);
+    auto& labelled = *model.notes[1];
+    labelled.setGroupId(2);
+    labelled.setTriggerValue(-10);
+    labelled.setOctave(2);
+    labelled.setStrum(-3);
+    labelled.setResumePlayingNotes(true);
+    MidiEditorComponent roll(&model);
+    roll.takeValuesFromModel();
+    roll.setBounds(0, 0, 384, 26 + 25 * 10);
+    const auto image = roll.createComponentSnapshot(roll.getLocalBounds(), true, 1.0f);
+
+    const int gridBottom = 25 * 10 + MidiEditorComponent::headerHeight;
+    std::vector<juce::Colour> background;
+    for (int y = 0; y < gridBottom; ++y)
+        background.push_back(image.getPixelAt(100, y));
+    const auto expected = libraryBarLines(background, {2});
+    for (int y = 0; y < gridBottom; ++y)
+        for (const int dx : {-1, 0})
+            ASSERT_LE(channelDifference(image.getPixelAt(192 + dx, y), expected.getPixelAt(2 + dx, y)), 2)
+                << "x " << 192 + dx << ", y " << y;
+
+    // The label as the framework's text drawing puts it into the note's box.
+    const juce::Rectangle<int> note(labelled.hitArea[0], labelled.hitArea[1], labelled.hitArea[2] - labelled.hitArea[0],
+                                    labelled.hitArea[3] - labelled.hitArea[1]);
+    ASSERT_EQ(note, juce::Rectangle<int>(200, note.getY(), 39, 9));
+    juce::Image reference(juce::Image::ARGB, 384, image.getHeight(), true);
+    {
+        juce::Graphics g(reference);
+        g.setColour(MidiEditorComponent::groupColours[2]);
+        g.fillRect(note);
+        g.setColour(juce::Colours::white);
+        g.setFont(g.getCurrentFont().withHeight(0.7f * 9.0f));
+        g.drawText(labelled.getString(0, 127), note.getX() + 2, note.getY(), note.getWidth() - 4, 9,
+                   juce::Justification::centredLeft, true);
+    }
+    bool sawText = false;
+    for (int y = note.getY(); y < note.getBottom(); ++y)
+        for (int x = note.getX(); x < note.getRight(); ++x)
+        {
+            ASSERT_LE(channelDifference(image.getPixelAt(x, y), reference.getPixelAt(x, y)), 2) << x << ", " << y;
+            sawText = sawText || image.getPixelAt(x, y).getBrightness() > 0.9f;
+        }
+    EXPECT_TRUE(sawText);
+    testing_support::pumpPendingMessages();
+}
+
+TEST(PianoRoll, barsCloserThanAPixelShareTheirColumnsLine)
+{
+    // Ten thousand bars over 384 pixels: every column holds the lines of about 26 bars, and each
+    // column's line is drawn once. In the header (no beat lines there) a dash row of a column
+    // (row 4; row 0 is the outline's) shows the lines round its own x and the next one's, a gap
+    // row the header alone.
+    testing_support::FakeUserDialogs dialogs;
+    MidiConverterModel model(nullptr);
+    model.loadMidiFile(writeMidi("manybars.mid", {{60, 0, 24}, {61, 10000 * 384 - 96, 10000 * 384}}));
+    ASSERT_EQ(model.numberOfBars, 10000);
+    MidiEditorComponent roll(&model);
+    roll.takeValuesFromModel();
+    roll.setBounds(0, 0, 384, 26 + 25 * 10);
+    const auto image = roll.createComponentSnapshot(roll.getLocalBounds(), true, 1.0f);
+
+    const auto header = juce::Colour(0xFF6C6F7C);
+    const auto expected = libraryBarLines(std::vector<juce::Colour>(8, header), {1, 2});
+    for (const int x : {100, 150, 300})
+    {
+        EXPECT_LE(channelDifference(image.getPixelAt(x, 4), expected.getPixelAt(1, 4)), 2) << x;
+        EXPECT_LE(channelDifference(image.getPixelAt(x, 6), header), 2) << x;
+    }
+    testing_support::pumpPendingMessages();
 }

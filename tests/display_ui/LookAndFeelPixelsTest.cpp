@@ -102,6 +102,51 @@ TEST(PluginLookAndFeel, smallConnectedButtonsWriteInBlack)
     }
 }
 
+TEST(PluginLookAndFeel, aTextTheCornerIndentsWouldCutIsShownWhole)
+{
+    // The top bar's SoundFont button: "..." at 24 x 27. Its corner indents leave 8 px, too few for
+    // the three dots even squeezed: they keep clear of the outline only. A text that fits squeezed
+    // ("12" at 28 px) keeps the indents (8 px a side).
+    PluginLookAndFeel lookAndFeel;
+    const struct
+    {
+        const char* text;
+        int width, glyphs, leftmost, rightmost;
+    } cases[] = {
+        {"...", 24, 3, 2, 21},
+        {"...", 40, 3, 8, 31},
+        {"12", 28, 2, 8, 19},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.text) + " at " + juce::String(c.width));
+        juce::TextButton button(c.text);
+        button.setLookAndFeel(&lookAndFeel);
+        button.setBounds(0, 0, c.width, 27);
+        const auto image = render(button);
+        // The columns holding text, inside the outline: one run of columns per glyph.
+        int runs = 0, first = -1, last = -1;
+        bool inRun = false;
+        for (int x = 2; x < c.width - 2; ++x)
+        {
+            const bool text =
+                countPixels(image, {x, 4, 1, 19}, [](juce::Colour p) { return p.getBrightness() > 0.6f; }) > 0;
+            if (text && !inRun)
+                ++runs;
+            if (text)
+            {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+            inRun = text;
+        }
+        EXPECT_EQ(runs, c.glyphs);
+        EXPECT_GE(first, c.leftmost);
+        EXPECT_LE(last, c.rightmost);
+        button.setLookAndFeel(nullptr);
+    }
+}
+
 TEST(PluginLookAndFeel, disabledButtonInEnabledParentIsDarkAndHalfTransparent)
 {
     PluginLookAndFeel lookAndFeel;

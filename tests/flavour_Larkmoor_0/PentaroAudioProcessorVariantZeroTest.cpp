@@ -2,6 +2,7 @@
 #include "core/PatternModel.h"
 #include "host/PentaroAudioProcessor.h"
 #include "persistence/LoadSave.h"
+#include "support/FullestPage.h"
 #include "support/ManualClock.h"
 #include "support/PlayingTransport.h"
 
@@ -243,40 +244,59 @@ TEST(PentaroAudioProcessorVariantZero, StateRestoredOnTheHostsThreadPlaysOnceThe
     EXPECT_GT(restoredNoteOns, 3) << "the restored first page plays its pattern";
 }
 
-TEST(PentaroAudioProcessorVariantZero, LongStepOptionListsRestoreWholeAndSaveAgainUnchanged)
+TEST(PentaroAudioProcessorVariantZero, LongStepOptionListsRestoreWholeUpToWhatAStepHoldsAndSaveAgainUnchanged)
 {
-    // Two steps: one whose options hold 200,000 values, one with odd spacing, as pasted options or
-    // an old page file may have left them: restored through the host's call and saved back as they were.
+    // Page 3, two steps: one whose options are as long as a step holds, one with odd spacing, as
+    // pasted options or an old page file may have left them: restored through the host's call and
+    // saved back as they were. Page 5 holds a step whose options hold 200,000 values, far more
+    // than a step holds (a state written before steps were bounded, or one made by hand): the
+    // page comes back with that step and without its options (a page file holding it is refused
+    // with its reason; a host's state has no one to tell, and the rest of the page is the user's
+    // work); the state written next is read back whole.
     std::string text;
     for (int i = 0; i < 200000; ++i)
         text += (i > 0 ? "," : "") + std::to_string(i % 7 == 0 ? -(i + 1) : i + 1);
-    const juce::String values(text);
-    const auto page = "<page index=\"3\"><pattern index=\"0\" active=\"1\" hasBeenTouched=\"1\" length=\"16\" "
-                      "mode=\"1\"><patternsteps length=\"16\">"
-                      "<step index=\"0\" stepType=\"1\" extraData=\"{r(" +
-                      values +
-                      ")}\"/>"
-                      "<step index=\"5\" stepType=\"1\" extraData=\"{ n ( 3 ,\t4 ) v(1,x,) }\"/>"
-                      "</patternsteps></pattern></page>";
-    const auto chunk = chunkFor("<MORVANTIC><general currentPageNumber=\"0\"/>" + page + "</MORVANTIC>");
+    const auto longest = testing_support::optionsOfWrittenBytes(StepData::maxExtraDataBytes);
+    const auto pageWith = [](int index, const juce::String& steps)
+    {
+        return "<page index=\"" + juce::String(index) +
+               "\"><pattern index=\"0\" active=\"1\" hasBeenTouched=\"1\" length=\"16\" "
+               "mode=\"1\"><patternsteps length=\"16\">" +
+               steps + "</patternsteps></pattern></page>";
+    };
+    const auto chunk =
+        chunkFor("<MORVANTIC><general currentPageNumber=\"0\"/>" +
+                 pageWith(3, "<step index=\"0\" stepType=\"1\" extraData=\"" + longest +
+                                 "\"/><step index=\"5\" stepType=\"1\" extraData=\"{ n ( 3 ,\t4 ) v(1,x,) }\"/>") +
+                 pageWith(5, "<step index=\"2\" stepType=\"1\" extraData=\"{r(" + juce::String(text) + ")}\"/>") +
+                 "</MORVANTIC>");
     ASSERT_GT(chunk.getSize(), 1000000u);
 
     PentaroAudioProcessor processor;
+    auto patternOf = [](PentaroAudioProcessor& instance, int page)
+    { return instance.pluginModel.getPatternModelForId(instance.pluginModel.getPage(page)->patternIDs[0]); };
+    patternOf(processor, 5)->setActive(1, true);
+    patternOf(processor, 5)->setFromPatternString("5|6|7");
     processor.setStateInformation(chunk.getData(), (int) chunk.getSize());
-    auto& model = processor.pluginModel;
-    auto* pattern = model.getPatternModelForId(model.getPage(3)->patternIDs[0]);
+    auto* pattern = patternOf(processor, 3);
     ASSERT_NE(pattern, nullptr);
-    const auto* longList = pattern->getStepDataForStep(0, false)->getExtraDataValues("r");
-    ASSERT_NE(longList, nullptr);
-    ASSERT_EQ(longList->size(), 200000);
-    EXPECT_EQ(longList->getUnchecked(199999), 200000);
-    EXPECT_EQ(longList->getUnchecked(199997), -199998);
+    EXPECT_EQ(pattern->getStepDataForStep(0, false)->getExtraDataString(), longest);
     EXPECT_EQ(pattern->getStepDataForStep(5, false)->getExtraDataString(), "{v(1,0,0)n(3,4)}");
+    const auto* longStep = patternOf(processor, 5)->getStepDataForStep(2, false);
+    EXPECT_TRUE(longStep->isStop) << "the page with the long list is read";
+    EXPECT_EQ(longStep->getExtraDataString(), "") << "without the list a step cannot hold";
+    EXPECT_NE(patternOf(processor, 5)->getPatternString(), "5|6|7");
 
     const auto saved = stateOf(processor);
     const auto xml = juce::AudioProcessor::getXmlFromBinary(saved.getData(), (int) saved.getSize());
     ASSERT_NE(xml, nullptr);
-    EXPECT_TRUE(xml->toString().contains("extraData=\"{r(" + values + ")}\""));
+    EXPECT_TRUE(xml->toString().contains("extraData=\"" + longest + "\""));
+    PentaroAudioProcessor reopened;
+    reopened.setStateInformation(saved.getData(), (int) saved.getSize());
+    EXPECT_EQ(patternOf(reopened, 3)->getStepDataForStep(0, false)->getExtraDataString(), longest);
+    EXPECT_EQ(*patternOf(reopened, 3)->getStepDataForStep(5, false)->getExtraDataValues("v"),
+              juce::Array<int>({1, 0, 0}));
+    EXPECT_EQ(patternOf(reopened, 5)->getPatternString(), patternOf(processor, 5)->getPatternString());
 }
 
 TEST(PentaroAudioProcessorVariantZero, ManyDistinctOptionKeysRestoreInTheirOrder)

@@ -5,6 +5,7 @@
 
 #include "core/PatternTransformer.h"
 #include "core/Tools.h"
+#include "host/PentaroAudioProcessor.h"
 #include "persistence/LoadSave.h"
 #include "subprojects/SubProjectZantiphonComponent.h"
 #include "support/SubProjectPageInput.h"
@@ -316,4 +317,54 @@ TEST_F(ZantiphonFixture, theWelcomeWindowShowsOncePerUser)
     zantiphon->showBoardingInstructions();
     EXPECT_EQ(dialogs.questions.size(), 2u);
     EXPECT_EQ(opened.size(), 1);
+}
+
+TEST_F(ZantiphonFixture, aStateSavedRightAfterAConceptChangeRestoresAsThePageTheInstanceShows)
+{
+    // The shown page filled by hand, then the chords row's concept changed just before the host
+    // saves, no window open: the page the state holds, the page the saving instance shows once
+    // its messages have arrived and the page a new instance restores are one and the same.
+    const auto patternsOf = [](PluginModel& instance)
+    {
+        juce::StringArray patterns;
+        for (auto* pattern : instance.getCurrentPage()->getPatternModels())
+            patterns.add(juce::String(pattern->active) + ":" + pattern->getPatternString());
+        return patterns;
+    };
+    const auto settle = [](SubProjectZantiphon& sub)
+    {
+        testing_support::pumpPendingMessages();
+        EXPECT_TRUE(testing_support::pumpMessagesUntil([&] { return !sub.isTimerRunning(); }));
+        testing_support::pumpPendingMessages();
+    };
+
+    PentaroAudioProcessor saving;
+    auto& savingSub = dynamic_cast<SubProjectZantiphon&>(*saving.pluginModel.subProject);
+    constexpr int shownPage = 3;
+    saving.pluginModel.setCurrentPageNumber(shownPage, true);
+    settle(savingSub);
+    for (auto* pattern : saving.pluginModel.getCurrentPage()->getPatternModels())
+    {
+        pattern->setActive(1, true);
+        pattern->setFromPatternString(juce::String::repeatedString("1|-|", 255) + "2|#");
+    }
+    savingSub.chords.pattern.setValue("Random chords", -1, true);
+
+    juce::MemoryBlock chunk;
+    saving.getStateInformation(chunk);
+    settle(savingSub);
+    const auto shownBySaving = patternsOf(saving.pluginModel);
+
+    PentaroAudioProcessor restored;
+    auto& restoredSub = dynamic_cast<SubProjectZantiphon&>(*restored.pluginModel.subProject);
+    settle(restoredSub);
+    restored.setStateInformation(chunk.getData(), (int) chunk.getSize());
+    ASSERT_EQ(restored.pluginModel.getCurrentPageNumber(), shownPage);
+    const auto held = patternsOf(restored.pluginModel);
+    EXPECT_EQ(restoredSub.chords.pattern.getValue(-1), "Random chords");
+    settle(restoredSub);
+
+    EXPECT_EQ(patternsOf(restored.pluginModel), held) << "the restore keeps the page the state holds";
+    EXPECT_EQ(patternsOf(restored.pluginModel), shownBySaving) << "the page the saving instance shows";
+    EXPECT_EQ(restoredSub.getChecksumForPage(shownPage), restoredSub.getChecksumForParameters(-1));
 }

@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     check(converter.lengthInTicks >= 0 && converter.lengthInTicks <= MidiConverterModel::maxFileLengthInTicks);
     check(converter.ticksPerStep > 0);
+    check(converter.notes.size() <= MidiConverterModel::maxNumberOfNotes);
     check(converter.startPositionInTicks >= 0 && converter.startPositionInTicks <= converter.endPositionInTicks);
     for (const auto* note : converter.notes)
         check(note != nullptr);

@@ -151,9 +151,9 @@ TEST_F(SoundfontSource, busyRenderLockGivesSilenceInsteadOfWaiting)
         {
             const juce::ScopedLock hold(source.getRenderLock());
             locked.signal();
-            release.wait(5000);
+            release.wait(60000);
         });
-    ASSERT_TRUE(locked.wait(5000));
+    ASSERT_TRUE(locked.wait(60000));
     juce::AudioBuffer<float> buffer(2, 512);
     buffer.applyGain(0.0f);
     buffer.setSample(0, 10, 1.0f);

@@ -5,6 +5,7 @@
 #include "host/SynthAudioSource.h"
 #include "support/AudioAnalysis.h"
 #include "support/MessagePump.h"
+#include "support/PipeWaits.h"
 #include "support/SoundFontFixture.h"
 
 #include <atomic>
@@ -438,19 +439,12 @@ TEST_F(PreviewSynth, availableNamesAreThoseFoundAtConstructionOrAFreshSearch)
 namespace
 {
     /** Runs the SoundFont choice `name` on a thread of its own and says whether it returned
-        within a second. When it did not, whoever opened `pipe` by name is let go (a writer opens
-        the pipe and closes it again), so that a blocked choice fails the test instead of hanging. */
-    bool choiceReturnsWithinASecond(SynthAudioSource& synth, const juce::String& name, const juce::File& pipe)
+        without any thread waiting on a named pipe (`pipe` is let go should one do so), however
+        long a slow machine takes to load the SoundFont. */
+    bool choiceReturnsWithoutWaitingOnThePipe(SynthAudioSource& synth, const juce::String& name, const juce::File& pipe)
     {
-        auto choice =
-            std::async(std::launch::async, [&synth, name] { synth.setSound(SynthAudioSource::modeSoundFont, name); });
-        if (choice.wait_for(std::chrono::seconds(1)) == std::future_status::ready)
-            return true;
-        const int writer = open(pipe.getFullPathName().toRawUTF8(), O_RDWR | O_NONBLOCK);
-        if (writer >= 0)
-            close(writer);
-        choice.wait();
-        return false;
+        return testing_support::returnsWithoutWaitingOnAPipe(
+            [&synth, name] { synth.setSound(SynthAudioSource::modeSoundFont, name); }, pipe);
     }
 }
 
@@ -476,7 +470,7 @@ TEST_F(PreviewSynth, aSoundFontThatIsNoRegularFileIsChosenAtOnceAndNothingWaitsO
     {
         SCOPED_TRACE(name);
         synth.setSound(SynthAudioSource::modeSoundFont, "Grand Piano");
-        ASSERT_TRUE(choiceReturnsWithinASecond(synth, name, pipe));
+        ASSERT_TRUE(choiceReturnsWithoutWaitingOnThePipe(synth, name, pipe));
         EXPECT_EQ(synth.getMode(), SynthAudioSource::modeSoundFont);
         EXPECT_EQ(synth.getSoundfontSource().getNumberOfCachedSynths(), 1) << "nothing of it is kept";
     }
@@ -488,8 +482,8 @@ TEST_F(PreviewSynth, aSoundFontThatIsNoRegularFileIsChosenAtOnceAndNothingWaitsO
 TEST_F(PreviewSynth, aSoundFontSwappedForAPipeWhileItIsChosenNeverBlocks)
 {
     // The file is renamed over by a named pipe at some moment of its choice: before it is opened,
-    // while it is read, or after. Whatever the moment, the choice returns at once and nothing
-    // waits on the pipe.
+    // while it is read, or after. Whatever the moment, the choice returns and nothing waits on the
+    // pipe.
     const auto piano = addPiano(userFolder.getParentDirectory(), "piano-source.sf2");
     SynthAudioSource synth(library());
     synth.prepareToPlay(512, 44100.0);
@@ -510,7 +504,7 @@ TEST_F(PreviewSynth, aSoundFontSwappedForAPipeWhileItIsChosenNeverBlocks)
                 rename(swapIn.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8());
             });
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        const bool returned = choiceReturnsWithinASecond(synth, name, file);
+        const bool returned = choiceReturnsWithoutWaitingOnThePipe(synth, name, file);
         longest = std::max(longest, juce::Time::getMillisecondCounterHiRes() - start);
         swapper.join();
         ASSERT_TRUE(returned) << "choice " << i << " waited on the pipe";

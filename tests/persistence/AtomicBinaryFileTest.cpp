@@ -5,8 +5,6 @@
 #include "support/TestFiles.h"
 #include <algorithm>
 #include <atomic>
-#include <csignal>
-#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -63,16 +61,12 @@ TEST(AtomicBinaryFile, aWriteThatCannotHappenOrStopsShortKeepsTheOldFile)
     const auto old = someBytes(16);
     ASSERT_TRUE(AtomicBinaryFile::write(file, old));
 
-    // Every write beyond a few bytes fails, as on a full disk; the stream itself does not say so.
-    rlimit original{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit tiny = original;
-    tiny.rlim_cur = 64;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    const bool written = AtomicBinaryFile::write(file, someBytes(100000));
-    setrlimit(RLIMIT_FSIZE, &original);
-    std::signal(SIGXFSZ, oldHandler);
+    bool written = true;
+    {
+        const testing_support::FullDisk fullDisk(64);
+        ASSERT_TRUE(fullDisk.isFull());
+        written = AtomicBinaryFile::write(file, someBytes(100000));
+    }
 
     EXPECT_FALSE(written);
     EXPECT_EQ(bytesOf(file), old);

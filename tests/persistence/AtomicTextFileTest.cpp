@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "support/TestFiles.h"
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using testing_support::home;
@@ -67,16 +65,12 @@ TEST(AtomicTextFile, aWriteThatStopsShortKeepsTheOldFile)
     const auto file = home().getChildFile("preset.pge");
     ASSERT_TRUE(AtomicTextFile::write(file, "old contents"));
 
-    // Every write beyond a few bytes fails, as on a full disk; the stream itself does not say so.
-    rlimit original{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit tiny = original;
-    tiny.rlim_cur = 8;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    const bool written = AtomicTextFile::write(file, "new contents that do not fit");
-    setrlimit(RLIMIT_FSIZE, &original);
-    std::signal(SIGXFSZ, oldHandler);
+    bool written = true;
+    {
+        const testing_support::FullDisk fullDisk(8);
+        ASSERT_TRUE(fullDisk.isFull());
+        written = AtomicTextFile::write(file, "new contents that do not fit");
+    }
 
     EXPECT_FALSE(written);
     EXPECT_EQ(rawBytes(file), "old contents");
@@ -94,20 +88,17 @@ TEST(AtomicTextFile, manyFilesAtOnceAreWrittenWholeOrNotAtAll)
     ASSERT_TRUE(folder.getChildFile("folder.pge").createDirectory());
 
     // Only the long text stops short, as on a full disk.
-    rlimit original{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = original;
-    limited.rlim_cur = 64;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const auto written = AtomicTextFile::writeAll({{folder.getChildFile("Pack/new.pge"), "new\n"},
-                                                   {replaced, "replaced"},
-                                                   {tooLong, juce::String::repeatedString("x", 100)},
-                                                   {folder.getChildFile("folder.pge"), "a folder is in the way"},
-                                                   {folder.getChildFile("twice.pge"), "first"},
-                                                   {folder.getChildFile("twice.pge"), "second"}});
-    setrlimit(RLIMIT_FSIZE, &original);
-    std::signal(SIGXFSZ, oldHandler);
+    std::vector<bool> written;
+    {
+        const testing_support::FullDisk fullDisk(64);
+        ASSERT_TRUE(fullDisk.isFull());
+        written = AtomicTextFile::writeAll({{folder.getChildFile("Pack/new.pge"), "new\n"},
+                                            {replaced, "replaced"},
+                                            {tooLong, juce::String::repeatedString("x", 100)},
+                                            {folder.getChildFile("folder.pge"), "a folder is in the way"},
+                                            {folder.getChildFile("twice.pge"), "first"},
+                                            {folder.getChildFile("twice.pge"), "second"}});
+    }
 
     EXPECT_EQ(written, std::vector<bool>({true, true, false, false, true, true}));
     EXPECT_EQ(rawBytes(folder.getChildFile("Pack/new.pge")), "new\r\n");

@@ -9,6 +9,7 @@
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
 #include "persistence/LoadSave.h"
+#include "persistence/StandaloneSettings.h"
 #include "persistence/TagBrowserDataModel.h"
 
 #include "support/FakeFileDialogs.h"
@@ -243,6 +244,15 @@ TEST_F(HostileXmlReadersTest, everyReaderFailsAsForAnyUnreadableDocument)
              t.model.loadSave->loadSettings();
              EXPECT_TRUE(t.model.loadSave->lastErrorMessage.isEmpty()) << "an unreadable file is passed over quietly";
              EXPECT_EQ(t.model.stringSettings["lastMidiPatternImportFolder"], "/kept");
+         }},
+        {"Standalone settings", "PROPERTIES",
+         [](Test& t, const juce::MemoryBlock& bytes)
+         {
+             const auto file = t.writeFile(LoadSave::settingsDirectory().getChildFile("Larkmoor.settings"), bytes);
+             StandaloneSettings settings(file, StandaloneSettings::maxBytesFor(LoadSave::maxStateChunkBytes));
+             EXPECT_TRUE(settings.getUnread().has_value());
+             EXPECT_EQ(settings.getAllProperties().size(), 0);
+             EXPECT_TRUE(StandaloneSettings::setAsideName(file, 1).deleteFile());
          }},
         {"tag database", "files",
          [](Test& t, const juce::MemoryBlock& bytes)

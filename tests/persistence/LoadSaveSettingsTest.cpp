@@ -2,11 +2,9 @@
 #include "persistence/LoadSave.h"
 
 #include "support/MessagePump.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace
 {
@@ -166,19 +164,12 @@ TEST(LoadSaveSettings, failedWriteKeepsThePreviousFile)
     model.loadSave->saveSettings();
     const auto previous = bytesOf(settingsFile());
 
-    // Let every write beyond a few bytes fail, as on a full disk.
-    rlimit original{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit tiny = original;
-    tiny.rlim_cur = 16;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-
-    model.stringSettings.set("lastMidiPatternImportFolder", "/lost in the failed write");
-    model.loadSave->saveSettings();
-
-    setrlimit(RLIMIT_FSIZE, &original);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        const testing_support::FullDisk fullDisk(16);
+        ASSERT_TRUE(fullDisk.isFull());
+        model.stringSettings.set("lastMidiPatternImportFolder", "/lost in the failed write");
+        model.loadSave->saveSettings();
+    }
 
     EXPECT_EQ(bytesOf(settingsFile()), previous);
     EXPECT_EQ(LoadSave::settingsDirectory().getNumberOfChildFiles(juce::File::findFiles, "*settings*"), 1);

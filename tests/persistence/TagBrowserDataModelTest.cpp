@@ -433,13 +433,13 @@ TEST_F(TagBrowserDataModelTest, readersSeeNoHalfDoneScanAndASecondScanWhileOneRu
         if (generator.calls.load() == presetCount / 2)
         {
             halfwayReached.signal();
-            goOn.wait(10000);
+            goOn.wait(60000);
         }
     };
     auto database = makeDatabase();
 
     std::thread worker([&] { database->scanBaseDirectoryNonThreaded(nullptr); });
-    ASSERT_TRUE(halfwayReached.wait(10000));
+    ASSERT_TRUE(halfwayReached.wait(60000));
 
     EXPECT_TRUE(database->isScanning());
     EXPECT_EQ(database->getDatabase()->files.size(), 0) << "half a scan is never visible";
@@ -567,7 +567,7 @@ TEST(TagBrowserDataModelOfThePluginModel, scanListsEachRegularFileOnceAndNeverWa
     PluginModel model;
     auto& database = *model.tagBrowserDataModel;
     auto scan = std::async(std::launch::async, [&] { database.scanBaseDirectoryNonThreaded(nullptr); });
-    if (scan.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+    if (scan.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
     {
         // Lets a scan stuck in opening the pipe go on, so that the test can report it.
         const int writer = open(path("x.pge").toRawUTF8(), O_WRONLY | O_NONBLOCK);

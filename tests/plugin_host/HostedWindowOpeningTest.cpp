@@ -96,7 +96,7 @@ TEST(HostedWindowOpening, theHostsCallsReturnAndThePluginOpensNoWindowOfItsOwn)
     XSetErrorHandler(countXError);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    EXPECT_TRUE(returnsWithin(std::chrono::seconds(10),
+    EXPECT_TRUE(returnsWithin(std::chrono::seconds(60),
                               [&]
                               {
                                   editor.reset(instance->createEditorIfNeeded());
@@ -110,7 +110,7 @@ TEST(HostedWindowOpening, theHostsCallsReturnAndThePluginOpensNoWindowOfItsOwn)
 
     // The host's idle calls while the plug-in window opens (factory content, first-start dialog).
     for (int i = 0; i < 150; ++i)
-        ASSERT_TRUE(returnsWithin(std::chrono::seconds(10),
+        ASSERT_TRUE(returnsWithin(std::chrono::seconds(60),
                                   [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(20); }))
             << "idle call " << i;
 

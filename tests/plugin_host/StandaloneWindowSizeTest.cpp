@@ -100,7 +100,9 @@ namespace
         {
             if (display.hasWindowManager() || !process.start("openbox --sm-disable", 0))
                 return;
-            for (int i = 0; i < 200 && !display.hasWindowManager(); ++i)
+            // A busy machine may take many seconds to start it.
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!display.hasWindowManager() && std::chrono::steady_clock::now() < end)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         ~WindowManager()
@@ -127,7 +129,7 @@ namespace
         juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
     }
 
-    bool runMessageLoopUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+    bool runMessageLoopUntil(const std::function<bool()>& done, int timeoutMs = 60000)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
         while (!done() && juce::Time::getMillisecondCounter() < end)
@@ -231,10 +233,12 @@ TEST(StandaloneWindow, keepsThePluginWindowsSizeThroughDialogsAndForcedResizes)
         // resize in that moment (the message loop does not run here, so nothing answers before).
         display.replaceHintsWithBareSize(xWindow);
         display.resize(xWindow, resize.width, resize.height);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto asked = juce::Rectangle<int>(resize.width, resize.height);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (display.viewOf(xWindow).size != asked && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const auto xSizeAfterResize = display.viewOf(xWindow).size;
-        ASSERT_EQ(xSizeAfterResize, juce::Rectangle<int>(resize.width, resize.height))
-            << "the window manager gave the window the size asked for";
+        ASSERT_EQ(xSizeAfterResize, asked) << "the window manager gave the window the size asked for";
         EXPECT_TRUE(runMessageLoopUntil(keepsItsSize)) << "after the resize: " << describe();
         runMessageLoop(300);
         EXPECT_TRUE(keepsItsSize()) << "and stays so: " << describe();

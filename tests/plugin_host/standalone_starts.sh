@@ -1,36 +1,79 @@
 #!/usr/bin/env bash
-# The Standalone application starts, opens its window and keeps running: it is still alive after
-# a few seconds and ends when asked to. Its window keeps its size for the window manager too (the
-# smallest and largest size it asks for are its own). Run under a virtual display
-# (tests/support/isolate.sh --display).
+# The Standalone application starts, opens its window and keeps running until it is asked to end.
+# Its window keeps its size for the window manager too (the smallest and largest size it asks for
+# are its own). It starts so with any settings file: one it cannot read (nested far deeper than the
+# framework's parser survives, a named pipe) is set aside under another name, whole.
+# Each start is given a minute to show its window, which a busy machine may need. Run under a
+# virtual display (tests/support/isolate.sh --display).
 set -u
 app="$1"
 name=$(basename "$app")
-"$app" &
-pid=$!
-sleep 4
-if ! kill -0 "$pid" 2>/dev/null; then
-  wait "$pid"
-  echo "the Standalone application ended by itself (exit status $?)"
-  exit 1
-fi
-status=0
-window=$(xwininfo -root -tree | grep "\"$name\": (\"$name\"" | head -n 1 | awk '{print $1}')
-if [ -z "$window" ]; then
-  echo "no window named $name"
-  status=1
-else
-  width=$(xwininfo -id "$window" | awk '/Width:/ {print $2}')
-  height=$(xwininfo -id "$window" | awk '/Height:/ {print $2}')
-  hints=$(xprop -id "$window" WM_NORMAL_HINTS)
-  for limit in minimum maximum; do
-    if ! grep -q "program specified $limit size: $width by $height" <<<"$hints"; then
-      echo "the window ($width x $height) does not keep its size: $hints"
-      status=1
-      break
+settings="$HOME/.config/$name.settings"
+kept="$settings.unreadable"
+deadline_seconds=60
+
+# The size of window <id> and whether the window manager's size hints hold it as both the smallest
+# and the largest size: "<width> x <height> <yes|no: hints>".
+window_size() {
+  local width height hints
+  width=$(xwininfo -id "$1" | awk '/Width:/ {print $2}')
+  height=$(xwininfo -id "$1" | awk '/Height:/ {print $2}')
+  hints=$(xprop -id "$1" WM_NORMAL_HINTS)
+  if grep -q "program specified minimum size: $width by $height" <<<"$hints" &&
+    grep -q "program specified maximum size: $width by $height" <<<"$hints"; then
+    echo "$width x $height yes"
+  else
+    echo "$width x $height no: $hints"
+  fi
+}
+
+# Starts the application and waits until its window is on the screen at the size it keeps, then
+# ends it. Fails when it ends by itself or shows no such window within the deadline.
+starts() { # <case>
+  "$app" &
+  local pid=$! end=$((SECONDS + deadline_seconds)) window="" size="no window named $name"
+  while [ $SECONDS -lt $end ]; do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid"
+      echo "$1: the Standalone application ended by itself (exit status $?)"
+      return 1
     fi
+    window=$(xwininfo -root -tree | grep "\"$name\": (\"$name\"" | head -n 1 | awk '{print $1}')
+    if [ -n "$window" ]; then
+      size=$(window_size "$window")
+      [[ "$size" == *" yes" ]] && break
+    fi
+    sleep 0.2
   done
+  kill -TERM "$pid"
+  wait "$pid" 2>/dev/null
+  if [[ "$size" != *" yes" ]]; then
+    echo "$1: after $deadline_seconds s: $size"
+    return 1
+  fi
+}
+
+status=0
+mkdir -p "$(dirname "$settings")"
+
+starts "without a settings file" || status=1
+
+yes '<a>' | head -n 200000 | tr -d '\n' >"$HOME/deep"
+yes '</a>' | head -n 200000 | tr -d '\n' >>"$HOME/deep"
+{ printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES><VALUE name="audioSetup">'; cat "$HOME/deep"; printf '</VALUE></PROPERTIES>\n'; } >"$settings"
+cp "$settings" "$HOME/deep"
+if starts "with settings nested 200,000 deep"; then
+  cmp -s "$kept" "$HOME/deep" || { echo "the settings nested too deep were not set aside whole"; status=1; }
+else
+  status=1
 fi
-kill -TERM "$pid"
-wait "$pid" 2>/dev/null
+rm -f "$settings" "$kept"
+
+mkfifo "$settings"
+if starts "with a named pipe for the settings"; then
+  [ -p "$kept" ] || { echo "the named pipe was not set aside"; status=1; }
+else
+  status=1
+fi
+rm -f "$settings" "$kept"
 exit $status

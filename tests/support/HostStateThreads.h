@@ -49,26 +49,24 @@ namespace testing_support
         return chunk;
     }
 
-    /** A host thread saves and restores (the given chunks in turn) for at least `minimumMs`,
-        while the message thread runs `userEdit` with the message loop in between (the timer
-        takes the handed-over states). Every save on the host's thread must be one of the
-        chunks restored or a state the models held. Returns the number of host-thread rounds. */
-    inline int saveAndRestoreWhileTheUserEdits(PentaroAudioProcessor& processor,
-                                               const std::vector<juce::MemoryBlock>& chunks,
-                                               const std::function<void(int)>& userEdit, int minimumMs = 1500)
+    /** A host thread runs `hostRound` (given the round's number; it answers whether what it
+        got was right) again and again for at least `minimumMs` and 20 rounds, while the message
+        thread runs `userEdit` with the message loop in between (the timer publishes the edits and
+        takes the handed-over states). Every round must answer true. Returns the number of
+        rounds. */
+    inline int onAHostThreadWhileTheUserEdits(const std::function<bool(int)>& hostRound,
+                                              const std::function<void(int)>& userEdit, int minimumMs = 1500)
     {
         std::atomic<bool> stop{false};
         std::atomic<int> rounds{0};
-        std::atomic<int> emptySaves{0};
+        std::atomic<int> wrongRounds{0};
         std::thread host(
             [&]
             {
                 for (int round = 0; !stop.load(); ++round)
                 {
-                    const auto& chunk = chunks[(size_t) round % chunks.size()];
-                    processor.setStateInformation(chunk.getData(), (int) chunk.getSize());
-                    if (savedState(processor).getSize() == 0)
-                        ++emptySaves;
+                    if (!hostRound(round))
+                        ++wrongRounds;
                     ++rounds;
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 }
@@ -81,8 +79,69 @@ namespace testing_support
         }
         stop = true;
         host.join();
-        EXPECT_EQ(emptySaves.load(), 0);
+        EXPECT_EQ(wrongRounds.load(), 0);
         pumpPendingMessages(150);
         return rounds.load();
+    }
+
+    /** A host thread saves while the user edits (see onAHostThreadWhileTheUserEdits); every save
+        must be a whole state that `readable` accepts. Returns the number of saves. */
+    inline int saveWhileTheUserEdits(PentaroAudioProcessor& processor,
+                                     const std::function<bool(const juce::MemoryBlock&)>& readable,
+                                     const std::function<void(int)>& userEdit)
+    {
+        return onAHostThreadWhileTheUserEdits([&](int) { return readable(savedState(processor)); }, userEdit);
+    }
+
+    /** A host thread saves and restores (the given chunks in turn) while the user edits (see
+        onAHostThreadWhileTheUserEdits); no save may come back empty. Returns the number of
+        host-thread rounds. */
+    inline int saveAndRestoreWhileTheUserEdits(PentaroAudioProcessor& processor,
+                                               const std::vector<juce::MemoryBlock>& chunks,
+                                               const std::function<void(int)>& userEdit)
+    {
+        return onAHostThreadWhileTheUserEdits(
+            [&](int round)
+            {
+                const auto& chunk = chunks[(size_t) round % chunks.size()];
+                processor.setStateInformation(chunk.getData(), (int) chunk.getSize());
+                return savedState(processor).getSize() > 0;
+            },
+            userEdit);
+    }
+
+    /** The chunk the framework writes for `state`: what the message thread stores for the models
+        when it builds their state whole. */
+    inline juce::MemoryBlock chunkOf(const juce::XmlElement& state)
+    {
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary(state, chunk);
+        return chunk;
+    }
+
+    /** One edit of the state, named for what it changes. */
+    struct StateEdit
+    {
+        const char* name;
+        std::function<void()> edit;
+    };
+
+    /** Makes each edit in turn; after each, and one tick of the model's timer, a save on a host's
+        thread must store the edit: it differs from the save before, and it is the state
+        `builtWhole` builds from the models as they are then. */
+    inline void expectEachEditSavedOnAHostThreadAfterTheNextTick(PentaroAudioProcessor& processor,
+                                                                 const std::vector<StateEdit>& edits,
+                                                                 const std::function<juce::MemoryBlock()>& builtWhole)
+    {
+        processor.pluginModel.timerCallback();
+        for (const auto& c : edits)
+        {
+            const auto before = savedOnAHostThread(processor);
+            c.edit();
+            processor.pluginModel.timerCallback();
+            const auto saved = savedOnAHostThread(processor);
+            EXPECT_NE(saved, before) << c.name << ": the edit is stored";
+            EXPECT_EQ(saved, builtWhole()) << c.name << ": the state as the models hold it";
+        }
     }
 }

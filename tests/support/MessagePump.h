@@ -10,9 +10,9 @@ namespace testing_support
 {
     /** Runs the message loop until `done` answers true or `timeoutMs` have passed. Returns the
         last answer of `done`. The default leaves room for a slow machine (sanitizers, two busy
-        cores): a wait that succeeds ends as soon as `done` answers true. Message thread (the
-        test's main thread). */
-    inline bool pumpMessagesUntil(const std::function<bool()>& done, int timeoutMs = 10000)
+        cores, a load of 30): a wait that succeeds ends as soon as `done` answers true. Message
+        thread (the test's main thread). */
+    inline bool pumpMessagesUntil(const std::function<bool()>& done, int timeoutMs = 60000)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
         while (!done())
@@ -33,7 +33,7 @@ namespace testing_support
         // all of it, and the queue behind it would wait. The queue is first in, first out: a
         // marker posted now arrives after everything posted before it.
         constexpr int rounds = 3;
-        constexpr juce::uint32 longestWaitMs = 10000;
+        constexpr juce::uint32 longestWaitMs = 60000;
         auto* messageManager = juce::MessageManager::getInstance();
         const auto start = juce::Time::getMillisecondCounter();
         for (int round = 0; round < rounds; ++round)

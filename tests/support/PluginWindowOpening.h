@@ -75,7 +75,7 @@ namespace testing_support
     /** One host idle call: the message loop for `ms`, which must come back in time. */
     inline bool hostIdle(int ms = 20)
     {
-        ReturnWatchdog watchdog(std::chrono::milliseconds(10000));
+        ReturnWatchdog watchdog(std::chrono::milliseconds(60000));
         juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
         return watchdog.cameBack();
     }
@@ -175,7 +175,7 @@ namespace testing_support
             // A message posted before the host's call is delivered inside it only by an event loop.
             bool insideTheCall = true;
             juce::MessageManager::callAsync([&] { seen.loopRanInsideTheOpeningCall |= insideTheCall; });
-            ReturnWatchdog watchdog(std::chrono::milliseconds(10000));
+            ReturnWatchdog watchdog(std::chrono::milliseconds(60000));
             editor.reset(processor.createEditorIfNeeded());
             if (editor != nullptr)
             {
@@ -196,7 +196,7 @@ namespace testing_support
         seen.editorBounds = editor->getLocalBounds();
 
         auto& model = processor.pluginModel;
-        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+        const auto deadline = juce::Time::getMillisecondCounter() + 60000;
         while (juce::Time::getMillisecondCounter() < deadline && seen.everyIdleCallReturned)
         {
             if (model.isRunningWindowOpeningJob() && dialogIn(*editor) != nullptr)

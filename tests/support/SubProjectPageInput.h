@@ -74,8 +74,7 @@ namespace testing_support
                 const int before = delivered();
                 juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
                 return delivered() == before;
-            },
-            5000);
+            });
         if (!quiet)
             faults << "the parameters still announce themselves after " << delivered() << " messages\n";
         for (auto* parameter : subProject.parameters)

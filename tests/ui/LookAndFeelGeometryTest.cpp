@@ -46,6 +46,9 @@ TEST(LookAndFeelGeometry, smallConnectedButtonsGetLargerTextWithoutIndent)
     EXPECT_EQ(buttonTextArea(100, 30, 20.0f, true, false, false), juce::Rectangle<int>(5, 4, 86, 22));
     // The large dark text of small connected buttons has no vertical indent.
     EXPECT_EQ(buttonTextArea(60, 19, 27.0f, false, true, true), juce::Rectangle<int>(6, 0, 50, 19));
+    // 24 x 27, font 16: indents of 8 leave 8 px; a text they would cut keeps 2 px from the outline.
+    EXPECT_EQ(buttonTextArea(24, 27, 16.0f, false, false, false), juce::Rectangle<int>(8, 4, 8, 19));
+    EXPECT_EQ(outlineTextArea(24, {8, 4, 8, 19}), juce::Rectangle<int>(2, 4, 20, 19));
 }
 
 TEST(LookAndFeelGeometry, popupMenuItemSizes)

@@ -258,11 +258,14 @@ TEST_F(ThemeManagerTest, aPictureNotShownMakesTheThemeCurrentAndIsToldOnceWhy)
         const char* why;
     } cases[] = {
         {"Wider", [&](const juce::File& f) { pictureFile(f, crafted::blackOneBitGrey(3841, 2160)); },
-         "it is larger than 3840 x 2160 pixels"},
+         "it has more pixels than a picture of 3840 x 2160"},
         {"Taller", [&](const juce::File& f) { pictureFile(f, crafted::blackOneBitGrey(3840, 2161)); },
-         "it is larger than 3840 x 2160 pixels"},
+         "it has more pixels than a picture of 3840 x 2160"},
+        // Neither side is longer than the wallpaper's longer side, yet the pixels are more.
+        {"Square", [&](const juce::File& f) { pictureFile(f, crafted::blackOneBitGrey(3000, 3000)); },
+         "it has more pixels than a picture of 3840 x 2160"},
         {"Side", [&](const juce::File& f) { pictureFile(f, crafted::blackOneBitGrey(4097, 8)); },
-         "it is larger than 3840 x 2160 pixels"},
+         "it is wider or taller than 4096 pixels"},
         {"Heavy", [&](const juce::File& f) { sparseFile(f, 8 * 1024 * 1024 + 1); }, "the file is larger than 8 MB"},
         {"Text", [&](const juce::File& f) { ASSERT_TRUE(f.replaceWithText("no picture")); },
          "it is no PNG picture, or a damaged one"},

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "persistence/StandaloneSettings.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#include <memory>
+
+/** What the Standalone application does as it starts, before its transport: its settings, the
+    framework's window and player around the plug-in, and what it tells the user about them.
+    Message thread. */
+namespace StandaloneStart
+{
+    /** The settings file of the application named `applicationName`, where every version kept it:
+        "<name>.settings" in the user's ".config" folder. */
+    juce::File settingsFile(const juce::String& applicationName);
+
+    /** The settings read from `file` (see StandaloneSettings), with room for the largest state
+        this flavour's plug-in keeps. */
+    std::unique_ptr<StandaloneSettings> openSettings(const juce::File& file);
+
+    /** The framework's window around the plug-in, titled `title`, keeping its device set-up, the
+        plug-in's state and its place in `settings` (not owned; must outlive the window). Every MIDI
+        input is opened, and one plugged in later is opened as it appears, so that a keyboard plays
+        the plug-in as in a host. */
+    std::unique_ptr<juce::StandaloneFilterWindow> makeWindow(const juce::String& title, StandaloneSettings& settings);
+
+    /** The notice's title and text for a settings file that could not be read. */
+    juce::String unreadTitle();
+    juce::String unreadMessage(const StandaloneSettings::Unread& unread);
+
+    /** Tells the user, inside `pluginWindow` (the plug-in's window; without it, nothing is shown),
+        that the settings file could not be read and where it was kept: a notice with an "OK"
+        button that returns at once, as the plug-in's own notices do. Null when the file was read;
+        otherwise the notice, which is closed when the returned object goes. */
+    std::unique_ptr<juce::Component> tellWhenUnread(const StandaloneSettings& settings, juce::Component* pluginWindow);
+}
