@@ -1,6 +1,7 @@
 // Writes the seed inputs of a fuzz target's long run that lie at the bound of the reader the target
 // feeds, and prints the longest input the run may try (libFuzzer's -max_len):
-//   larkmoor_fuzz_bound_seeds TARGET FOLDER
+//   larkmoor_fuzz_bound_seeds TARGET FOLDER [BYTES]
+// (BYTES writes the inputs at that size instead, to measure what an input of that size costs).
 // scripts/fuzz.sh calls it before each run and gives FOLDER to the fuzzer beside the committed
 // seeds. The inputs are well formed to the end (a picture, MIDI file, container, document, zip or
 // script that the reader takes whole), filled with repeated content up to the bound, so that a
@@ -280,14 +281,14 @@ namespace
     //==============================================================================================
     // Containers
 
-    /** Body of a container whose stored zlib stream takes `streamBytes`, holding a page document:
-        Base64 with "-" for "/", as the system writes it. */
+    /** A zlib stream of `streamBytes` bytes in stored blocks that holds a page document: in Base64
+        (base64Body), the body of a container. */
     Bytes containerStream(size_t streamBytes)
     {
         const auto payloadSize = largestStoredPayload(streamBytes);
         auto payload = pageDocument(payloadSize);
         auto stream = storedZlib(payload);
-        // The stored blocks' sizes step by five bytes: the rest goes into the payload's tail.
+        // A byte more of payload makes the stream one byte longer (six where it starts a block).
         while (stream.size() < streamBytes)
         {
             payload += '\n';
@@ -298,6 +299,7 @@ namespace
         return stream;
     }
 
+    /** A stream in Base64 with "-" for "/", as the system writes a container's body. */
     Bytes base64Body(const Bytes& stream)
     {
         return juce::Base64::toBase64(stream.data(), stream.size()).replaceCharacter('/', '-').toStdString();
@@ -375,8 +377,8 @@ namespace
         return start + textChunk(bound - start.size() - pixels.size() - end.size()) + pixels + end;
     }
 
-    /** The largest area a picture may have, compressed, among text chunks that fill the file to its
-        bound: the decoder walks and passes over megabytes of chunks before and between the pixels. */
+    /** The largest area a picture may have, compressed, after text chunks of 1 MB that fill the
+        file to its bound: the decoder walks and passes over megabytes of chunks before the pixels. */
     Bytes largestAreaPicture(size_t bound)
     {
         const int side = 2048;
@@ -384,11 +386,11 @@ namespace
         const auto pixels = pixelChunks(deflated(rgbaRows(side, side)), 1 << 16);
         const auto start = pngHeader(side, side, 6);
         const auto end = pngChunk("IEND", {});
-        const auto texts = bound - start.size() - pixels.size() - end.size();
-        const size_t chunk = 12 + (1 << 16);
-        const auto half = pixels.size() / chunk / 2 * chunk;
-        return start + textChunk(texts / 2) + pixels.substr(0, half) + textChunk(texts - texts / 2) +
-               pixels.substr(half) + end;
+        auto text = bound - start.size() - pixels.size() - end.size();
+        Bytes texts;
+        for (; text > 2 * (1 << 20); text -= 1 << 20)
+            texts += textChunk(1 << 20);
+        return start + texts + textChunk(text) + pixels + end;
     }
 
     //==============================================================================================
@@ -544,8 +546,8 @@ namespace
         return Bytes(1, (char) mode) + rest;
     }
 
-    /** The embedded generator script, filled to `size` with its own sections again (a section
-        begins at a line that starts with "Name:" or the like). */
+    /** The embedded generator script, then the script again as often as fits in `size`, cut
+        after its last whole line and filled with blank lines to `size`. */
     Bytes generatorScript(size_t size)
     {
         int length = 0;
