@@ -570,6 +570,10 @@ namespace
         count and up to seven values) and stops at 24 lines, three of them its own. */
     constexpr size_t pageScriptBytes = (24 - 3) * 9;
 
+    // The runs take a reader's bound where an input there costs the target a few seconds of CPU
+    // at most, well within libFuzzer's time-out (20 s of wall-clock time, which a loaded machine
+    // stretches); elsewhere less, as said. The times are CPU per input with the sanitizers, on a
+    // machine loaded by parallel builds.
     const Target targets[] = {
         // Its readers' bounds: a progression text (MidiDataModel::maxTextBytes, 1.6 MB), a ".cps"
         // text (ChordProgressionFiles::maxFileBytes, 3.2 MB) and the generator's state
@@ -617,13 +621,13 @@ namespace
          }},
         // The script is the product's own (embedded at build time), not read from outside: no bound
         // of bytes. The runs take up to 256 KB, beyond the embedded script (about 170 KB), 2.3 s of
-        // CPU with the sanitizers; the seed is that script, filled with its own sections again.
+        // CPU with the sanitizers; the seed is that script, filled with the script again.
         {"generatorscript", 256 * 1024,
          [](const juce::File& folder, size_t size)
          { save(folder, "embedded-script-and-its-sections-again", generatorScript(size), size); }},
         // The reader (LoadSave::parseXmlDocument) takes LoadSave::maxXmlDocumentBytes (16 MB), eleven
-        // pages of full patterns, which the target restores twice and writes twice in 41 s of CPU
-        // with the sanitizers, past the time-out. The runs take 2 MB: a page of full patterns
+        // pages of full patterns, which the target restores twice and writes twice in about 40 s of
+        // CPU with the sanitizers, past the time-out. The runs take 2 MB: a page of full patterns
         // among pages of one pattern, 1 s.
         {"hoststate", 2 * 1024 * 1024,
          [](const juce::File& folder, size_t size)
@@ -646,7 +650,8 @@ namespace
          }},
         // The import text's bound is LoadSave::maxImportTextLength characters (8 MB). The runs take
         // 1 MB, headers and containers of pages throughout: each container is opened and its page
-        // read, 6 s of CPU for 1 MB with the sanitizers (11 s for 2 MB, about 50 s at the bound).
+        // read, 6 s of CPU for 1 MB with the sanitizers (11 s for 2 MB; at the bound past the
+        // time-out).
         {"importtext", 1024 * 1024,
          [](const juce::File& folder, size_t size)
          {
@@ -659,7 +664,7 @@ namespace
              };
              save(folder, "containers-to-the-bound", filledDocument({}, size, record, {}), size);
          }},
-        // The imports' bound (maxMidiFileBytes): 2 s and 3.5 s of CPU per file.
+        // The imports' bound (maxMidiFileBytes): 2 s and 3.7 s of CPU per file.
         {"midiconverter", (size_t) MidiConverterModel::maxMidiFileBytes,
          [](const juce::File& folder, size_t size)
          { save(folder, "notes-of-an-import-and-exclusive-messages-to-the-bound.mid", midiFile(size), size); }},
@@ -695,7 +700,7 @@ namespace
          { save(folder, "page-of-full-patterns-to-the-bound", withMode(3, pageDocument(size - 1)), size); }},
         // The bound is the generator flavour's state (GeneratorModel::maxStateBytes, 4.2 MB) with the
         // binary form's header before it, after the mode byte: two processors restore it and write
-        // it in 17 s of CPU with the sanitizers, close to the time-out. The runs take 1 MB, 2 s.
+        // it in 16 s of CPU with the sanitizers, close to the time-out. The runs take 1 MB, 2 s.
         {"processorstate", 1024 * 1024,
          [](const juce::File& folder, size_t size)
          { save(folder, "generator-state-at-the-bound", withMode(1, generatorState(size - 9)), size - 8); }},
@@ -718,7 +723,7 @@ namespace
                   start + repeated(unit, room / 2) + middle + repeated(unit, room - room / 2) + end, size);
          }},
         // The reader takes LoadSave::maxXmlDocumentBytes (16 MB) of entries, which the target reads
-        // twice in 20 s of CPU with the sanitizers. The runs take 2 MB, 3.5 s.
+        // twice in 47 s of CPU with the sanitizers, past the time-out. The runs take 2 MB, 3.5 s.
         {"tagdatabase", 2 * 1024 * 1024,
          [](const juce::File& folder, size_t size)
          {
