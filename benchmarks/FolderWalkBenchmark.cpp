@@ -1,0 +1,209 @@
+// The walks of a user's folders at an eighth, a quarter, a half and the whole of their bounds
+// (entries and folders), and the sounds and presets folders that froze the plug-in:
+//   BM_ListFiles / BM_ListFolders: the listing walk (FolderWalk::find) over that many files in
+//     folders of 1,000, and over that many folders of one file each (items = entries listed).
+//   BM_SoundFontNames: the preview synthesizer's name list over that many SoundFonts, two files
+//     (".sf2" and "_.sf3") per name.
+//   BM_PresetScan / BM_PresetScanOfFolders: the preset database's scan of an unchanged presets
+//     folder of that many presets in packages of 100, and in that many packages of one preset
+//     (the listing, one time query per preset and the removal of stale temporaries; no preset is
+//     tagged).
+//   BM_SynthConstruction / BM_PresetScanOfALink: the preview synthesizer's construction and the
+//     scan with a link to "/" or to "/proc" in the folder, and the construction with 100,000
+//     SoundFonts of 50,000 distinct names.
+// The smallest run (CI) builds only the smallest folders, and runs the links' cases once.
+
+#include "RunLength.h"
+#include "core/FolderWalk.h"
+#include "host/SynthAudioSource.h"
+#include "persistence/TagBrowserDataModel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace
+{
+    /** The bounds the walks are timed at fractions of (FolderWalk's). */
+    constexpr int entryBound = 100000;
+    constexpr int folderBound = 10000;
+    constexpr int filesPerFolder = 1000;
+    constexpr int presetsPerPackage = 100;
+
+    /** An eighth, a quarter, a half and the whole of `bound`; only the eighth in the smallest run. */
+    void fractionsOf(benchmark::internal::Benchmark* benchmark, int bound)
+    {
+        for (const int divisor : {8, 4, 2, 1})
+            if (divisor == 8 || !run_length::once())
+                benchmark->Arg(bound / divisor);
+    }
+
+    /** A folder below the benchmark's temporary folder, made once per name and kept until the
+        program ends. */
+    juce::File fixtureFolder(const juce::String& name, const std::function<void(const juce::File&)>& fill)
+    {
+        static std::map<juce::String, juce::File> made;
+        if (const auto found = made.find(name); found != made.end())
+            return found->second;
+        const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("walks").getChildFile(name);
+        folder.deleteRecursively();
+        folder.createDirectory();
+        fill(folder);
+        made[name] = folder;
+        return folder;
+    }
+
+    void emptyFile(const juce::File& file)
+    {
+        const int descriptor = creat(file.getFullPathName().toRawUTF8(), 0644);
+        if (descriptor < 0)
+            std::abort();
+        close(descriptor);
+    }
+
+    /** `count` files named by `nameOf`, `perFolder` to a folder "f<n>". */
+    void fillFolders(const juce::File& folder, int count, int perFolder, const std::function<juce::String(int)>& nameOf)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const auto sub = folder.getChildFile("f" + juce::String(i / perFolder));
+            if (i % perFolder == 0)
+                sub.createDirectory();
+            emptyFile(sub.getChildFile(nameOf(i)));
+        }
+    }
+
+    juce::String soundName(int i)
+    {
+        return "Sound " + juce::String(i / 2) + (i % 2 == 0 ? ".sf2" : "_.sf3");
+    }
+
+    juce::File soundsFolder(int files)
+    {
+        return fixtureFolder("sounds" + juce::String(files),
+                             [files](const juce::File& folder) { fillFolders(folder, files, filesPerFolder, soundName); });
+    }
+
+    juce::File presetsFolder(int presets, int perPackage)
+    {
+        return fixtureFolder("presets" + juce::String(presets) + "x" + juce::String(perPackage),
+                             [=](const juce::File& folder)
+                             {
+                                 fillFolders(folder, presets, perPackage,
+                                             [](int i) { return "Preset " + juce::String(i) + ".pge"; });
+                             });
+    }
+
+    /** A folder holding one SoundFont and one preset beside a link to `target`. */
+    juce::File folderWithLinkTo(const char* target)
+    {
+        return fixtureFolder(juce::String("link") + juce::String(target).replaceCharacter('/', '_'),
+                             [target](const juce::File& folder)
+                             {
+                                 emptyFile(folder.getChildFile("Pad.sf2"));
+                                 emptyFile(folder.getChildFile("Groove.pge"));
+                                 if (symlink(target, folder.getChildFile("machine").getFullPathName().toRawUTF8()) != 0)
+                                     std::abort();
+                             });
+    }
+
+    void listWalk(benchmark::State& state, const juce::File& folder)
+    {
+        FolderWalk::Options options;
+        options.wildcard = "*.sf2;*.sf3";
+        int listed = 0;
+        for (auto _ : state)
+            listed = FolderWalk::find(folder, options).size();
+        state.SetItemsProcessed(state.iterations() * listed);
+        state.counters["listed"] = listed;
+    }
+
+    void BM_ListFiles(benchmark::State& state)
+    {
+        listWalk(state, soundsFolder((int) state.range(0)));
+    }
+    BENCHMARK(BM_ListFiles)->Apply([](auto* b) { fractionsOf(b, entryBound); })->Unit(benchmark::kMillisecond);
+
+    void BM_ListFolders(benchmark::State& state)
+    {
+        const auto folders = (int) state.range(0);
+        listWalk(state, fixtureFolder("folders" + juce::String(folders), [folders](const juce::File& folder)
+                                      { fillFolders(folder, folders, 1, soundName); }));
+    }
+    BENCHMARK(BM_ListFolders)->Apply([](auto* b) { fractionsOf(b, folderBound); })->Unit(benchmark::kMillisecond);
+
+    void BM_SoundFontNames(benchmark::State& state)
+    {
+        const SoundFontLibrary library(soundsFolder((int) state.range(0)), juce::File());
+        int names = 0;
+        for (auto _ : state)
+            names = library.findSoundFontNames().size();
+        state.counters["names"] = names;
+    }
+    BENCHMARK(BM_SoundFontNames)->Apply([](auto* b) { fractionsOf(b, entryBound); })->Unit(benchmark::kMillisecond);
+
+    void scanWalk(benchmark::State& state, const juce::File& folder)
+    {
+        TagBrowserDataModel database(nullptr, folder);
+        // The first scan after construction rewrites the database file.
+        database.scanBaseDirectoryNonThreaded(nullptr);
+        database.scanBaseDirectoryNonThreaded(nullptr);
+        for (auto _ : state)
+            database.scanBaseDirectoryNonThreaded(nullptr);
+        state.counters["presets"] = database.getDatabase()->files.size();
+    }
+
+    void BM_PresetScan(benchmark::State& state)
+    {
+        scanWalk(state, presetsFolder((int) state.range(0), presetsPerPackage));
+    }
+    BENCHMARK(BM_PresetScan)->Apply([](auto* b) { fractionsOf(b, entryBound); })->Unit(benchmark::kMillisecond);
+
+    void BM_PresetScanOfFolders(benchmark::State& state)
+    {
+        scanWalk(state, presetsFolder((int) state.range(0), 1));
+    }
+    BENCHMARK(BM_PresetScanOfFolders)->Apply([](auto* b) { fractionsOf(b, folderBound); })->Unit(benchmark::kMillisecond);
+
+    /** Argument 0: a link to "/", 1: a link to "/proc", 2: 100,000 SoundFonts of 50,000 names. */
+    juce::File issueSoundsFolder(int which)
+    {
+        return which == 0 ? folderWithLinkTo("/") : which == 1 ? folderWithLinkTo("/proc") : soundsFolder(entryBound);
+    }
+
+    void BM_SynthConstruction(benchmark::State& state)
+    {
+        const auto folder = issueSoundsFolder((int) state.range(0));
+        int names = 0;
+        for (auto _ : state)
+        {
+            const SynthAudioSource synth(SoundFontLibrary(folder, juce::File()));
+            names = synth.getAvailableSoundFontNames().size();
+        }
+        state.counters["names"] = names;
+    }
+    BENCHMARK(BM_SynthConstruction)
+        ->Apply(
+            [](auto* b)
+            {
+                b->Arg(0)->Arg(1);
+                if (!run_length::once())
+                    b->Arg(2);
+            })
+        ->Iterations(run_length::fixedIterations(3))
+        ->Unit(benchmark::kMillisecond);
+
+    void BM_PresetScanOfALink(benchmark::State& state)
+    {
+        scanWalk(state, folderWithLinkTo(state.range(0) == 0 ? "/" : "/proc"));
+    }
+    BENCHMARK(BM_PresetScanOfALink)
+        ->Arg(0)
+        ->Arg(1)
+        ->Iterations(run_length::fixedIterations(3))
+        ->Unit(benchmark::kMillisecond);
+}
