@@ -49,7 +49,8 @@ namespace
         static std::map<juce::String, juce::File> made;
         if (const auto found = made.find(name); found != made.end())
             return found->second;
-        const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("walks").getChildFile(name);
+        const auto folder =
+            juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("walks").getChildFile(name);
         folder.deleteRecursively();
         folder.createDirectory();
         fill(folder);
@@ -84,18 +85,15 @@ namespace
 
     juce::File soundsFolder(int files)
     {
-        return fixtureFolder("sounds" + juce::String(files),
-                             [files](const juce::File& folder) { fillFolders(folder, files, filesPerFolder, soundName); });
+        return fixtureFolder("sounds" + juce::String(files), [files](const juce::File& folder)
+                             { fillFolders(folder, files, filesPerFolder, soundName); });
     }
 
     juce::File presetsFolder(int presets, int perPackage)
     {
-        return fixtureFolder("presets" + juce::String(presets) + "x" + juce::String(perPackage),
-                             [=](const juce::File& folder)
-                             {
-                                 fillFolders(folder, presets, perPackage,
-                                             [](int i) { return "Preset " + juce::String(i) + ".pge"; });
-                             });
+        return fixtureFolder(
+            "presets" + juce::String(presets) + "x" + juce::String(perPackage), [=](const juce::File& folder)
+            { fillFolders(folder, presets, perPackage, [](int i) { return "Preset " + juce::String(i) + ".pge"; }); });
     }
 
     /** A folder holding one SoundFont and one preset beside a link to `target`. */
@@ -126,7 +124,7 @@ namespace
     {
         listWalk(state, soundsFolder((int) state.range(0)));
     }
-    BENCHMARK(BM_ListFiles)->Apply([](auto* b) { fractionsOf(b, entryBound); })->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_ListFiles)->Apply([](auto* b) { fractionsOf(b, entryBound); }) -> Unit(benchmark::kMillisecond);
 
     void BM_ListFolders(benchmark::State& state)
     {
@@ -134,7 +132,7 @@ namespace
         listWalk(state, fixtureFolder("folders" + juce::String(folders), [folders](const juce::File& folder)
                                       { fillFolders(folder, folders, 1, soundName); }));
     }
-    BENCHMARK(BM_ListFolders)->Apply([](auto* b) { fractionsOf(b, folderBound); })->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_ListFolders)->Apply([](auto* b) { fractionsOf(b, folderBound); }) -> Unit(benchmark::kMillisecond);
 
     void BM_SoundFontNames(benchmark::State& state)
     {
@@ -144,7 +142,7 @@ namespace
             names = library.findSoundFontNames().size();
         state.counters["names"] = names;
     }
-    BENCHMARK(BM_SoundFontNames)->Apply([](auto* b) { fractionsOf(b, entryBound); })->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_SoundFontNames)->Apply([](auto* b) { fractionsOf(b, entryBound); }) -> Unit(benchmark::kMillisecond);
 
     void scanWalk(benchmark::State& state, const juce::File& folder)
     {
@@ -161,13 +159,14 @@ namespace
     {
         scanWalk(state, presetsFolder((int) state.range(0), presetsPerPackage));
     }
-    BENCHMARK(BM_PresetScan)->Apply([](auto* b) { fractionsOf(b, entryBound); })->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_PresetScan)->Apply([](auto* b) { fractionsOf(b, entryBound); }) -> Unit(benchmark::kMillisecond);
 
     void BM_PresetScanOfFolders(benchmark::State& state)
     {
         scanWalk(state, presetsFolder((int) state.range(0), 1));
     }
-    BENCHMARK(BM_PresetScanOfFolders)->Apply([](auto* b) { fractionsOf(b, folderBound); })->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_PresetScanOfFolders)
+        ->Apply([](auto* b) { fractionsOf(b, folderBound); }) -> Unit(benchmark::kMillisecond);
 
     /** Argument 0: a link to "/", 1: a link to "/proc", 2: 100,000 SoundFonts of 50,000 names. */
     juce::File issueSoundsFolder(int which)
@@ -193,9 +192,7 @@ namespace
                 b->Arg(0)->Arg(1);
                 if (!run_length::once())
                     b->Arg(2);
-            })
-        ->Iterations(run_length::fixedIterations(3))
-        ->Unit(benchmark::kMillisecond);
+            }) -> Iterations(run_length::fixedIterations(3)) -> Unit(benchmark::kMillisecond);
 
     void BM_PresetScanOfALink(benchmark::State& state)
     {

@@ -144,7 +144,12 @@ void TagBrowserDataModel::scanBaseDirectoryNonThreaded(ProgressTask* progress)
     copyFiles(previous->files, next->files);
     bool filesChanged = false;
 
-    const auto presets = findPresetFilesRemovingStaleTemporaries();
+    // What killed writes left goes by a walk of its own that follows no link: such names are
+    // common to many programs, and only the folder's own tree is the product's. The presets are
+    // listed through links (a linked package is listed like any other), the pattern applied
+    // ignoring case: presets saved as "Bass.PGE" are found too.
+    AtomicBinaryFile::removeStaleTemporaries(baseDirectory, baseDirectory, AtomicBinaryFile::Depth::withSubfolders);
+    const auto presets = RegularFile::findFiles(baseDirectory, filePattern, true);
     for (int i = 0; i < presets.size(); ++i)
     {
         if (progress != nullptr)
@@ -193,22 +198,6 @@ void TagBrowserDataModel::scanBaseDirectoryNonThreaded(ProgressTask* progress)
     databaseFileOutdated.store(!writeDatabaseFile(*next));
     if (changed)
         sendActionMessage(tagDataChangeMessage);
-}
-
-juce::Array<juce::File> TagBrowserDataModel::findPresetFilesRemovingStaleTemporaries() const
-{
-    // One walk for both. The file system's own matching is case-sensitive on Linux; presets
-    // saved as "Bass.PGE" must still be found, so the pattern is applied ignoring case.
-    juce::Array<juce::File> presets;
-    for (const auto& file : RegularFile::findFiles(baseDirectory, "*", false))
-    {
-        const auto name = file.getFileName();
-        if (name.matchesWildcard(filePattern, true))
-            presets.add(file);
-        else
-            AtomicBinaryFile::removeIfStaleTemporary(file);
-    }
-    return presets;
 }
 
 bool TagBrowserDataModel::isUpToDate(const FileInfo& info, juce::int64 modificationTime) const

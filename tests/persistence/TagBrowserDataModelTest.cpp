@@ -1,6 +1,7 @@
 #include "persistence/TagBrowserDataModel.h"
 
 #include "app/PluginModel.h"
+#include "core/FolderWalk.h"
 #include "persistence/LoadSave.h"
 #include "support/ManualClock.h"
 
@@ -123,6 +124,75 @@ TEST_F(TagBrowserDataModelTest, aScanRemovesTheTemporaryFilesKilledWritesLeftInT
     EXPECT_EQ(left::namesIn(base, {"Pack"}), left::keptAnd({"fileData.xml"}));
     EXPECT_EQ(left::namesIn(base.getChildFile("Pack/Sub")), left::keptAnd({"a.pge"}));
     EXPECT_EQ(sortedKeys(*database->getDatabase()), juce::StringArray({"Pack/Sub/a.pge"}));
+}
+
+TEST_F(TagBrowserDataModelTest, aScanRemovesNothingThatALinkLeadsToAndEndsWithLinksToTheWholeMachine)
+{
+    // A link to another folder of the user's, whose files are named as many programs name their
+    // temporary files and were changed an hour ago; links to the whole machine and to its
+    // processes (which lead to every folder again).
+    namespace left = testing_support::left_temporaries;
+    const auto documents = base.getSiblingFile("documents");
+    const juce::StringArray theUsersOwn{".notes.txt.0123456789abcdef.tmp", ".draft.deadbeef.tmp",
+                                        "sub/.x.1234567890.tmp", "Shared.pge"};
+    const auto anHourAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours(1);
+    for (const auto& name : theUsersOwn)
+    {
+        const auto file = documents.getChildFile(name);
+        ASSERT_TRUE(file.getParentDirectory().createDirectory());
+        ASSERT_TRUE(file.replaceWithText("the user's own"));
+        ASSERT_TRUE(file.setLastModificationTime(anHourAgo));
+    }
+    const auto link = [this](const char* name, const juce::String& target)
+    { ASSERT_EQ(symlink(target.toRawUTF8(), base.getChildFile(name).getFullPathName().toRawUTF8()), 0); };
+    link("Linked", documents.getFullPathName());
+    addPreset("Pack/a.pge");
+    auto database = makeDatabase();
+    FolderWalk::takeFoldersListedInPart();
+
+    // First the link to the user's folder alone, then with the links to the machine beside it.
+    for (const bool machine : {false, true})
+    {
+        SCOPED_TRACE(machine ? "with links to the machine" : "a link to the user's folder");
+        if (machine)
+        {
+            link("Machine", "/");
+            link("Processes", "/proc");
+            // The leftovers again, as an hour ago.
+            for (const auto& folder : {base, base.getChildFile("Pack")})
+                for (const auto& name : left::leftBehind)
+                {
+                    ASSERT_TRUE(folder.getChildFile(name).replaceWithText("half a preset"));
+                    ASSERT_TRUE(folder.getChildFile(name).setLastModificationTime(anHourAgo));
+                }
+        }
+        else
+        {
+            left::plant(base);
+            left::plant(base.getChildFile("Pack"));
+        }
+
+        auto scanned = std::async(std::launch::async, [&] { database->scanBaseDirectoryNonThreaded(nullptr); });
+        ASSERT_EQ(scanned.wait_for(std::chrono::seconds(120)), std::future_status::ready) << "the scan walked on";
+
+        for (const auto& name : theUsersOwn)
+            EXPECT_TRUE(documents.getChildFile(name).existsAsFile()) << name << " was removed";
+        EXPECT_EQ(left::namesIn(base, {"Pack", "Linked", "Machine", "Processes"}), left::keptAnd({"fileData.xml"}))
+            << "the product's own leftovers go";
+        EXPECT_EQ(left::namesIn(base.getChildFile("Pack")), left::keptAnd({"a.pge"}));
+        const auto keys = sortedKeys(*database->getDatabase());
+        EXPECT_TRUE(keys.contains("Pack/a.pge"));
+        if (!machine)
+        {
+            EXPECT_EQ(keys, juce::StringArray({"Linked/Shared.pge", "Pack/a.pge"}))
+                << "presets are listed through links";
+        }
+        for (const auto& key : keys)
+            EXPECT_FALSE(key.startsWith("Processes/")) << key;
+        // "/" holds more than a walk takes on any machine that runs this.
+        EXPECT_EQ(FolderWalk::takeFoldersListedInPart(),
+                  machine ? juce::StringArray(base.getFullPathName()) : juce::StringArray());
+    }
 }
 
 TEST_F(TagBrowserDataModelTest, scanOfAnUnchangedFolderReadsNoPresetWritesNothingAndSendsNothing)
