@@ -4,10 +4,10 @@
 //     folders of 1,000, and over that many folders of one file each (items = entries listed).
 //   BM_SoundFontNames: the preview synthesizer's name list over that many SoundFonts, two files
 //     (".sf2" and "_.sf3") per name.
-//   BM_PresetScan / BM_PresetScanOfFolders: the preset database's scan of an unchanged presets
-//     folder of that many presets in packages of 100, and in that many packages of one preset
-//     (the listing, one time query per preset and the removal of stale temporaries; no preset is
-//     tagged).
+//   BM_PresetScan / BM_PresetScanOfFolders: the preset database's scan at a window opening over
+//     that many presets in packages of 100, and in that many packages of one preset, all in its
+//     database file already (the listing, one time query per preset, the removal of stale
+//     temporaries, the categories and the rewritten database file; no preset is read).
 //   BM_SynthConstruction / BM_PresetScanOfALink: the preview synthesizer's construction and the
 //     scan with a link to "/" or to "/proc" in the folder, and the construction with 100,000
 //     SoundFonts of 50,000 distinct names.
@@ -144,15 +144,40 @@ namespace
     }
     BENCHMARK(BM_SoundFontNames)->Apply([](auto* b) { fractionsOf(b, entryBound); }) -> Unit(benchmark::kMillisecond);
 
+    /** Tags each preset with its package, as the product's tags do, without reading it. */
+    class PackageTags : public TagGenerator
+    {
+    public:
+        juce::StringArray generateTags(const juce::File& file, const juce::String&) override
+        {
+            return {getPackageTagStringForFileOrDirectory(file)};
+        }
+        juce::String getPackageTagStringForFileOrDirectory(const juce::File& file) override
+        {
+            return "Package:" + file.getParentDirectory().getFileName();
+        }
+    };
+
+    /** The scan at a window opening: the first of a database built over a folder whose database
+        file holds every preset already (no preset is read); it rebuilds the categories and so
+        rewrites the file. */
     void scanWalk(benchmark::State& state, const juce::File& folder)
     {
-        TagBrowserDataModel database(nullptr, folder);
-        // The first scan after construction rewrites the database file.
-        database.scanBaseDirectoryNonThreaded(nullptr);
-        database.scanBaseDirectoryNonThreaded(nullptr);
+        PackageTags tags;
+        TagBrowserDataModel(&tags, folder).scanBaseDirectoryNonThreaded(nullptr);
+        int presets = 0;
         for (auto _ : state)
-            database.scanBaseDirectoryNonThreaded(nullptr);
-        state.counters["presets"] = database.getDatabase()->files.size();
+        {
+            state.PauseTiming();
+            auto database = std::make_unique<TagBrowserDataModel>(&tags, folder);
+            state.ResumeTiming();
+            database->scanBaseDirectoryNonThreaded(nullptr);
+            state.PauseTiming();
+            presets = database->getDatabase()->files.size();
+            database.reset();
+            state.ResumeTiming();
+        }
+        state.counters["presets"] = presets;
     }
 
     void BM_PresetScan(benchmark::State& state)

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,14 @@ namespace
     {
         return {status.st_dev, status.st_ino};
     }
+
+    struct IdentityHash
+    {
+        size_t operator()(const Identity& identity) const noexcept
+        {
+            return std::hash<ino_t>()(identity.second) * 31u + std::hash<dev_t>()(identity.first);
+        }
+    };
 
     /** The folders of the kernel's own file systems, where they are mounted. */
     constexpr const char* kernelFolders[] = {"/proc", "/sys", "/dev"};
@@ -104,7 +113,7 @@ namespace
         {
             folders.insert(identityOf(status));
             ++foldersTaken;
-            list(top, identityOf(status));
+            list(top, identityOf(status), true);
             listWaitingFolders();
             // Folders that links lead to may hold more links: they join the end of the list.
             for (size_t i = 0; i < links.size() && !stopped; ++i)
@@ -121,7 +130,7 @@ namespace
                 else if (S_ISREG(target.st_mode) && options.find == FolderWalk::Find::files && matches(nameOf(link)) &&
                          !isOnKernelFileSystem(link))
                 {
-                    addFileIfNew(link, target);
+                    addFileIfNew(link, identityOf(target));
                 }
                 listWaitingFolders();
             }
@@ -136,6 +145,8 @@ namespace
         {
             std::string path;
             Identity identity;
+            /** On another file system than the folder it was met in (a link's, a mount point). */
+            bool onAnotherFileSystem;
         };
 
         const FolderWalk::Options& options;
@@ -143,7 +154,7 @@ namespace
         const FolderWalk::Visitor* const fileVisitor;
         std::vector<std::string> wildcards;
         std::vector<Identity> kernelFolderIdentities;
-        std::set<Identity> folders, files;
+        std::unordered_set<Identity, IdentityHash> folders, files;
         std::vector<Waiting> waiting;
         std::vector<std::string> links;
         int entriesRead = 0, foldersTaken = 0;
@@ -156,9 +167,10 @@ namespace
             return path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
         }
 
+        /** The path is whole and plain already: the walked folder's full path and names. */
         static juce::File fileOf(const std::string& path)
         {
-            return juce::File(juce::String(juce::CharPointer_UTF8(path.c_str())));
+            return juce::File::createFileWithoutCheckingPath(juce::String(juce::CharPointer_UTF8(path.c_str())));
         }
 
         bool matches(const char* name) const
@@ -188,9 +200,9 @@ namespace
                    kernelFolderIdentities.end();
         }
 
-        void addFileIfNew(const std::string& path, const struct stat& status)
+        void addFileIfNew(const std::string& path, const Identity& identity)
         {
-            if (files.insert(identityOf(status)).second)
+            if (files.insert(identity).second)
                 found.add(fileOf(path));
         }
 
@@ -218,7 +230,7 @@ namespace
             if (options.find == FolderWalk::Find::folders && fileVisitor == nullptr && matches(nameOf(path)))
                 found.add(fileOf(path));
             if (options.recursive && mayWalk)
-                waiting.push_back({path, identity});
+                waiting.push_back({path, identity, onAnotherFileSystem});
         }
 
         void listWaitingFolders()
@@ -227,13 +239,15 @@ namespace
             {
                 const auto next = std::move(waiting.back());
                 waiting.pop_back();
-                list(next.path, next.identity);
+                list(next.path, next.identity, next.onAnotherFileSystem);
             }
         }
 
         /** Opens the folder at `path`, checked to be the folder with `identity` (so that one
-            swapped in since it was met is left alone) and on no file system of the kernel's. */
-        int openFolder(const std::string& path, const Identity& identity) const
+            swapped in since it was met is left alone) and, when it is `onAnotherFileSystem` than
+            the folder it was met in, on no file system of the kernel's (a folder on its parent's
+            file system is on one the parent's check passed). */
+        int openFolder(const std::string& path, const Identity& identity, bool onAnotherFileSystem) const
         {
             // Without a visitor, the path may lead through links; with one it never does: every
             // folder but the first is a subfolder checked by its identity.
@@ -245,7 +259,7 @@ namespace
             struct stat status;
             struct statfs fileSystem;
             if (fstat(descriptor, &status) != 0 || identityOf(status) != identity ||
-                fstatfs(descriptor, &fileSystem) != 0 || isKernelFileSystem(fileSystem))
+                (onAnotherFileSystem && (fstatfs(descriptor, &fileSystem) != 0 || isKernelFileSystem(fileSystem))))
             {
                 close(descriptor);
                 return -1;
@@ -257,9 +271,9 @@ namespace
             them, once it is closed (a deep tree then holds one open folder at a time). The kind
             of each name comes from the listing itself where the file system gives it; only
             folders and the files that match are looked at. */
-        void list(const std::string& path, const Identity& identity)
+        void list(const std::string& path, const Identity& identity, bool onAnotherFileSystem)
         {
-            const int descriptor = openFolder(path, identity);
+            const int descriptor = openFolder(path, identity, onAnotherFileSystem);
             if (descriptor < 0)
                 return;
             DIR* folder = fdopendir(descriptor);
@@ -270,7 +284,7 @@ namespace
             }
             const bool takesFolders = options.recursive || options.find == FolderWalk::Find::folders;
             const bool takesFiles = options.find == FolderWalk::Find::files;
-            const auto prefix = path.empty() ? std::string() : path + "/";
+            const auto prefix = path.empty() || path.back() == '/' ? path : path + "/";
             std::vector<std::pair<std::string, struct stat>> subfolders;
             while (const auto* entry = readdir(folder))
             {
@@ -313,12 +327,19 @@ namespace
                     if (takesFolders && takeStatus() && S_ISDIR(status.st_mode))
                         subfolders.emplace_back(prefix + name, status);
                 }
-                else if (type == DT_REG && takesFiles && matches(name) && takeStatus() && S_ISREG(status.st_mode))
+                else if (type == DT_REG && takesFiles && matches(name))
                 {
+                    // A file listed is told apart by the inode the listing gives and the folder's
+                    // device (a file is on its folder's file system): no look at it is needed.
                     if (fileVisitor != nullptr)
-                        (*fileVisitor)(descriptor, name, status);
-                    else
-                        addFileIfNew(prefix + name, status);
+                    {
+                        if (takeStatus() && S_ISREG(status.st_mode))
+                            (*fileVisitor)(descriptor, name, status);
+                    }
+                    else if (entry->d_ino != 0 && !statusTaken)
+                        addFileIfNew(prefix + name, {identity.first, (ino_t) entry->d_ino});
+                    else if (takeStatus() && S_ISREG(status.st_mode))
+                        addFileIfNew(prefix + name, identityOf(status));
                 }
             }
             closedir(folder);

@@ -8,6 +8,10 @@
 #include "persistence/LoadSave.h"
 #include "persistence/RegularFile.h"
 
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
 namespace
 {
     /** Sets a busy flag for one scope when it was clear; `acquired` tells whether it was. */
@@ -150,6 +154,7 @@ void TagBrowserDataModel::scanBaseDirectoryNonThreaded(ProgressTask* progress)
     // ignoring case: presets saved as "Bass.PGE" are found too.
     AtomicBinaryFile::removeStaleTemporaries(baseDirectory, baseDirectory, AtomicBinaryFile::Depth::withSubfolders);
     const auto presets = RegularFile::findFiles(baseDirectory, filePattern, true);
+    std::unordered_set<juce::String> listed;
     for (int i = 0; i < presets.size(); ++i)
     {
         if (progress != nullptr)
@@ -161,6 +166,7 @@ void TagBrowserDataModel::scanBaseDirectoryNonThreaded(ProgressTask* progress)
 
         const auto& file = presets.getReference(i);
         const auto key = getStringWithoutBaseDirectory(file.getFullPathName());
+        listed.insert(key);
         // getLastModificationTime gives time 0 for a file that cannot be examined.
         const auto modified = file.getLastModificationTime().toMilliseconds();
 
@@ -179,9 +185,11 @@ void TagBrowserDataModel::scanBaseDirectoryNonThreaded(ProgressTask* progress)
         }
     }
 
+    // A file listed just now exists: only the others are looked for.
     juce::StringArray vanished;
     for (juce::HashMap<juce::String, FileInfo>::Iterator it(next->files); it.next();)
-        if (it.getKey().isEmpty() || !baseDirectory.getChildFile(it.getKey()).existsAsFile())
+        if (it.getKey().isEmpty() ||
+            (listed.count(it.getKey()) == 0 && !baseDirectory.getChildFile(it.getKey()).existsAsFile()))
             vanished.add(it.getKey());
     for (const auto& key : vanished)
         next->files.remove(key);
@@ -209,15 +217,21 @@ bool TagBrowserDataModel::isUpToDate(const FileInfo& info, juce::int64 modificat
 
 bool TagBrowserDataModel::rebuildCategories(Database& next, const Database& previous)
 {
+    // What was seen is looked up in hash sets, not in the lists: a search of a list per tag made
+    // a library of many packages (each its own "Package" tag) cost the square of its presets.
     juce::HashMap<juce::String, juce::StringArray> names(hashSlots);
+    std::unordered_map<juce::String, std::unordered_set<juce::String>> seen;
     for (juce::HashMap<juce::String, FileInfo>::Iterator it(next.files); it.next();)
     {
         for (const auto& tag : it.getValue().tags)
         {
             if (tag.category.isEmpty())
                 continue;
-            next.categories.addIfNotAlreadyThere(tag.category);
-            names.getReference(tag.category).addIfNotAlreadyThere(tag.name);
+            auto [category, isNew] = seen.try_emplace(tag.category);
+            if (isNew)
+                next.categories.add(tag.category);
+            if (category->second.insert(tag.name).second)
+                names.getReference(tag.category).add(tag.name);
         }
     }
     next.categories.sort(false);
@@ -236,14 +250,18 @@ bool TagBrowserDataModel::rebuildCategories(Database& next, const Database& prev
 
 bool TagBrowserDataModel::writeDatabaseFile(const Database& database) const
 {
+    // Built from the last key to the first, each element put in front: adding one at the end
+    // walks every element before it.
     juce::XmlElement root("files");
-    for (const auto& key : sortedKeys(database.files))
+    const auto keys = sortedKeys(database.files);
+    for (int i = keys.size(); --i >= 0;)
     {
-        const auto info = database.files[key];
-        auto* element = root.createNewChildElement("file");
-        element->setAttribute("fileName", key);
+        const auto info = database.files[keys[i]];
+        auto element = std::make_unique<juce::XmlElement>("file");
+        element->setAttribute("fileName", keys[i]);
         element->setAttribute("hashData", info.hashData);
         element->setAttribute("tags", joinTags(info.tags));
+        root.prependChildElement(element.release());
     }
 
     juce::XmlElement::TextFormat format;
