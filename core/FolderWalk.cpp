@@ -127,8 +127,9 @@ namespace
                     if (!leadsIntoKernelFolder(link))
                         reach(link, target, options.links == FolderWalk::Links::follow, true);
                 }
-                else if (S_ISREG(target.st_mode) && options.find == FolderWalk::Find::files && matches(nameOf(link)) &&
-                         !isOnKernelFileSystem(link))
+                // A file is listed wherever it lies: its reader opens it without waiting and reads
+                // it only up to its limit.
+                else if (S_ISREG(target.st_mode) && options.find == FolderWalk::Find::files && matches(nameOf(link)))
                 {
                     addFileIfNew(link, identityOf(target));
                 }
