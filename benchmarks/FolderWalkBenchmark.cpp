@@ -11,7 +11,7 @@
 //   BM_SynthConstruction / BM_PresetScanOfALink: the preview synthesizer's construction and the
 //     scan with a link to "/" or to "/proc" in the folder, and the construction with 100,000
 //     SoundFonts of 50,000 distinct names.
-// The smallest run (CI) builds only the smallest folders, and runs the links' cases once.
+// The smallest run (CI) builds folders of a hundredth of the bounds, and runs the links' cases once.
 
 #include "RunLength.h"
 #include "core/FolderWalk.h"
@@ -28,18 +28,31 @@
 
 namespace
 {
-    /** The bounds the walks are timed at fractions of (FolderWalk's). */
-    constexpr int entryBound = 100000;
-    constexpr int folderBound = 10000;
+    /** The bounds the walks are timed at fractions of. */
+    constexpr int entryBound = FolderWalk::maxEntries;
+    constexpr int folderBound = FolderWalk::maxFolders;
     constexpr int filesPerFolder = 1000;
     constexpr int presetsPerPackage = 100;
 
-    /** An eighth, a quarter, a half and the whole of `bound`; only the eighth in the smallest run. */
+    /** An eighth, a quarter, a half and the whole of `bound`; in the smallest run, which only
+        goes through the paths, a hundredth, so that its folders are made in a moment. */
     void fractionsOf(benchmark::internal::Benchmark* benchmark, int bound)
     {
-        for (const int divisor : {8, 4, 2, 1})
-            if (divisor == 8 || !run_length::once())
+        if (run_length::once())
+            benchmark->Arg(bound / 100);
+        else
+            for (const int divisor : {8, 4, 2, 1})
                 benchmark->Arg(bound / divisor);
+    }
+
+    void entryFractions(benchmark::internal::Benchmark* benchmark)
+    {
+        fractionsOf(benchmark, entryBound);
+    }
+
+    void folderFractions(benchmark::internal::Benchmark* benchmark)
+    {
+        fractionsOf(benchmark, folderBound);
     }
 
     /** A folder below the benchmark's temporary folder, made once per name and kept until the
@@ -124,7 +137,7 @@ namespace
     {
         listWalk(state, soundsFolder((int) state.range(0)));
     }
-    BENCHMARK(BM_ListFiles)->Apply([](auto* b) { fractionsOf(b, entryBound); }) -> Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_ListFiles)->Apply(entryFractions)->Unit(benchmark::kMillisecond);
 
     void BM_ListFolders(benchmark::State& state)
     {
@@ -132,7 +145,7 @@ namespace
         listWalk(state, fixtureFolder("folders" + juce::String(folders), [folders](const juce::File& folder)
                                       { fillFolders(folder, folders, 1, soundName); }));
     }
-    BENCHMARK(BM_ListFolders)->Apply([](auto* b) { fractionsOf(b, folderBound); }) -> Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_ListFolders)->Apply(folderFractions)->Unit(benchmark::kMillisecond);
 
     void BM_SoundFontNames(benchmark::State& state)
     {
@@ -142,7 +155,7 @@ namespace
             names = library.findSoundFontNames().size();
         state.counters["names"] = names;
     }
-    BENCHMARK(BM_SoundFontNames)->Apply([](auto* b) { fractionsOf(b, entryBound); }) -> Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_SoundFontNames)->Apply(entryFractions)->Unit(benchmark::kMillisecond);
 
     /** Tags each preset with its package, as the product's tags do, without reading it. */
     class PackageTags : public TagGenerator
@@ -184,14 +197,13 @@ namespace
     {
         scanWalk(state, presetsFolder((int) state.range(0), presetsPerPackage));
     }
-    BENCHMARK(BM_PresetScan)->Apply([](auto* b) { fractionsOf(b, entryBound); }) -> Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_PresetScan)->Apply(entryFractions)->Unit(benchmark::kMillisecond);
 
     void BM_PresetScanOfFolders(benchmark::State& state)
     {
         scanWalk(state, presetsFolder((int) state.range(0), 1));
     }
-    BENCHMARK(BM_PresetScanOfFolders)
-        ->Apply([](auto* b) { fractionsOf(b, folderBound); }) -> Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_PresetScanOfFolders)->Apply(folderFractions)->Unit(benchmark::kMillisecond);
 
     /** Argument 0: a link to "/", 1: a link to "/proc", 2: 100,000 SoundFonts of 50,000 names. */
     juce::File issueSoundsFolder(int which)
