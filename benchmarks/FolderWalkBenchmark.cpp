@@ -8,6 +8,8 @@
 //     that many presets in packages of 100, and in that many packages of one preset, all in its
 //     database file already (the listing, one time query per preset, the removal of stale
 //     temporaries, the categories and the rewritten database file; no preset is read).
+//   BM_RemovalWalk / BM_RemovalWalkOfFolders: the walk without links that removes stale
+//     temporary files, over the same presets folders.
 //   BM_SynthConstruction / BM_PresetScanOfALink: the preview synthesizer's construction and the
 //     scan with a link to "/" or to "/proc" in the folder, and the construction with 100,000
 //     SoundFonts of 50,000 distinct names.
@@ -16,6 +18,7 @@
 #include "RunLength.h"
 #include "core/FolderWalk.h"
 #include "host/SynthAudioSource.h"
+#include "persistence/AtomicBinaryFile.h"
 #include "persistence/TagBrowserDataModel.h"
 
 #include <benchmark/benchmark.h>
@@ -204,6 +207,30 @@ namespace
         scanWalk(state, presetsFolder((int) state.range(0), 1));
     }
     BENCHMARK(BM_PresetScanOfFolders)->Apply(folderFractions)->Unit(benchmark::kMillisecond);
+
+    /** The walk without links that removes stale temporary files, over the presets folders
+        (nothing to remove: the walk alone). */
+    void removalWalk(benchmark::State& state, const juce::File& folder)
+    {
+        int removed = 0;
+        for (auto _ : state)
+            removed +=
+                AtomicBinaryFile::removeStaleTemporaries(folder, folder, AtomicBinaryFile::Depth::withSubfolders);
+        if (removed != 0)
+            state.SkipWithError("a file was removed");
+    }
+
+    void BM_RemovalWalk(benchmark::State& state)
+    {
+        removalWalk(state, presetsFolder((int) state.range(0), presetsPerPackage));
+    }
+    BENCHMARK(BM_RemovalWalk)->Apply(entryFractions)->Unit(benchmark::kMillisecond);
+
+    void BM_RemovalWalkOfFolders(benchmark::State& state)
+    {
+        removalWalk(state, presetsFolder((int) state.range(0), 1));
+    }
+    BENCHMARK(BM_RemovalWalkOfFolders)->Apply(folderFractions)->Unit(benchmark::kMillisecond);
 
     /** Argument 0: a link to "/", 1: a link to "/proc", 2: 100,000 SoundFonts of 50,000 names. */
     juce::File issueSoundsFolder(int which)
