@@ -233,14 +233,14 @@ namespace
     BENCHMARK(BM_RemovalWalkOfFolders)->Apply(folderFractions)->Unit(benchmark::kMillisecond);
 
     /** Argument 0: a link to "/", 1: a link to "/proc", 2: 100,000 SoundFonts of 50,000 names. */
-    juce::File issueSoundsFolder(int which)
+    juce::File frozenSoundsFolder(int which)
     {
         return which == 0 ? folderWithLinkTo("/") : which == 1 ? folderWithLinkTo("/proc") : soundsFolder(entryBound);
     }
 
     void BM_SynthConstruction(benchmark::State& state)
     {
-        const auto folder = issueSoundsFolder((int) state.range(0));
+        const auto folder = frozenSoundsFolder((int) state.range(0));
         int names = 0;
         for (auto _ : state)
         {
