@@ -8,7 +8,6 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -28,12 +27,58 @@ namespace
         return {status.st_dev, status.st_ino};
     }
 
-    struct IdentityHash
+    /** The files or folders a walk has met, told apart by device and inode, in one block of
+        memory (open addressing): a walk adds one per file, and a set that allocates a node per
+        entry costs an allocation and a cache miss for each. */
+    class IdentitySet
     {
-        size_t operator()(const Identity& identity) const noexcept
+    public:
+        /** Adds `identity`; false when it was there already. */
+        bool insert(const Identity& identity)
         {
-            return std::hash<ino_t>()(identity.second) * 31u + std::hash<dev_t>()(identity.first);
+            if ((used + 1) * 2 > slots.size())
+                grow();
+            auto& slot = slots[indexOf(identity)];
+            if (slot.taken)
+                return false;
+            slot = {identity, true};
+            ++used;
+            return true;
         }
+
+        bool contains(const Identity& identity) const { return !slots.empty() && slots[indexOf(identity)].taken; }
+
+    private:
+        struct Slot
+        {
+            Identity identity{};
+            bool taken = false;
+        };
+
+        /** The slot that holds `identity`, or the free one where it would go. */
+        size_t indexOf(const Identity& identity) const
+        {
+            const auto mask = slots.size() - 1;
+            // Inodes often come in runs: their bits are spread before they pick a slot.
+            auto index = (size_t) ((((std::uint64_t) identity.second * 0x9E3779B97F4A7C15ull) ^
+                                    ((std::uint64_t) identity.first * 0xC2B2AE3D27D4EB4Full)) >>
+                                   17);
+            while (slots[index & mask].taken && slots[index & mask].identity != identity)
+                ++index;
+            return index & mask;
+        }
+
+        void grow()
+        {
+            auto old = std::move(slots);
+            slots.assign(old.empty() ? 64 : old.size() * 2, Slot());
+            for (const auto& slot : old)
+                if (slot.taken)
+                    slots[indexOf(slot.identity)] = slot;
+        }
+
+        std::vector<Slot> slots;
+        size_t used = 0;
     };
 
     /** The folders of the kernel's own file systems, where they are mounted. */
@@ -96,8 +141,9 @@ namespace
         /** A walk that opens its folders by their paths relative to the folder open at `base`
             (AT_FDCWD for absolute paths). With a `visitor` it follows no link and hands the
             matching files to it instead of listing them. */
-        FolderWalkState(const FolderWalk::Options& walkOptions, int base, const FolderWalk::Visitor* visitor)
-            : options(walkOptions), baseDescriptor(base), fileVisitor(visitor)
+        FolderWalkState(const FolderWalk::Options& walkOptions, int base, const FolderWalk::Visitor* visitor,
+                        bool withModificationTimes = false)
+            : options(walkOptions), baseDescriptor(base), fileVisitor(visitor), timesWanted(withModificationTimes)
         {
             for (auto pattern : juce::StringArray::fromTokens(walkOptions.wildcard, ";,", "\"'"))
                 if (pattern.trim().isNotEmpty())
@@ -111,6 +157,7 @@ namespace
             `status`. */
         void walk(const std::string& top, const struct stat& status)
         {
+            topLength = top.empty() || top.back() == '/' ? top.size() : top.size() + 1;
             folders.insert(identityOf(status));
             ++foldersTaken;
             list(top, identityOf(status), true);
@@ -131,13 +178,15 @@ namespace
                 // it only up to its limit.
                 else if (S_ISREG(target.st_mode) && options.find == FolderWalk::Find::files && matches(nameOf(link)))
                 {
-                    addFileIfNew(link, identityOf(target));
+                    addFileIfNew(link, target);
                 }
                 listWaitingFolders();
             }
         }
 
         juce::Array<juce::File> found;
+        /** What is found instead, when the walk takes modification times. */
+        std::vector<FolderWalk::TimedFile> timedFiles;
         /** The walk left out what lay beyond one of its bounds. */
         bool cut = false;
 
@@ -153,9 +202,12 @@ namespace
         const FolderWalk::Options& options;
         const int baseDescriptor;
         const FolderWalk::Visitor* const fileVisitor;
+        const bool timesWanted;
+        /** The bytes of every path before the part below the walked folder. */
+        size_t topLength = 0;
         std::vector<std::string> wildcards;
         std::vector<Identity> kernelFolderIdentities;
-        std::unordered_set<Identity, IdentityHash> folders, files;
+        IdentitySet folders, files;
         std::vector<Waiting> waiting;
         std::vector<std::string> links;
         int entriesRead = 0, foldersTaken = 0;
@@ -203,7 +255,18 @@ namespace
 
         void addFileIfNew(const std::string& path, const Identity& identity)
         {
-            if (files.insert(identity).second)
+            if (files.insert(identity))
+                found.add(fileOf(path));
+        }
+
+        void addFileIfNew(const std::string& path, const struct stat& status)
+        {
+            if (!files.insert(identityOf(status)))
+                return;
+            if (timesWanted)
+                timedFiles.push_back({juce::String(juce::CharPointer_UTF8(path.c_str() + topLength)),
+                                      (juce::int64) status.st_mtim.tv_sec * 1000});
+            else
                 found.add(fileOf(path));
         }
 
@@ -214,7 +277,7 @@ namespace
         void reach(const std::string& path, const struct stat& status, bool mayWalk, bool onAnotherFileSystem)
         {
             const auto identity = identityOf(status);
-            if (stopped || folders.count(identity) != 0 || isKernelFolder(identity))
+            if (stopped || folders.contains(identity) || isKernelFolder(identity))
                 return;
             // Listing a folder checks its file system on the opened folder; one that is only
             // found, not walked, is checked here (a walk without links finds no folders).
@@ -331,16 +394,17 @@ namespace
                 else if (type == DT_REG && takesFiles && matches(name))
                 {
                     // A file listed is told apart by the inode the listing gives and the folder's
-                    // device (a file is on its folder's file system): no look at it is needed.
+                    // device (a file is on its folder's file system): no look at it is needed
+                    // unless its time is.
                     if (fileVisitor != nullptr)
                     {
                         if (takeStatus() && S_ISREG(status.st_mode))
                             (*fileVisitor)(descriptor, name, status);
                     }
-                    else if (entry->d_ino != 0 && !statusTaken)
-                        addFileIfNew(prefix + name, {identity.first, (ino_t) entry->d_ino});
+                    else if (entry->d_ino != 0 && !statusTaken && !timesWanted)
+                        addFileIfNew(prefix + name, Identity{identity.first, (ino_t) entry->d_ino});
                     else if (takeStatus() && S_ISREG(status.st_mode))
-                        addFileIfNew(prefix + name, identityOf(status));
+                        addFileIfNew(prefix + name, status);
                 }
             }
             closedir(folder);
@@ -353,24 +417,40 @@ namespace
             std::reverse(waiting.begin() + (std::ptrdiff_t) firstWaiting, waiting.end());
         }
     };
+
+    /** Walks `folder` with `walk` (made for absolute paths) and notes a listing cut short. */
+    void walkFolder(const juce::File& folder, FolderWalkState& walk)
+    {
+        const auto path = folder.getFullPathName();
+        struct stat status;
+        if (path.isEmpty() || stat(path.toRawUTF8(), &status) != 0 || !S_ISDIR(status.st_mode))
+            return;
+        walk.walk(path.toStdString(), status);
+        if (walk.cut)
+        {
+            auto& record = listedInPart();
+            const std::lock_guard<std::mutex> guard(record.lock);
+            if (record.noted.insert(path.toStdString()).second)
+                record.untold.add(path);
+        }
+    }
 }
 
 juce::Array<juce::File> FolderWalk::find(const juce::File& folder, const Options& options)
 {
-    const auto path = folder.getFullPathName();
-    struct stat status;
-    if (path.isEmpty() || stat(path.toRawUTF8(), &status) != 0 || !S_ISDIR(status.st_mode))
-        return {};
     FolderWalkState walk(options, AT_FDCWD, nullptr);
-    walk.walk(path.toStdString(), status);
-    if (walk.cut)
-    {
-        auto& record = listedInPart();
-        const std::lock_guard<std::mutex> guard(record.lock);
-        if (record.noted.insert(path.toStdString()).second)
-            record.untold.add(path);
-    }
+    walkFolder(folder, walk);
     return std::move(walk.found);
+}
+
+std::vector<FolderWalk::TimedFile> FolderWalk::findWithModificationTimes(const juce::File& folder,
+                                                                         const Options& options)
+{
+    auto filesOnly = options;
+    filesOnly.find = Find::files;
+    FolderWalkState walk(filesOnly, AT_FDCWD, nullptr, true);
+    walkFolder(folder, walk);
+    return std::move(walk.timedFiles);
 }
 
 void FolderWalk::visitWithoutLinks(const juce::File& root, const juce::File& folder, const Options& options,

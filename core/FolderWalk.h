@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -72,6 +73,22 @@ public:
         the file system lists it; then what only a link reaches, in the order the links were met.
         Nothing when `folder` is no folder. Any thread (reads the disk). */
     static juce::Array<juce::File> find(const juce::File& folder, const Options& options);
+
+    /** A file found by findWithModificationTimes: its path below the walked folder, names
+        separated by "/" (through the link it was reached by, as `find` gives it), and when it was
+        last changed: milliseconds since 1970 in whole seconds, as
+        juce::File::getLastModificationTime gives them on this system; for a link to a file, the
+        time of the file it leads to. */
+    struct TimedFile
+    {
+        juce::String relativePath;
+        juce::int64 modifiedMs = 0;
+    };
+
+    /** The files `find` lists with `Find::files`, in the same order, each with its modification
+        time, taken where the walk meets the file: by its name in the folder open at that moment,
+        not by its whole path again. Any thread (reads the disk). */
+    static std::vector<TimedFile> findWithModificationTimes(const juce::File& folder, const Options& options);
 
     /** A regular file met by visitWithoutLinks: its name in the folder open at the descriptor
         `folder` (valid during the call) and its status, taken without following a link. */

@@ -151,10 +151,9 @@ public:
     void setHasBeenScanned() { hasBeenScanned = true; }
 
 private:
-    bool isUpToDate(const FileInfo& info, juce::int64 modificationTime) const;
-    /** Fills the categories and category tags of `next` from its files; true when they differ
-        from those of `previous`. */
-    static bool rebuildCategories(Database& next, const Database& previous);
+    /** True when `info` was tagged at `modificationTime` (whose text is `timeText`), or within
+        the tolerance of it. */
+    bool isUpToDate(const FileInfo& info, const juce::String& timeText, juce::int64 modificationTime) const;
     bool writeDatabaseFile(const Database& database) const;
     void publish(std::shared_ptr<const Database> next);
 

@@ -37,20 +37,31 @@ namespace
                 close(descriptor);
         }
 
-        /** A small file at `relative` below `folder` (its folders made). */
+        /** A small file at `relative` below `folder` (its folders made), changed an hour later
+            than the one made before it, so that no two files share their time. */
         static void file(const juce::File& folder, const juce::String& relative)
         {
             const auto target = folder.getChildFile(relative);
             EXPECT_TRUE(target.getParentDirectory().createDirectory());
             EXPECT_TRUE(target.replaceWithText("x"));
+            EXPECT_TRUE(target.setLastModificationTime(nextTime()));
         }
 
-        /** A link at `relative` below `folder`, leading to `target`. */
+        /** A link at `relative` below `folder`, leading to `target`; its own time is none of a
+            file's. */
         static void link(const juce::File& folder, const juce::String& relative, const juce::File& target)
         {
             const auto at = folder.getChildFile(relative);
             EXPECT_TRUE(at.getParentDirectory().createDirectory());
             EXPECT_EQ(symlink(target.getFullPathName().toRawUTF8(), at.getFullPathName().toRawUTF8()), 0) << relative;
+            const struct timespec times[2] = {{0, UTIME_OMIT}, {(time_t) nextTime().toMilliseconds() / 1000, 0}};
+            EXPECT_EQ(utimensat(AT_FDCWD, at.getFullPathName().toRawUTF8(), times, AT_SYMLINK_NOFOLLOW), 0);
+        }
+
+        static juce::Time nextTime()
+        {
+            static int made = 0;
+            return juce::Time(2020, 0, 1, 0, 0) + juce::RelativeTime::hours(++made);
         }
     };
 
@@ -140,6 +151,26 @@ TEST(FolderWalk, everyArrangementOfLinksListsEachFileOnceAndEnds)
          chainFiles(30)},
         {"a chain of 30 folders with two links each, closed into a ring",
          [&chain](WalkPlaces& p) { chain(p, 30, true); }, sounds, chainFiles(30)},
+        {"two hundred files, each also reached through a link of its own and a link to their folder",
+         [](WalkPlaces& p)
+         {
+             for (int i = 0; i < 200; ++i)
+             {
+                 WalkPlaces::file(p.root, "many/n" + juce::String(i) + ".sf2");
+                 WalkPlaces::link(p.root, "again/n" + juce::String(i) + ".sf2",
+                                  p.root.getChildFile("many/n" + juce::String(i) + ".sf2"));
+             }
+             WalkPlaces::link(p.root, "manyAgain", p.root.getChildFile("many"));
+         },
+         sounds,
+         []
+         {
+             juce::StringArray names;
+             for (int i = 0; i < 200; ++i)
+                 names.add("root/many/n" + juce::String(i) + ".sf2");
+             names.sort(false);
+             return names.joinIntoString(" ");
+         }()},
         {"a link loop across folders",
          [](WalkPlaces& p)
          {
@@ -259,9 +290,25 @@ TEST(FolderWalk, everyArrangementOfLinksListsEachFileOnceAndEnds)
         }
         listed.sort(false);
         EXPECT_EQ(listed.joinIntoString(" "), c.expected);
+
+        // With their times: the same files in the same order, by their paths below the walked
+        // folder, each with the time of the file itself (not of a link to it).
+        if (c.options.find == FolderWalk::Find::files)
+        {
+            const auto timed = FolderWalk::findWithModificationTimes(places.root, c.options);
+            ASSERT_EQ((int) timed.size(), found.size());
+            for (size_t i = 0; i < timed.size(); ++i)
+            {
+                const auto& file = found.getReference((int) i);
+                EXPECT_EQ(places.root.getChildFile(timed[i].relativePath), file);
+                EXPECT_EQ(timed[i].modifiedMs, file.getLastModificationTime().toMilliseconds())
+                    << file.getFullPathName();
+            }
+        }
     }
     EXPECT_TRUE(temporary.deleteRecursively());
     EXPECT_TRUE(FolderWalk::find(temporary, FolderWalk::Options()).isEmpty()) << "no folder";
+    EXPECT_TRUE(FolderWalk::findWithModificationTimes(temporary, FolderWalk::Options()).empty()) << "no folder";
 }
 
 TEST(FolderWalk, aWalkTakesNoMoreThanItsBoundsAndNotesAFolderListedInPartOnce)
