@@ -7,7 +7,9 @@
 //   BM_PresetScan / BM_PresetScanOfFolders: the preset database's scan at a window opening over
 //     that many presets in packages of 100, and in that many packages of one preset, all in its
 //     database file already (the listing, one time query per preset, the removal of stale
-//     temporaries, the categories and the rewritten database file; no preset is read).
+//     temporaries, the categories and the rewritten database file; no preset is read). The
+//     presets are made at once and share their seconds; BM_PresetScanOfOwnTimes: the same
+//     presets, each with a second of its own.
 //   BM_RemovalWalk / BM_RemovalWalkOfFolders: the walk without links that removes stale
 //     temporary files, over the same presets folders.
 //   BM_SynthConstruction / BM_PresetScanOfALink: the preview synthesizer's construction and the
@@ -27,6 +29,7 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -105,11 +108,36 @@ namespace
                              { fillFolders(folder, files, filesPerFolder, soundName); });
     }
 
+    juce::String presetName(int i)
+    {
+        return "Preset " + juce::String(i) + ".pge";
+    }
+
     juce::File presetsFolder(int presets, int perPackage)
     {
+        return fixtureFolder("presets" + juce::String(presets) + "x" + juce::String(perPackage),
+                             [=](const juce::File& folder) { fillFolders(folder, presets, perPackage, presetName); });
+    }
+
+    /** The presets of presetsFolder in packages of 100, each changed a second after the one
+        before it, as in a library saved one preset at a time (those made at once share seconds). */
+    juce::File presetsFolderOfOwnTimes(int presets)
+    {
         return fixtureFolder(
-            "presets" + juce::String(presets) + "x" + juce::String(perPackage), [=](const juce::File& folder)
-            { fillFolders(folder, presets, perPackage, [](int i) { return "Preset " + juce::String(i) + ".pge"; }); });
+            "presets" + juce::String(presets) + "ownTimes",
+            [=](const juce::File& folder)
+            {
+                fillFolders(folder, presets, presetsPerPackage, presetName);
+                const time_t first = 1600000000;
+                for (int i = 0; i < presets; ++i)
+                {
+                    const auto file =
+                        folder.getChildFile("f" + juce::String(i / presetsPerPackage)).getChildFile(presetName(i));
+                    const struct timespec times[2] = {{first + i, 0}, {first + i, 0}};
+                    if (utimensat(AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0) != 0)
+                        std::abort();
+                }
+            });
     }
 
     /** A folder holding one SoundFont and one preset beside a link to `target`. */
@@ -201,6 +229,12 @@ namespace
         scanWalk(state, presetsFolder((int) state.range(0), presetsPerPackage));
     }
     BENCHMARK(BM_PresetScan)->Apply(entryFractions)->Unit(benchmark::kMillisecond);
+
+    void BM_PresetScanOfOwnTimes(benchmark::State& state)
+    {
+        scanWalk(state, presetsFolderOfOwnTimes((int) state.range(0)));
+    }
+    BENCHMARK(BM_PresetScanOfOwnTimes)->Apply(entryFractions)->Unit(benchmark::kMillisecond);
 
     void BM_PresetScanOfFolders(benchmark::State& state)
     {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -27,58 +28,12 @@ namespace
         return {status.st_dev, status.st_ino};
     }
 
-    /** The files or folders a walk has met, told apart by device and inode, in one block of
-        memory (open addressing): a walk adds one per file, and a set that allocates a node per
-        entry costs an allocation and a cache miss for each. */
-    class IdentitySet
+    struct IdentityHash
     {
-    public:
-        /** Adds `identity`; false when it was there already. */
-        bool insert(const Identity& identity)
+        size_t operator()(const Identity& identity) const noexcept
         {
-            if ((used + 1) * 2 > slots.size())
-                grow();
-            auto& slot = slots[indexOf(identity)];
-            if (slot.taken)
-                return false;
-            slot = {identity, true};
-            ++used;
-            return true;
+            return std::hash<ino_t>()(identity.second) * 31u + std::hash<dev_t>()(identity.first);
         }
-
-        bool contains(const Identity& identity) const { return !slots.empty() && slots[indexOf(identity)].taken; }
-
-    private:
-        struct Slot
-        {
-            Identity identity{};
-            bool taken = false;
-        };
-
-        /** The slot that holds `identity`, or the free one where it would go. */
-        size_t indexOf(const Identity& identity) const
-        {
-            const auto mask = slots.size() - 1;
-            // Inodes often come in runs: their bits are spread before they pick a slot.
-            auto index = (size_t) ((((std::uint64_t) identity.second * 0x9E3779B97F4A7C15ull) ^
-                                    ((std::uint64_t) identity.first * 0xC2B2AE3D27D4EB4Full)) >>
-                                   17);
-            while (slots[index & mask].taken && slots[index & mask].identity != identity)
-                ++index;
-            return index & mask;
-        }
-
-        void grow()
-        {
-            auto old = std::move(slots);
-            slots.assign(old.empty() ? 64 : old.size() * 2, Slot());
-            for (const auto& slot : old)
-                if (slot.taken)
-                    slots[indexOf(slot.identity)] = slot;
-        }
-
-        std::vector<Slot> slots;
-        size_t used = 0;
     };
 
     /** The folders of the kernel's own file systems, where they are mounted. */
@@ -207,7 +162,7 @@ namespace
         size_t topLength = 0;
         std::vector<std::string> wildcards;
         std::vector<Identity> kernelFolderIdentities;
-        IdentitySet folders, files;
+        std::unordered_set<Identity, IdentityHash> folders, files;
         std::vector<Waiting> waiting;
         std::vector<std::string> links;
         int entriesRead = 0, foldersTaken = 0;
@@ -255,13 +210,13 @@ namespace
 
         void addFileIfNew(const std::string& path, const Identity& identity)
         {
-            if (files.insert(identity))
+            if (files.insert(identity).second)
                 found.add(fileOf(path));
         }
 
         void addFileIfNew(const std::string& path, const struct stat& status)
         {
-            if (!files.insert(identityOf(status)))
+            if (!files.insert(identityOf(status)).second)
                 return;
             if (timesWanted)
                 timedFiles.push_back({juce::String(juce::CharPointer_UTF8(path.c_str() + topLength)),
@@ -277,7 +232,7 @@ namespace
         void reach(const std::string& path, const struct stat& status, bool mayWalk, bool onAnotherFileSystem)
         {
             const auto identity = identityOf(status);
-            if (stopped || folders.contains(identity) || isKernelFolder(identity))
+            if (stopped || folders.count(identity) != 0 || isKernelFolder(identity))
                 return;
             // Listing a folder checks its file system on the opened folder; one that is only
             // found, not walked, is checked here (a walk without links finds no folders).

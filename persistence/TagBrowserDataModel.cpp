@@ -141,8 +141,9 @@ namespace
         }
         bool write(const void* data, size_t size) override
         {
-            const auto* first = static_cast<const char*>(data);
-            bytes.insert(bytes.end(), first, first + size);
+            const auto end = bytes.size();
+            bytes.resize(end + size);
+            std::memcpy(bytes.data() + end, data, size);
             return true;
         }
         bool writeRepeatedByte(juce::uint8 byte, size_t count) override
@@ -272,6 +273,10 @@ void TagBrowserDataModel::scanBaseDirectoryNonThreaded(ProgressTask* progress)
     int previousEntriesListed = 0;
     ModificationTimeTexts timeTexts;
     CategoryNames categoryNames;
+    // The entries in the order they were put in, for the database file: the map's own order
+    // goes through its entries far apart in memory.
+    std::vector<FileEntry> written;
+    written.reserve(presets.size());
     // Room for every preset at once (growing by doubling hashes every key again each time), and
     // twice the slots: each entry met in a slot is another key to compare, in memory far away.
     next->files.remapTable(juce::jmax(hashSlots, 2 * (int) presets.size()));
@@ -295,7 +300,9 @@ void TagBrowserDataModel::scanBaseDirectoryNonThreaded(ProgressTask* progress)
             if (isUpToDate(known, timeText, modified))
             {
                 categoryNames.add(known.tags);
-                next->files.getReference(key) = std::move(known);
+                auto& stored = next->files.getReference(key);
+                stored = std::move(known);
+                written.push_back({key, &stored});
                 continue;
             }
         }
@@ -312,7 +319,9 @@ void TagBrowserDataModel::scanBaseDirectoryNonThreaded(ProgressTask* progress)
                 info.tags.add(TagInfo::fromString(text));
         }
         categoryNames.add(info.tags);
-        next->files.getReference(key) = std::move(info);
+        auto& stored = next->files.getReference(key);
+        stored = std::move(info);
+        written.push_back({key, &stored});
         filesChanged = true;
     }
 
@@ -330,7 +339,9 @@ void TagBrowserDataModel::scanBaseDirectoryNonThreaded(ProgressTask* progress)
         {
             auto kept = it.getValue();
             categoryNames.add(kept.tags);
-            next->files.getReference(key) = std::move(kept);
+            auto& stored = next->files.getReference(key);
+            stored = std::move(kept);
+            written.push_back({key, &stored});
         }
         else
             filesChanged = true;
@@ -344,7 +355,8 @@ void TagBrowserDataModel::scanBaseDirectoryNonThreaded(ProgressTask* progress)
 
     if (changed)
         publish(next);
-    databaseFileOutdated.store(!writeDatabaseFile(*next));
+    jassert(written.size() == (size_t) next->files.size());
+    databaseFileOutdated.store(!writeDatabaseFile(written));
     if (changed)
         sendActionMessage(tagDataChangeMessage);
 }
@@ -357,7 +369,7 @@ bool TagBrowserDataModel::isUpToDate(const FileInfo& info, const juce::String& t
            info.hashData == formatModificationTime(modificationTime - modificationTimeToleranceMs);
 }
 
-bool TagBrowserDataModel::writeDatabaseFile(const Database& database) const
+bool TagBrowserDataModel::writeDatabaseFile(const std::vector<FileEntry>& entries) const
 {
     // The names are made once: each use of a name given as text looks it up in the framework's
     // pool of names.
@@ -368,8 +380,8 @@ bool TagBrowserDataModel::writeDatabaseFile(const Database& database) const
     format.customEncoding = "UTF-8";
     format.lineWrapLength = databaseLineWrapLength;
     juce::XmlElement root("files");
-    ByteBuffer bytes((size_t) database.files.size() * 128);
-    if (database.files.size() == 0)
+    ByteBuffer bytes(entries.size() * 128);
+    if (entries.empty())
     {
         root.writeTo(bytes, format);
     }
@@ -379,19 +391,18 @@ bool TagBrowserDataModel::writeDatabaseFile(const Database& database) const
         // with an allocation for it and for each attribute. Instead one element, refilled for
         // each file, is written inside the root alone: between the root's tags it comes out as
         // the bytes it has inside the whole document, with its line break and indentation. The
-        // files follow their map as it is iterated: the order means nothing to a reader.
+        // order of the elements means nothing to a reader.
         auto* element = root.createNewChildElement(fileElement);
         const juce::String openingTag = "<files>";
         const auto closingTag = juce::String(format.newLineChars) + "</files>" + format.newLineChars;
         const auto withoutHeader = format.withoutHeader();
         ByteBuffer alone(1024);
         bool first = true;
-        for (juce::HashMap<juce::String, FileInfo>::Iterator it(database.files); it.next();)
+        for (const auto& [key, info] : entries)
         {
-            const auto info = it.getValue();
-            element->setAttribute(fileNameAttribute, it.getKey());
-            element->setAttribute(hashDataAttribute, info.hashData);
-            element->setAttribute(tagsAttribute, joinTags(info.tags));
+            element->setAttribute(fileNameAttribute, key);
+            element->setAttribute(hashDataAttribute, info->hashData);
+            element->setAttribute(tagsAttribute, joinTags(info->tags));
             alone.bytes.clear();
             root.writeTo(alone, first ? format : withoutHeader);
             // The first keeps the header and the root's opening tag; none keeps the closing tag.

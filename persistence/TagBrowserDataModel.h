@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class ProgressTask;
 
@@ -154,7 +155,15 @@ private:
     /** True when `info` was tagged at `modificationTime` (whose text is `timeText`), or within
         the tolerance of it. */
     bool isUpToDate(const FileInfo& info, const juce::String& timeText, juce::int64 modificationTime) const;
-    bool writeDatabaseFile(const Database& database) const;
+    /** A record of the database and its key, in the map that holds it. */
+    struct FileEntry
+    {
+        juce::String key;
+        const FileInfo* info;
+    };
+    /** Writes "fileData.xml" holding `entries` (every entry of the database, in their order);
+        false when it could not be written (the old file stays). */
+    bool writeDatabaseFile(const std::vector<FileEntry>& entries) const;
     void publish(std::shared_ptr<const Database> next);
 
     const juce::File baseDirectory;
