@@ -403,6 +403,7 @@ void PluginModel::timerCallback()
     if (pendingHostNotices.exchange(0) > 0)
         sendActionMessage("internalChangeNumberChange");
     showActivityLights();
+    tellFoldersListedInPart();
     pageEngine.watchdog();
     // A state restored on a host's thread is taken here, and the state is published again when
     // something in it changed; saves on any thread read what is published.

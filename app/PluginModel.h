@@ -238,6 +238,17 @@ public:
     void tellThemePictureNotice();
     /** The notice of `tellThemePictureNotice` while it is open inside the editor, else null. */
     juce::Component* getOpenThemePictureNotice() const { return themePictureNotice.get(); }
+    /** Title of the notice of `tellFoldersListedInPart`. */
+    static constexpr const char* foldersListedInPartTitle = "Folder listed in part";
+    /** The text of that notice for `folders` (one or more). */
+    static juce::String foldersListedInPartText(const juce::StringArray& folders);
+    /** Tells the user inside the editor, with a notice that holds nothing up, which folders are
+        listed in part because they hold more than a walk takes (FolderWalk::takeFoldersListedInPart;
+        each folder once in the process, whichever instance shows it). Runs from the model's
+        timer while an editor is open and no such notice is. Message thread. */
+    void tellFoldersListedInPart();
+    /** The notice of `tellFoldersListedInPart` while it is open inside the editor, else null. */
+    juce::Component* getOpenFoldersListedInPartNotice() const { return foldersListedInPartNotice.get(); }
 
     /** The example chord progression offered by the first-start dialog: product folder / "data" /
         "chord progressions" / the variable "demoFileName" (or "fileNotFound"). Message thread. */
@@ -271,6 +282,7 @@ private:
     std::unique_ptr<UserDialogs::RunningJob> windowOpeningJob;
     std::unique_ptr<juce::Component> firstStartDialog;
     std::unique_ptr<juce::Component> themePictureNotice;
+    std::unique_ptr<juce::Component> foldersListedInPartNotice;
     bool windowOpeningJobsRunning = false;
     bool startingWindowOpeningJob = false;
     bool firstStartDialogWaiting = false;

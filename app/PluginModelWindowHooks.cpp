@@ -7,6 +7,7 @@
 #include "app/ScanTask.h"
 #include "app/WorkerTask.h"
 #include "core/BuildFlavour.h"
+#include "core/FolderWalk.h"
 #include "core/Tools.h"
 #include "persistence/LoadSave.h"
 #include "persistence/RegularFile.h"
@@ -167,6 +168,44 @@ void PluginModel::tellThemePictureNotice()
         });
 }
 
+juce::String PluginModel::foldersListedInPartText(const juce::StringArray& folders)
+{
+    const auto count = [](int number)
+    {
+        auto text = juce::String(number);
+        for (int i = text.length() - 3; i > 0; i -= 3)
+            text = text.substring(0, i) + "," + text.substring(i);
+        return text;
+    };
+    const auto bounds =
+        "more than " + count(FolderWalk::maxEntries) + " entries or " + count(FolderWalk::maxFolders) + " folders.";
+    if (folders.size() == 1)
+        return "Only part of the folder \"" + folders[0] +
+               "\" is listed: together with what its links lead to, it holds " + bounds;
+    return "Only part of these folders is listed: together with what their links lead to, each holds " + bounds +
+           "\n\n" + folders.joinIntoString("\n");
+}
+
+void PluginModel::tellFoldersListedInPart()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (editor == nullptr || foldersListedInPartNotice != nullptr)
+        return;
+    const auto folders = FolderWalk::takeFoldersListedInPart();
+    if (folders.isEmpty())
+        return;
+    foldersListedInPartNotice =
+        UserDialogs::get().askQuestionInWindow(UserDialogs::Icon::info, foldersListedInPartTitle,
+                                               foldersListedInPartText(folders), juce::StringArray("OK"), editor,
+                                               [safe = juce::WeakReference<PluginModel>(this)](int)
+                                               {
+                                                   // Called by the notice itself: it goes later.
+                                                   if (safe != nullptr)
+                                                       if (auto* closed = safe->foldersListedInPartNotice.release())
+                                                           juce::MessageManager::callAsync([closed] { delete closed; });
+                                               });
+}
+
 juce::String PluginModel::getFirstStartPictureFileName() const
 {
     if (generatorModel != nullptr)
@@ -239,6 +278,7 @@ void PluginModel::closeDialogsInEditor()
 {
     firstStartDialog.reset();
     themePictureNotice.reset();
+    foldersListedInPartNotice.reset();
 }
 
 void PluginModel::showMidiConverterComponent(PatternModel* pattern)

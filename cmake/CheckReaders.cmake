@@ -36,8 +36,9 @@ set(xml_document "${word}XmlDocument([ \t]+[A-Za-z_0-9]+)?[ \t]*[({]|${word}XmlD
 # Single calls allowed in one file ("file|pattern"):
 # - the SoundFont source hands FluidSynth a name that no loader can open, with a loader of its own
 #   that reads only the file it opened;
-# - the one walk of the user's folders, which visits each folder once by device and inode
-#   (core/FolderWalk), and the path guard, which lists one folder for its links;
+# - the one walk of the user's folders, which visits each folder once by device and inode and
+#   opens each folder it lists itself (core/FolderWalk), and the path guard, which lists one
+#   folder for its links;
 # - the XML parser over text that came through the doors (LoadSave::parseXmlDocument, after
 #   XmlDocumentCheck) and over the SVG texts built into the binary;
 # - the writers that open only the files they create and write (and sync);
@@ -46,6 +47,7 @@ set(xml_document "${word}XmlDocument([ \t]+[A-Za-z_0-9]+)?[ \t]*[({]|${word}XmlD
 set(allowed_calls
     "host/SoundfontAudioSource.cpp|fluid_synth_sfload"
     "core/FolderWalk.cpp|${folder_walk}"
+    "core/FolderWalk.cpp|${open_call}"
     "persistence/PathGuard.cpp|${folder_walk}"
     "persistence/LoadSavePageXml.cpp|${xml_document}"
     "app/GraphicTools.cpp|${xml_document}"

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
 
 namespace
 {
@@ -48,7 +49,10 @@ SoundFontLibrary SoundFontLibrary::forProduct(const juce::String& productName)
 
 juce::StringArray SoundFontLibrary::findSoundFontNames() const
 {
+    // Each name is looked up in a hash set, not in the list: a scan of the list per file made
+    // the listing quadratic in the number of files.
     juce::StringArray names;
+    std::unordered_set<juce::String> seen;
     for (auto& folder : {userFolder, commonFolder})
     {
         if (!folder.isDirectory())
@@ -60,7 +64,8 @@ juce::StringArray SoundFontLibrary::findSoundFontNames() const
             auto name = file.getFileNameWithoutExtension();
             if (name.endsWith("_"))
                 name = name.dropLastCharacters(1);
-            names.addIfNotAlreadyThere(name, false);
+            if (seen.insert(name).second)
+                names.add(std::move(name));
         }
     }
     names.sort(true);

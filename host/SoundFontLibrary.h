@@ -42,8 +42,9 @@ public:
     const juce::File& getCommonFolder() const noexcept { return commonFolder; }
 
     /** The names of every SoundFont in both folders and their subfolders (symbolic links are
-        followed, but never round a cycle): the file name without its extension and without one
-        trailing "_", each name once (letter case counts), sorted without regard to case. */
+        followed, but never round a cycle; each folder's walk within FolderWalk's bounds): the
+        file name without its extension and without one trailing "_", each name once (letter case
+        counts), sorted without regard to case. Takes time in proportion to the files. */
     juce::StringArray findSoundFontNames() const;
 
     /** The SoundFont file for `soundName`: "<name>.sf2", "<name>_.sf2", "<name>.sf3" and

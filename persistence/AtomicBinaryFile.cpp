@@ -247,31 +247,26 @@ bool AtomicBinaryFile::isTemporaryName(const juce::String& fileName)
            digits.containsOnly("0123456789abcdef");
 }
 
-bool AtomicBinaryFile::removeIfStaleTemporary(const juce::File& file, juce::int64 minimumAgeMs)
-{
-    const auto name = file.getFileName();
-    if (!isTemporaryName(name))
-        return false;
-    const auto path = file.getFullPathName();
-    struct stat status;
-    if (lstat(path.toRawUTF8(), &status) != 0 || !S_ISREG(status.st_mode))
-        return false;
-    const auto changedMs = (juce::int64) status.st_mtim.tv_sec * 1000 + (juce::int64) status.st_mtim.tv_nsec / 1000000;
-    if (juce::Time::currentTimeMillis() - changedMs < minimumAgeMs)
-        return false;
-    auto& live = liveTemporaries();
-    const std::lock_guard<std::mutex> guard(live.lock);
-    return live.names.count(name) == 0 && unlink(path.toRawUTF8()) == 0;
-}
-
-int AtomicBinaryFile::removeStaleTemporariesIn(const juce::File& folder, juce::int64 minimumAgeMs)
+int AtomicBinaryFile::removeStaleTemporaries(const juce::File& productFolder, const juce::File& folder, Depth depth,
+                                             juce::int64 minimumAgeMs)
 {
     FolderWalk::Options options;
-    options.recursive = false;
+    options.recursive = depth == Depth::withSubfolders;
     options.wildcard = "*.tmp";
-    options.links = FolderWalk::Links::doNotEnter;
     int removed = 0;
-    for (const auto& file : FolderWalk::find(folder, options))
-        removed += removeIfStaleTemporary(file, minimumAgeMs) ? 1 : 0;
+    const auto now = juce::Time::currentTimeMillis();
+    FolderWalk::visitWithoutLinks(productFolder, folder, options,
+                                  [&](int folderDescriptor, const char* name, const struct stat& status)
+                                  {
+                                      const juce::String fileName{juce::CharPointer_UTF8(name)};
+                                      const auto changedMs = (juce::int64) status.st_mtim.tv_sec * 1000 +
+                                                             (juce::int64) status.st_mtim.tv_nsec / 1000000;
+                                      if (!isTemporaryName(fileName) || now - changedMs < minimumAgeMs)
+                                          return;
+                                      auto& live = liveTemporaries();
+                                      const std::lock_guard<std::mutex> guard(live.lock);
+                                      if (live.names.count(fileName) == 0 && unlinkat(folderDescriptor, name, 0) == 0)
+                                          ++removed;
+                                  });
     return removed;
 }

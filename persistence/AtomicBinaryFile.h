@@ -10,7 +10,7 @@
 
     A temporary file is hidden and named "." + the target's name + "." + 16 hex digits + ".tmp". A
     process killed between writing one and its replacing the target leaves it behind; the scans and
-    imports of a folder remove such leftovers (removeStaleTemporariesIn, removeIfStaleTemporary).
+    imports of a folder remove such leftovers (removeStaleTemporaries).
 */
 class AtomicBinaryFile
 {
@@ -55,12 +55,22 @@ public:
         ones were 0), ".tmp". A user's ".name.tmp", "name.tmp" or ".name.1.tmp" has not. */
     static bool isTemporaryName(const juce::String& fileName);
 
-    /** Removes `file` when it is a regular file named as a temporary file (isTemporaryName), no
-        write of this process is using it and it was last changed at least `minimumAgeMs` ago.
-        Returns true when it was removed. Any thread; not real-time safe. */
-    static bool removeIfStaleTemporary(const juce::File& file, juce::int64 minimumAgeMs = staleTemporaryAgeMs);
+    /** Where removeStaleTemporaries looks. */
+    enum class Depth
+    {
+        folderOnly,
+        withSubfolders
+    };
 
-    /** removeIfStaleTemporary for each file directly in `folder` (not in its subfolders). Returns
-        how many were removed. Any thread; not real-time safe. */
-    static int removeStaleTemporariesIn(const juce::File& folder, juce::int64 minimumAgeMs = staleTemporaryAgeMs);
+    /** Removes the temporary files that writes killed while they wrote left in `folder` (and, with
+        `Depth::withSubfolders`, its subfolders): regular files named as temporary files
+        (isTemporaryName) that no write of this process is using and that were last changed at
+        least `minimumAgeMs` ago. Such names are common to many programs, so only folders the
+        product writes itself are looked in: `productFolder` (the presets folder) and, when
+        `folder` is not that, the folder below it, reached without a link, as is every subfolder;
+        each file is removed through the folder's descriptor (FolderWalk::visitWithoutLinks), so
+        that no link in the tree, nor one swapped in while this runs, leads the removal outside it.
+        Returns how many were removed. Any thread; not real-time safe. */
+    static int removeStaleTemporaries(const juce::File& productFolder, const juce::File& folder, Depth depth,
+                                      juce::int64 minimumAgeMs = staleTemporaryAgeMs);
 };

@@ -167,14 +167,15 @@ PackageImport::Result PackageImport::unpackInto(const juce::File& presetsFolder,
         }
 
         // Folders on the way are made once each, once the entry has been read; what an import or
-        // a save killed while it wrote into one of them left behind goes then.
+        // a save killed while it wrote into one of them left behind goes then, where the folder
+        // is reached from the presets folder without a link.
         const auto made = isFolder ? target : target.getParentDirectory();
         if (madeFolders.count(made.getFullPathName()) == 0)
         {
             if (!made.createDirectory())
                 break;
             madeFolders.insert(made.getFullPathName());
-            AtomicBinaryFile::removeStaleTemporariesIn(made);
+            AtomicBinaryFile::removeStaleTemporaries(presetsFolder, made, AtomicBinaryFile::Depth::folderOnly);
         }
         if (isFolder)
         {

@@ -23,7 +23,8 @@ class ProgressTask;
     Entries are written in archive order, each replacing an existing file whole. The first refused
     or unwritable entry stops the import; what was written before it stays. The temporary files
     that an earlier import or save, killed while it wrote, left in a folder the import writes into
-    are removed (AtomicBinaryFile::removeStaleTemporariesIn).
+    are removed when that folder is reached from the presets folder without a link
+    (AtomicBinaryFile::removeStaleTemporaries).
 */
 class PackageImport
 {

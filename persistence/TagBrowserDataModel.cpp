@@ -2,11 +2,19 @@
 
 #include "core/StringTools.h"
 
+#include "core/FolderWalk.h"
 #include "core/ProgressTask.h"
 #include "persistence/AtomicBinaryFile.h"
-#include "persistence/AtomicTextFile.h"
 #include "persistence/LoadSave.h"
 #include "persistence/RegularFile.h"
+
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -31,23 +39,130 @@ namespace
         JUCE_DECLARE_NON_COPYABLE(BusyFlag)
     };
 
-    void copyFiles(const juce::HashMap<juce::String, FileInfo>& from, juce::HashMap<juce::String, FileInfo>& to)
+    /** The modification-time texts of one scan. The text depends only on the whole second, and
+        presets written together (a package unpacked, the factory content installed) share it, so
+        the text of the last second asked for is kept. */
+    class ModificationTimeTexts
     {
-        for (juce::HashMap<juce::String, FileInfo>::Iterator it(from); it.next();)
-            to.set(it.getKey(), it.getValue());
-    }
+    public:
+        const juce::String& of(juce::int64 millisecondsSince1970)
+        {
+            const auto second = millisecondsSince1970 / 1000;
+            if (!hasText || second != lastSecond)
+            {
+                lastText = TagBrowserDataModel::formatModificationTime(millisecondsSince1970);
+                lastSecond = second;
+                hasText = true;
+            }
+            return lastText;
+        }
 
-    juce::StringArray sortedKeys(const juce::HashMap<juce::String, FileInfo>& files)
+    private:
+        juce::int64 lastSecond = 0;
+        juce::String lastText;
+        bool hasText = false;
+    };
+
+    /** Hashes and compares strings by their UTF-8 bytes, which they hold already, instead of
+        character by character: the same result for the valid UTF-8 every string holds. */
+    struct BytesHash
     {
-        juce::StringArray keys;
-        for (juce::HashMap<juce::String, FileInfo>::Iterator it(files); it.next();)
-            keys.add(it.getKey());
-        keys.sort(false);
-        return keys;
-    }
+        size_t operator()(const juce::String& text) const noexcept
+        {
+            return std::hash<std::string_view>()(std::string_view(text.toRawUTF8(), text.getNumBytesAsUTF8()));
+        }
+    };
+
+    struct BytesEqual
+    {
+        bool operator()(const juce::String& a, const juce::String& b) const noexcept
+        {
+            return std::strcmp(a.toRawUTF8(), b.toRawUTF8()) == 0;
+        }
+    };
+
+    /** The categories of the entries a scan keeps and the names of their tags, gathered as the
+        scan puts each entry in: a pass over the entries afterwards copies each once more. What
+        was seen is looked up in hash sets, not in the lists: a search of a list per tag made a
+        library of many packages (each its own "Package" tag) cost the square of its presets. */
+    class CategoryNames
+    {
+    public:
+        void add(const juce::Array<TagInfo>& tags)
+        {
+            for (const auto& tag : tags)
+            {
+                if (tag.category.isEmpty())
+                    continue;
+                auto [category, isNew] = seen.try_emplace(tag.category);
+                if (isNew)
+                    categories.add(tag.category);
+                if (category->second.insert(tag.name).second)
+                    names.getReference(tag.category).add(tag.name);
+            }
+        }
+
+        /** Gives `next` the categories and category tags gathered, sorted; true when they differ
+            from those of `previous`. Once, after the last `add`. */
+        bool fill(TagBrowserDataModel::Database& next, const TagBrowserDataModel::Database& previous)
+        {
+            categories.sort(false);
+            next.categories = categories;
+            bool changed = next.categories != previous.categories;
+            for (const auto& category : next.categories)
+            {
+                auto& categoryNames = names.getReference(category);
+                categoryNames.sort(false);
+                if (previous.categoryTags.contains(category) && previous.categoryTags[category] != categoryNames)
+                    changed = true;
+                next.categoryTags.set(category, categoryNames);
+            }
+            return changed;
+        }
+
+    private:
+        juce::StringArray categories;
+        juce::HashMap<juce::String, juce::StringArray> names{TagBrowserDataModel::hashSlots};
+        std::unordered_map<juce::String, std::unordered_set<juce::String, BytesHash, BytesEqual>, BytesHash, BytesEqual>
+            seen;
+    };
+
+    /** Bytes kept in memory, for the framework's XML writer: it hands over a document byte by
+        byte, which a MemoryOutputStream takes through two virtual calls and a size check each. */
+    class ByteBuffer : public juce::OutputStream
+    {
+    public:
+        explicit ByteBuffer(size_t expectedSize) { bytes.reserve(expectedSize); }
+
+        bool writeByte(char byte) override
+        {
+            bytes.push_back(byte);
+            return true;
+        }
+        bool write(const void* data, size_t size) override
+        {
+            const auto end = bytes.size();
+            bytes.resize(end + size);
+            std::memcpy(bytes.data() + end, data, size);
+            return true;
+        }
+        bool writeRepeatedByte(juce::uint8 byte, size_t count) override
+        {
+            bytes.insert(bytes.end(), count, (char) byte);
+            return true;
+        }
+        juce::int64 getPosition() override { return (juce::int64) bytes.size(); }
+        bool setPosition(juce::int64) override { return false; }
+        void flush() override {}
+
+        std::vector<char> bytes;
+    };
 
     juce::String joinTags(const juce::Array<TagInfo>& tags)
     {
+        // Many presets have one tag (their package's): it needs no list to join.
+        if (tags.size() == 1)
+            return tags.getReference(0).toString();
         juce::StringArray texts;
         for (const auto& tag : tags)
             texts.add(tag.toString());
@@ -109,6 +224,8 @@ bool TagBrowserDataModel::initFilesFromDatabase()
     for (juce::HashMap<juce::String, juce::StringArray>::Iterator it(previous->categoryTags); it.next();)
         next->categoryTags.set(it.getKey(), it.getValue());
 
+    // As many slots as twice the elements, as a scan builds its map: the scan looks up every key.
+    next->files.remapTable(juce::jmax(hashSlots, 2 * xml->getNumChildElements()));
     for (const auto* element : xml->getChildIterator())
     {
         if (!element->getTagName().equalsIgnoreCase("file") || !element->hasAttribute("fileName") ||
@@ -141,11 +258,29 @@ void TagBrowserDataModel::scanBaseDirectoryNonThreaded(ProgressTask* progress)
 
     const auto previous = getDatabase();
     auto next = std::make_shared<Database>();
-    copyFiles(previous->files, next->files);
     bool filesChanged = false;
 
-    const auto presets = findPresetFilesRemovingStaleTemporaries();
-    for (int i = 0; i < presets.size(); ++i)
+    // What killed writes left goes by a walk of its own that follows no link: such names are
+    // common to many programs, and only the folder's own tree is the product's. The presets are
+    // listed through links (a linked package is listed like any other), the pattern applied
+    // ignoring case: presets saved as "Bass.PGE" are found too. The listing gives each preset's
+    // modification time as it meets the file, instead of a look at it by its whole path again.
+    AtomicBinaryFile::removeStaleTemporaries(baseDirectory, baseDirectory, AtomicBinaryFile::Depth::withSubfolders);
+    FolderWalk::Options listing;
+    listing.wildcard = filePattern;
+    listing.ignoreCase = true;
+    const auto presets = FolderWalk::findWithModificationTimes(baseDirectory, listing);
+    int previousEntriesListed = 0;
+    ModificationTimeTexts timeTexts;
+    CategoryNames categoryNames;
+    // The entries in the order they were put in, for the database file: the map's own order
+    // goes through its entries far apart in memory.
+    std::vector<FileEntry> written;
+    written.reserve(presets.size());
+    // Room for every preset at once (growing by doubling hashes every key again each time), and
+    // twice the slots: each entry met in a slot is another key to compare, in memory far away.
+    next->files.remapTable(juce::jmax(hashSlots, 2 * (int) presets.size()));
+    for (size_t i = 0; i < presets.size(); ++i)
     {
         if (progress != nullptr)
         {
@@ -154,35 +289,65 @@ void TagBrowserDataModel::scanBaseDirectoryNonThreaded(ProgressTask* progress)
             progress->setProgress((double) i / (double) presets.size());
         }
 
-        const auto& file = presets.getReference(i);
-        const auto key = getStringWithoutBaseDirectory(file.getFullPathName());
-        // getLastModificationTime gives time 0 for a file that cannot be examined.
-        const auto modified = file.getLastModificationTime().toMilliseconds();
-
-        if (next->files.contains(key) && !isUpToDate(next->files[key], modified))
-            next->files.remove(key);
-
-        if (!next->files.contains(key))
+        // The path below the folder is the key (getStringWithoutBaseDirectory of the whole path).
+        const auto& [key, modified] = presets[i];
+        const auto& timeText = timeTexts.of(modified);
+        // One look-up: a key the database does not hold gives an empty entry, which no time
+        // matches.
+        if (auto known = previous->files[key]; known.hashData.isNotEmpty())
         {
-            FileInfo info;
-            info.hashData = formatModificationTime(modified);
-            if (tagGenerator != nullptr)
-                for (const auto& text : tagGenerator->generateTags(file, selectionMessage))
-                    info.tags.add(TagInfo::fromString(text));
-            next->files.set(key, info);
-            filesChanged = true;
+            ++previousEntriesListed;
+            if (isUpToDate(known, timeText, modified))
+            {
+                categoryNames.add(known.tags);
+                auto& stored = next->files.getReference(key);
+                stored = std::move(known);
+                written.push_back({key, &stored});
+                continue;
+            }
         }
+
+        FileInfo info;
+        info.hashData = timeText;
+        if (tagGenerator != nullptr)
+        {
+            // The walk's own path: a name such as "~x.pge" is no path to resolve.
+            const auto& base = baseDirectory.getFullPathName();
+            const auto file =
+                juce::File::createFileWithoutCheckingPath(base + (base.endsWithChar('/') ? "" : "/") + key);
+            for (const auto& text : tagGenerator->generateTags(file, selectionMessage))
+                info.tags.add(TagInfo::fromString(text));
+        }
+        categoryNames.add(info.tags);
+        auto& stored = next->files.getReference(key);
+        stored = std::move(info);
+        written.push_back({key, &stored});
+        filesChanged = true;
     }
 
-    juce::StringArray vanished;
-    for (juce::HashMap<juce::String, FileInfo>::Iterator it(next->files); it.next();)
-        if (it.getKey().isEmpty() || !baseDirectory.getChildFile(it.getKey()).existsAsFile())
-            vanished.add(it.getKey());
-    for (const auto& key : vanished)
-        next->files.remove(key);
-    filesChanged = filesChanged || !vanished.isEmpty();
+    // The entries of presets not listed now stay while their files exist (one that no longer
+    // matches the pattern, one beyond the walk's bounds, all of them when the job was stopped).
+    // Each preset is listed once, so when as many were known (with a time) as the database held,
+    // none is left.
+    for (juce::HashMap<juce::String, FileInfo>::Iterator it(previous->files);
+         previousEntriesListed < previous->files.size() && it.next();)
+    {
+        const auto& key = it.getKey();
+        if (next->files.contains(key))
+            continue;
+        if (key.isNotEmpty() && baseDirectory.getChildFile(key).existsAsFile())
+        {
+            auto kept = it.getValue();
+            categoryNames.add(kept.tags);
+            auto& stored = next->files.getReference(key);
+            stored = std::move(kept);
+            written.push_back({key, &stored});
+        }
+        else
+            filesChanged = true;
+    }
 
-    const bool categoriesChanged = rebuildCategories(*next, *previous);
+    const bool categoriesChanged = categoryNames.fill(*next, *previous);
 
     const bool changed = filesChanged || categoriesChanged;
     if (!changed && !databaseFileOutdated.load())
@@ -190,80 +355,76 @@ void TagBrowserDataModel::scanBaseDirectoryNonThreaded(ProgressTask* progress)
 
     if (changed)
         publish(next);
-    databaseFileOutdated.store(!writeDatabaseFile(*next));
+    jassert(written.size() == (size_t) next->files.size());
+    databaseFileOutdated.store(!writeDatabaseFile(written));
     if (changed)
         sendActionMessage(tagDataChangeMessage);
 }
 
-juce::Array<juce::File> TagBrowserDataModel::findPresetFilesRemovingStaleTemporaries() const
+bool TagBrowserDataModel::isUpToDate(const FileInfo& info, const juce::String& timeText,
+                                     juce::int64 modificationTime) const
 {
-    // One walk for both. The file system's own matching is case-sensitive on Linux; presets
-    // saved as "Bass.PGE" must still be found, so the pattern is applied ignoring case.
-    juce::Array<juce::File> presets;
-    for (const auto& file : RegularFile::findFiles(baseDirectory, "*", false))
-    {
-        const auto name = file.getFileName();
-        if (name.matchesWildcard(filePattern, true))
-            presets.add(file);
-        else
-            AtomicBinaryFile::removeIfStaleTemporary(file);
-    }
-    return presets;
-}
-
-bool TagBrowserDataModel::isUpToDate(const FileInfo& info, juce::int64 modificationTime) const
-{
-    return info.hashData == formatModificationTime(modificationTime) ||
+    return BytesEqual()(info.hashData, timeText) ||
            info.hashData == formatModificationTime(modificationTime + modificationTimeToleranceMs) ||
            info.hashData == formatModificationTime(modificationTime - modificationTimeToleranceMs);
 }
 
-bool TagBrowserDataModel::rebuildCategories(Database& next, const Database& previous)
+bool TagBrowserDataModel::writeDatabaseFile(const std::vector<FileEntry>& entries) const
 {
-    juce::HashMap<juce::String, juce::StringArray> names(hashSlots);
-    for (juce::HashMap<juce::String, FileInfo>::Iterator it(next.files); it.next();)
-    {
-        for (const auto& tag : it.getValue().tags)
-        {
-            if (tag.category.isEmpty())
-                continue;
-            next.categories.addIfNotAlreadyThere(tag.category);
-            names.getReference(tag.category).addIfNotAlreadyThere(tag.name);
-        }
-    }
-    next.categories.sort(false);
-    bool changed = next.categories != previous.categories;
-
-    for (const auto& category : next.categories)
-    {
-        auto& categoryNames = names.getReference(category);
-        categoryNames.sort(false);
-        if (previous.categoryTags.contains(category) && previous.categoryTags[category] != categoryNames)
-            changed = true;
-        next.categoryTags.set(category, categoryNames);
-    }
-    return changed;
-}
-
-bool TagBrowserDataModel::writeDatabaseFile(const Database& database) const
-{
-    juce::XmlElement root("files");
-    for (const auto& key : sortedKeys(database.files))
-    {
-        const auto info = database.files[key];
-        auto* element = root.createNewChildElement("file");
-        element->setAttribute("fileName", key);
-        element->setAttribute("hashData", info.hashData);
-        element->setAttribute("tags", joinTags(info.tags));
-    }
+    // The names are made once: each use of a name given as text looks it up in the framework's
+    // pool of names.
+    static const juce::Identifier fileElement("file"), fileNameAttribute("fileName"), hashDataAttribute("hashData"),
+        tagsAttribute("tags");
 
     juce::XmlElement::TextFormat format;
     format.customEncoding = "UTF-8";
     format.lineWrapLength = databaseLineWrapLength;
-    const auto text = root.toString(format);
+    juce::XmlElement root("files");
+    ByteBuffer bytes(entries.size() * 128);
+    if (entries.empty())
+    {
+        root.writeTo(bytes, format);
+    }
+    else
+    {
+        // The framework writes the document. Written whole, it needs an element per file at once,
+        // with an allocation for it and for each attribute. Instead one element, refilled for
+        // each file, is written inside the root alone: between the root's tags it comes out as
+        // the bytes it has inside the whole document, with its line break and indentation. The
+        // order of the elements means nothing to a reader.
+        auto* element = root.createNewChildElement(fileElement);
+        const juce::String openingTag = "<files>";
+        const auto closingTag = juce::String(format.newLineChars) + "</files>" + format.newLineChars;
+        const auto withoutHeader = format.withoutHeader();
+        ByteBuffer alone(1024);
+        bool first = true;
+        for (const auto& [key, info] : entries)
+        {
+            element->setAttribute(fileNameAttribute, key);
+            element->setAttribute(hashDataAttribute, info->hashData);
+            element->setAttribute(tagsAttribute, joinTags(info->tags));
+            alone.bytes.clear();
+            root.writeTo(alone, first ? format : withoutHeader);
+            // The first keeps the header and the root's opening tag; none keeps the closing tag.
+            // A framework that framed the element otherwise fails the write: the old file stays.
+            const auto skipped = first ? 0 : (size_t) openingTag.getNumBytesAsUTF8();
+            const auto closing = (size_t) closingTag.getNumBytesAsUTF8();
+            if (alone.bytes.size() < skipped + closing ||
+                std::memcmp(alone.bytes.data() + alone.bytes.size() - closing, closingTag.toRawUTF8(), closing) != 0 ||
+                std::memcmp(alone.bytes.data(), openingTag.toRawUTF8(), skipped) != 0)
+            {
+                jassertfalse;
+                return false;
+            }
+            bytes.write(alone.bytes.data() + skipped, alone.bytes.size() - skipped - closing);
+            first = false;
+        }
+        bytes.write(closingTag.toRawUTF8(), closingTag.getNumBytesAsUTF8());
+    }
 
     // A failed or short write keeps the old database.
-    return AtomicTextFile::write(baseDirectory.getChildFile(databaseFileName), text);
+    return AtomicBinaryFile::write(baseDirectory.getChildFile(databaseFileName), bytes.bytes.data(),
+                                   bytes.bytes.size());
 }
 
 //==============================================================================

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class ProgressTask;
 
@@ -84,8 +85,9 @@ public:
 
     /** Brings the files, categories, category tags and "fileData.xml" up to date with the
         preset files under the folder (matched by the file pattern, ignoring letter case, in all
-        subfolders), and removes the temporary files that imports and saves killed while they
-        wrote left in the folder and its subfolders. Reports progress to `progress` when given and stops early when it
+        subfolders, through links too), and removes the temporary files that imports and saves
+        killed while they wrote left in the folder and in its subfolders reached without a link
+        (never in a folder a link leads to). Reports progress to `progress` when given and stops early when it
        asks the job to exit. Returns at once when a scan is already running. Sends "tagDataChange" when anything
        changed. The worker thread of a ScanTask, or the message thread.
     */
@@ -150,14 +152,18 @@ public:
     void setHasBeenScanned() { hasBeenScanned = true; }
 
 private:
-    /** The preset files under the folder; the temporary files that writes killed while they
-        wrote there left behind are removed on the way (AtomicBinaryFile::removeIfStaleTemporary). */
-    juce::Array<juce::File> findPresetFilesRemovingStaleTemporaries() const;
-    bool isUpToDate(const FileInfo& info, juce::int64 modificationTime) const;
-    /** Fills the categories and category tags of `next` from its files; true when they differ
-        from those of `previous`. */
-    static bool rebuildCategories(Database& next, const Database& previous);
-    bool writeDatabaseFile(const Database& database) const;
+    /** True when `info` was tagged at `modificationTime` (whose text is `timeText`), or within
+        the tolerance of it. */
+    bool isUpToDate(const FileInfo& info, const juce::String& timeText, juce::int64 modificationTime) const;
+    /** A record of the database and its key, in the map that holds it. */
+    struct FileEntry
+    {
+        juce::String key;
+        const FileInfo* info;
+    };
+    /** Writes "fileData.xml" holding `entries` (every entry of the database, in their order);
+        false when it could not be written (the old file stays). */
+    bool writeDatabaseFile(const std::vector<FileEntry>& entries) const;
     void publish(std::shared_ptr<const Database> next);
 
     const juce::File baseDirectory;

@@ -3,6 +3,7 @@
 #include "app/PluginModel.h"
 #include "app/ScanTask.h"
 #include "app/SettingsHelper.h"
+#include "core/FolderWalk.h"
 #include "persistence/LoadSave.h"
 #include "support/FakeFirstStartDialog.h"
 #include "support/FakeUserDialogs.h"
@@ -12,6 +13,8 @@
 
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -218,6 +221,49 @@ TEST_F(WindowHooksFixture, aThemePictureNotShownIsToldInsideTheWindowWhenItOpens
     model.editor = nullptr;
     model.lookAndFeel = nullptr;
     model.subProject.reset();
+}
+
+TEST_F(WindowHooksFixture, aFolderListedInPartIsToldOnceInsideTheOpenWindow)
+{
+    // Folders with a link to the whole machine: each walk stops at its bound (a small one here).
+    const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    const juce::File folders[] = {home.getChildFile("linked sounds"), home.getChildFile("linked presets"),
+                                  home.getChildFile("linked themes")};
+    for (const auto& folder : folders)
+    {
+        ASSERT_TRUE(folder.createDirectory());
+        ASSERT_EQ(symlink("/", folder.getChildFile("everything").getFullPathName().toRawUTF8()), 0);
+    }
+    FolderWalk::Options small;
+    small.entries = 1000;
+    FolderWalk::takeFoldersListedInPart();
+    FolderWalk::find(folders[0], small);
+
+    // Without a window nothing is taken: the note waits for one.
+    model.tellFoldersListedInPart();
+    EXPECT_TRUE(dialogs.questions.empty());
+
+    // The model's timer tells it in the open window.
+    FakeEditor editor;
+    model.editor = &editor;
+    ASSERT_TRUE(testing_support::pumpMessagesUntil([&] { return !dialogs.questions.empty(); }, 30000));
+    EXPECT_EQ(dialogs.questions[0].title, "Folder listed in part");
+    EXPECT_EQ(dialogs.questions[0].message, "Only part of the folder \"" + folders[0].getFullPathName() +
+                                                "\" is listed: together with what its links lead to, it holds "
+                                                "more than 100,000 entries or 10,000 folders.");
+    EXPECT_EQ(dialogs.questions[0].buttons, juce::StringArray("OK"));
+
+    // Walked again it is not told again; two other folders are told together.
+    for (const auto& folder : folders)
+        FolderWalk::find(folder, small);
+    ASSERT_TRUE(testing_support::pumpMessagesUntil([&] { return dialogs.questions.size() == 2; }, 30000));
+    EXPECT_EQ(dialogs.questions[1].message,
+              "Only part of these folders is listed: together with what their links lead to, each holds more "
+              "than 100,000 entries or 10,000 folders.\n\n" +
+                  folders[1].getFullPathName() + "\n" + folders[2].getFullPathName());
+    testing_support::pumpPendingMessages();
+    EXPECT_EQ(dialogs.questions.size(), 2u);
+    model.editor = nullptr;
 }
 
 //==================================================================================================

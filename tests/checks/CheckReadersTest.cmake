@@ -105,7 +105,7 @@ set(allowed_plain [=[
 ]=])
 # Without the closing semicolons, which would split the list.
 set(allowed_calls
-    "core/FolderWalk.cpp|DIR* folder = opendir(path.toRawUTF8())"
+    "core/FolderWalk.cpp|DIR* folder = fdopendir(openat(base, path.c_str(), O_RDONLY | O_DIRECTORY))"
     "persistence/PathGuard.cpp|if (auto* listing = opendir(current.c_str()))"
     "persistence/LoadSavePageXml.cpp|juce::XmlDocument document(text)"
     "app/GraphicTools.cpp|if (auto xml = juce::XmlDocument::parse(text))"

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <functional>
 #include <set>
+#include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,21 +19,49 @@ namespace
     struct WalkPlaces
     {
         juce::File root, outside;
+        /** Folders held open by the test while it walks: /proc/self/fd leads to them. */
+        std::vector<int> held;
 
-        /** A small file at `relative` below `folder` (its folders made). */
+        /** A folder at `relative` below `folder`, held open: reached through /proc only. */
+        void holdOpen(const juce::File& folder, const juce::String& relative)
+        {
+            const auto at = folder.getChildFile(relative);
+            EXPECT_TRUE(at.createDirectory());
+            held.push_back(open(at.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY));
+            EXPECT_GE(held.back(), 0);
+        }
+
+        ~WalkPlaces()
+        {
+            for (const int descriptor : held)
+                close(descriptor);
+        }
+
+        /** A small file at `relative` below `folder` (its folders made), changed an hour later
+            than the one made before it, so that no two files share their time. */
         static void file(const juce::File& folder, const juce::String& relative)
         {
             const auto target = folder.getChildFile(relative);
             EXPECT_TRUE(target.getParentDirectory().createDirectory());
             EXPECT_TRUE(target.replaceWithText("x"));
+            EXPECT_TRUE(target.setLastModificationTime(nextTime()));
         }
 
-        /** A link at `relative` below `folder`, leading to `target`. */
+        /** A link at `relative` below `folder`, leading to `target`; its own time is none of a
+            file's. */
         static void link(const juce::File& folder, const juce::String& relative, const juce::File& target)
         {
             const auto at = folder.getChildFile(relative);
             EXPECT_TRUE(at.getParentDirectory().createDirectory());
             EXPECT_EQ(symlink(target.getFullPathName().toRawUTF8(), at.getFullPathName().toRawUTF8()), 0) << relative;
+            const struct timespec times[2] = {{0, UTIME_OMIT}, {(time_t) nextTime().toMilliseconds() / 1000, 0}};
+            EXPECT_EQ(utimensat(AT_FDCWD, at.getFullPathName().toRawUTF8(), times, AT_SYMLINK_NOFOLLOW), 0);
+        }
+
+        static juce::Time nextTime()
+        {
+            static int made = 0;
+            return juce::Time(2020, 0, 1, 0, 0) + juce::RelativeTime::hours(++made);
         }
     };
 
@@ -121,6 +151,26 @@ TEST(FolderWalk, everyArrangementOfLinksListsEachFileOnceAndEnds)
          chainFiles(30)},
         {"a chain of 30 folders with two links each, closed into a ring",
          [&chain](WalkPlaces& p) { chain(p, 30, true); }, sounds, chainFiles(30)},
+        {"two hundred files, each also reached through a link of its own and a link to their folder",
+         [](WalkPlaces& p)
+         {
+             for (int i = 0; i < 200; ++i)
+             {
+                 WalkPlaces::file(p.root, "many/n" + juce::String(i) + ".sf2");
+                 WalkPlaces::link(p.root, "again/n" + juce::String(i) + ".sf2",
+                                  p.root.getChildFile("many/n" + juce::String(i) + ".sf2"));
+             }
+             WalkPlaces::link(p.root, "manyAgain", p.root.getChildFile("many"));
+         },
+         sounds,
+         []
+         {
+             juce::StringArray names;
+             for (int i = 0; i < 200; ++i)
+                 names.add("root/many/n" + juce::String(i) + ".sf2");
+             names.sort(false);
+             return names.joinIntoString(" ");
+         }()},
         {"a link loop across folders",
          [](WalkPlaces& p)
          {
@@ -183,6 +233,18 @@ TEST(FolderWalk, everyArrangementOfLinksListsEachFileOnceAndEnds)
              WalkPlaces::link(p.root, "self", p.root);
          },
          flat, "root/Pad.sf2"},
+        // Through the processes' roots, working folders and open folders /proc leads everywhere:
+        // to a folder only this test holds open, too.
+        {"links to the processes",
+         [](WalkPlaces& p)
+         {
+             WalkPlaces::file(p.root, "Pad.sf2");
+             WalkPlaces::file(p.outside, "held/Hidden.sf2");
+             p.holdOpen(p.outside, "held");
+             WalkPlaces::link(p.root, "processes", juce::File("/proc"));
+             WalkPlaces::link(p.root, "me", juce::File("/proc/self"));
+         },
+         sounds, "root/Pad.sf2"},
         {"folders, each once: two links to one package, a self-link, a dangling link",
          [](WalkPlaces& p)
          {
@@ -228,7 +290,148 @@ TEST(FolderWalk, everyArrangementOfLinksListsEachFileOnceAndEnds)
         }
         listed.sort(false);
         EXPECT_EQ(listed.joinIntoString(" "), c.expected);
+
+        // With their times: the same files in the same order, by their paths below the walked
+        // folder, each with the time of the file itself (not of a link to it).
+        if (c.options.find == FolderWalk::Find::files)
+        {
+            const auto timed = FolderWalk::findWithModificationTimes(places.root, c.options);
+            ASSERT_EQ((int) timed.size(), found.size());
+            for (size_t i = 0; i < timed.size(); ++i)
+            {
+                const auto& file = found.getReference((int) i);
+                EXPECT_EQ(places.root.getChildFile(timed[i].relativePath), file);
+                EXPECT_EQ(timed[i].modifiedMs, file.getLastModificationTime().toMilliseconds())
+                    << file.getFullPathName();
+            }
+        }
     }
     EXPECT_TRUE(temporary.deleteRecursively());
     EXPECT_TRUE(FolderWalk::find(temporary, FolderWalk::Options()).isEmpty()) << "no folder";
+    EXPECT_TRUE(FolderWalk::findWithModificationTimes(temporary, FolderWalk::Options()).empty()) << "no folder";
+}
+
+TEST(FolderWalk, aWalkTakesNoMoreThanItsBoundsAndNotesAFolderListedInPartOnce)
+{
+    const auto temporary = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("bounds");
+    ASSERT_TRUE(temporary.deleteRecursively() && temporary.createDirectory());
+    const auto base = realFile(temporary);
+    FolderWalk::takeFoldersListedInPart();
+
+    const auto manyFiles = base.getChildFile("files");
+    for (int i = 0; i < 30; ++i)
+        WalkPlaces::file(manyFiles, "n" + juce::String(i) + ".sf2");
+    const auto manyFolders = base.getChildFile("folders");
+    for (int i = 0; i < 30; ++i)
+        WalkPlaces::file(manyFolders, "f" + juce::String(i) + "/n.sf2");
+    const auto machine = base.getChildFile("machine");
+    WalkPlaces::file(machine, "Pad.sf2");
+    WalkPlaces::link(machine, "everything", juce::File("/"));
+
+    FolderWalk::Options tenEntries;
+    tenEntries.entries = 10;
+    FolderWalk::Options fiveFolders;
+    fiveFolders.folders = 5;
+    FolderWalk::Options small;
+    small.entries = 2000;
+    small.folders = 200;
+
+    const struct
+    {
+        const char* name;
+        juce::File folder;
+        const FolderWalk::Options& options;
+        int listed; // -1: at most the entries of the bound
+    } cases[] = {
+        {"ten of thirty names", manyFiles, tenEntries, 10},
+        // The walked folder and four of its subfolders.
+        {"five folders", manyFolders, fiveFolders, 4},
+        // "/" holds more than 2,000 names and 200 folders on any machine that runs this.
+        {"a link to the whole machine", machine, small, -1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto found = FolderWalk::find(c.folder, c.options);
+        if (c.listed >= 0)
+        {
+            EXPECT_EQ(found.size(), c.listed);
+        }
+        else
+        {
+            EXPECT_LE(found.size(), c.options.entries);
+            EXPECT_EQ(found.getFirst(), c.folder.getChildFile("Pad.sf2"))
+                << "what is reached without a link comes first";
+        }
+        EXPECT_EQ(FolderWalk::takeFoldersListedInPart(), juce::StringArray(c.folder.getFullPathName()));
+        FolderWalk::find(c.folder, c.options);
+        EXPECT_TRUE(FolderWalk::takeFoldersListedInPart().isEmpty()) << "each folder is noted once";
+    }
+
+    EXPECT_EQ(FolderWalk::find(manyFiles, FolderWalk::Options()).size(), 30);
+    EXPECT_EQ(FolderWalk::find(manyFolders, FolderWalk::Options()).size(), 30);
+    EXPECT_TRUE(FolderWalk::takeFoldersListedInPart().isEmpty()) << "a walk within its bounds is whole";
+    EXPECT_TRUE(temporary.deleteRecursively());
+}
+
+TEST(FolderWalk, aWalkWithoutLinksNeverLeavesItsTreeNotEvenWhenFoldersAreSwappedForLinksWhileItRuns)
+{
+    const auto temporary = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("swaps");
+    ASSERT_TRUE(temporary.deleteRecursively() && temporary.createDirectory());
+    const auto base = realFile(temporary);
+    const auto root = base.getChildFile("root");
+    const auto outside = base.getChildFile("outside");
+    for (const char* name : {"a/x.tmp", "a/deep/y.tmp", "b/z.tmp"})
+        WalkPlaces::file(root, name);
+    for (const char* name : {"o.tmp", "deep/y.tmp", "deep/deeper/d.tmp"})
+        WalkPlaces::file(outside, name);
+    WalkPlaces::link(root, "linked", outside);
+    WalkPlaces::link(root, "file.tmp", outside.getChildFile("o.tmp"));
+
+    FolderWalk::Options temporaries;
+    temporaries.wildcard = "*.tmp";
+    juce::StringArray visited;
+    const auto visitor = [&](bool swap)
+    {
+        return [&visited, swap, &root, &outside](int folder, const char* name, const struct stat& status)
+        {
+            EXPECT_TRUE(S_ISREG(status.st_mode));
+            char path[PATH_MAX] = {};
+            const auto length = readlink(("/proc/self/fd/" + juce::String(folder)).toRawUTF8(), path, sizeof(path) - 1);
+            ASSERT_GT(length, 0);
+            visited.add(
+                juce::File(juce::String(path)).getChildFile(name).getRelativePathFrom(root.getParentDirectory()));
+            // At the first file, each top folder goes elsewhere in the tree and a link to the
+            // outside folder takes its name: the one being listed, which holds "deep", and the
+            // one still waiting.
+            if (swap && visited.size() == 1)
+                for (const char* top : {"a", "b"})
+                {
+                    ASSERT_TRUE(root.getChildFile(top).moveFileTo(root.getChildFile(juce::String(top) + ".moved")));
+                    WalkPlaces::link(root, top, outside);
+                }
+        };
+    };
+
+    FolderWalk::visitWithoutLinks(root, root, temporaries, visitor(false));
+    visited.sort(false);
+    EXPECT_EQ(visited.joinIntoString(" "), "root/a/deep/y.tmp root/a/x.tmp root/b/z.tmp");
+
+    visited.clear();
+    FolderWalk::visitWithoutLinks(root, root.getChildFile("a"), temporaries, visitor(false));
+    visited.sort(false);
+    EXPECT_EQ(visited.joinIntoString(" "), "root/a/deep/y.tmp root/a/x.tmp") << "a folder below the root";
+
+    visited.clear();
+    FolderWalk::visitWithoutLinks(root, root.getChildFile("linked"), temporaries, visitor(false));
+    FolderWalk::visitWithoutLinks(root, root.getChildFile("linked/deep"), temporaries, visitor(false));
+    FolderWalk::visitWithoutLinks(root, outside, temporaries, visitor(false));
+    EXPECT_TRUE(visited.isEmpty()) << "a folder reached through a link, or outside the root: "
+                                   << visited.joinIntoString(" ");
+
+    FolderWalk::visitWithoutLinks(root, root, temporaries, visitor(true));
+    ASSERT_FALSE(visited.isEmpty());
+    for (const auto& path : visited)
+        EXPECT_TRUE(path.startsWith("root/")) << path;
+    EXPECT_TRUE(temporary.deleteRecursively());
 }

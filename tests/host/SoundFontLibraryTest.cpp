@@ -69,6 +69,34 @@ TEST_F(Library, offeredNames)
     }
 }
 
+TEST_F(Library, manyFilesOfferEachNameOnceSortedWithoutRegardToCase)
+{
+    // 1,000 names in folders of 100 in the user's folder, each again as "_.sf3" in the shared
+    // folder, every third also in capitals: 2,334 files, 1,334 names.
+    juce::StringArray expected;
+    for (int i = 0; i < 1000; ++i)
+    {
+        const auto name = "Sound " + juce::String(i);
+        addFile(userFolder, "set" + juce::String(i / 100) + "/" + name + ".sf2");
+        addFile(commonFolder, name + "_.sf3");
+        expected.add(name);
+        if (i % 3 == 0)
+        {
+            addFile(userFolder, name.toUpperCase() + ".sf2");
+            expected.add(name.toUpperCase());
+        }
+    }
+
+    const auto names = library().findSoundFontNames();
+    EXPECT_EQ(names.size(), expected.size());
+    for (int i = 1; i < names.size(); ++i)
+        EXPECT_LE(names[i - 1].compareIgnoreCase(names[i]), 0) << names[i - 1] << " before " << names[i];
+    auto sortedNames = names;
+    sortedNames.sort(false);
+    expected.sort(false);
+    EXPECT_EQ(sortedNames, expected);
+}
+
 TEST_F(Library, symbolicLinkCyclesAreNotFollowedForever)
 {
     addFile(userFolder, "a/Bells.sf2");

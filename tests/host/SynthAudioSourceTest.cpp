@@ -3,6 +3,8 @@
 // thread while the audio thread renders.
 
 #include "host/SynthAudioSource.h"
+
+#include "core/FolderWalk.h"
 #include "support/AudioAnalysis.h"
 #include "support/MessagePump.h"
 #include "support/PipeWaits.h"
@@ -282,6 +284,52 @@ TEST_F(PreviewSynth, linksInTheSoundsFoldersNeitherRepeatNorLoopTheConstruction)
     EXPECT_EQ(names.size(), chainLength + 2);
     for (const char* name : {"Pad", "Organ", "Chain0", "Chain29"})
         EXPECT_TRUE(names.contains(name)) << name;
+}
+
+TEST_F(PreviewSynth, aLinkToTheWholeMachineOrToItsProcessesEndsTheConstructionWithinTheWalksBounds)
+{
+    // /proc leads back to every folder of the machine through the processes' roots, working
+    // folders and open files: to a folder this test holds open, too, whose SoundFont nothing else
+    // of the sounds folder leads to.
+    addFile(userFolder, "Pad.sf2");
+    const auto held = userFolder.getSiblingFile("held");
+    addFile(held, "Hidden.sf2");
+    const int heldOpen = open(held.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(heldOpen, 0);
+    FolderWalk::takeFoldersListedInPart();
+
+    const struct
+    {
+        const char* target;
+        bool listedInPart;
+    } cases[] = {{"/proc", false}, {"/", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.target);
+        const auto link = userFolder.getChildFile("machine");
+        ASSERT_TRUE(link.deleteFile());
+        ASSERT_EQ(symlink(c.target, link.getFullPathName().toRawUTF8()), 0);
+        ASSERT_EQ(
+            symlink(c.target,
+                    commonFolder.getChildFile(juce::String(c.listedInPart ? 1 : 0)).getFullPathName().toRawUTF8()),
+            0);
+
+        auto built =
+            std::async(std::launch::async, [this] { return SynthAudioSource(library()).getAvailableSoundFontNames(); });
+        ASSERT_EQ(built.wait_for(std::chrono::seconds(120)), std::future_status::ready) << "the construction walked on";
+        const auto names = built.get();
+        EXPECT_TRUE(names.contains("Pad"));
+        // Through "/" a walk may meet the held folder by its own path.
+        if (!c.listedInPart)
+        {
+            EXPECT_FALSE(names.contains("Hidden")) << "the walk entered /proc";
+        }
+        // "/" holds more than a walk takes on any machine that runs this.
+        const auto listedInPart = FolderWalk::takeFoldersListedInPart();
+        EXPECT_EQ(listedInPart.contains(userFolder.getFullPathName()), c.listedInPart);
+        EXPECT_EQ(listedInPart.contains(commonFolder.getFullPathName()), c.listedInPart);
+    }
+    close(heldOpen);
 }
 
 TEST_F(PreviewSynth, missingOrRefusedSoundFallsBack)

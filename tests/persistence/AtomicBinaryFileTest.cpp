@@ -133,7 +133,7 @@ TEST(AtomicBinaryFile, aCleanupOnAnotherThreadLeavesTheTemporaryFilesOfRunningWr
             ++temporariesSeen;
             EXPECT_TRUE(AtomicBinaryFile::isTemporaryName(file.getFileName())) << file.getFileName();
         }
-        removed += AtomicBinaryFile::removeStaleTemporariesIn(folder, 0);
+        removed += AtomicBinaryFile::removeStaleTemporaries(folder, folder, AtomicBinaryFile::Depth::folderOnly, 0);
     }
     stop = true;
     writer.join();

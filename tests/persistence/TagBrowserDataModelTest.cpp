@@ -1,6 +1,8 @@
 #include "persistence/TagBrowserDataModel.h"
 
 #include "app/PluginModel.h"
+#include "core/FolderWalk.h"
+#include "core/ProgressTask.h"
 #include "persistence/LoadSave.h"
 #include "support/ManualClock.h"
 
@@ -13,7 +15,11 @@
 #include "support/TestFiles.h"
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <future>
+#include <iterator>
+#include <map>
+#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -46,6 +52,56 @@ namespace
             texts.add(tag.toString());
         return texts;
     }
+
+    /** The document the framework writes for `database` as one tree, its elements in the order
+        of `keys`. */
+    std::string frameworkDocument(const TagBrowserDataModel::Database& database, const juce::StringArray& keys)
+    {
+        juce::XmlElement root("files");
+        for (const auto& key : keys)
+        {
+            auto* element = root.createNewChildElement("file");
+            element->setAttribute("fileName", key);
+            element->setAttribute("hashData", database.files[key].hashData);
+            element->setAttribute("tags", tagTexts(database.files[key]).joinIntoString(","));
+        }
+        juce::XmlElement::TextFormat format;
+        format.customEncoding = "UTF-8";
+        format.lineWrapLength = TagBrowserDataModel::databaseLineWrapLength;
+        return root.toString(format).toStdString();
+    }
+
+    std::string bytesOf(const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE(file.loadFileAsData(bytes));
+        return bytes.isEmpty() ? std::string()
+                               : std::string(static_cast<const char*>(bytes.getData()), bytes.getSize());
+    }
+
+    /** The keys of the database file, in its order. */
+    juce::StringArray keysInFile(const juce::File& file)
+    {
+        juce::StringArray keys;
+        if (const auto xml = juce::parseXML(file))
+            for (const auto* element : xml->getChildIterator())
+                keys.add(element->getStringAttribute("fileName"));
+        return keys;
+    }
+
+    /** A scan's job that asks to stop once it has let `steps` presets through. */
+    class StoppingJob : public ProgressTask
+    {
+    public:
+        explicit StoppingJob(int stepsToAllow) : steps(stepsToAllow) {}
+        void setProgress(double) override {}
+        void setStatusMessage(const juce::String&) override {}
+        bool shouldExit() const override { return asked++ >= steps; }
+
+    private:
+        const int steps;
+        mutable int asked = 0;
+    };
 }
 
 class TagBrowserDataModelTest : public ::testing::Test
@@ -123,6 +179,75 @@ TEST_F(TagBrowserDataModelTest, aScanRemovesTheTemporaryFilesKilledWritesLeftInT
     EXPECT_EQ(left::namesIn(base, {"Pack"}), left::keptAnd({"fileData.xml"}));
     EXPECT_EQ(left::namesIn(base.getChildFile("Pack/Sub")), left::keptAnd({"a.pge"}));
     EXPECT_EQ(sortedKeys(*database->getDatabase()), juce::StringArray({"Pack/Sub/a.pge"}));
+}
+
+TEST_F(TagBrowserDataModelTest, aScanRemovesNothingThatALinkLeadsToAndEndsWithLinksToTheWholeMachine)
+{
+    // A link to another folder of the user's, whose files are named as many programs name their
+    // temporary files and were changed an hour ago; links to the whole machine and to its
+    // processes (which lead to every folder again).
+    namespace left = testing_support::left_temporaries;
+    const auto documents = base.getSiblingFile("documents");
+    const juce::StringArray theUsersOwn{".notes.txt.0123456789abcdef.tmp", ".draft.deadbeef.tmp",
+                                        "sub/.x.1234567890.tmp", "Shared.pge"};
+    const auto anHourAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours(1);
+    for (const auto& name : theUsersOwn)
+    {
+        const auto file = documents.getChildFile(name);
+        ASSERT_TRUE(file.getParentDirectory().createDirectory());
+        ASSERT_TRUE(file.replaceWithText("the user's own"));
+        ASSERT_TRUE(file.setLastModificationTime(anHourAgo));
+    }
+    const auto link = [this](const char* name, const juce::String& target)
+    { ASSERT_EQ(symlink(target.toRawUTF8(), base.getChildFile(name).getFullPathName().toRawUTF8()), 0); };
+    link("Linked", documents.getFullPathName());
+    addPreset("Pack/a.pge");
+    auto database = makeDatabase();
+    FolderWalk::takeFoldersListedInPart();
+
+    // First the link to the user's folder alone, then with the links to the machine beside it.
+    for (const bool machine : {false, true})
+    {
+        SCOPED_TRACE(machine ? "with links to the machine" : "a link to the user's folder");
+        if (machine)
+        {
+            link("Machine", "/");
+            link("Processes", "/proc");
+            // The leftovers again, as an hour ago.
+            for (const auto& folder : {base, base.getChildFile("Pack")})
+                for (const auto& name : left::leftBehind)
+                {
+                    ASSERT_TRUE(folder.getChildFile(name).replaceWithText("half a preset"));
+                    ASSERT_TRUE(folder.getChildFile(name).setLastModificationTime(anHourAgo));
+                }
+        }
+        else
+        {
+            left::plant(base);
+            left::plant(base.getChildFile("Pack"));
+        }
+
+        auto scanned = std::async(std::launch::async, [&] { database->scanBaseDirectoryNonThreaded(nullptr); });
+        ASSERT_EQ(scanned.wait_for(std::chrono::seconds(120)), std::future_status::ready) << "the scan walked on";
+
+        for (const auto& name : theUsersOwn)
+            EXPECT_TRUE(documents.getChildFile(name).existsAsFile()) << name << " was removed";
+        EXPECT_EQ(left::namesIn(base, {"Pack", "Linked", "Machine", "Processes"}), left::keptAnd({"fileData.xml"}))
+            << "the product's own leftovers go";
+        EXPECT_EQ(left::namesIn(base.getChildFile("Pack")), left::keptAnd({"a.pge"}));
+        const auto keys = sortedKeys(*database->getDatabase());
+        EXPECT_TRUE(keys.contains("Pack/a.pge"));
+        if (!machine)
+        {
+            EXPECT_EQ(keys, juce::StringArray({"Linked/Shared.pge", "Pack/a.pge"}))
+                << "presets are listed through links";
+        }
+        for (const auto& key : keys)
+            EXPECT_FALSE(key.startsWith("Processes/")) << key;
+        // "/" holds more than a walk takes on any machine that runs this.
+        EXPECT_EQ(FolderWalk::takeFoldersListedInPart(),
+                  machine ? juce::StringArray(base.getFullPathName()) : juce::StringArray());
+    }
 }
 
 TEST_F(TagBrowserDataModelTest, scanOfAnUnchangedFolderReadsNoPresetWritesNothingAndSendsNothing)
@@ -216,6 +341,202 @@ TEST_F(TagBrowserDataModelTest, deletedPresetLeavesTheDatabaseAtTheNextScan)
     ASSERT_NE(xml, nullptr);
     EXPECT_EQ(xml->getNumChildElements(), 1);
     EXPECT_EQ(generator.calls.load(), 2);
+}
+
+TEST_F(TagBrowserDataModelTest, theDatabaseFileIsTheFrameworksDocumentOfItsEntriesAndReadsBackAsTheSameDatabase)
+{
+    // Names and tags the writer escapes, a name long enough to put attributes on a second line,
+    // several tags and none, and a name that is no path to resolve ("~" alone means a home).
+    const auto greetings = juce::String::fromUTF8("Gr\xc3\xbc\xc3\x9f"
+                                                  "e <1>.pge");
+    const juce::StringArray names{"Pack & Co/" + greetings, "Pack & Co/\"quoted\".pge", "~tilde.pge",
+                                  "A package whose name is long enough/to put the attributes of its presets on two "
+                                  "lines.pge",
+                                  "plain.pge"};
+    for (const auto& name : names)
+    {
+        const juce::File file(base.getFullPathName() + "/" + name);
+        ASSERT_TRUE(file.getParentDirectory().createDirectory());
+        ASSERT_TRUE(file.replaceWithText("<page/>"));
+    }
+    generator.tagsByFileName[greetings] = {"Mood:Calm & <Warm>", "Package:Pack & Co"};
+    generator.tagsByFileName["plain.pge"] = {};
+    juce::StringArray generatedFor;
+    generator.onGenerate = [&](const juce::File& file) { generatedFor.add(file.getFullPathName()); };
+    auto database = makeDatabase();
+    scan(*database);
+
+    ASSERT_EQ(generatedFor.size(), names.size());
+    for (const auto& path : generatedFor)
+        EXPECT_TRUE(path.startsWith(base.getFullPathName() + "/") && juce::File(path).existsAsFile()) << path;
+    auto state = database->getDatabase();
+    auto written = bytesOf(databaseFile());
+    EXPECT_EQ(written, frameworkDocument(*state, keysInFile(databaseFile())));
+    const auto lineEnds = juce::StringArray::fromTokens(juce::String(written), "\n", "").size() - 1;
+    EXPECT_GT(lineEnds, names.size() + 4) << "an element on two lines:\n" << written;
+
+    // Read by a new instance: the same entries; its first scan tags nothing and writes the file
+    // again (its categories were not read). The reader refuses a key that starts with "~", as it
+    // refuses absolute paths: that preset goes first.
+    ASSERT_TRUE(juce::File(base.getFullPathName() + "/~tilde.pge").deleteFile());
+    auto reopened = makeDatabase();
+    auto kept = sortedKeys(*state);
+    kept.removeString("~tilde.pge");
+    ASSERT_EQ(sortedKeys(*reopened->getDatabase()), kept);
+    for (const auto& key : kept)
+    {
+        EXPECT_EQ(reopened->getDatabase()->files[key].hashData, state->files[key].hashData) << key;
+        EXPECT_EQ(reopened->getDatabase()->files[key].tags, state->files[key].tags) << key;
+    }
+    ASSERT_TRUE(databaseFile().deleteFile());
+    EXPECT_EQ(scan(*reopened), juce::StringArray("tagDataChange"));
+    EXPECT_EQ(generator.calls.load(), names.size());
+    state = reopened->getDatabase();
+    EXPECT_EQ(state->categories, juce::StringArray({"Kind", "Mood", "Package"}));
+    EXPECT_EQ(bytesOf(databaseFile()), frameworkDocument(*state, keysInFile(databaseFile())));
+    EXPECT_EQ(keysInFile(databaseFile()).size(), kept.size());
+
+    // Every preset gone: the document of no entries.
+    ASSERT_TRUE(base.deleteRecursively() && base.createDirectory());
+    EXPECT_EQ(scan(*reopened), juce::StringArray("tagDataChange"));
+    EXPECT_EQ(bytesOf(databaseFile()), frameworkDocument(TagBrowserDataModel::Database(), {}));
+}
+
+TEST_F(TagBrowserDataModelTest, eachPresetIsStoredWithTheTimeOfItsOwnFileWhereverItLies)
+{
+    // Presets that share a second, apart and together again in the walk, one in a package, one
+    // reached through a link to it (whose own time is another) and one in a linked folder.
+    const auto outside = base.getSiblingFile("outside");
+    const auto hour = [](int hours) { return presetTime + juce::RelativeTime::hours(hours); };
+    const struct
+    {
+        const char* key;
+        juce::Time time;
+    } presets[] = {{"a.pge", hour(0)},      {"b.pge", hour(0)}, {"c.pge", hour(1)},      {"d.pge", hour(0)},
+                   {"Pack/e.pge", hour(2)}, {"f.pge", hour(1)}, {"linked.pge", hour(3)}, {"LinkedPack/g.pge", hour(4)}};
+    for (const auto& preset : presets)
+    {
+        const juce::String key(preset.key);
+        if (key == "linked.pge" || key.startsWith("LinkedPack/"))
+        {
+            const auto file = outside.getChildFile(key == "linked.pge" ? "far.pge" : "pack/g.pge");
+            ASSERT_TRUE(file.getParentDirectory().createDirectory() && file.replaceWithText("<page/>"));
+            ASSERT_TRUE(file.setLastModificationTime(preset.time));
+        }
+        else
+        {
+            addPreset(key, preset.time);
+        }
+    }
+    const auto link = [this, &hour](const char* name, const juce::File& target)
+    {
+        const auto path = base.getChildFile(name).getFullPathName();
+        ASSERT_EQ(symlink(target.getFullPathName().toRawUTF8(), path.toRawUTF8()), 0);
+        const struct timespec linkTimes[2] = {{0, UTIME_OMIT}, {(time_t) hour(9).toMilliseconds() / 1000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.toRawUTF8(), linkTimes, AT_SYMLINK_NOFOLLOW), 0);
+    };
+    link("linked.pge", outside.getChildFile("far.pge"));
+    link("LinkedPack", outside.getChildFile("pack"));
+    auto database = makeDatabase();
+
+    EXPECT_EQ(scan(*database), juce::StringArray("tagDataChange"));
+
+    const auto state = database->getDatabase();
+    ASSERT_EQ(state->files.size(), (int) std::size(presets));
+    for (const auto& preset : presets)
+        EXPECT_EQ(state->files[preset.key].hashData,
+                  TagBrowserDataModel::formatModificationTime(preset.time.toMilliseconds()))
+            << preset.key;
+    EXPECT_EQ(generator.calls.load(), (int) std::size(presets));
+
+    // The times stored are the ones the next scans find: nothing is tagged again.
+    EXPECT_TRUE(scan(*database).isEmpty());
+    EXPECT_EQ(scan(*makeDatabase()), juce::StringArray("tagDataChange")) << "the categories, read with no file";
+    EXPECT_EQ(generator.calls.load(), (int) std::size(presets));
+}
+
+TEST_F(TagBrowserDataModelTest, entriesOfFilesNotListedStayWithTheirTagsWhileTheFilesExist)
+{
+    const struct
+    {
+        const char* name;
+        /** Makes the folder and returns the database, ready for the scan that is checked. */
+        std::function<std::unique_ptr<TagBrowserDataModel>()> arrange;
+        int allowedSteps; // -1: the scan runs to its end
+        juce::StringArray keys;
+        std::map<juce::String, juce::StringArray> categoryTags;
+    } cases[] = {
+        {"a preset deleted and another added before the same scan",
+         [this]
+         {
+             addPreset("a.pge");
+             const auto gone = addPreset("b.pge");
+             generator.tagsByFileName["b.pge"] = {"Package:B"};
+             generator.tagsByFileName["c.pge"] = {"Package:C"};
+             auto database = makeDatabase();
+             scan(*database);
+             EXPECT_TRUE(gone.deleteFile());
+             addPreset("c.pge");
+             return database;
+         },
+         -1,
+         {"a.pge", "c.pge"},
+         {{"Kind", {"Default"}}, {"Package", {"C"}}}},
+        {"an entry whose file no longer matches the pattern, read from the database file",
+         [this]
+         {
+             addPreset("a.pge");
+             EXPECT_TRUE(base.getChildFile("old.txt").replaceWithText("notes"));
+             EXPECT_TRUE(databaseFile().replaceWithText(
+                 "<files><file fileName=\"a.pge\" hashData=\"" + presetTimeText +
+                 "\" tags=\"Kind:Default\"/><file fileName=\"old.txt\" hashData=\"1 Jan 2020 0:00:00\" "
+                 "tags=\"Mood:Calm\"/></files>"));
+             return makeDatabase();
+         },
+         -1,
+         {"a.pge", "old.txt"},
+         {{"Kind", {"Default"}}, {"Mood", {"Calm"}}}},
+        {"a scan stopped after its first preset, by a database read from its file",
+         [this]
+         {
+             for (const char* name : {"a.pge", "b.pge", "c.pge"})
+             {
+                 addPreset(name);
+                 generator.tagsByFileName[name] = {"Package:" + juce::String(name).dropLastCharacters(4)};
+             }
+             scan(*makeDatabase());
+             return makeDatabase();
+         },
+         1,
+         {"a.pge", "b.pge", "c.pge"},
+         {{"Package", {"a", "b", "c"}}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(base.deleteRecursively() && base.createDirectory());
+        generator.tagsByFileName.clear();
+        auto database = c.arrange();
+        const int callsBefore = generator.calls.load();
+
+        StoppingJob job(c.allowedSteps);
+        MessageRecorder recorder(*database);
+        database->scanBaseDirectoryNonThreaded(c.allowedSteps < 0 ? nullptr : &job);
+        testing_support::pumpPendingMessages();
+
+        EXPECT_EQ(recorder.messages, juce::StringArray("tagDataChange"));
+        const auto state = database->getDatabase();
+        EXPECT_EQ(sortedKeys(*state), c.keys);
+        juce::StringArray categories;
+        for (const auto& [category, tagNames] : c.categoryTags)
+        {
+            categories.add(category);
+            EXPECT_EQ(state->categoryTags[category], tagNames) << category;
+        }
+        EXPECT_EQ(state->categories, categories);
+        EXPECT_EQ(keysInFile(databaseFile()).size(), c.keys.size()) << "the file holds what the database does";
+        EXPECT_LE(generator.calls.load() - callsBefore, 1) << "only a new preset is tagged";
+    }
 }
 
 TEST_F(TagBrowserDataModelTest, writtenDatabaseHoldsTagsWithoutBlanksAndSortedCategories)

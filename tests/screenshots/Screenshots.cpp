@@ -23,6 +23,7 @@
 #include "generator/GeneratorModel.h"
 #include "generator/PatchModel.h"
 #include "host/PentaroAudioProcessor.h"
+#include "host/SynthAudioSource.h"
 #include "persistence/LoadSave.h"
 #include "subprojects/SubProjectFactory.h"
 #include "subprojects/SubProjectZantiphon.h"
@@ -42,6 +43,8 @@
 #include <X11/Xlib.h>
 #include <iostream>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -750,6 +753,16 @@ int main(int argc, char** argv)
 
         if (BuildFlavour::productVariant() == "0")
         {
+            // A sounds folder with a link to the whole machine: its walk stops at its bound, and
+            // the open window tells the user.
+            const auto linkedSounds =
+                juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("Linked sounds");
+            linkedSounds.createDirectory();
+            if (symlink("/", linkedSounds.getChildFile("everything").getFullPathName().toRawUTF8()) == 0)
+            {
+                SynthAudioSource linkedSynth{SoundFontLibrary(linkedSounds, juce::File())};
+                ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + "-folder-listed-in-part.png"));
+            }
             fillBusyPage(*model.getCurrentPage());
             ok &= shootPageView(model, out, flavour);
             model.setMainScreenPage(0);
