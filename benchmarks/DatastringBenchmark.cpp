@@ -17,16 +17,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
-#include <vector>
-
 namespace
 {
-    std::vector<std::int64_t> eighths()
-    {
-        return run_length::once() ? std::vector<std::int64_t>{8} : std::vector<std::int64_t>{1, 2, 4, 8};
-    }
-
     /** Random text of 64 different characters whose container takes at most `containerLength`
         characters: deflated, it keeps three quarters of its bytes, which Base64 makes four
         thirds again, and the container adds a blank for every 16 characters. */
@@ -77,7 +69,7 @@ static void BM_DatastringPack(benchmark::State& state)
     state.counters["containerMB"] = (double) container.length() / 1024.0 / 1024.0;
 }
 // The smallest run packs at the whole of the bound.
-BENCHMARK(BM_DatastringPack)->ArgsProduct({eighths()})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DatastringPack)->ArgsProduct({run_length::eighthsOfTheBound()})->Unit(benchmark::kMillisecond);
 
 static void BM_DatastringOpen(benchmark::State& state)
 {
@@ -98,4 +90,4 @@ static void BM_DatastringOpen(benchmark::State& state)
     state.counters["containerMB"] = (double) container.length() / 1024.0 / 1024.0;
 }
 // The smallest run opens each shape at the whole of the bound.
-BENCHMARK(BM_DatastringOpen)->ArgsProduct({{0, 1}, eighths()})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DatastringOpen)->ArgsProduct({{0, 1}, run_length::eighthsOfTheBound()})->Unit(benchmark::kMillisecond);

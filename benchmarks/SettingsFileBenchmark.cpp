@@ -13,9 +13,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
-#include <vector>
-
 namespace
 {
     constexpr const char* folderKeys[] = {"lastMidiImportFolder", "lastMidiExportFolder",
@@ -93,6 +90,4 @@ static void BM_SettingsFileRead(benchmark::State& state)
     file.deleteFile();
 }
 // The smallest run reads each shape at the whole of the bound.
-BENCHMARK(BM_SettingsFileRead)
-    ->ArgsProduct({{0, 1}, run_length::once() ? std::vector<std::int64_t>{8} : std::vector<std::int64_t>{1, 2, 4, 8}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SettingsFileRead)->ArgsProduct({{0, 1}, run_length::eighthsOfTheBound()})->Unit(benchmark::kMillisecond);
