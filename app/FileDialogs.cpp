@@ -71,12 +71,12 @@ namespace
         }
     };
 
-    std::atomic<FileDialogs*> installedDialogs{nullptr};
+    std::atomic<FileDialogs*> installedFileDialogs{nullptr};
 }
 
 FileDialogs& FileDialogs::get()
 {
-    if (auto* dialogs = installedDialogs.load())
+    if (auto* dialogs = installedFileDialogs.load())
         return *dialogs;
     static JuceFileDialogs juceDialogs;
     return juceDialogs;
@@ -84,5 +84,5 @@ FileDialogs& FileDialogs::get()
 
 void FileDialogs::setForTesting(FileDialogs* dialogs)
 {
-    installedDialogs.store(dialogs);
+    installedFileDialogs.store(dialogs);
 }

@@ -16,6 +16,7 @@
 // Counted: the CPU time per load or paint (cpuMs), the peak resident memory above what the process
 // held before (peakAboveMB), the notes loaded and whether the file was refused.
 
+#include "CpuTime.h"
 #include "PeakMemory.h"
 #include "RunLength.h"
 #include "app/MidiConverterModel.h"
@@ -39,11 +40,6 @@ namespace
         and gives the piano roll all but its margins and its row of buttons. */
     constexpr int pianoRollWidth = 1080, pianoRollHeight = 580;
 
-    double cpuSeconds()
-    {
-        return (double) std::clock() / CLOCKS_PER_SEC;
-    }
-
     juce::File writeFile(const juce::String& name, const juce::MemoryBlock& bytes)
     {
         const auto file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile(name);
@@ -62,9 +58,9 @@ namespace
         {
             auto converter = std::make_unique<MidiConverterModel>(nullptr);
             const peak_memory::Above memory;
-            const auto start = cpuSeconds();
+            const auto start = cpu_time::processSeconds();
             converter->loadMidiFile(file);
-            cpu += cpuSeconds() - start;
+            cpu += cpu_time::processSeconds() - start;
             ++runs;
             peakAbove = juce::jmax(peakAbove, memory.megabytes());
             notes = converter->notes.size();
@@ -153,12 +149,12 @@ namespace
         for (auto _ : state)
         {
             const peak_memory::Above memory;
-            const auto start = cpuSeconds();
+            const auto start = cpu_time::processSeconds();
             {
                 juce::Graphics g(image);
                 pianoRoll.paintEntireComponent(g, true);
             }
-            cpu += cpuSeconds() - start;
+            cpu += cpu_time::processSeconds() - start;
             ++runs;
             peakAbove = juce::jmax(peakAbove, memory.megabytes());
         }

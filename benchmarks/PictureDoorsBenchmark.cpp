@@ -18,6 +18,7 @@
 // Decoded at the package tile's door (`PresetFolderInfo::readCover` within the tiles' budget) and
 // at the theme's. Goal: each returns within 1 s at under 200 MB, growing linearly.
 
+#include "CpuTime.h"
 #include "PeakMemory.h"
 #include "RunLength.h"
 #include "app/PictureDecoder.h"
@@ -38,11 +39,6 @@
 namespace
 {
     namespace crafted = testing_support::crafted_png;
-
-    double cpuSeconds()
-    {
-        return (double) std::clock() / CLOCKS_PER_SEC;
-    }
 
     /** An ordinary picture of `width` x `height`, as the framework's encoder writes it. */
     const juce::MemoryBlock& ordinaryPng(int width, int height, bool translucent)
@@ -146,9 +142,9 @@ static void BM_OrdinaryPicture(benchmark::State& state)
     for (auto _ : state)
     {
         const peak_memory::Above memory;
-        const auto start = cpuSeconds();
+        const auto start = cpu_time::processSeconds();
         const auto picture = readThroughDoor(theme, name, file);
-        cpu += cpuSeconds() - start;
+        cpu += cpu_time::processSeconds() - start;
         ++runs;
         peakAbove = juce::jmax(peakAbove, memory.megabytes());
         const auto expected = theme ? juce::Rectangle<int>(size.width, size.height) : picture.getBounds();
@@ -178,11 +174,11 @@ static void BM_OrdinaryPictureDecoded(benchmark::State& state)
     for (auto _ : state)
     {
         const peak_memory::Above memory;
-        const auto start = cpuSeconds();
+        const auto start = cpu_time::processSeconds();
         const auto picture = ownSize ? PictureDecoder::decode(png.getData(), png.getSize(), PictureDecoder::ownSize,
                                                               nullptr, PictureDecoder::maxShownPixels)
                                      : PictureDecoder::decode(png.getData(), png.getSize(), tileSize);
-        cpu += cpuSeconds() - start;
+        cpu += cpu_time::processSeconds() - start;
         ++runs;
         peakAbove = juce::jmax(peakAbove, memory.megabytes());
         if (!picture.isValid())
@@ -208,9 +204,9 @@ static void BM_OrdinaryPictureByFramework(benchmark::State& state)
     for (auto _ : state)
     {
         const peak_memory::Above memory;
-        const auto start = cpuSeconds();
+        const auto start = cpu_time::processSeconds();
         const auto picture = juce::ImageFileFormat::loadFrom(png.getData(), png.getSize());
-        cpu += cpuSeconds() - start;
+        cpu += cpu_time::processSeconds() - start;
         ++runs;
         peakAbove = juce::jmax(peakAbove, memory.megabytes());
         if (picture.getWidth() != size.width)
@@ -289,9 +285,9 @@ static void BM_PictureWithLargeChunks(benchmark::State& state)
     for (auto _ : state)
     {
         const peak_memory::Above memory;
-        const auto start = cpuSeconds();
+        const auto start = cpu_time::processSeconds();
         const auto picture = readThroughDoor(theme, name, file);
-        cpu += cpuSeconds() - start;
+        cpu += cpu_time::processSeconds() - start;
         ++runs;
         peakAbove = juce::jmax(peakAbove, memory.megabytes());
         if (!picture.isValid())

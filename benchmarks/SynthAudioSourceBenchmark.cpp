@@ -18,7 +18,7 @@
 
 namespace
 {
-    constexpr double sampleRate = 48000.0;
+    constexpr double synthSampleRate = 48000.0;
     constexpr int budgetBlock = 64;
     constexpr int soundFontCopies = 6;
 
@@ -61,7 +61,7 @@ namespace
     void BM_LongestBlockWhileSoundFontsSwitch(benchmark::State& state)
     {
         SynthAudioSource synth(pianoLibrary());
-        synth.prepareToPlay(budgetBlock, sampleRate);
+        synth.prepareToPlay(budgetBlock, synthSampleRate);
         synth.setSoundName("Piano 0");
         synth.setUsingSoundFontSound();
 
@@ -83,7 +83,7 @@ namespace
         juce::AudioBuffer<float> buffer(2, budgetBlock);
         double longest = 0.0, longestCpu = 0.0;
         juce::int64 blocks = 0, overBudget = 0;
-        const double budget = budgetBlock / sampleRate;
+        const double budget = budgetBlock / synthSampleRate;
         for (auto _ : state)
         {
             if (blocks % 8 == 0)
@@ -122,7 +122,7 @@ namespace
         const int voices = (int) state.range(0);
         const int blockSize = (int) state.range(1);
         SynthAudioSource synth(pianoLibrary());
-        synth.prepareToPlay(blockSize, sampleRate);
+        synth.prepareToPlay(blockSize, synthSampleRate);
         synth.setSoundName("Piano 0");
         synth.setUsingSoundFontSound();
 
@@ -139,7 +139,7 @@ namespace
             benchmark::DoNotOptimize(buffer.getReadPointer(0));
         }
         state.SetItemsProcessed(state.iterations());
-        state.counters["budget_us"] = blockSize / sampleRate * 1.0e6;
+        state.counters["budget_us"] = blockSize / synthSampleRate * 1.0e6;
     }
     // The piano's notes last about 20 s, longer than a run: the voices keep sounding.
     BENCHMARK(BM_DenseSoundFontBlock)

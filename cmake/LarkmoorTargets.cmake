@@ -14,6 +14,11 @@ set(LARKMOOR_JUCE_MODULES
     juce::juce_audio_processors
     juce::juce_audio_utils
     juce::juce_cryptography)
+# Only the Standalone application uses the audio utilities and, through them, the audio file
+# formats: a build without the plug-in compiles neither.
+if(NOT LARKMOOR_BUILD_PLUGIN)
+    list(REMOVE_ITEM LARKMOOR_JUCE_MODULES juce::juce_audio_utils juce::juce_audio_formats)
+endif()
 
 # JUCE configuration shared by every target that sees JUCE headers; the values must match
 # between JUCE's compiled modules and everything that includes their headers.
@@ -68,7 +73,9 @@ endif()
 # The folders of the system, bottom up, and what each may use. A library sees JUCE and the
 # libraries it names; an include of anything else (another folder, a JUCE module it is not
 # given) fails the build before the library compiles (cmake/CheckIncludes.cmake).
-set(LARKMOOR_LIBRARY_BATCH_SIZE 8 CACHE STRING "Sources of a folder library compiled together in one translation unit")
+# Each translation unit parses the framework's headers first (several seconds of a clean build's
+# CPU each), so a folder compiles as one (0: every source of the folder in one unit).
+set(LARKMOOR_LIBRARY_BATCH_SIZE 0 CACHE STRING "Sources of a folder library compiled together in one translation unit (0: all)")
 set(LARKMOOR_KNOWN_FOLDERS core persistence engine generator app host widgets ui editing subprojects plugin)
 set_property(GLOBAL PROPERTY LARKMOOR_FOLDER_LIBRARIES "")
 
@@ -188,7 +195,7 @@ function(larkmoor_flavour out_var product_name product_variant)
             LARKMOOR_PRODUCT_NAME="${product_name}"
             LARKMOOR_PRODUCT_VARIANT="${product_variant}")
         target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}")
-        target_link_libraries(${target} PRIVATE larkmoor_juce larkmoor_warnings larkmoor_sanitized)
+        target_link_libraries(${target} PRIVATE larkmoor_warnings larkmoor_sanitized)
     endif()
     set(${out_var} ${target} PARENT_SCOPE)
 endfunction()

@@ -1,4 +1,4 @@
-#include "core/BuildFlavour.h"
+#include "core/BuildFlavourText.h"
 
 #ifndef LARKMOOR_PRODUCT_NAME
 # define LARKMOOR_PRODUCT_NAME "Larkmoor"
@@ -10,11 +10,11 @@
 
 namespace BuildFlavour
 {
-    juce::String productName()
+    const char* productNameText()
     {
         return LARKMOOR_PRODUCT_NAME;
     }
-    juce::String productVariant()
+    const char* productVariantText()
     {
         return LARKMOOR_PRODUCT_VARIANT;
     }

@@ -141,12 +141,6 @@ namespace
     constexpr int lowestNote = 0;
     constexpr int highestNote = 127;
 
-    int pitchClassOf(int note)
-    {
-        return ((note % ScaleModel::numberOfPitchClasses) + ScaleModel::numberOfPitchClasses) %
-               ScaleModel::numberOfPitchClasses;
-    }
-
     /** Lowers the bass by octaves until it stands more than 5 semitones below the next note; a
         bass that falls below 0 is dropped (with every note of that value). Sorts. */
     template <typename Chord> void separateBass(Chord& chord)
@@ -171,7 +165,7 @@ namespace
         candidate loses to the other one. */
     int placeNearest(int pitchClass, int target)
     {
-        const int candidate = (target - pitchClassOf(target)) + pitchClass;
+        const int candidate = (target - ScaleModel::pitchClassOf(target)) + pitchClass;
         const int other = candidate > target ? candidate - ScaleModel::numberOfPitchClasses
                                              : candidate + ScaleModel::numberOfPitchClasses;
         return std::abs(target - candidate) < std::abs(target - other) ? candidate : other;
@@ -303,7 +297,7 @@ void InputTransformer::fillChordMapOnce()
                                for (auto interval : intervals)
                                {
                                    chord.addIfNotAlreadyThere(root + interval);
-                                   pitchClassSet |= 1 << pitchClassOf(root + interval);
+                                   pitchClassSet |= 1 << ScaleModel::pitchClassOf(root + interval);
                                }
                                chord.sort();
 
@@ -562,13 +556,13 @@ bool InputTransformer::closedRootChord(const Chord& chord, int base, int limit, 
 
     int pitchClassSet = 0;
     for (auto note : chord)
-        pitchClassSet |= 1 << pitchClassOf(note);
+        pitchClassSet |= 1 << ScaleModel::pitchClassOf(note);
     const auto& entry = closedRootChordIndex.byPitchClassSet[(size_t) pitchClassSet];
     if (entry.numberOfNotes == 0)
         return false;
 
     const int first = entry.notes[0];
-    int newFirst = base + pitchClassOf(first);
+    int newFirst = base + ScaleModel::pitchClassOf(first);
     if (newFirst < limit)
         newFirst += ScaleModel::numberOfPitchClasses;
     for (int i = 0; i < entry.numberOfNotes; ++i)
@@ -817,7 +811,7 @@ void InputTransformer::runAction(int code, Chord& chord, const Chord& input, con
         case moveCloseToTonic:
             chord.sort();
             if (size >= 1)
-                transpose(chord, placeNearest(pitchClassOf(chord[0]), tonic4) - chord[0]);
+                transpose(chord, placeNearest(ScaleModel::pitchClassOf(chord[0]), tonic4) - chord[0]);
             break;
 
         case moveAboveTonic:
@@ -825,7 +819,7 @@ void InputTransformer::runAction(int code, Chord& chord, const Chord& input, con
             chord.sort();
             if (size < 1)
                 break;
-            const int pitchClass = pitchClassOf(chord[0]);
+            const int pitchClass = ScaleModel::pitchClassOf(chord[0]);
             const int bass = pitchClass < root ? pitchClass + 5 * octave : pitchClass + 4 * octave;
             transpose(chord, bass - chord[0]);
             break;
@@ -888,7 +882,7 @@ void InputTransformer::runAction(int code, Chord& chord, const Chord& input, con
             chord.sort();
             if (size < 1)
                 break;
-            chord.set(0, placeNearest(pitchClassOf(chord[0]), tonic3));
+            chord.set(0, placeNearest(ScaleModel::pitchClassOf(chord[0]), tonic3));
             separateBass(chord);
             break;
 
@@ -900,7 +894,7 @@ void InputTransformer::runAction(int code, Chord& chord, const Chord& input, con
             int targets[2];
             const int numberOfTargets = previousBassTargets(root, targets);
             int best = 1000;
-            const int bass = bestPlacement(pitchClassOf(chord[0]), targets, numberOfTargets, tonic3, best);
+            const int bass = bestPlacement(ScaleModel::pitchClassOf(chord[0]), targets, numberOfTargets, tonic3, best);
             if (bass != notFound)
                 chord.set(0, bass);
             separateBass(chord);
@@ -950,10 +944,10 @@ void InputTransformer::runAction(int code, Chord& chord, const Chord& input, con
             if (size < 2)
                 break;
             const int bass = chord[0];
-            const int bassOctave = bass - pitchClassOf(bass);
+            const int bassOctave = bass - ScaleModel::pitchClassOf(bass);
             for (int i = 1; i < size; ++i)
             {
-                int note = bassOctave + pitchClassOf(chord[i]);
+                int note = bassOctave + ScaleModel::pitchClassOf(chord[i]);
                 if (note < bass)
                     note += octave;
                 chord.set(i, note);
@@ -1045,12 +1039,13 @@ void InputTransformer::addRootBassOrFifth(Chord& chord, const Chord& input, int 
         int accepted = notFound;
         for (int i = 0; i < numberOfOptions; ++i)
         {
-            const int placed = bestPlacement(pitchClassOf(options[i]), targets, numberOfTargets, tonic3, best);
+            const int placed =
+                bestPlacement(ScaleModel::pitchClassOf(options[i]), targets, numberOfTargets, tonic3, best);
             if (placed != notFound)
                 accepted = placed;
         }
         // Nothing fits both the tonic and the previous bass: the calculated root near the tonic.
-        bass = accepted != notFound ? accepted : placeNearest(pitchClassOf(calculatedRoot), tonic3);
+        bass = accepted != notFound ? accepted : placeNearest(ScaleModel::pitchClassOf(calculatedRoot), tonic3);
     }
     chord.insert(0, bass);
     separateBass(chord);
@@ -1073,13 +1068,13 @@ void InputTransformer::setNotesCloseToPreviousChord(Chord& chord)
     {
         for (int i = start; i < chord.size(); ++i)
         {
-            const int pitchClass = pitchClassOf(chord[i]);
+            const int pitchClass = ScaleModel::pitchClassOf(chord[i]);
             int nearest = start;
             int distance = 1000;
             for (int j = start; j < reference.size(); ++j)
             {
                 // A plain difference of pitch classes, without wrapping round the octave.
-                const int d = std::abs(pitchClass - pitchClassOf(reference[j]));
+                const int d = std::abs(pitchClass - ScaleModel::pitchClassOf(reference[j]));
                 if (d < distance)
                 {
                     distance = d;
@@ -1087,7 +1082,7 @@ void InputTransformer::setNotesCloseToPreviousChord(Chord& chord)
                 }
             }
             int note = reference[nearest] + distance;
-            if (pitchClassOf(note) != pitchClass)
+            if (ScaleModel::pitchClassOf(note) != pitchClass)
                 note = reference[nearest] - distance;
             result.addIfNotAlreadyThere(note);
         }

@@ -253,17 +253,11 @@ namespace
 {
     using PitchClassSet = juce::Array<int>;
 
-    int pitchClassOf(int note)
-    {
-        return ((note % ScaleModel::numberOfPitchClasses) + ScaleModel::numberOfPitchClasses) %
-               ScaleModel::numberOfPitchClasses;
-    }
-
     PitchClassSet sortedPitchClasses(const juce::Array<int>& notes)
     {
         PitchClassSet set;
         for (auto note : notes)
-            set.addIfNotAlreadyThere(pitchClassOf(note));
+            set.addIfNotAlreadyThere(ScaleModel::pitchClassOf(note));
         set.sort();
         return set;
     }
@@ -275,8 +269,8 @@ namespace
         const auto closed = InputTransformer::getCalculatedClosedRootChord(sortedPitchClasses(chord), 24, 24);
         if (closed.isEmpty())
             return;
-        set.addIfNotAlreadyThere(pitchClassOf(closed.getFirst()));
-        set.addIfNotAlreadyThere(pitchClassOf(closed.getLast()));
+        set.addIfNotAlreadyThere(ScaleModel::pitchClassOf(closed.getFirst()));
+        set.addIfNotAlreadyThere(ScaleModel::pitchClassOf(closed.getLast()));
     }
 
     bool isMajorOrMinorName(const juce::String& name)
@@ -339,11 +333,11 @@ juce::StringArray ScaleModel::getSuggestedScalesForChords(const juce::StringArra
         PitchClassSet allNotes;
         for (int i = 0; i < numberOfChords; ++i)
             for (auto note : chordAt(i))
-                allNotes.addIfNotAlreadyThere(pitchClassOf(note));
+                allNotes.addIfNotAlreadyThere(ScaleModel::pitchClassOf(note));
 
         PitchClassSet firstChordThenRootsAndTops;
         for (auto note : chordAt(0))
-            firstChordThenRootsAndTops.addIfNotAlreadyThere(pitchClassOf(note));
+            firstChordThenRootsAndTops.addIfNotAlreadyThere(ScaleModel::pitchClassOf(note));
         for (int i = 1; i < numberOfChords; ++i)
             addRootAndTop(chordAt(i), firstChordThenRootsAndTops);
 
@@ -371,7 +365,7 @@ juce::StringArray ScaleModel::getSuggestedScalesForChords(const juce::StringArra
                 int running = root;
                 for (auto jump : entry.jumps)
                 {
-                    running = pitchClassOf(running + jump);
+                    running = ScaleModel::pitchClassOf(running + jump);
                     scalePitchClasses.add(running);
                 }
                 bool fits = !scalePitchClasses.isEmpty();

@@ -18,6 +18,11 @@ class ScaleModel : public juce::ActionBroadcaster
 public:
     /** Pitch classes per octave; a root note lies in 0..numberOfPitchClasses-1. */
     static constexpr int numberOfPitchClasses = 12;
+    /** The pitch class (0 to numberOfPitchClasses - 1) of a note, below 0 too. Any thread. */
+    static constexpr int pitchClassOf(int note)
+    {
+        return ((note % numberOfPitchClasses) + numberOfPitchClasses) % numberOfPitchClasses;
+    }
     /** Number of entries of the scale table. */
     static constexpr int numberOfScales = 18;
     /** The table entry a new or reset scale selects ("Chromatic"). */

@@ -1,24 +1,20 @@
 #include "engine/NoteArray.h"
 
 #include "engine/FixedList.h"
+#include "engine/MidiNumbers.h"
 
 #include <cstdlib>
 
 NoteArrayCache NoteArray::noteArrays;
 
+using namespace MidiNumbers;
+
 namespace
 {
-    constexpr int lowestNote = 0;
-    constexpr int highestNote = 127;
     constexpr int maxEntriesPerDirection = 128;
     constexpr int baseCapacity = NoteArray::maxScaleNotes + NoteArray::maxChordNotes + 2;
 
     using BaseList = FixedList<int, baseCapacity>;
-
-    int pitchClass(int note) noexcept
-    {
-        return ((note % 12) + 12) % 12;
-    }
 
     /** 0 for a unison, 1 for a semitone, up to 6 for a tritone. */
     int intervalClass(int pitchClassA, int pitchClassB) noexcept

@@ -8,6 +8,7 @@
 #include "core/PatternModel.h"
 #include "engine/FixedList.h"
 #include "engine/MidiFileRecorder.h"
+#include "engine/MidiNumbers.h"
 #include "engine/MidiStatusBytes.h"
 #include "engine/PreviewNoteSink.h"
 #include "engine/Sequencer.h"
@@ -19,6 +20,7 @@
 #include <thread>
 
 using namespace MidiStatusBytes;
+using namespace MidiNumbers;
 
 namespace
 {
@@ -26,13 +28,6 @@ namespace
     /** Notes below this switch pages; the others are input notes. */
     constexpr int firstInputNote = PageEngine::numberOfPages;
     constexpr int numNoteNumbers = 128;
-    constexpr int highestVelocity = 127;
-    constexpr int highestChannelByte = 15;
-
-    int channelByte(int channel) noexcept
-    {
-        return channel < 1 ? 0 : juce::jmin(channel - 1, highestChannelByte);
-    }
 
     int statusOf(const juce::MidiMessageMetadata& event) noexcept
     {

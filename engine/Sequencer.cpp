@@ -5,6 +5,7 @@
 #include "core/PatternModel.h"
 #include "core/ScaleModel.h"
 #include "core/StepData.h"
+#include "engine/MidiNumbers.h"
 #include "engine/MidiStatusBytes.h"
 #include "engine/PageEngine.h"
 #include "engine/PageSnapshot.h"
@@ -12,13 +13,10 @@
 #include <cmath>
 
 using namespace MidiStatusBytes;
+using namespace MidiNumbers;
 
 namespace
 {
-    constexpr int lowestNote = 0;
-    constexpr int highestNote = 127;
-    constexpr int highestVelocity = 127;
-    constexpr int highestChannelByte = 15;
     constexpr int repeatOnce = -1;
     constexpr int repeatForever = -2;
     constexpr int childInputSource = -1;
@@ -27,11 +25,6 @@ namespace
     constexpr double strumCurve = 3.4;
     constexpr double strumSecondsAtFull = 0.5;
     constexpr double fullStrum = 10.0;
-
-    int channelByte(int channel) noexcept
-    {
-        return channel < 1 ? 0 : juce::jmin(channel - 1, highestChannelByte);
-    }
 
     /** a + b held a little outside the MIDI note range, so that later note arithmetic cannot
         overflow and the final limit to 0..127 still gives the same note.

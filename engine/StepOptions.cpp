@@ -1,11 +1,14 @@
 #include "engine/StepOptions.h"
 
 #include "engine/FixedList.h"
+#include "engine/MidiNumbers.h"
 
 #include "core/StepData.h"
 
 #include <cstdlib>
 #include <limits>
+
+using namespace MidiNumbers;
 
 namespace
 {
@@ -21,11 +24,6 @@ namespace
         const auto sum = (juce::int64) a + (juce::int64) b;
         return (int) juce::jlimit((juce::int64) std::numeric_limits<int>::min(),
                                   (juce::int64) std::numeric_limits<int>::max(), sum);
-    }
-
-    int pitchClass(int note) noexcept
-    {
-        return ((note % 12) + 12) % 12;
     }
 
     /** Weight of an interval class when scoring scale notes against a chord: semitones and

@@ -166,7 +166,15 @@ bool StandaloneSettings::save()
 {
     if (unread.has_value() && !unread->setAside)
         return false;
-    if (!AtomicTextFile::write(file, toText()))
+    // What is written must be what the next start reads: values read from a hand-made file may be
+    // written larger (characters as references, a value's markup as elements beside the others'),
+    // and a file the reader refuses would be set aside at the next start. Such settings are not
+    // written; the file keeps what it holds.
+    const auto text = toText();
+    if (text.getNumBytesAsUTF8() > maxBytes ||
+        XmlDocumentCheck::check(text, {maxElements, maxAttributes}) != XmlDocumentCheck::Result::readable)
+        return false;
+    if (!AtomicTextFile::write(file, text))
         return false;
     changed = false;
     return true;

@@ -65,8 +65,9 @@ public:
     const std::optional<Unread>& getUnread() const noexcept { return unread; }
 
     /** Writes every value to the file (replacing it whole, see the class), unless the file is
-        one that could not be read nor set aside: that stays as it is. Returns false when nothing
-        was written. */
+        one that could not be read nor set aside, or the values would make a file the reader
+        refuses (values read from a hand-made file may be written larger than they were read):
+        the file then stays as it is. Returns false when nothing was written. */
     bool save();
 
     /** `save` when a value changed since the file was read or written last; true when there was

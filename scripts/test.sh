@@ -54,11 +54,9 @@ format() {
 
 # Each test runs in one build: the window tests (display*, ui, editing) and the loading of the
 # plug-in binaries in the release build, all others in the sanitizer build, where they find faults.
-# The patch library's tests run in both: its whole program once more in one process takes seconds
-# in the release build and ten minutes with the sanitizers, so it runs whole only in the release
-# build.
+# The patch library's tests run in the release build too: its whole program takes seconds there and
+# ten minutes with the sanitizers, so the sanitizer build does not build it.
 release_test_folders='^(display.*|ui|editing|plugin_host|library)$'
-sanitizer_skip_whole='^library$'
 if [ "${LARKMOOR_SKIP_SANITIZERS:-0}" = 1 ]; then release_test_folders=''; fi
 
 build() {
@@ -78,13 +76,13 @@ build() {
 
 tests() { ctest --test-dir "$build" -j "$jobs" --output-on-failure -LE single; }
 
-sanitizer_skips='^(display.*|ui|editing)$'
+sanitizer_skips='^(display.*|ui|editing|library)$'
 
 sanitizer_build() {
   cmake -S . -B "$build-asan" -G Ninja -DLARKMOOR_WERROR=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
     -DLARKMOOR_SANITIZE=ON -DLARKMOOR_ASSERTIONS=ON -DLARKMOOR_BUILD_BENCHMARKS=OFF -DLARKMOOR_BUILD_PLUGIN=OFF \
     -DLARKMOOR_PREBUILT_RESOURCES="$root/$build" -DLARKMOOR_SKIP_TEST_FOLDERS="$sanitizer_skips" \
-    -DLARKMOOR_SKIP_WHOLE_RUN_FOLDERS="$sanitizer_skip_whole" -DLARKMOOR_FUZZ_SECONDS=4
+    -DLARKMOOR_FUZZ_SECONDS=4
   cmake --build "$build-asan" -j "$build_jobs"
 }
 

@@ -12,8 +12,6 @@
 
 namespace
 {
-    constexpr const char* restartOnChordChange = "Restart on chord change";
-
     /** The first active top-level pattern of the page, or null. */
     PatternModel* firstActiveToplevelPattern(const PageModel& page)
     {
@@ -151,8 +149,9 @@ void EditButton::performAction()
 void EditButton::applyRowSettings(PatternModel& shown, PageModel& page)
 {
     auto* row = zantiphon->getRow(getRowName());
-    const int mode = zantiphon->operationMode.getValue(-1) == restartOnChordChange ? PageModel::triggerChordsRestart
-                                                                                   : PageModel::triggerChordsSequence;
+    const int mode = zantiphon->operationMode.getValue(-1) == ZantiphonSettings::restartOnChordChange
+                         ? PageModel::triggerChordsRestart
+                         : PageModel::triggerChordsSequence;
     const auto own = ownPattern->getValue(-1);
     if (own.isNotEmpty())
         shown.setFromPatternString(own);

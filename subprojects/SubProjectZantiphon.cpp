@@ -25,7 +25,6 @@ namespace
 
     const juce::StringArray operationModes{"Restart on chord change", "Keep on running"};
     const juce::StringArray arpModes{"Constant direction", "Octave cycle"};
-    const juce::StringArray offOn{"Off", "On"};
 
     /** The leading decimal number of a text; 0 when it does not start with a digit. */
     int leadingNumber(const juce::String& text)
@@ -41,7 +40,7 @@ SubProjectZantiphon::SubProjectZantiphon(PluginModel* model)
       extra(*this, "extra", extraRowY, "Nothing", "nonchords"),
       operationMode(this, "operationMode", "Mode", 193, 21, 74, 338, operationModes, operationModes[0], "combobox"),
       arpMode(this, "arpMode", "Arp", 193, 21, 74, 363, arpModes, arpModes[0], "combobox"),
-      tripletize(this, "tripletize", "Tripletize", 70, 21, 289, 338, offOn, "Off", "button"),
+      tripletize(this, "tripletize", "Tripletize", 70, 21, 289, 338, ZantiphonRow::offOnChoices(), "Off", "button"),
       globalInputTransformData(this, "globalInputTransformData", "Page CFX data", 0, 0, 0, 0, {}, {}, "hidden"),
       globalInputTransform(this, &globalInputTransformData, "globalInputTransform", "Page CFX", 70, 21, 289, 363, {}),
       fx1(this, "fx1", "FX 1", 214, 21, 411, 338, getFxList("fx"), "Nothing", "combobox"),

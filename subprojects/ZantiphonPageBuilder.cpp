@@ -10,7 +10,6 @@
 
 namespace
 {
-    constexpr const char* restartOnChordChange = "Restart on chord change";
     constexpr const char* constantDirection = "Constant direction";
     constexpr const char* repeatForeverMarker = "repeat forever";
     constexpr const char* noRepeatMarker = "no repeat";
@@ -92,8 +91,9 @@ void ZantiphonPageBuilder::build(PageModel& page, const ZantiphonSettings& setti
     }
 
     page.init(false, true);
-    page.setPatternTriggerType(settings->operationMode == restartOnChordChange ? PageModel::triggerChordsRestart
-                                                                               : PageModel::triggerChordsSequence);
+    page.setPatternTriggerType(settings->operationMode == ZantiphonSettings::restartOnChordChange
+                                   ? PageModel::triggerChordsRestart
+                                   : PageModel::triggerChordsSequence);
     page.setArpType(settings->arpMode == constantDirection ? 0 : 1);
     page.inputTransformer.setValuesFromString(settings->globalInputTransform);
 

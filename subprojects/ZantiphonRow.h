@@ -18,6 +18,9 @@ public:
     ZantiphonRow(SubProjectZantiphon& owner, const juce::String& prefix, int y, const juce::String& defaultConcept,
                  const juce::String& fxListName);
 
+    /** The choices of the sub-project's off/on buttons: "Off", "On". */
+    static const juce::StringArray& offOnChoices();
+
     /** The key prefix: "top", "chords", "bottom" or "extra". */
     const juce::String prefix;
 

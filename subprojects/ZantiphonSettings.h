@@ -46,8 +46,10 @@ struct ZantiphonSettings
     };
     std::array<Row, numberOfRows> rows;
 
-    /** "Restart on chord change" gives trigger type 1, anything else 2. */
-    juce::String operationMode = "Restart on chord change";
+    /** The operation mode that restarts the patterns at every chord change. */
+    static constexpr const char* restartOnChordChange = "Restart on chord change";
+    /** restartOnChordChange gives trigger type 1, anything else 2. */
+    juce::String operationMode = restartOnChordChange;
     /** "Constant direction" gives arpeggio type 0, anything else 1. */
     juce::String arpMode = "Constant direction";
     bool tripletize = false;

@@ -110,10 +110,13 @@ TEST(VrennHostState, aRestoredProjectKeepsItsRhythmsAndSettingsAndTheHeaderFollo
         auto& vrenn = dynamic_cast<SubProjectVrenn&>(*model.subProject);
         vrenn.maxLength.setValue(5, 2, false);
         vrenn.setSeedForPage(2, 777);
+        model.setCurrentPageNumber(2, false);
+        // The page is generated for its parameters (as the view does once it shows the page), then
+        // its rhythm is edited by hand.
+        vrenn.generate();
         auto& pattern = *model.getPatternModelForId(model.getPage(2)->patternIDs[0]);
         pattern.setFromPatternString("0|-|0|0|-");
         rhythm = pattern.getPatternString();
-        model.setCurrentPageNumber(2, false);
         saved.getStateInformation(chunk);
         pumpPendingMessages();
     }

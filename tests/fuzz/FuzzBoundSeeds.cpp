@@ -22,8 +22,10 @@
 #include "generator/ChordProgressionModel.h"
 #include "generator/GeneratorModel.h"
 #include "generator/MidiDataModel.h"
+#include "host/PentaroAudioProcessor.h"
 #include "persistence/LoadSave.h"
 #include "persistence/PackageImport.h"
+#include "persistence/StandaloneSettings.h"
 
 #include <juce_core/juce_core.h>
 
@@ -733,6 +735,25 @@ namespace
              save(folder, "transformer-of-values-to-the-bound",
                   transformerStart + repeated(",0", size - transformerStart.size() - transformerEnd.size()) +
                       transformerEnd,
+                  size);
+         }},
+        // The reader's bound (StandaloneSettings::maxBytesFor the flavour's state, 6.4 MB for the
+        // product): the plug-in's state in its base-64 form fills the file, as it does for the
+        // largest state, beside the device set-up and the window's place.
+        {"standalonesettings", StandaloneSettings::maxBytesFor(PentaroAudioProcessor::maxStateTextBytes()),
+         [](const juce::File& folder, size_t size)
+         {
+             const Bytes start = Bytes(xmlDeclaration) +
+                                 "<PROPERTIES>\n  <VALUE name=\"audioSetup\">\n    <DEVICESETUP deviceType=\"ALSA\" "
+                                 "audioOutputDeviceName=\"default\" audioDeviceRate=\"48000.0\">\n      "
+                                 "<MIDIINPUT identifier=\"hw:1,0,0\" enabled=\"1\"/>\n    </DEVICESETUP>\n  </VALUE>\n"
+                                 "  <VALUE name=\"windowX\" val=\"120\"/>\n  <VALUE name=\"filterState\" val=\"";
+             const Bytes end = "\"/>\n</PROPERTIES>\n";
+             save(folder, "state-to-the-bound",
+                  start +
+                      repeated("53.fs2XTpO8LREQ3SJD5QsYQg2yWZ2z6YCUB.PPUcrBEhfjx6C8zKA7eZ6J0GA40aU3mGOF",
+                               size - start.size() - end.size()) +
+                      end,
                   size);
          }},
         // The reader takes LoadSave::maxXmlDocumentBytes (16 MB) of entries, which the target reads

@@ -1,6 +1,7 @@
 // A small stand-in for libFuzzer's driver, for compilers without it: feeds a fuzz target its
 // seed inputs and then a bounded number of mutated inputs, deterministically from a seed.
-// It understands the libFuzzer options that the bounded runs use:
+// Every target is linked into its one program; the first argument names the one to run
+// (FuzzTargetTable.h). It understands the libFuzzer options that the bounded runs use:
 //   -runs=N  -max_total_time=S  -max_len=N  -rss_limit_mb=N  -seed=N  and seed files or folders.
 // Mutated inputs stop after N runs or S seconds, whichever comes first.
 // Fails when the target crashes (the input is written to "crash-input" in the working folder)
@@ -24,8 +25,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+#include "FuzzTargetTable.h"
 
 namespace
 {
@@ -183,12 +183,13 @@ namespace
     }
 
     unsigned timeoutSeconds = 0;
+    const FuzzTarget* target = nullptr;
 
     void run(const Input& in)
     {
         currentInput = in;
         alarm(timeoutSeconds);
-        LLVMFuzzerTestOneInput(in.data(), in.size());
+        target->testOneInput(in.data(), in.size());
         alarm(0);
     }
 }
@@ -202,8 +203,25 @@ int main(int argc, char** argv)
     uint32_t seed = 1;
     std::vector<Input> seeds;
 
-    if (LLVMFuzzerInitialize != nullptr)
-        LLVMFuzzerInitialize(&argc, &argv);
+    if (argc > 1)
+        for (size_t i = 0; i < numberOfFuzzTargets; ++i)
+            if (std::strcmp(fuzzTargets[i].name, argv[1]) == 0)
+                target = &fuzzTargets[i];
+    if (target == nullptr)
+    {
+        std::fprintf(stderr, "fuzz driver: the first argument names the target, one of:");
+        for (size_t i = 0; i < numberOfFuzzTargets; ++i)
+            std::fprintf(stderr, " %s", fuzzTargets[i].name);
+        std::fprintf(stderr, "\n");
+        return 2;
+    }
+    // The target sees its options as libFuzzer passes them, the program's name first.
+    argv[1] = argv[0];
+    --argc;
+    ++argv;
+
+    if (target->initialize != nullptr)
+        target->initialize(&argc, &argv);
 
     for (int i = 1; i < argc; ++i)
     {

@@ -15,6 +15,7 @@
 #include "support/FakeFileDialogs.h"
 #include "support/FakeUserDialogs.h"
 #include "support/ManualClock.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -27,13 +28,7 @@ namespace
     /** Far deeper than the parser's stack allows (it overflows at some tens of thousands). */
     constexpr int hostileDepth = 100000;
 
-    juce::String repeated(const juce::String& text, int times)
-    {
-        juce::MemoryOutputStream out;
-        for (int i = 0; i < times; ++i)
-            out << text;
-        return out.toString();
-    }
+    using testing_support::repeated;
 
     juce::MemoryBlock bytesOf(const juce::String& text)
     {

@@ -13,7 +13,7 @@ namespace
         return LoadSave::settingsDirectory().getChildFile("settings.xml");
     }
 
-    std::string bytesOf(const juce::File& file)
+    std::string textBytesOf(const juce::File& file)
     {
         juce::MemoryBlock data;
         EXPECT_TRUE(file.loadFileAsData(data));
@@ -41,14 +41,14 @@ TEST(LoadSaveSettings, writtenFileHasTheExactBytes)
                                  "lastMidiImportFolder=\"__SLASH__home__SLASH__me__SLASH__MIDI in\"\r\n"
                                  "          lastMidiExportFolder=\"C:__BACKSLASH__Export__LT__1__GT____AND__\"\r\n"
                                  "          lastMidiPatternImportFolder=\"\"/>\r\n";
-    EXPECT_EQ(bytesOf(settingsFile()), expected);
+    EXPECT_EQ(textBytesOf(settingsFile()), expected);
 
     // A transformer in its reset state is written as an empty text; an earlier file is replaced whole.
     model.inputTransformer.reset();
     model.stringSettings.clear();
     model.loadSave->saveSettings();
     EXPECT_EQ(
-        bytesOf(settingsFile()),
+        textBytesOf(settingsFile()),
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<settings inputTransform=\"\" lastMidiImportFolder=\"\" "
         "lastMidiExportFolder=\"\"\r\n          lastMidiPatternImportFolder=\"\"/>\r\n");
     EXPECT_EQ(LoadSave::settingsDirectory().getNumberOfChildFiles(juce::File::findFiles, "*settings*"), 1)
@@ -162,7 +162,7 @@ TEST(LoadSaveSettings, failedWriteKeepsThePreviousFile)
     PluginModel model;
     model.stringSettings.set("lastMidiPatternImportFolder", "/kept");
     model.loadSave->saveSettings();
-    const auto previous = bytesOf(settingsFile());
+    const auto previous = textBytesOf(settingsFile());
 
     {
         const testing_support::FullDisk fullDisk(16);
@@ -171,7 +171,7 @@ TEST(LoadSaveSettings, failedWriteKeepsThePreviousFile)
         model.loadSave->saveSettings();
     }
 
-    EXPECT_EQ(bytesOf(settingsFile()), previous);
+    EXPECT_EQ(textBytesOf(settingsFile()), previous);
     EXPECT_EQ(LoadSave::settingsDirectory().getNumberOfChildFiles(juce::File::findFiles, "*settings*"), 1);
 }
 

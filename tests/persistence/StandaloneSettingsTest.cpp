@@ -337,3 +337,26 @@ TEST(StandaloneSettings, aWriteThatFailsKeepsThePreviousFile)
     EXPECT_TRUE(settings.saveIfNeeded()) << "what was not written is written at the next chance";
     EXPECT_EQ(StandaloneSettings(file, productSettingsBound()).getIntValue("windowX"), 13);
 }
+
+TEST(StandaloneSettings, valuesThatWouldBeWrittenLargerThanItReadsAreNotWritten)
+{
+    // A hand-made file within the bound whose value holds characters the writer spells as
+    // references (">" as four bytes): read whole, but written it would be past the bound and
+    // refused at the next start. It is not written; the file keeps what it held, and the next
+    // start reads it as before.
+    const auto file = standaloneSettingsFile();
+    const auto bound = productSettingsBound();
+    const juce::String start = "<PROPERTIES><VALUE name=\"note\" val=\"";
+    const juce::String end = "\"/></PROPERTIES>";
+    const auto value = juce::String::repeatedString(">", (int) (bound - 64));
+    writeSettingsText(file, start + value + end);
+    ASSERT_LE((size_t) file.getSize(), bound);
+    const auto before = fingerprintOf(file);
+
+    StandaloneSettings settings(file, bound);
+    ASSERT_FALSE(settings.getUnread().has_value()) << settings.getUnread()->reason;
+    settings.setValue("windowX", 5);
+    EXPECT_FALSE(settings.saveIfNeeded());
+    EXPECT_EQ(fingerprintOf(file), before);
+    EXPECT_FALSE(StandaloneSettings(file, bound).getUnread().has_value());
+}

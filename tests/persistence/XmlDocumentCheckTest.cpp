@@ -4,6 +4,7 @@
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
 #include "persistence/LoadSave.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,7 @@ namespace
     using Result = XmlDocumentCheck::Result;
     constexpr int maxDepth = XmlDocumentCheck::maxNestingDepth;
 
-    juce::String repeated(const juce::String& text, int times)
-    {
-        juce::MemoryOutputStream out;
-        for (int i = 0; i < times; ++i)
-            out << text;
-        return out.toString();
-    }
+    using testing_support::repeated;
 
     /** Levels of nested elements (the root is 1) as the parser built them, without recursion.
         With `tag`, only elements of that name count, so that siblings and text inside the

@@ -23,8 +23,8 @@ namespace
         juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
     }
 
-    constexpr double sampleRate = 48000.0;
-    constexpr int blockSize = 256;
+    constexpr double scanSampleRate = 48000.0;
+    constexpr int scanBlockSize = 256;
 }
 
 class PluginScan : public ::testing::TestWithParam<BuiltPlugin>
@@ -40,7 +40,7 @@ protected:
     std::unique_ptr<juce::AudioPluginInstance> create(const juce::PluginDescription& description)
     {
         juce::String error;
-        auto instance = format->createInstanceFromDescription(description, sampleRate, blockSize, error);
+        auto instance = format->createInstanceFromDescription(description, scanSampleRate, scanBlockSize, error);
         EXPECT_NE(instance, nullptr) << error;
         return instance;
     }
@@ -69,8 +69,8 @@ TEST_P(PluginScan, InstancesDestroyedAtOnceLeaveNothingBehindAndTheNextOnePlays)
     auto instance = create(*found.own);
     ASSERT_NE(instance, nullptr);
     EXPECT_EQ(instance->getName(), plugin.name);
-    instance->prepareToPlay(sampleRate, blockSize);
-    juce::AudioBuffer<float> audio(juce::jmax(2, instance->getTotalNumOutputChannels()), blockSize);
+    instance->prepareToPlay(scanSampleRate, scanBlockSize);
+    juce::AudioBuffer<float> audio(juce::jmax(2, instance->getTotalNumOutputChannels()), scanBlockSize);
     juce::MidiBuffer midi;
     bool finite = true;
     for (int block = 0; block < 50; ++block)
@@ -81,7 +81,7 @@ TEST_P(PluginScan, InstancesDestroyedAtOnceLeaveNothingBehindAndTheNextOnePlays)
             midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100), 0);
         instance->processBlock(audio, midi);
         for (int channel = 0; channel < audio.getNumChannels(); ++channel)
-            for (int sample = 0; sample < blockSize; ++sample)
+            for (int sample = 0; sample < scanBlockSize; ++sample)
                 finite = finite && std::isfinite(audio.getSample(channel, sample));
     }
     EXPECT_TRUE(finite);

@@ -13,6 +13,15 @@ namespace testing_support
         return juce::File::getSpecialLocation(juce::File::userHomeDirectory);
     }
 
+    /** `text` written `times` times in a row. */
+    inline juce::String repeated(const juce::String& text, int times)
+    {
+        juce::MemoryOutputStream out;
+        for (int i = 0; i < times; ++i)
+            out << text;
+        return out.toString();
+    }
+
     /** The file's bytes as they are on disk. */
     inline juce::String rawBytes(const juce::File& file)
     {
