@@ -47,11 +47,6 @@ namespace
         return file;
     }
 
-    std::vector<std::int64_t> eighths()
-    {
-        return run_length::once() ? std::vector<std::int64_t>{8} : std::vector<std::int64_t>{1, 2, 4, 8};
-    }
-
     /** Loads `file` into a new converter each iteration, as a user opens a file in a new window's
         converter; the converter's deletion is not counted. */
     void measureLoad(benchmark::State& state, const juce::File& file)
@@ -134,7 +129,7 @@ static void BM_ConverterLoadAtByteBound(benchmark::State& state)
     measureLoad(state, writeFile("bytes.mid", byteBoundFile((ByteBoundFile) state.range(1), bytes)));
 }
 BENCHMARK(BM_ConverterLoadAtByteBound)
-    ->ArgsProduct({eighths(), {0, 1, 2}})
+    ->ArgsProduct({run_length::eighthsOfTheBound(), {0, 1, 2}})
     ->Iterations(run_length::fixedIterations(3))
     ->Unit(benchmark::kMillisecond);
 
@@ -188,7 +183,7 @@ static void BM_PianoRollPaint(benchmark::State& state)
     testing_support::pumpPendingMessages();
 }
 BENCHMARK(BM_PianoRollPaint)
-    ->ArgsProduct({eighths()})
+    ->ArgsProduct({run_length::eighthsOfTheBound()})
     ->Iterations(run_length::fixedIterations(10, 2))
     ->Unit(benchmark::kMillisecond);
 
@@ -213,6 +208,6 @@ static void BM_PianoRollPaintLongFile(benchmark::State& state)
     testing_support::pumpPendingMessages();
 }
 BENCHMARK(BM_PianoRollPaintLongFile)
-    ->ArgsProduct({eighths()})
+    ->ArgsProduct({run_length::eighthsOfTheBound()})
     ->Iterations(run_length::fixedIterations(10, 2))
     ->Unit(benchmark::kMillisecond);

@@ -8,7 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace run_length
 {
@@ -24,5 +26,12 @@ namespace run_length
                                                      benchmark::IterationCount onceIterations = 1)
     {
         return once() ? std::min(iterations, onceIterations) : iterations;
+    }
+
+    /** The sizes of a reader's bound a benchmark takes, in eighths of it: an eighth, a quarter, a
+        half and the whole; only the whole in the smallest run. */
+    inline std::vector<std::int64_t> eighthsOfTheBound()
+    {
+        return once() ? std::vector<std::int64_t>{8} : std::vector<std::int64_t>{1, 2, 4, 8};
     }
 }

@@ -204,21 +204,28 @@ namespace
         return (int) (negative ? -value : value);
     }
 
-    juce::StringArray splitKeepingEmptyParts(const juce::String& text, juce::juce_wchar separator)
+    /** The first `maxParts` parts of `text` between the separators, empty ones kept: a text of a
+        file may hold any number of them, and only the first few are read. One walk over the
+        characters up to the last part taken. */
+    juce::StringArray splitKeepingEmptyParts(const juce::String& text, juce::juce_wchar separator, int maxParts)
     {
         juce::StringArray parts;
-        int start = 0;
-        for (;;)
+        auto start = text.getCharPointer();
+        for (auto p = start; parts.size() < maxParts;)
         {
-            const int next = text.indexOfChar(start, separator);
-            if (next < 0)
+            if (p.isEmpty() || *p == separator)
             {
-                parts.add(text.substring(start));
-                return parts;
+                parts.add(juce::String(start, p));
+                if (p.isEmpty())
+                    break;
+                start = ++p;
             }
-            parts.add(text.substring(start, next));
-            start = next + 1;
+            else
+            {
+                ++p;
+            }
         }
+        return parts;
     }
 
     std::uint64_t hashOf(const char* text, int length)
@@ -354,7 +361,8 @@ void InputTransformer::setValuesFromString(const juce::String& text)
         return;
     }
 
-    const auto parts = splitKeepingEmptyParts(compact, '_');
+    // The effects before the first "_", the chord change after it; a third part is not read.
+    const auto parts = splitKeepingEmptyParts(compact, '_', 2);
     if (parts.size() >= 2)
     {
         fxDataString = parts[0];
@@ -363,7 +371,7 @@ void InputTransformer::setValuesFromString(const juce::String& text)
 
         if (fxDataString.isNotEmpty())
         {
-            const auto tokens = splitKeepingEmptyParts(fxDataString, ',');
+            const auto tokens = splitKeepingEmptyParts(fxDataString, ',', numberOfSlots);
             for (int i = 0; i < juce::jmin(tokens.size(), numberOfSlots); ++i)
                 fxValues[(size_t) i].store(leadingInteger(tokens[i]), std::memory_order_relaxed);
         }

@@ -2,8 +2,7 @@
 
 #include "core/ModelContext.h"
 #include "core/PageModel.h"
-
-#include <cstring>
+#include "core/StringTools.h"
 
 namespace
 {
@@ -14,8 +13,8 @@ namespace
         jassert(juce::String(flag).containsChar('_'));
         if (!text.containsChar('_') || !text.containsIgnoreCase(flag))
             return false;
-        for (int at = text.indexOfIgnoreCase(flag); at >= 0; at = text.indexOfIgnoreCase(at, flag))
-            text = text.replaceSection(at, (int) strlen(flag), "");
+        // In one pass: a pattern text from a file may hold the flag any number of times.
+        text = StringTools::replace(text, flag, {}, true);
         return true;
     }
 

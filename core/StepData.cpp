@@ -322,8 +322,10 @@ void StepData::setFromString(const juce::String& tokenText, int)
         if (close >= 0)
             extraDataText = token.substring(open, close + 1);
     }
+    // A token may come from a file (a sub-project's own pattern) and hold a mark any number of
+    // times: each mark is taken out in one pass over the token.
     if (extraDataText.isNotEmpty())
-        token = token.replace(extraDataText, "");
+        token = StringTools::replace(token, extraDataText, {});
 
     if (token == "#")
     {
@@ -350,7 +352,7 @@ void StepData::setFromString(const juce::String& tokenText, int)
                 if (token.contains(mark.text))
                 {
                     setOctaveShift(mark.shift);
-                    token = token.replace(mark.text, "");
+                    token = StringTools::replace(token, mark.text, {});
                     break;
                 }
             }
@@ -359,7 +361,7 @@ void StepData::setFromString(const juce::String& tokenText, int)
         juce::String inner;
         if (findParenthesised(token, "V(", inner))
         {
-            token = token.replace("V(" + inner + ")", "");
+            token = StringTools::replace(token, "V(" + inner + ")", {});
             if (inner.containsOnly("0123456789"))
             {
                 // Digits only, so the value is never negative; long digit runs saturate.
@@ -375,14 +377,14 @@ void StepData::setFromString(const juce::String& tokenText, int)
                 if (token.contains(mark))
                 {
                     setVelocityD(fixedVelocities[k - 1]);
-                    token = token.replace(mark, "");
+                    token = StringTools::replace(token, mark, {});
                 }
             }
         }
 
         if (findParenthesised(token, "S(", inner))
         {
-            token = token.replace("S(" + inner + ")", "");
+            token = StringTools::replace(token, "S(" + inner + ")", {});
             if (consistsOfMinusAndDigits(inner))
                 setStrum(StringTools::readLeadingInteger(inner));
         }

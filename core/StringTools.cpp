@@ -1,6 +1,119 @@
 #include "core/StringTools.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace
+{
+    juce::String textOf(const std::string& bytes)
+    {
+        return juce::String(juce::CharPointer_UTF8(bytes.data()), juce::CharPointer_UTF8(bytes.data() + bytes.size()));
+    }
+
+    /** Longest ASCII text that `replaceInBytes` searches for; at each position of the text it
+        compares at most that many bytes. */
+    constexpr size_t longestBytewiseSearch = 64;
+
+    /** True when the framework's comparison of the characters of `bytes` finds what a comparison
+        of the bytes finds, for an ASCII text to find: no byte may lead an over-long form of an
+        ASCII character or of 0 (C0 and C1, or E0 and F0 before too few bits). Only these lead
+        bytes are looked for, each with the C library's search. */
+    bool bytesCompareAsCharacters(std::string_view bytes)
+    {
+        for (const char lead : {'\xc0', '\xc1', '\xe0', '\xf0'})
+            if (bytes.find(lead) != std::string_view::npos)
+                return false;
+        return true;
+    }
+
+    /** StringTools::replace for an ASCII `find`, case-sensitive, where bytesCompareAsCharacters. */
+    juce::String replaceInBytes(const juce::String& text, std::string_view bytes, std::string_view find,
+                                const juce::String& insert)
+    {
+        auto at = bytes.find(find);
+        if (at == std::string_view::npos)
+            return text;
+        const std::string_view inserted(insert.toRawUTF8());
+        std::string result;
+        result.reserve(bytes.size());
+        size_t from = 0;
+        for (; at != std::string_view::npos; at = bytes.find(find, from))
+        {
+            result.append(bytes.substr(from, at - from)).append(inserted);
+            from = at + find.size();
+        }
+        result.append(bytes.substr(from));
+        return textOf(result);
+    }
+
+    /** StringTools::replace character by character, as the framework decodes them, with the
+        search of Knuth, Morris and Pratt: for each length of a partial match, the longest shorter
+        one it ends with, so that no character of the text is compared again after a mismatch. */
+    juce::String replaceInCharacters(const juce::String& text, const juce::String& toFind, const juce::String& toInsert,
+                                     bool ignoreCase)
+    {
+        // The framework compares letters by their upper case when it ignores case.
+        const auto key = [ignoreCase](juce::juce_wchar c)
+        { return ignoreCase ? juce::CharacterFunctions::toUpperCase(c) : c; };
+
+        std::vector<juce::juce_wchar> find;
+        for (auto p = toFind.getCharPointer(); !p.isEmpty();)
+            find.push_back(key(p.getAndAdvance()));
+        std::vector<size_t> fallback(find.size(), 0);
+        for (size_t i = 1, length = 0; i < find.size(); ++i)
+        {
+            while (length > 0 && find[i] != find[length])
+                length = fallback[length - 1];
+            if (find[i] == find[length])
+                ++length;
+            fallback[i] = length;
+        }
+
+        const std::string_view inserted(toInsert.toRawUTF8());
+        std::string result;
+        bool replaced = false;
+        auto copiedUpTo = text.getCharPointer(); // the first byte not yet in `result`
+        auto matchStart = copiedUpTo;            // the first character of the partial match
+        size_t matched = 0;
+        for (auto p = copiedUpTo; !p.isEmpty();)
+        {
+            const auto at = p;
+            const auto c = key(p.getAndAdvance());
+            // The framework's search ends at a character that decodes to 0 (an over-long form).
+            if (c == 0)
+                break;
+            while (matched > 0 && find[matched] != c)
+            {
+                const auto shorter = fallback[matched - 1];
+                for (auto dropped = matched - shorter; dropped > 0; --dropped)
+                    ++matchStart;
+                matched = shorter;
+            }
+            if (find[matched] != c)
+                continue;
+            if (matched++ == 0)
+                matchStart = at;
+            if (matched == find.size())
+            {
+                if (!replaced)
+                    result.reserve(std::strlen(text.toRawUTF8()));
+                replaced = true;
+                result.append(copiedUpTo.getAddress(), (size_t) (matchStart.getAddress() - copiedUpTo.getAddress()));
+                result.append(inserted);
+                copiedUpTo = p;
+                matched = 0;
+            }
+        }
+        if (!replaced)
+            return text;
+        result.append(copiedUpTo.getAddress());
+        return textOf(result);
+    }
+}
 
 juce::StringArray StringTools::getStringArrayFromString(const juce::String& text, const juce::String& breakCharacters)
 {
@@ -65,4 +178,20 @@ juce::String StringTools::textFromBytes(const void* data, size_t size)
     if (size == 3 && juce::CharPointer_UTF8::isByteOrderMark(data))
         return {};
     return juce::String::createStringFromData(data, (int) size);
+}
+
+juce::String StringTools::replace(const juce::String& text, const juce::String& toFind, const juce::String& toInsert,
+                                  bool ignoreCase)
+{
+    jassert(toFind.isNotEmpty());
+    if (toFind.isEmpty())
+        return text;
+    // The bytes up to the terminating zero: the framework counts a text's bytes by decoding its
+    // characters, which misjudges over-long forms.
+    const std::string_view bytes(text.toRawUTF8());
+    const std::string_view find(toFind.toRawUTF8());
+    const bool asciiFind = std::all_of(find.begin(), find.end(), [](char c) { return (unsigned char) c < 0x80; });
+    if (!ignoreCase && asciiFind && find.size() <= longestBytewiseSearch && bytesCompareAsCharacters(bytes))
+        return replaceInBytes(text, bytes, find, toInsert);
+    return replaceInCharacters(text, toFind, toInsert, ignoreCase);
 }

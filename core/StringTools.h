@@ -32,4 +32,14 @@ public:
         UTF-8 byte-order mark; those give an empty text here. Any thread.
     */
     static juce::String textFromBytes(const void* data, size_t size);
+
+    /** What `text.replace(toFind, toInsert, ignoreCase)` gives (each occurrence of `toFind`,
+        taken from the left, the search going on after it, compared character by character as
+        the framework decodes them, letter case ignored as it ignores it), in time linear in the
+        lengths of the text and of `toFind`: the framework's replace copies the whole text for
+        each occurrence, so that a text of many occurrences takes their number times its length.
+        `toFind` is not empty. Any thread.
+    */
+    static juce::String replace(const juce::String& text, const juce::String& toFind, const juce::String& toInsert,
+                                bool ignoreCase = false);
 };

@@ -1,6 +1,7 @@
 #include "core/Tools.h"
 
 #include "core/FolderWalk.h"
+#include "core/StringTools.h"
 
 #include <cstdlib>
 
@@ -68,7 +69,9 @@ namespace
         const char* marker;
     };
 
-    // Applied in this order in both directions.
+    // Applied in this order in both directions, one marker at a time over the whole text. A value
+    // of the settings file may hold any number of markers: each replacement takes time linear in
+    // the text (StringTools::replace).
     constexpr XmlSaveMarker xmlSaveMarkers[] = {
         {"\\", "__BACKSLASH__"}, {"/", "__SLASH__"}, {"<", "__LT__"}, {">", "__GT__"}, {"&", "__AND__"},
     };
@@ -78,7 +81,7 @@ juce::String Tools::makeStringXmlSave(const juce::String& text)
 {
     auto result = text;
     for (const auto& m : xmlSaveMarkers)
-        result = result.replace(m.character, m.marker);
+        result = StringTools::replace(result, m.character, m.marker);
     return result;
 }
 
@@ -86,7 +89,7 @@ juce::String Tools::getStringFromSaveXml(const juce::String& text)
 {
     auto result = text;
     for (const auto& m : xmlSaveMarkers)
-        result = result.replace(m.marker, m.character);
+        result = StringTools::replace(result, m.marker, m.character);
     return result;
 }
 

@@ -114,13 +114,16 @@ juce::String LoadSave::convertStringToDatastring(const juce::String& text, const
     if (markersLength + 2 + bodyLength + numGroups > maxDatastringLength)
         return {};
 
-    juce::MemoryOutputStream out;
+    juce::MemoryOutputStream out((size_t) (markersLength + 2 + bodyLength + numGroups));
     out << startMarker << typeId << separator << create2charCheckstringFromString(body);
+    // The body is ASCII, one byte a character: its groups are cut from the bytes, where a cut by
+    // characters would count each group's start from the beginning of the body.
+    const auto* bytes = body.toRawUTF8();
     for (int k = 0; k < bodyLength; k += datastringGroupLength)
     {
         if (k != 0)
             out << " ";
-        out << body.substring(k, k + datastringGroupLength);
+        out.write(bytes + k, (size_t) juce::jmin(datastringGroupLength, bodyLength - k));
     }
     out << separator << typeId << endMarker;
     return out.toString();
@@ -138,7 +141,8 @@ juce::String LoadSave::getTypeIdFromDatastring(const juce::String& datastring)
     if (!trimmed.startsWith(startMarker) || !trimmed.endsWith(endMarker) || !trimmed.contains(separator))
         return {};
 
-    const auto candidate = trimmed.upToFirstOccurrenceOf(separator, false, false).replace(startMarker, {});
+    const auto candidate =
+        StringTools::replace(trimmed.upToFirstOccurrenceOf(separator, false, false), startMarker, {});
     return trimmed.endsWith(candidate + endMarker) ? candidate : juce::String();
 }
 
@@ -148,8 +152,10 @@ bool LoadSave::splitAndCheckDatastring(const juce::String& datastring, SplitData
     if (typeId.isEmpty())
         return false;
 
-    const auto inner =
-        datastring.replace(startMarker + typeId + separator, {}).replace(separator + typeId + endMarker, {});
+    // Every occurrence of the markers with the type id goes, not only those at the ends; a
+    // container may hold any number of them, so each is taken off in one pass over the text.
+    const auto inner = StringTools::replace(StringTools::replace(datastring, startMarker + typeId + separator, {}),
+                                            separator + typeId + endMarker, {});
     if (inner.length() < 3)
         return false;
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace
 {
@@ -296,6 +297,32 @@ TEST_F(PatternOnPage, initResetsStepsAndOptionallySettings)
     EXPECT_EQ(pattern.getPatternString(), "0|-|-|-");
     EXPECT_EQ(recorder.count("doReset"), 1);
     EXPECT_LT(recorder.messages.indexOf("activeChange"), recorder.messages.indexOf("doReset"));
+}
+
+TEST(PatternModel, aTextOfMegabytesOfFlagsAndMarksReadsAsItsShortForm)
+{
+    // A sub-project's own pattern comes from a page file, whatever it holds: here a flag and the
+    // marks of one step, each repeated over hundreds of kilobytes. Each is taken out in one pass
+    // over the text (a replacement per occurrence took many minutes).
+    const auto repeated = [](const std::string& unit, int count)
+    {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += unit;
+        return text;
+    };
+    const auto text = repeated("MODE_INPUT", 20000) + "3" + repeated("B(2)", 50000) + repeated("V(50)", 40000) +
+                      repeated("V1", 400000) + repeated("S(5)", 50000) + "|-";
+    ASSERT_GT(text.size(), 1500000u);
+
+    PatternModel pattern(PatternModel::defaultPatternString, nullptr);
+    pattern.setFromPatternString(juce::String(text));
+    PatternModel shortForm(PatternModel::defaultPatternString, nullptr);
+    shortForm.setFromPatternString("MODE_INPUT3B(2)V(50)V1S(5)|-");
+    EXPECT_EQ(pattern.mode, shortForm.mode);
+    EXPECT_EQ(pattern.length, 2);
+    EXPECT_EQ(pattern.getPatternString(), shortForm.getPatternString());
+    EXPECT_EQ(shortForm.getPatternString(), "3B(2)V(11)S(5)|-");
 }
 
 TEST(PatternModel, valuesFromOutsideAreBounded)

@@ -122,3 +122,61 @@ TEST(StringTools, decodesTheBytesOfAFileAsTheFrameworkDoesAndNothingPastThem)
         EXPECT_EQ(StringTools::textFromBytes(block.getData(), block.getSize()), c.text) << c.name;
     }
 }
+
+TEST(StringTools, replacesAsTheFrameworkReplaces)
+{
+    // Texts as files give them (StringTools::textFromBytes), from their bytes: an over-long form
+    // of a character is kept as it is, and the framework reads it as that character. The cases
+    // go both ways the replacement takes: through the bytes (a short ASCII text to find, case
+    // counted, no over-long form possible) and through the characters (all others).
+    const auto text = [](const std::string& bytes) { return StringTools::textFromBytes(bytes.data(), bytes.size()); };
+    const std::string umlauts = "Gr\xc3\xbc\xc3\x9f"
+                                "e \xe6\x97\xa5";
+    const struct
+    {
+        const char* name;
+        std::string text;
+        std::string find;
+        std::string insert;
+        bool ignoreCase;
+    } cases[] = {
+        {"empty text", "", "a", "b", false},
+        {"none", "xyz", "a", "b", false},
+        {"whole text", "abc", "abc", "", false},
+        {"at the start and the end", "ab-ab", "ab", "X", false},
+        {"adjacent", "aaaa", "a", "bb", false},
+        {"overlapping: taken from the left", "aaaaa", "aa", "X", false},
+        {"a removal joins a new occurrence, which stays", "ododxsxs", "odxs", "", false},
+        {"the insert holds what is found and is not searched again", "a-a", "a", "aa", false},
+        {"partial matches that fall back", "aabaabaaabaabaaab", "aabaaab", "#", false},
+        {"longer than the text", "ab", "abc", "", false},
+        {"letter case counts", "Mode_Input mode_input", "mode_input", "", false},
+        {"letter case ignored", "Mode_Input mode_input MODE_INPUT1", "MODE_INPUT", "", true},
+        {"around characters beyond ASCII",
+         "\xc3\xbc"
+         "ab"
+         "\xe6\x97\xa5"
+         "ab",
+         "ab", "/", false},
+        {"a character beyond ASCII found", umlauts + umlauts, "\xc3\xbc", "ue", false},
+        {"letter case beyond ASCII ignored", "\xc3\x84\xc3\xa4x", "\xc3\xa4", "a", true},
+        {"an over-long form is the character it stands for", "\xc1\x9f_SLASH__", "__SLASH__", "/", false},
+        {"characters that start with E0 and F0", "\xe0\xa4\x85__SLASH__\xf0\x9f\x8e\xb9__SLASH__", "__SLASH__", "/",
+         false},
+        {"a long text to find", std::string(70, 'a') + "b" + std::string(150, 'a'), std::string(70, 'a'), "x", false},
+        {"the search ends at an over-long zero",
+         "ab\xc0\x80"
+         "ab",
+         "ab", "c", false},
+    };
+    for (const auto& c : cases)
+    {
+        const auto subject = text(c.text);
+        const auto find = text(c.find);
+        const auto insert = text(c.insert);
+        // Compared by their bytes: the framework's comparison reads over-long forms as characters.
+        EXPECT_EQ(StringTools::replace(subject, find, insert, c.ignoreCase).toStdString(),
+                  subject.replace(find, insert, c.ignoreCase).toStdString())
+            << c.name;
+    }
+}

@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 using testing_support::pumpPendingMessages;
 
@@ -343,6 +345,30 @@ TEST_F(PageBorder, clipboardCopyWritesThePageOfTheCurrentNumberWithPreambleInDev
     const auto preamble = PageBorderComponent::developerPreamble(other);
     ASSERT_TRUE(preamble.contains("NumberOfBeats: "));
     EXPECT_EQ(clipboard.text, preamble + "\n\n" + plain);
+}
+
+TEST_F(PageBorder, clipboardCopyOfAPageOfMegabytesIsWrittenInOnePass)
+{
+    // Tags of two megabytes, as a page file may carry them, that hardly compress: a container
+    // of megabytes, whose groups are cut from the body in one pass (cut by characters, each
+    // counted from the start of the body, they took many minutes).
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+-";
+    std::string tags(2 * 1024 * 1024, ' ');
+    std::uint64_t state = 3;
+    for (auto& c : tags)
+    {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        c = alphabet[state >> 58];
+    }
+    page.setTags(juce::String(tags));
+    PageBorderComponent bar(&page, false);
+
+    bar.applyClipboardMenuResult(PageBorderComponent::copyToClipboardItem);
+    ASSERT_GT(clipboard.text.length(), 2 * 1024 * 1024);
+    const auto payload = LoadSave::convertDatastringToString(clipboard.text.removeCharacters(" "));
+    const auto xml = juce::parseXML(payload);
+    ASSERT_NE(xml, nullptr);
+    EXPECT_TRUE(xml->getStringAttribute("tags").toStdString() == tags);
 }
 
 TEST_F(PageBorder, clipboardPasteLoadsACopiedPageAndRefusesOtherText)

@@ -604,12 +604,12 @@ namespace
              save(folder, "rgba-rows-stored-to-the-file-bound", storedRowsPicture(size), size);
              save(folder, "largest-area-among-text-chunks-to-the-file-bound", largestAreaPicture(size), size);
          }},
-        // The container's bound is LoadSave::maxDatastringLength characters (4 MB) after the mode
-        // byte; the payload, a page, is read by the XML reader whole. The runs take 1 MB: the
-        // target packs what it opened again, and packing cuts the body into groups with a
-        // substring each, which counts from the start of the body: 2 s of CPU at 1 MB, 6 s at 2 MB,
-        // 40 s at the bound with the sanitizers.
-        {"datastring", 1024 * 1024,
+        // The container's bound, LoadSave::maxDatastringLength characters (4 MB), after the mode
+        // byte: the payload, a page, is read by the XML reader whole and packed again, 4-5 s of
+        // CPU with the sanitizers. Besides the container as packed, its body and its stream, a
+        // container whose start marker repeats, alone before its type id and with it after, up
+        // to the bound: the markers around the body are taken off every occurrence.
+        {"datastring", (size_t) LoadSave::maxDatastringLength + 1,
          [](const juce::File& folder, size_t size)
          {
              const Bytes start = "odxsfz_", end = "_fzodxe";
@@ -620,6 +620,9 @@ namespace
              save(folder, "container-at-the-bound", withMode(0, start + check + body + end), bodyLength + 17);
              save(folder, "body-of-a-container-at-the-bound", withMode(1, body), bodyLength + 1);
              save(folder, "stream-of-a-container-at-the-bound", withMode(2, stream), stream.size() + 1);
+             const auto half = repeated("odxs", (size - 1) / 2 / 4 * 4) + "fz_";
+             save(folder, "markers-repeated-to-the-bound",
+                  withMode(0, half + repeated(start, size - 1 - half.size() - 2 - end.size()) + "dd" + end), size);
          }},
         // The script is the product's own (embedded at build time), not read from outside: no bound
         // of bytes. The runs take up to 256 KB, beyond the embedded script (about 170 KB), 2.3 s of
@@ -706,12 +709,16 @@ namespace
         {"processorstate", 1024 * 1024,
          [](const juce::File& folder, size_t size)
          { save(folder, "generator-state-at-the-bound", withMode(1, generatorState(size - 9)), size - 8); }},
-        // The reader takes LoadSave::maxXmlDocumentBytes (16 MB). The runs keep 64 KB: the reader
-        // turns the markers of a folder text back into characters with one replacement of the whole
-        // text per marker, so that folders of markers only take 13 s of CPU at 64 KB, 47 s at
-        // 128 KB and more than ten minutes at 1 MB with the sanitizers. The seed's folders hold a
-        // marker every hundred characters, as long folder names do.
-        {"settingsfile", 64 * 1024,
+        // The reader takes LoadSave::maxXmlDocumentBytes (16 MB). The runs take a quarter of it,
+        // 4 MB, which the target reads, writes and reads again in 4-5 s of CPU with the sanitizers
+        // (7 s at 8 MB): a value's character may be written as a reference of four times its
+        // bytes (a tab as "&#9;"), so that beyond a quarter of the bound a file can be written
+        // larger than the reader takes, and the target's check that the written file reads back
+        // fails (a file at the bound itself is written a few bytes longer, with other line ends
+        // and a line break before an attribute). The seeds: folders holding a marker every
+        // hundred characters, as long folder names do, and a chord transformer of as many values
+        // as fit.
+        {"settingsfile", LoadSave::maxXmlDocumentBytes / 4,
          [](const juce::File& folder, size_t size)
          {
              const Bytes start =
@@ -723,6 +730,12 @@ namespace
                                 "were made for __AND__ tried";
              save(folder, "folders-to-the-bound",
                   start + repeated(unit, room / 2) + middle + repeated(unit, room - room / 2) + end, size);
+             const Bytes transformerStart = Bytes(xmlDeclaration) + "<settings inputTransform=\"9,20";
+             const Bytes transformerEnd = "_1001\" lastMidiPatternImportFolder=\"__SLASH__home\"/>\n";
+             save(folder, "transformer-of-values-to-the-bound",
+                  transformerStart + repeated(",0", size - transformerStart.size() - transformerEnd.size()) +
+                      transformerEnd,
+                  size);
          }},
         // The reader's bound (StandaloneSettings::maxBytesFor the flavour's state, 6.4 MB for the
         // product): the plug-in's state in its base-64 form fills the file, as it does for the

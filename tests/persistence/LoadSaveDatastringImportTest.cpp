@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 using testing_support::rawBytes;
@@ -487,6 +488,31 @@ TEST_F(LoadSaveDatastringImportTest, piecesAndHeadersAreFoundAmongCharactersBeyo
                                                                "ck/zwei.pge"))
                                      .getFullPathName());
     EXPECT_EQ(found[1].datastring, second.removeCharacters(" "));
+}
+
+TEST_F(LoadSaveDatastringImportTest, aContainerOfRepeatedMarkersAtTheBoundIsPassedOverInOnePass)
+{
+    // A container of the longest length whose start marker repeats, alone before its type id and
+    // with it after: each marker is taken off in one pass over the container (a replacement per
+    // occurrence took many minutes), the check then refuses it, and the container after it is found.
+    const std::string start = LoadSave::datastringStartMarker;
+    const auto bound = (size_t) LoadSave::maxDatastringLength;
+    std::string hostile;
+    hostile.reserve(bound);
+    while (hostile.size() + start.size() <= bound / 2)
+        hostile += start;
+    hostile += "mvp1_";
+    while (hostile.size() + 2 * start.size() + 16 <= bound)
+        hostile += start + "mvp1_";
+    hostile += "dd_mvp1" + std::string(LoadSave::datastringEndMarker);
+    ASSERT_LE(hostile.size(), bound);
+    ASSERT_GT(hostile.size(), bound - 32);
+
+    const auto after = container(payload("after"));
+    const auto found = LoadSave::findDatastringsInText(juce::String(hostile) + "\nFile: after.pge\n" + after);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].filename, preset("after.pge").getFullPathName());
+    EXPECT_EQ(found[0].datastring, after.removeCharacters(" "));
 }
 
 TEST_F(LoadSaveDatastringImportTest, theTagDatabaseIsNeverReplacedByAnImport)

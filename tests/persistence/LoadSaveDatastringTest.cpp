@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <set>
 #include <string>
 
 namespace
@@ -218,4 +219,93 @@ TEST(LoadSaveDatastring, acceptedInputLengthIsCapped)
     EXPECT_EQ(LoadSave::getTypeIdFromDatastring(oversized), "");
     EXPECT_FALSE(LoadSave::isValidDatastring(oversized));
     EXPECT_EQ(LoadSave::convertDatastringToString(oversized), "");
+}
+
+TEST(LoadSaveDatastring, packsEveryBodyAsItsGroupsCutByCharactersWere)
+{
+    // The container as it has always been written: the body cut into groups of sixteen
+    // characters, counted from its start.
+    const auto groupedByCharacters = [](const juce::String& text, const juce::String& typeId)
+    {
+        const auto body = bodyOf(deflateBytes(text.toStdString()));
+        juce::StringArray groups;
+        for (int k = 0; k < body.length(); k += 16)
+            groups.add(body.substring(k, k + 16));
+        return "odxs" + typeId + "_" + LoadSave::create2charCheckstringFromString(body) + groups.joinIntoString(" ") +
+               "_" + typeId + "odxe";
+    };
+
+    juce::StringArray payloads;
+    juce::Random random(16);
+    for (int length = 1; length <= 64; ++length)
+    {
+        juce::String text;
+        for (int i = 0; i < length; ++i)
+            text += juce::String::charToString((juce::juce_wchar)('!' + random.nextInt(94)));
+        payloads.add(text);
+    }
+    payloads.add(juce::String::fromUTF8("Gr\xc3\xbc\xc3\x9f"
+                                        "e \xe2\x80\x93 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\xb9"));
+    payloads.add(longPageLikeText());
+
+    std::set<int> remainders;
+    for (const auto& payload : payloads)
+        for (const juce::String typeId : {"mvp1", "ztp1", "fz"})
+        {
+            const auto expected = groupedByCharacters(payload, typeId);
+            EXPECT_EQ(LoadSave::convertStringToDatastring(payload, typeId).toStdString(), expected.toStdString())
+                << payload;
+            remainders.insert(bodyOf(deflateBytes(payload.toStdString())).length() % 16);
+        }
+    // Base64 comes in fours: bodies that end in a whole group and in a group of 4, 8 and 12.
+    EXPECT_EQ(remainders, (std::set<int>{0, 4, 8, 12}));
+}
+
+TEST(LoadSaveDatastring, takesOffTheMarkersAsReplacementsOfTheWholeTextDid)
+{
+    // The markers as they have always been taken off: every occurrence, one replacement of the
+    // whole text per marker.
+    const auto typeIdByReplacements = [](const juce::String& datastring)
+    {
+        const auto trimmed = datastring.trim();
+        if (!trimmed.startsWith("odxs") || !trimmed.endsWith("odxe") || !trimmed.contains("_"))
+            return juce::String();
+        const auto candidate = trimmed.upToFirstOccurrenceOf("_", false, false).replace("odxs", {});
+        return trimmed.endsWith(candidate + "odxe") ? candidate : juce::String();
+    };
+    const auto validByReplacements = [&](const juce::String& datastring)
+    {
+        const auto typeId = typeIdByReplacements(datastring);
+        if (typeId.isEmpty())
+            return false;
+        const auto inner = datastring.replace("odxs" + typeId + "_", {}).replace("_" + typeId + "odxe", {});
+        return inner.length() >= 3 &&
+               LoadSave::create2charCheckstringFromString(inner.substring(2)) == inner.substring(0, 2);
+    };
+
+    const juce::String body = "eNpLTEoGAAJNASc=";
+    const auto good = containerWithBody(body);
+    const struct
+    {
+        const char* name;
+        juce::String container;
+        bool opens;
+    } cases[] = {
+        {"as packed", good, true},
+        {"the start marker repeated before the type id", "odxsodxsodxs" + good.substring(4), false},
+        {"the start marker joined from its halves", "odxsododxsxsmvp1_" + good.substring(9), false},
+        {"the start marker with the id again in the body",
+         good.replace(body, body.substring(0, 5) + "odxsmvp1_" + body.substring(5)), true},
+        {"the end marker with the id again in the body",
+         good.replace(body, body.substring(0, 7) + "_mvp1odxe_mvp1odxe" + body.substring(7)), true},
+        {"a removal that joins an end marker", good.replace(body, body + "_mvp1odxsmvp1_odxe"), true},
+        {"both markers only", "odxsmvp1__mvp1odxe", false},
+        {"an empty type id", "odxsodxs_" + good.substring(9), false},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(LoadSave::getTypeIdFromDatastring(c.container), typeIdByReplacements(c.container)) << c.name;
+        EXPECT_EQ(LoadSave::isValidDatastring(c.container), validByReplacements(c.container)) << c.name;
+        EXPECT_EQ(LoadSave::convertDatastringToString(c.container), c.opens ? "abc" : "") << c.name;
+    }
 }

@@ -174,3 +174,42 @@ TEST(LoadSaveSettings, failedWriteKeepsThePreviousFile)
     EXPECT_EQ(textBytesOf(settingsFile()), previous);
     EXPECT_EQ(LoadSave::settingsDirectory().getNumberOfChildFiles(juce::File::findFiles, "*settings*"), 1);
 }
+
+TEST(LoadSaveSettings, aMegabyteOfMarkersAndTransformerValuesIsReadAndWrittenWhole)
+{
+    // A file of a megabyte: two folders deep in folders, their separators written as markers,
+    // and a chord transformer with a value at every second character. Each marker and each value
+    // is taken in one pass over its text: read or written once per marker or value, a file like
+    // this kept the plug-in's construction busy for many minutes.
+    const juce::String escaped = "__SLASH__home__SLASH__user__SLASH__Music __AND__ MIDI__SLASH__Patterns";
+    const juce::String plain = "/home/user/Music & MIDI/Patterns";
+    constexpr int copies = 5000;
+    juce::MemoryOutputStream escapedFolder, plainFolder, transformer;
+    transformer << "9,20";
+    for (int i = 0; i < copies; ++i)
+    {
+        escapedFolder << escaped;
+        plainFolder << plain;
+        transformer << ",0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
+    }
+    transformer << "_1001";
+
+    LoadSave::settingsDirectory().createDirectory();
+    ASSERT_TRUE(settingsFile().replaceWithText(
+        "<settings inputTransform=\"" + transformer.toString() + "\" lastMidiImportFolder=\"" +
+        escapedFolder.toString() + "\" lastMidiPatternImportFolder=\"" + escapedFolder.toString() + "\"/>"));
+    ASSERT_GT(settingsFile().getSize(), 1000 * 1000);
+
+    PluginModel model; // reads the settings as it is built
+    EXPECT_TRUE(setting(model, "lastMidiImportFolder") == plainFolder.toString());
+    EXPECT_TRUE(setting(model, "lastMidiPatternImportFolder") == plainFolder.toString());
+    EXPECT_TRUE(model.inputTransformer.getDataString() == transformer.toString());
+    EXPECT_EQ(model.inputTransformer.getFxValue(0), 9);
+    EXPECT_EQ(model.inputTransformer.getFxValue(1), 20);
+    EXPECT_EQ(model.inputTransformer.getChordChangeValue(), 1001);
+
+    model.loadSave->saveSettings();
+    const auto written = bytesOf(settingsFile());
+    EXPECT_NE(written.find("lastMidiPatternImportFolder=\"" + escapedFolder.toString().toStdString() + "\""),
+              std::string::npos);
+}
