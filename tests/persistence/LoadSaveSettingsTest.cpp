@@ -209,7 +209,7 @@ TEST(LoadSaveSettings, aMegabyteOfMarkersAndTransformerValuesIsReadAndWrittenWho
     EXPECT_EQ(model.inputTransformer.getChordChangeValue(), 1001);
 
     model.loadSave->saveSettings();
-    const auto written = bytesOf(settingsFile());
+    const auto written = textBytesOf(settingsFile());
     EXPECT_NE(written.find("lastMidiPatternImportFolder=\"" + escapedFolder.toString().toStdString() + "\""),
               std::string::npos);
 }
