@@ -71,7 +71,7 @@ namespace
         return root.toString(format).toStdString();
     }
 
-    std::string bytesOf(const juce::File& file)
+    std::string fileText(const juce::File& file)
     {
         juce::MemoryBlock bytes;
         EXPECT_TRUE(file.loadFileAsData(bytes));
@@ -370,7 +370,7 @@ TEST_F(TagBrowserDataModelTest, theDatabaseFileIsTheFrameworksDocumentOfItsEntri
     for (const auto& path : generatedFor)
         EXPECT_TRUE(path.startsWith(base.getFullPathName() + "/") && juce::File(path).existsAsFile()) << path;
     auto state = database->getDatabase();
-    auto written = bytesOf(databaseFile());
+    auto written = fileText(databaseFile());
     EXPECT_EQ(written, frameworkDocument(*state, keysInFile(databaseFile())));
     const auto lineEnds = juce::StringArray::fromTokens(juce::String(written), "\n", "").size() - 1;
     EXPECT_GT(lineEnds, names.size() + 4) << "an element on two lines:\n" << written;
@@ -393,13 +393,13 @@ TEST_F(TagBrowserDataModelTest, theDatabaseFileIsTheFrameworksDocumentOfItsEntri
     EXPECT_EQ(generator.calls.load(), names.size());
     state = reopened->getDatabase();
     EXPECT_EQ(state->categories, juce::StringArray({"Kind", "Mood", "Package"}));
-    EXPECT_EQ(bytesOf(databaseFile()), frameworkDocument(*state, keysInFile(databaseFile())));
+    EXPECT_EQ(fileText(databaseFile()), frameworkDocument(*state, keysInFile(databaseFile())));
     EXPECT_EQ(keysInFile(databaseFile()).size(), kept.size());
 
     // Every preset gone: the document of no entries.
     ASSERT_TRUE(base.deleteRecursively() && base.createDirectory());
     EXPECT_EQ(scan(*reopened), juce::StringArray("tagDataChange"));
-    EXPECT_EQ(bytesOf(databaseFile()), frameworkDocument(TagBrowserDataModel::Database(), {}));
+    EXPECT_EQ(fileText(databaseFile()), frameworkDocument(TagBrowserDataModel::Database(), {}));
 }
 
 TEST_F(TagBrowserDataModelTest, eachPresetIsStoredWithTheTimeOfItsOwnFileWhereverItLies)
