@@ -15,50 +15,16 @@
 #include "core/StepData.h"
 #include "host/PentaroAudioProcessor.h"
 #include "persistence/LoadSave.h"
+#include "tests/support/FullestPage.h"
 
 #include <benchmark/benchmark.h>
 
-#include <string>
 #include <vector>
 
 namespace
 {
     /** What a step holds of options, as written. */
     constexpr std::int64_t stepOptionBytes = (std::int64_t) StepData::maxExtraDataBytes;
-
-    /** A step options text "{r(...)}" written in exactly `bytes` bytes. */
-    juce::String optionsOfWrittenBytes(size_t bytes)
-    {
-        const size_t valueBytes = bytes - 5; // "{r(" and ")}"
-        std::string values = valueBytes % 2 == 0 ? "11" : "1";
-        while (values.size() < valueBytes)
-            values += ",1";
-        return juce::String("{r(") + values + ")}";
-    }
-
-    /** Every pattern of `page` active and 512 steps long, every step a note with its fields at their
-        widest and options written in `optionBytes`. */
-    void fill(PageModel& page, size_t optionBytes)
-    {
-        const auto options = optionsOfWrittenBytes(optionBytes);
-        page.quiet = true;
-        for (auto* pattern : page.getPatternModels())
-        {
-            pattern->setActive(1, true);
-            pattern->setLength(PatternModel::maxLength);
-            for (int position = 0; position < PatternModel::maxLength; ++position)
-            {
-                auto* step = pattern->getStepDataForStep(position, false);
-                step->setNote();
-                step->setNoteValue(-1000);
-                step->setOctaveShift(-10);
-                step->setStrum(-100);
-                step->setVelocityD(0.000012345678901234);
-                step->setExtraDataValuesFromString(options);
-            }
-        }
-        page.quiet = false;
-    }
 
     juce::MemoryBlock stateOf(PentaroAudioProcessor& processor)
     {
@@ -81,7 +47,7 @@ namespace
 
 static void BM_ReadStepOptions(benchmark::State& state)
 {
-    const auto options = optionsOfWrittenBytes((size_t) state.range(0));
+    const auto options = testing_support::optionsOfWrittenBytes((size_t) state.range(0));
     StepData step("-", 0);
     for (auto _ : state)
     {
@@ -97,7 +63,7 @@ static void BM_LoadFullestPageFile(benchmark::State& state)
 {
     PentaroAudioProcessor processor;
     auto& model = processor.pluginModel;
-    fill(*model.getPage(0), (size_t) state.range(0));
+    testing_support::fillFullestPage(*model.getPage(0), (size_t) state.range(0));
     const auto text = model.loadSave->getXmlForPageModel(model.getPage(0), 0, false)->toString();
     const auto file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("fullest.pge");
     file.replaceWithText(text);
@@ -116,7 +82,7 @@ static void BM_RestoreFullestState(benchmark::State& state)
     {
         PentaroAudioProcessor source;
         for (int page = 0; page < LoadSave::numberOfStatePages; ++page)
-            fill(*source.pluginModel.getPage(page), (size_t) state.range(0));
+            testing_support::fillFullestPage(*source.pluginModel.getPage(page), (size_t) state.range(0));
         chunk = stateOf(source);
     }
     PentaroAudioProcessor processor;

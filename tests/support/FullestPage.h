@@ -22,11 +22,12 @@ namespace testing_support
     }
 
     /** Makes `page` as large as a page is written: every pattern active and touched, 512 steps
-        long, every step a note with its fields at their widest and options as long as a step
-        holds. The page is quiet meanwhile: nothing is announced. */
-    inline void fillFullestPage(PageModel& page)
+        long, every step a note with its fields at their widest and options written in
+        `optionBytes` (by default as long as a step holds). The page is quiet meanwhile: nothing is
+        announced. */
+    inline void fillFullestPage(PageModel& page, size_t optionBytes = StepData::maxExtraDataBytes)
     {
-        const auto options = optionsOfWrittenBytes(StepData::maxExtraDataBytes);
+        const auto options = optionsOfWrittenBytes(optionBytes);
         page.quiet = true;
         for (auto* pattern : page.getPatternModels())
         {
