@@ -4,6 +4,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <vector>
+
 /** One chord progression as a line of text: tempo, time signature, tick resolution, scale and the
     note events, in the form
 
@@ -58,8 +60,9 @@ public:
     ScaleModel scale;
 
 private:
-    /** False when the list holds more than maxEvents events. */
-    bool readEvents(const juce::String& list);
+    /** Appends the note events of one "data" piece to `events`, in the order of the text, up to
+        maxEvents events in all; false when the piece holds more than that allows. */
+    static bool readEvents(const juce::String& list, std::vector<juce::MidiMessage>& events);
 
     JUCE_DECLARE_NON_COPYABLE(MidiDataModel)
 };
