@@ -43,8 +43,10 @@ public:
 
     /** Resets every field (tempo 0, 4/4, 96 ticks per quarter, an empty sequence, root 0 and
         "Chromatic"), then reads what it can of `text`: unknown keys, pieces without ":" and event
-        entries it cannot read are skipped. Note-ons and note-offs are not paired here. False
-        when the text holds more than maxEvents events: the first maxEvents are read. */
+        entries it cannot read are skipped. The events of every "data" piece make one sequence in
+        time order, events of one time in the order of the text. Note-ons and note-offs are not
+        paired here. False when the text holds more than maxEvents events: the first maxEvents
+        (in the order of the text) are read. */
     bool setFromString(const juce::String& text);
 
     /** Beats per minute. */
