@@ -84,6 +84,10 @@ bool MidiDataModel::setFromString(const juce::String& text)
     sequence.clear();
     scale.init();
 
+    // The events of every "data" piece are gathered and put in time order once: the pieces of a
+    // text may overlap in time, and a sequence inserts each event added before its end after a
+    // search from the end, which takes the square of the events for pieces that overlap.
+    std::vector<juce::MidiMessage> events;
     bool whole = true;
     for (auto piece : juce::StringArray::fromTokens(text, ";", ""))
     {
@@ -112,19 +116,23 @@ bool MidiDataModel::setFromString(const juce::String& text)
         else if (key == "sScale")
             scale.setScaleNumber(StringTools::readLeadingInteger(value));
         else if (key == "data")
-            whole = readEvents(value) && whole;
+            whole = readEvents(value, events) && whole;
     }
+
+    // Stable: events of one tick keep the order of the text, a later piece's after an earlier
+    // one's, as they always came out of the sequence's own insertion.
+    std::stable_sort(events.begin(), events.end(),
+                     [](const juce::MidiMessage& a, const juce::MidiMessage& b)
+                     { return a.getTimeStamp() < b.getTimeStamp(); });
+    // In time order, each event is appended where the sequence's search from the end starts.
+    for (auto& message : events)
+        sequence.addEvent(std::move(message));
     return whole;
 }
 
-bool MidiDataModel::readEvents(const juce::String& list)
+bool MidiDataModel::readEvents(const juce::String& list, std::vector<juce::MidiMessage>& events)
 {
-    // Sorted here by tick, keeping the text's order within a tick, and then appended: a
-    // sequence inserts each event after the last one that is not later, which takes a search
-    // from its end for every event of a text written out of order.
-    std::vector<juce::MidiMessage> read;
     // A text with more than one "data" piece counts all of them.
-    int count = sequence.getNumEvents();
     bool whole = true;
     for (auto entry : juce::StringArray::fromTokens(list, "|", ""))
     {
@@ -135,7 +143,7 @@ bool MidiDataModel::readEvents(const juce::String& list)
         const int colon = entry.indexOfChar(':');
         if (colon < 0)
             continue;
-        if (count >= maxEvents)
+        if (events.size() >= (size_t) maxEvents)
         {
             whole = false;
             break;
@@ -161,13 +169,7 @@ bool MidiDataModel::readEvents(const juce::String& list)
                                                  (juce::uint8) 0);
         }
         message.setTimeStamp(tick);
-        read.push_back(message);
-        ++count;
+        events.push_back(message);
     }
-    std::stable_sort(read.begin(), read.end(),
-                     [](const juce::MidiMessage& a, const juce::MidiMessage& b)
-                     { return a.getTimeStamp() < b.getTimeStamp(); });
-    for (const auto& message : read)
-        sequence.addEvent(message);
     return whole;
 }

@@ -4,6 +4,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <vector>
+
 /** One chord progression as a line of text: tempo, time signature, tick resolution, scale and the
     note events, in the form
 
@@ -41,8 +43,10 @@ public:
 
     /** Resets every field (tempo 0, 4/4, 96 ticks per quarter, an empty sequence, root 0 and
         "Chromatic"), then reads what it can of `text`: unknown keys, pieces without ":" and event
-        entries it cannot read are skipped. Note-ons and note-offs are not paired here. False
-        when the text holds more than maxEvents events: the first maxEvents are read. */
+        entries it cannot read are skipped. The events of every "data" piece make one sequence in
+        time order, events of one time in the order of the text. Note-ons and note-offs are not
+        paired here. False when the text holds more than maxEvents events: the first maxEvents
+        (in the order of the text) are read. */
     bool setFromString(const juce::String& text);
 
     /** Beats per minute. */
@@ -58,8 +62,9 @@ public:
     ScaleModel scale;
 
 private:
-    /** False when the list holds more than maxEvents events. */
-    bool readEvents(const juce::String& list);
+    /** Appends the note events of one "data" piece to `events`, in the order of the text, up to
+        maxEvents events in all; false when the piece holds more than that allows. */
+    static bool readEvents(const juce::String& list, std::vector<juce::MidiMessage>& events);
 
     JUCE_DECLARE_NON_COPYABLE(MidiDataModel)
 };

@@ -227,29 +227,37 @@ namespace
 
     /** A progression text of `bytes` bytes: block chords of four notes over the longest
         progression, as many events as fit and the model takes (MidiDataModel::maxEvents), every
-        entry as long as the longest one written (at MidiDataModel::maxTextBytes, the most events). */
-    Bytes progressionText(size_t bytes)
+        entry as long as the longest one written (at MidiDataModel::maxTextBytes, the most events).
+        With more than one piece, the chords are dealt out in turn to `pieces` "data:" pieces, each
+        spanning the whole progression between the chords of the others. */
+    Bytes progressionText(size_t bytes, int pieces = 1)
     {
-        const Bytes start = "bpm:120;mt:4;mb:4;tpq:96;sRoot:0;sScale:0;data:";
-        const auto events =
-            std::min<size_t>(MidiDataModel::maxEvents, (bytes - start.size() - 1) / MidiDataModel::maxEntryBytes);
+        const Bytes start = "bpm:120;mt:4;mb:4;tpq:96;sRoot:0;sScale:0;";
+        const Bytes pieceStart = "data:", pieceEnd = ";";
+        const auto room = bytes - start.size() - (size_t) pieces * (pieceStart.size() + pieceEnd.size());
+        const auto events = std::min<size_t>(MidiDataModel::maxEvents, room / MidiDataModel::maxEntryBytes);
         const auto chords = (int64_t) std::max<size_t>(1, events / 8);
         Bytes text = start;
-        for (int64_t c = 0; c < chords; ++c)
+        for (int piece = 0; piece < pieces; ++piece)
         {
-            const auto on = c * MidiDataModel::maxTick / chords;
-            const int root = 48 + (int) (c * 7 % 24);
-            for (int pass = 0; pass < 2; ++pass)
-                for (int note : {root, root + 4, root + 7, root + 11})
-                {
-                    auto entry = pass == 0 ? "N" + std::to_string(note) + ",100:" : "n" + std::to_string(note) + ":";
-                    auto tick = std::to_string(pass == 0 ? on : on + 6);
-                    // Leading zeros keep every entry at the longest entry's length.
-                    tick.insert(0, MidiDataModel::maxEntryBytes - entry.size() - tick.size() - 1, '0');
-                    text += entry + tick + "|";
-                }
+            text += pieceStart;
+            for (int64_t c = piece; c < chords; c += pieces)
+            {
+                const auto on = c * MidiDataModel::maxTick / chords;
+                const int root = 48 + (int) (c * 7 % 24);
+                for (int pass = 0; pass < 2; ++pass)
+                    for (int note : {root, root + 4, root + 7, root + 11})
+                    {
+                        auto entry =
+                            pass == 0 ? "N" + std::to_string(note) + ",100:" : "n" + std::to_string(note) + ":";
+                        auto tick = std::to_string(pass == 0 ? on : on + 6);
+                        // Leading zeros keep every entry at the longest entry's length.
+                        tick.insert(0, MidiDataModel::maxEntryBytes - entry.size() - tick.size() - 1, '0');
+                        text += entry + tick + "|";
+                    }
+            }
+            text += pieceEnd;
         }
-        text += ";";
         // The reader skips line feeds wherever they stand.
         text.append(bytes - text.size(), '\n');
         return text;
@@ -263,12 +271,12 @@ namespace
 
     /** The generator's state ("Generator" element) of `bytes` bytes: its two progressions take
         their share of the bound (MidiDataModel::maxTextBytes each at GeneratorModel::maxStateBytes),
-        its settings the rest, filled with tags to select again. */
-    Bytes generatorState(size_t bytes)
+        each in `pieces` pieces, its settings the rest, filled with tags to select again. */
+    Bytes generatorState(size_t bytes, int pieces = 1)
     {
         // Line feeds in an attribute would be written as references; the texts are taken without.
-        const auto progression =
-            withoutTrailingLines(progressionText(bytes * MidiDataModel::maxTextBytes / GeneratorModel::maxStateBytes));
+        const auto progression = withoutTrailingLines(
+            progressionText(bytes * MidiDataModel::maxTextBytes / GeneratorModel::maxStateBytes, pieces));
         const Bytes start =
             Bytes(xmlDeclaration) +
             "<Generator>\n  <general currentPageIndex=\"1\" bpm=\"120\" swing=\"0.3\" swingType=\"16\" "
@@ -582,20 +590,26 @@ namespace
         // (GeneratorModel::maxStateBytes, 4.2 MB), each after the mode byte. The runs take 1 MB:
         // the target reads, writes and reads again, and with the sanitizers a text at a bound (a
         // hundred thousand events) costs 16-18 s of CPU, close to the time-out; at 1 MB 2-5 s.
+        // Each text also comes in two pieces that overlap in time, as a text may give them.
         {"chordtext", 1024 * 1024,
          [](const juce::File& folder, size_t size)
          {
              const auto progressionBytes = std::min(size - 1, MidiDataModel::maxTextBytes);
-             save(folder, "progression-of-the-most-events", withMode(0, progressionText(progressionBytes)),
-                  progressionBytes + 1);
              const auto cpsBytes = std::min(size - 1, ChordProgressionFiles::maxFileBytes);
-             const auto part =
-                 withoutTrailingLines(progressionText(std::min(cpsBytes / 2, MidiDataModel::maxTextBytes)));
-             auto cps = part + ChordProgressionModel::partSeparator + part;
-             cps.append(cpsBytes - cps.size(), '\n');
-             save(folder, "cps-of-two-progressions-of-the-most-events", withMode(85 | 1, cps), cpsBytes + 1);
              const auto stateBytes = std::min(size - 1, GeneratorModel::maxStateBytes);
-             save(folder, "generator-state-at-the-bound", withMode(170, generatorState(stateBytes)), stateBytes + 1);
+             for (int pieces : {1, 2})
+             {
+                 const auto in = pieces == 1 ? std::string() : "-in-overlapping-pieces";
+                 save(folder, "progression-of-the-most-events" + in,
+                      withMode(0, progressionText(progressionBytes, pieces)), progressionBytes + 1);
+                 const auto part =
+                     withoutTrailingLines(progressionText(std::min(cpsBytes / 2, MidiDataModel::maxTextBytes), pieces));
+                 auto cps = part + ChordProgressionModel::partSeparator + part;
+                 cps.append(cpsBytes - cps.size(), '\n');
+                 save(folder, "cps-of-two-progressions-of-the-most-events" + in, withMode(85 | 1, cps), cpsBytes + 1);
+                 save(folder, "generator-state-at-the-bound" + in, withMode(170, generatorState(stateBytes, pieces)),
+                      stateBytes + 1);
+             }
          }},
         // The decoder's bound (PictureDecoder::maxFileBytes): under a second of CPU per picture.
         {"cover", (size_t) PictureDecoder::maxFileBytes,

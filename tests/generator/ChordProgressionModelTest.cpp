@@ -84,6 +84,29 @@ namespace
         return texts.joinIntoString(" ");
     }
 
+    /** Every event of `sequence` in its order, as a progression text writes it: "N60,100:0>2" for a
+        note-on whose note-off is the event at index 2 ("-" without one), "n60:96" for a note-off. */
+    std::vector<std::string> pairedEventsOf(const juce::MidiMessageSequence& sequence)
+    {
+        std::vector<std::string> result;
+        for (int i = 0; i < sequence.getNumEvents(); ++i)
+        {
+            const auto& m = sequence.getEventPointer(i)->message;
+            const auto tick = std::to_string((int) m.getTimeStamp());
+            if (m.isNoteOn())
+            {
+                const int off = sequence.getIndexOfMatchingKeyUp(i);
+                result.push_back("N" + std::to_string(m.getNoteNumber()) + "," + std::to_string(m.getVelocity()) + ":" +
+                                 tick + ">" + (off >= 0 ? std::to_string(off) : "-"));
+            }
+            else
+            {
+                result.push_back((m.isNoteOff() ? "n" : "other ") + std::to_string(m.getNoteNumber()) + ":" + tick);
+            }
+        }
+        return result;
+    }
+
     /** Writes a standard MIDI file with the given tracks into the temporary folder. */
     juce::File writeMidiFile(const juce::String& name, const std::vector<juce::MidiMessageSequence>& tracks,
                              int ticksPerQuarter = 96)
@@ -611,6 +634,77 @@ TEST_F(ChordProgressionModelTest, aProgressionTheModelHoldsComesBackWholeFromIts
     model().setModelFromXml(&tooLarge);
     EXPECT_EQ(model().midiFileSequence.getNumEvents(), 0);
     EXPECT_EQ(model().originalMidiFileSequence.getNumEvents(), 0);
+}
+
+TEST_F(ChordProgressionModelTest, aTextInSeveralPiecesReadsInTimeOrderEqualTicksInTheOrderOfTheText)
+{
+    // A text may give its events in several "data" pieces that overlap in time. They are read as
+    // one list in time order, events of one tick in the order of the text (an earlier piece's
+    // first), and then paired: a note-on takes the next note-off of its note, or ends where the
+    // next note-on of its note starts.
+    const struct
+    {
+        const char* what;
+        const char* text;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"equal ticks across pieces",
+         "data:N60,100:0|N64,100:0|n60:96|n64:96|;data:N67,90:0|n67:96|N62,80:96|n62:192|;",
+         {"N60,100:0>3", "N64,100:0>4", "N67,90:0>5", "n60:96", "n64:96", "n67:96", "N62,80:96>7", "n62:192"}},
+        {"a later piece's note-off at the tick of an earlier piece's note-on of its note",
+         "data:N60,100:96|n60:192|;data:N60,90:0|n60:96|;",
+         {"N60,90:0>1", "n60:96", "N60,100:96>3", "n60:96", "n60:192"}},
+        {"an earlier piece's note-off at the tick of a later piece's note-on of its note",
+         "data:N60,100:0|n60:96|;data:N60,90:96|n60:192|;",
+         {"N60,100:0>1", "n60:96", "N60,90:96>3", "n60:192"}},
+        {"notes of one pitch from two pieces overlapping",
+         "data:N60,100:0|n60:192|;data:N60,90:96|n60:288|;",
+         {"N60,100:0>1", "n60:96", "N60,90:96>3", "n60:192", "n60:288"}},
+        {"note-offs written before note-ons of their tick, in both pieces",
+         "data:n62:48|N62,100:48|N62,100:0|;data:n62:48|N62,70:0|;",
+         {"N62,100:0>1", "n62:0", "N62,70:0>3", "n62:48", "N62,100:48>5", "n62:48"}},
+        {"note-ons and note-offs of one tick from three pieces",
+         "data:N48,100:0|;data:n48:0|;data:N48,60:0|n48:0|;",
+         {"N48,100:0>1", "n48:0", "N48,60:0>3", "n48:0"}},
+        {"time stamps brought into range meet the other piece's",
+         "data:N60,100:0|n60:99999999|;data:N64,100:-5|n64:98304|;",
+         {"N60,100:0>2", "N64,100:0>3", "n60:98304", "n64:98304"}},
+        {"twelve note-ons and a later piece's note-offs of them at their tick (too many to stay in order by chance)",
+         "data:N60,100:0|N61,100:0|N62,100:0|N63,100:0|N64,100:0|N65,100:0|"
+         "N66,100:0|N67,100:0|N68,100:0|N69,100:0|N70,100:0|N71,100:0|;"
+         "data:n60:0|n61:0|n62:0|n63:0|n64:0|n65:0|n66:0|n67:0|n68:0|n69:0|n70:0|n71:0|;",
+         {"N60,100:0>12", "N61,100:0>13", "N62,100:0>14", "N63,100:0>15", "N64,100:0>16", "N65,100:0>17",
+          "N66,100:0>18", "N67,100:0>19", "N68,100:0>20", "N69,100:0>21", "N70,100:0>22", "N71,100:0>23",
+          "n60:0",        "n61:0",        "n62:0",        "n63:0",        "n64:0",        "n65:0",
+          "n66:0",        "n67:0",        "n68:0",        "n69:0",        "n70:0",        "n71:0"}},
+        {"empty pieces and other fields between pieces",
+         "data:;bpm:100;data:N60,100:5|;mt:3;data:n60:5|N60,100:0|;",
+         {"N60,100:0>1", "n60:5", "N60,100:5>3", "n60:5"}},
+    };
+
+    const auto file =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("pieces").withFileExtension(".cps");
+    for (const auto& c : cases)
+    {
+        // A ".cps" file opened from the recent list: read, loaded and accepted.
+        const juce::String text(c.text);
+        ASSERT_TRUE(ChordProgressionFiles::writeFile(file, text + ChordProgressionModel::partSeparator + text));
+        juce::String read;
+        ASSERT_EQ(ChordProgressionFiles::readFile(file, read), RegularFile::Outcome::read) << c.what;
+        model().loadChordProgressionFromDataString(read, true);
+        EXPECT_EQ(pairedEventsOf(model().originalMidiFileSequence), c.events) << c.what;
+        EXPECT_EQ(pairedEventsOf(model().midiFileSequence), c.events) << c.what;
+
+        // The same texts in the generator's state of a host project.
+        juce::XmlElement state(GeneratorModel::xmlTag);
+        auto* chords = state.createNewChildElement(ChordProgressionModel::xmlTag);
+        chords->setAttribute(ChordProgressionModel::xmlTransformedAttribute, text);
+        chords->setAttribute(ChordProgressionModel::xmlOriginalAttribute, text);
+        model().init();
+        fixture.generator->setModelFromXml(&state);
+        EXPECT_EQ(pairedEventsOf(model().originalMidiFileSequence), c.events) << c.what << " (state)";
+        EXPECT_EQ(pairedEventsOf(model().midiFileSequence), c.events) << c.what << " (state)";
+    }
 }
 
 //==================================================================================================

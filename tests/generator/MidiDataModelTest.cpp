@@ -184,6 +184,21 @@ TEST(MidiDataModel, aFloodOfEntriesIsCut)
     EXPECT_FALSE(data.setFromString(juce::String(text + ";"))) << "the cut is reported";
     EXPECT_EQ(data.sequence.getNumEvents(), MidiDataModel::maxEvents);
     EXPECT_TRUE(data.setFromString("data:N60,100:0|n60:1|;"));
+
+    // The pieces of a text count together: the cut falls in the order of the text, whatever the
+    // time of what is cut.
+    std::string pieces = "data:";
+    for (int i = 1; i < MidiDataModel::maxEvents; ++i)
+        pieces += "n60:" + std::to_string(i) + "|";
+    pieces += ";data:N61,100:0|N62,100:0|;";
+    EXPECT_FALSE(data.setFromString(juce::String(pieces)));
+    ASSERT_EQ(data.sequence.getNumEvents(), MidiDataModel::maxEvents);
+    const auto& first = data.sequence.getEventPointer(0)->message;
+    const auto& second = data.sequence.getEventPointer(1)->message;
+    EXPECT_TRUE(first.isNoteOn() && first.getNoteNumber() == 61 && first.getTimeStamp() == 0.0)
+        << first.getDescription();
+    EXPECT_TRUE(second.isNoteOff() && second.getNoteNumber() == 60 && second.getTimeStamp() == 1.0)
+        << second.getDescription();
 }
 
 TEST(ChordHash, isTheWrappedBase31HashOverCodePointsMadePositive)
