@@ -258,9 +258,19 @@ void MidiConverterModel::setCurrentlySelectedNote(MidiConverterNoteModel* note)
 
 void MidiConverterModel::selectAllNotes()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     for (auto* note : notes)
-        note->setGroupId(currentGroupId);
+        note->setGroupId(currentGroupId, juce::dontSendNotification);
     sendActionMessage("mcmSelectAllNotes");
+}
+
+void MidiConverterModel::resetAllNotes()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    for (auto* note : notes)
+        note->resetNote(juce::dontSendNotification);
+    if (!notes.isEmpty())
+        sendActionMessage("mcnmReset");
 }
 
 void MidiConverterModel::copyNoteData(const MidiConverterNoteModel* note)

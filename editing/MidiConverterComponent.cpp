@@ -45,11 +45,7 @@ MidiConverterComponent::MidiConverterComponent(PluginModel* model, int windowMod
     addChildComponent(cancelImportButton);
     cancelImportButton.setVisible(mode == 1);
 
-    resetGroupsButton.onClick = [this]
-    {
-        for (auto* note : converterModel->notes)
-            note->resetNote();
-    };
+    resetGroupsButton.onClick = [this] { converterModel->resetAllNotes(); };
     selectAllButton.onClick = [this] { converterModel->selectAllNotes(); };
     openMidiFileButton.onClick = [this] { openMidiFile(); };
     addAndMakeVisible(resetGroupsButton);

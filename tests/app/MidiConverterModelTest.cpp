@@ -598,12 +598,74 @@ TEST_F(ConverterFixture, selectAllCopyAndPasteAreAnnouncedThroughTheModel)
     EXPECT_EQ(converter.notes[1]->getString(0, 0), "4{r(100)}");
     EXPECT_EQ(converter.currentGroupId, 2);
     // The notes' messages come through the model one delivery later: compare without order.
+    // "Select all" announces itself once, not each note it moved.
     recorder.messages.sort(false);
-    EXPECT_EQ(
-        recorder.messages,
-        juce::StringArray({"mcmSelectAllNotes", "mcmSetCurrentGroupId", "mcmSetCurrentlySelectedNote",
-                           "mcnmCopySettingsFromOtherNote", "mcnmCopySettingsFromOtherNote", "mcnmSetGroupId",
-                           "mcnmSetGroupId", "mcnmSetGroupId", "mcnmSetResumePlayingNotes", "mcnmSetTriggerValue"}));
+    EXPECT_EQ(recorder.messages,
+              juce::StringArray({"mcmSelectAllNotes", "mcmSetCurrentGroupId", "mcmSetCurrentlySelectedNote",
+                                 "mcnmCopySettingsFromOtherNote", "mcnmCopySettingsFromOtherNote",
+                                 "mcnmSetResumePlayingNotes", "mcnmSetTriggerValue"}));
+}
+
+TEST_F(ConverterFixture, selectAllAndResetOfAllNotesPostOneMessageWhateverTheNumberOfNotes)
+{
+    // A message per note filled the message queue, whose every delivery moved all the messages
+    // behind it: a file of a few thousand notes held the window for seconds.
+    const int notes = MidiConverterModel::maxNumberOfNotes / 8;
+    const auto bytes = testing_support::noteGridMidiFile(notes);
+    const auto file = folder.getChildFile("many.mid");
+    ASSERT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize()));
+    converter.loadMidiFile(file);
+    ASSERT_EQ(converter.notes.size(), notes);
+    converter.setCurrentGroupId(3);
+    testing_support::MessageRecorder recorder(converter);
+    testing_support::pumpUntilQuiet(recorder);
+
+    enum class Start
+    {
+        noGroup,
+        currentGroupWithSettings
+    };
+    struct Case
+    {
+        const char* name;
+        Start start;
+        void (MidiConverterModel::*action)();
+        const char* message;
+        juce::String everyNote; // token without velocity, then the group
+    };
+    const Case cases[] = {
+        {"select all", Start::noGroup, &MidiConverterModel::selectAllNotes, "mcmSelectAllNotes", "03"},
+        {"select all, every note in the group already", Start::currentGroupWithSettings,
+         &MidiConverterModel::selectAllNotes, "mcmSelectAllNotes", "2B{r(100)}3"},
+        {"reset", Start::currentGroupWithSettings, &MidiConverterModel::resetAllNotes, "mcnmReset", "0-1"},
+        {"reset, no note in a group", Start::noGroup, &MidiConverterModel::resetAllNotes, "mcnmReset", "0-1"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (auto* note : converter.notes)
+        {
+            const bool grouped = c.start == Start::currentGroupWithSettings;
+            note->groupId = grouped ? 3 : MidiConverterNoteModel::noGroup;
+            note->triggerValue = grouped ? 2 : 0;
+            note->octave = grouped ? 1 : 0;
+            note->resumePlayingNotes = grouped;
+        }
+        (converter.*c.action)();
+        EXPECT_EQ(testing_support::pumpUntilQuiet(recorder), 1);
+        EXPECT_EQ(recorder.count(c.message), 1);
+        recorder.messages.clear();
+        int asExpected = 0;
+        for (auto* note : converter.notes)
+            asExpected += note->getString(0, 0) + juce::String(note->groupId) == c.everyNote ? 1 : 0;
+        EXPECT_EQ(asExpected, notes);
+    }
+
+    // Without notes there is nothing to reset and nothing is announced.
+    MidiConverterModel empty(nullptr);
+    testing_support::MessageRecorder emptyRecorder(empty);
+    empty.resetAllNotes();
+    EXPECT_EQ(testing_support::pumpUntilQuiet(emptyRecorder), 0);
 }
 
 TEST_F(ConverterFixture, pastingBeforeCopyingClearsTheNote)
