@@ -8,6 +8,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
+#include <utility>
+
 class PluginModel;
 
 /** Turns the notes of one track of a standard MIDI file into a pattern string. The user sorts the
@@ -110,5 +112,8 @@ private:
     void showLoadError(const juce::String& message) const;
     /** Half a step minus one tick: added before dividing by the step rounds to the nearest step. */
     int roundingTicks() const { return (ticksPerStep - 2) / 2; }
+    /** The steps of the file a note's token and its end mark are written on: the end is at least
+        one step after the start. */
+    std::pair<juce::int64, juce::int64> stepsOf(const MidiConverterNoteModel& note) const;
     void clearNotes();
 };
