@@ -130,6 +130,22 @@ void MidiConverterComponent::setDisplayFromModel()
 
 void MidiConverterComponent::actionListenerCallback(const juce::String&)
 {
+    // One refresh for the messages of one action. A note's or a group's message reaches the
+    // window a turn of the message loop after the model's own (the model passes it on), so the
+    // refresh waits a turn more than the first message needs.
+    if (turnsBeforeRefresh > 0)
+        return;
+    turnsBeforeRefresh = 2;
+    triggerAsyncUpdate();
+}
+
+void MidiConverterComponent::handleAsyncUpdate()
+{
+    if (--turnsBeforeRefresh > 0)
+    {
+        triggerAsyncUpdate();
+        return;
+    }
     setDisplayFromModel();
 }
 
