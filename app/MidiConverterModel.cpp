@@ -258,9 +258,19 @@ void MidiConverterModel::setCurrentlySelectedNote(MidiConverterNoteModel* note)
 
 void MidiConverterModel::selectAllNotes()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     for (auto* note : notes)
-        note->setGroupId(currentGroupId);
+        note->setGroupId(currentGroupId, juce::dontSendNotification);
     sendActionMessage("mcmSelectAllNotes");
+}
+
+void MidiConverterModel::resetAllNotes()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    for (auto* note : notes)
+        note->resetNote(juce::dontSendNotification);
+    if (!notes.isEmpty())
+        sendActionMessage("mcnmReset");
 }
 
 void MidiConverterModel::copyNoteData(const MidiConverterNoteModel* note)
@@ -286,6 +296,15 @@ void MidiConverterModel::pasteNoteData(MidiConverterNoteModel* note)
     note->sendActionMessage("mcnmCopySettingsFromOtherNote");
 }
 
+std::pair<juce::int64, juce::int64> MidiConverterModel::stepsOf(const MidiConverterNoteModel& note) const
+{
+    const juce::int64 step = ticksPerStep;
+    const juce::int64 g = roundingTicks();
+    const juce::int64 start = (note.startTick + g) / step;
+    const juce::int64 end = (note.endTick + g) / step;
+    return {start, end == start ? start + 1 : end};
+}
+
 juce::String MidiConverterModel::getPatternStringForGroupId(int groupId) const
 {
     const juce::int64 step = ticksPerStep;
@@ -299,36 +318,40 @@ juce::String MidiConverterModel::getPatternStringForGroupId(int groupId) const
         std::min(((juce::int64) endPositionInTicks - startPositionInTicks) / step, (juce::int64) maxNumberOfSteps);
     if (wanted <= 0)
         return {};
-    std::vector<juce::String> window((size_t) wanted, "-");
-    auto write = [&](juce::int64 index, const juce::String& entry)
-    {
-        if (index < 0)
-            return;
-        listSize = std::max(listSize, index + 1);
-        if (index >= first && index < first + wanted)
-            window[(size_t) (index - first)] = entry;
-    };
 
+    // A note writes its token on its first step, "#" on its end step and "-" between; a later
+    // note overwrites an earlier one. Each shown entry keeps the last note that wrote it, and
+    // only the shown entries' texts are made, once each: a file may hold maxNumberOfNotes notes
+    // of one group, and the window converts again after every edit.
+    std::vector<const MidiConverterNoteModel*> writers((size_t) wanted, nullptr);
+    const juce::int64 last = first + wanted - 1;
     for (auto* note : notes)
     {
         if (note->groupId != groupId || note->startTick < startPositionInTicks || note->endTick > endPositionInTicks)
             continue;
-        const juce::int64 s = (note->startTick + g) / step;
-        juce::int64 e = (note->endTick + g) / step;
-        if (e == s)
-            e = s + 1;
-        write(s, note->getString(1, maxVelocity));
-        write(e, "#");
-        for (juce::int64 i = std::max(s + 1, first); i < std::min(e, first + wanted); ++i)
-            write(i, "-");
+        const auto [s, e] = stepsOf(*note);
+        listSize = std::max(listSize, e + 1);
+        for (juce::int64 i = std::max(s, first); i <= std::min(e, last); ++i)
+            writers[(size_t) (i - first)] = note;
     }
-
-    if (listSize > 0 && first == 0 && window[0] == "-")
-        window[0] = "#";
 
     juce::StringArray entries;
     for (juce::int64 i = first; i < std::min(first + wanted, listSize); ++i)
-        entries.add(window[(size_t) (i - first)]);
+    {
+        juce::String entry = "-";
+        if (const auto* writer = writers[(size_t) (i - first)])
+        {
+            const auto [s, e] = stepsOf(*writer);
+            if (i == s)
+                entry = writer->getString(1, maxVelocity);
+            else if (i == e)
+                entry = "#";
+        }
+        // Step 0 of the file is never left empty.
+        if (i == 0 && entry == "-")
+            entry = "#";
+        entries.add(entry);
+    }
     return entries.joinIntoString("|");
 }
 

@@ -8,6 +8,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
+#include <utility>
+
 class PluginModel;
 
 /** Turns the notes of one track of a standard MIDI file into a pattern string. The user sorts the
@@ -16,7 +18,8 @@ class PluginModel;
     onto the clipboard.
 
     Owned by the plug-in model, one per instance. Re-sends every message of its notes and groups
-    to its own listeners (the converter window). Message thread only.
+    to its own listeners (the converter window); an action on all notes sends one message of its
+    own instead of theirs. Message thread only.
 */
 class MidiConverterModel : public juce::ActionBroadcaster, public juce::ActionListener, public MidiConverterServices
 {
@@ -60,8 +63,15 @@ public:
 
     void setCurrentGroupId(int groupId);
     void setCurrentlySelectedNote(MidiConverterNoteModel* note);
-    /** Puts every note into the current group. */
+    /** Puts every note into the current group, then sends "mcmSelectAllNotes", the one message
+        of the action. The notes' own messages are left out: the framework's message queue moves
+        every waiting message at each delivery, so a message per note costs the square of the
+        notes, and the window would convert all notes again for each. Message thread. */
     void selectAllNotes();
+    /** Resets every note (all leave their groups and lose their settings, see
+        MidiConverterNoteModel::resetNote) and sends "mcnmReset" once for all of them, when there
+        is a note, instead of each note's messages. Message thread. */
+    void resetAllNotes();
 
     void copyNoteData(const MidiConverterNoteModel* note);
     void pasteNoteData(MidiConverterNoteModel* note);
@@ -102,5 +112,8 @@ private:
     void showLoadError(const juce::String& message) const;
     /** Half a step minus one tick: added before dividing by the step rounds to the nearest step. */
     int roundingTicks() const { return (ticksPerStep - 2) / 2; }
+    /** The steps of the file a note's token and its end mark are written on: the end is at least
+        one step after the start. */
+    std::pair<juce::int64, juce::int64> stepsOf(const MidiConverterNoteModel& note) const;
     void clearNotes();
 };

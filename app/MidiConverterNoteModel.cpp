@@ -1,11 +1,12 @@
 #include "app/MidiConverterNoteModel.h"
 
-void MidiConverterNoteModel::setGroupId(int newGroupId)
+void MidiConverterNoteModel::setGroupId(int newGroupId, juce::NotificationType notification)
 {
     if (newGroupId == groupId)
         return;
     groupId = newGroupId;
-    sendActionMessage("mcnmSetGroupId");
+    if (notification != juce::dontSendNotification)
+        sendActionMessage("mcnmSetGroupId");
 }
 
 void MidiConverterNoteModel::setTriggerValue(int newTriggerValue)
@@ -40,18 +41,15 @@ void MidiConverterNoteModel::setResumePlayingNotes(bool shouldResume)
     sendActionMessage("mcnmSetResumePlayingNotes");
 }
 
-void MidiConverterNoteModel::resetNote()
+void MidiConverterNoteModel::resetNote(juce::NotificationType notification)
 {
-    if (groupId != noGroup)
-    {
-        groupId = noGroup;
-        sendActionMessage("mcnmSetGroupId");
-    }
+    setGroupId(noGroup, notification);
     triggerValue = 0;
     strum = 0;
     octave = 0;
     resumePlayingNotes = false;
-    sendActionMessage("mcnmReset");
+    if (notification != juce::dontSendNotification)
+        sendActionMessage("mcnmReset");
 }
 
 juce::String MidiConverterNoteModel::getString(int format, int maximumVelocity) const

@@ -13,16 +13,19 @@ public:
     static constexpr int noGroup = -1;
 
     /** Each stores its value and sends its message, or does nothing when the value is unchanged.
-        Message thread. */
-    void setGroupId(int newGroupId);
+        With `juce::dontSendNotification` the group is stored without a message: the converter
+        model changes many notes in one action and announces the action once. Message thread. */
+    void setGroupId(int newGroupId, juce::NotificationType notification = juce::sendNotification);
     void setTriggerValue(int newTriggerValue);
     void setStrum(int newStrum);
     void setOctave(int newOctave);
     void setResumePlayingNotes(bool shouldResume);
 
-    /** Puts the note back into no group with all settings cleared; always sends "mcnmReset".
+    /** Puts the note back into no group with all settings cleared; sends "mcnmSetGroupId" when
+        it left a group, then always "mcnmReset". With `juce::dontSendNotification` it sends
+        nothing (the converter model resets many notes in one action and announces it once).
         Message thread. */
-    void resetNote();
+    void resetNote(juce::NotificationType notification = juce::sendNotification);
 
     /** The note's step token: trigger value, octave, strum, with `format` 1 also the velocity
         relative to `maximumVelocity`, and the resume option. Format 0 is the piano roll's

@@ -15,14 +15,27 @@
 // bars). Goal: under 50 ms at each bound.
 // Counted: the CPU time per load or paint (cpuMs), the peak resident memory above what the process
 // held before (peakAboveMB), the notes loaded and whether the file was refused.
+// BM_ConverterAction: one user action in the converter window, opened over a pattern by its
+// "Import" (every rebuild of the window writes the conversion into the pattern), with the note
+// grid loaded at an eighth, a quarter, a half and the whole of the count bound: "Select all",
+// "Reset", a click on a group button (another group to convert), Ctrl+V pasting a note's
+// settings into another, a click on a note in the piano roll, and a new load of the file. Timed:
+// the action and the message loop until every message it posted (and those posted in turn) was
+// delivered and the window rebuilt, in CPU time of the message thread (cpuMs), with the messages
+// the converter model's listeners got (messages). Goal: under 100 ms at the bound.
 
 #include "CpuTime.h"
 #include "PeakMemory.h"
 #include "RunLength.h"
 #include "app/MidiConverterModel.h"
+#include "app/MidiConverterViewHost.h"
+#include "app/PluginModel.h"
+#include "core/PageModel.h"
+#include "editing/MidiConverterComponent.h"
 #include "editing/MidiEditorComponent.h"
 #include "tests/support/FakeUserDialogs.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/support/TestMidi.h"
 
 #include <benchmark/benchmark.h>
@@ -210,4 +223,169 @@ static void BM_PianoRollPaintLongFile(benchmark::State& state)
 BENCHMARK(BM_PianoRollPaintLongFile)
     ->ArgsProduct({run_length::eighthsOfTheBound()})
     ->Iterations(run_length::fixedIterations(10, 2))
+    ->Unit(benchmark::kMillisecond);
+
+namespace
+{
+    /** The converter window as a pattern row's "Import" opens it over the plug-in window. */
+    struct ConverterOverlay : juce::Component, MidiConverterViewHost
+    {
+        explicit ConverterOverlay(PluginModel& model) : window(&model, 1)
+        {
+            addChildComponent(window);
+            setSize(1100, 660);
+            window.setBounds(getLocalBounds());
+        }
+        void showMidiConverterView() override { window.setVisible(true); }
+        MidiConverterComponent window;
+    };
+
+    /** The actions of BM_ConverterAction, in the order of its second argument. */
+    enum class ConverterAction
+    {
+        selectAll,
+        reset,
+        groupChange,
+        paste,
+        noteClick,
+        load
+    };
+
+    /** A plug-in model whose converter holds the note grid of `notes` notes, its window open over
+        the page's second pattern, the piano roll painted once (its clicks hit what it drew). */
+    struct ConverterActionSetup
+    {
+        explicit ConverterActionSetup(int notes)
+        {
+            model.editor = &overlay;
+            file = writeFile("actions.mid", testing_support::noteGridMidiFile(notes));
+            converter.loadMidiFile(file);
+            pattern = model.getPatternModelForId(model.getPage(0)->patternIDs[1]);
+            reference = model.getPatternModelForId(model.getPage(0)->patternIDs[2]);
+            model.showMidiConverterComponent(pattern);
+            auto& pianoRoll = overlay.window.pianoRoll;
+            pianoRoll.takeValuesFromModel();
+            pianoRoll.createComponentSnapshot(pianoRoll.getLocalBounds());
+            testing_support::pumpUntilQuiet(delivered);
+        }
+        ~ConverterActionSetup()
+        {
+            testing_support::pumpPendingMessages();
+            model.editor = nullptr;
+            file.deleteFile();
+        }
+
+        /** Every note in `group` with the trigger value `trigger`, without a message: the state an
+            action starts from. */
+        void putAllNotes(int group, int trigger)
+        {
+            for (auto* note : converter.notes)
+            {
+                note->groupId = group;
+                note->triggerValue = trigger;
+            }
+        }
+
+        /** Whether the pattern shows the conversion of the model as it is now. */
+        bool patternShowsTheConversion()
+        {
+            reference->setFromPatternString(converter.getPatternStringForGroupId(converter.currentGroupId));
+            return pattern->getPatternString() == reference->getPatternString();
+        }
+
+        testing_support::FakeUserDialogs dialogs;
+        PluginModel model;
+        MidiConverterModel& converter = *dynamic_cast<MidiConverterModel*>(model.midiConverterModel.get());
+        ConverterOverlay overlay{model};
+        testing_support::MessageRecorder delivered{converter};
+        juce::File file;
+        PatternModel* pattern = nullptr;
+        PatternModel* reference = nullptr;
+    };
+}
+
+// Arguments: eighths of the count bound, the action (ConverterAction).
+static void BM_ConverterAction(benchmark::State& state)
+{
+    const int notes = (int) (countBound * state.range(0) / 8);
+    const auto action = (ConverterAction) state.range(1);
+    ConverterActionSetup setup(notes);
+    auto& converter = setup.converter;
+    auto& window = setup.overlay.window;
+    if (converter.notes.size() != notes || !window.isVisible() || setup.reference == nullptr)
+    {
+        state.SkipWithError("the file was not loaded or the window is not open");
+        return;
+    }
+
+    double cpu = 0.0;
+    int runs = 0, messages = 0, wrong = 0;
+    for (auto _ : state)
+    {
+        // The state each action starts from, with nothing left in the queue.
+        state.PauseTiming();
+        const int round = runs;
+        // A note of its own for each round, spread over the file.
+        auto* target = converter.notes[(round * 997 + 131) % notes];
+        switch (action)
+        {
+            case ConverterAction::selectAll: setup.putAllNotes(MidiConverterNoteModel::noGroup, 0); break;
+            case ConverterAction::reset: setup.putAllNotes(0, 1); break;
+            case ConverterAction::groupChange:
+                // Half the notes in each of the two groups that the clicks switch between.
+                for (int i = 0; i < notes; ++i)
+                    converter.notes[i]->groupId = i % 2;
+                break;
+            case ConverterAction::paste:
+                setup.putAllNotes(0, 0);
+                converter.notes[0]->triggerValue = 3;
+                converter.copyNoteData(converter.notes[0]);
+                converter.setCurrentlySelectedNote(target);
+                break;
+            case ConverterAction::noteClick:
+                setup.putAllNotes(0, 0);
+                target->groupId = MidiConverterNoteModel::noGroup;
+                break;
+            case ConverterAction::load: break;
+        }
+        testing_support::pumpUntilQuiet(setup.delivered);
+        state.ResumeTiming();
+
+        const auto start = cpu_time::threadSeconds();
+        switch (action)
+        {
+            case ConverterAction::selectAll: window.selectAllButton.onClick(); break;
+            case ConverterAction::reset: window.resetGroupsButton.onClick(); break;
+            case ConverterAction::groupChange: window.groupButtons[round % 2 == 0 ? 1 : 0]->onClick(); break;
+            case ConverterAction::paste:
+                window.pianoRoll.keyPressed(juce::KeyPress('v', juce::ModifierKeys::ctrlModifier, 'v'));
+                break;
+            case ConverterAction::noteClick:
+            {
+                const auto* area = target->hitArea;
+                window.pianoRoll.mouseDown(
+                    testing_support::mouseEventAt(window.pianoRoll, area[0], (area[1] + area[3]) / 2));
+                break;
+            }
+            case ConverterAction::load: converter.loadMidiFile(setup.file); break;
+        }
+        messages += testing_support::pumpUntilQuiet(setup.delivered);
+        cpu += cpu_time::threadSeconds() - start;
+        ++runs;
+
+        state.PauseTiming();
+        if (!setup.patternShowsTheConversion() ||
+            (action == ConverterAction::noteClick && target->groupId != converter.currentGroupId))
+            ++wrong;
+        state.ResumeTiming();
+    }
+    if (wrong > 0)
+        state.SkipWithError("the pattern does not show the conversion after the action");
+    state.counters["cpuMs"] = runs > 0 ? 1000.0 * cpu / runs : 0.0;
+    state.counters["messages"] = runs > 0 ? (double) messages / runs : 0.0;
+    state.counters["notes"] = notes;
+}
+BENCHMARK(BM_ConverterAction)
+    ->ArgsProduct({run_length::eighthsOfTheBound(), {0, 1, 2, 3, 4, 5}})
+    ->Iterations(run_length::fixedIterations(3))
     ->Unit(benchmark::kMillisecond);

@@ -45,11 +45,7 @@ MidiConverterComponent::MidiConverterComponent(PluginModel* model, int windowMod
     addChildComponent(cancelImportButton);
     cancelImportButton.setVisible(mode == 1);
 
-    resetGroupsButton.onClick = [this]
-    {
-        for (auto* note : converterModel->notes)
-            note->resetNote();
-    };
+    resetGroupsButton.onClick = [this] { converterModel->resetAllNotes(); };
     selectAllButton.onClick = [this] { converterModel->selectAllNotes(); };
     openMidiFileButton.onClick = [this] { openMidiFile(); };
     addAndMakeVisible(resetGroupsButton);
@@ -134,6 +130,22 @@ void MidiConverterComponent::setDisplayFromModel()
 
 void MidiConverterComponent::actionListenerCallback(const juce::String&)
 {
+    // One refresh for the messages of one action. A note's or a group's message reaches the
+    // window a turn of the message loop after the model's own (the model passes it on), so the
+    // refresh waits a turn more than the first message needs.
+    if (turnsBeforeRefresh > 0)
+        return;
+    turnsBeforeRefresh = 2;
+    triggerAsyncUpdate();
+}
+
+void MidiConverterComponent::handleAsyncUpdate()
+{
+    if (--turnsBeforeRefresh > 0)
+    {
+        triggerAsyncUpdate();
+        return;
+    }
     setDisplayFromModel();
 }
 

@@ -13,9 +13,11 @@ class PluginModel;
     Mode 0 (the converter as the main view) is visible from the start and exports the current
     group's conversion to the clipboard. Mode 1 is a hidden overlay that the plug-in model shows
     for one pattern; "Import" writes the conversion into that pattern and "Cancel" puts the
-    pattern back. Refreshes itself on every message of the converter model. Message thread only.
+    pattern back. Refreshes itself after the converter model's messages, once for the messages of
+    one action (a click on a note announces the selection and the note's group, and each refresh
+    converts every note again). Message thread only.
 */
-class MidiConverterComponent : public juce::Component, public juce::ActionListener
+class MidiConverterComponent : public juce::Component, public juce::ActionListener, private juce::AsyncUpdater
 {
 public:
     static constexpr int numberOfGroupButtons = 6;
@@ -37,6 +39,8 @@ public:
 
     /** Shows the converter model's state again. */
     void setDisplayFromModel();
+    /** Asks for setDisplayFromModel, which follows from the message loop once the messages
+        posted with this one have arrived too. */
     void actionListenerCallback(const juce::String& message) override;
     /** Puts the target pattern back as it was when the converter was opened, then hides (mode 1
         builds only). */
@@ -59,6 +63,10 @@ public:
     juce::OwnedArray<juce::TextButton> groupButtons;
 
 private:
+    /** Turns of the message loop left before the asked refresh; 0: none asked. */
+    int turnsBeforeRefresh = 0;
+
+    void handleAsyncUpdate() override;
     void openMidiFile();
     static bool isConverterFlavour();
 };

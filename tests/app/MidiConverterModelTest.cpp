@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -562,6 +566,81 @@ TEST_F(ConverterFixture, aNoteEndingPastTheFileGrowsTheListToItsEndStep)
     EXPECT_EQ(converter.getPatternStringForGroupId(0), "0|-|#");
 }
 
+namespace
+{
+    /** The conversion of one group written out step by step: a list of the file's whole steps,
+        in which each note in turn writes its token, its end mark and the steps between at their
+        indices (the list growing to take them), the first entry never left empty, and the
+        range's entries joined. */
+    juce::String stepByStepConversion(const MidiConverterModel& m, int group)
+    {
+        const int step = m.ticksPerStep, g = (step - 2) / 2;
+        std::vector<juce::String> list((size_t) (m.lengthInTicks / step), "-");
+        auto write = [&list](int index, const juce::String& entry)
+        {
+            if ((size_t) index >= list.size())
+                list.resize((size_t) index + 1, "-");
+            list[(size_t) index] = entry;
+        };
+        for (const auto* n : m.notes)
+        {
+            if (n->groupId != group || n->startTick < m.startPositionInTicks || n->endTick > m.endPositionInTicks)
+                continue;
+            const int s = (n->startTick + g) / step;
+            const int e = std::max((n->endTick + g) / step, s + 1);
+            write(s, n->getString(1, m.maxVelocity));
+            write(e, "#");
+            for (int i = s + 1; i < e; ++i)
+                write(i, "-");
+        }
+        if (!list.empty() && list[0] == "-")
+            list[0] = "#";
+        const int first = (m.startPositionInTicks + g) / step;
+        const int count = std::min((m.endPositionInTicks - m.startPositionInTicks) / step, m.maxNumberOfSteps);
+        juce::StringArray entries;
+        for (int i = first; i < first + count && i < (int) list.size(); ++i)
+            entries.add(list[(size_t) i]);
+        return entries.joinIntoString("|");
+    }
+}
+
+TEST_F(ConverterFixture, conversionOfEveryGroupIsTheStepByStepOne)
+{
+    // Random files of overlapping notes of every length, random settings, groups, steps and
+    // ranges: the conversion, which builds only the entries the range shows, gives what writing
+    // out every step gives.
+    juce::Random random(61);
+    for (int round = 0; round < 60; ++round)
+    {
+        SCOPED_TRACE(round);
+        std::vector<TimedNote> notes;
+        const int fileTicks = 384 * (1 + random.nextInt(12));
+        for (int i = 0, count = 1 + random.nextInt(60); i < count; ++i)
+        {
+            const double on = random.nextInt(fileTicks);
+            const double length = 1 + random.nextInt(random.nextBool() ? 48 : fileTicks);
+            notes.push_back({40 + random.nextInt(30), 1 + random.nextInt(127), on, on + length});
+        }
+        load(notes);
+        for (auto* note : converter.notes)
+        {
+            note->groupId = random.nextInt(8) - 1;
+            note->triggerValue = random.nextInt(21) - 10;
+            note->octave = random.nextInt(5) - 2;
+            note->strum = random.nextInt(3) * 3;
+            note->resumePlayingNotes = random.nextBool();
+        }
+        const int steps[] = {24, 48, 12, 96, 250, 7, 1};
+        converter.setTicksPerStep(steps[random.nextInt((int) std::size(steps))]);
+        converter.setStartPositionInTicks(random.nextInt(fileTicks));
+        converter.setEndPositionInTicks(random.nextInt(fileTicks + 400));
+        for (int group = 0; group < MidiConverterModel::numberOfGroups; ++group)
+            EXPECT_EQ(converter.getPatternStringForGroupId(group), stepByStepConversion(converter, group))
+                << "group " << group << ", " << converter.ticksPerStep << " ticks a step, range "
+                << converter.startPositionInTicks << ".." << converter.endPositionInTicks;
+    }
+}
+
 TEST_F(ConverterFixture, withoutAFileTheConversionIsEmptyAndTheTargetKeepsItsPattern)
 {
     EXPECT_EQ(converter.getPatternStringForGroupId(0), "");
@@ -598,12 +677,74 @@ TEST_F(ConverterFixture, selectAllCopyAndPasteAreAnnouncedThroughTheModel)
     EXPECT_EQ(converter.notes[1]->getString(0, 0), "4{r(100)}");
     EXPECT_EQ(converter.currentGroupId, 2);
     // The notes' messages come through the model one delivery later: compare without order.
+    // "Select all" announces itself once, not each note it moved.
     recorder.messages.sort(false);
-    EXPECT_EQ(
-        recorder.messages,
-        juce::StringArray({"mcmSelectAllNotes", "mcmSetCurrentGroupId", "mcmSetCurrentlySelectedNote",
-                           "mcnmCopySettingsFromOtherNote", "mcnmCopySettingsFromOtherNote", "mcnmSetGroupId",
-                           "mcnmSetGroupId", "mcnmSetGroupId", "mcnmSetResumePlayingNotes", "mcnmSetTriggerValue"}));
+    EXPECT_EQ(recorder.messages,
+              juce::StringArray({"mcmSelectAllNotes", "mcmSetCurrentGroupId", "mcmSetCurrentlySelectedNote",
+                                 "mcnmCopySettingsFromOtherNote", "mcnmCopySettingsFromOtherNote",
+                                 "mcnmSetResumePlayingNotes", "mcnmSetTriggerValue"}));
+}
+
+TEST_F(ConverterFixture, selectAllAndResetOfAllNotesPostOneMessageWhateverTheNumberOfNotes)
+{
+    // A message per note filled the message queue, whose every delivery moved all the messages
+    // behind it: a file of a few thousand notes held the window for seconds.
+    const int notes = MidiConverterModel::maxNumberOfNotes / 8;
+    const auto bytes = testing_support::noteGridMidiFile(notes);
+    const auto file = folder.getChildFile("many.mid");
+    ASSERT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize()));
+    converter.loadMidiFile(file);
+    ASSERT_EQ(converter.notes.size(), notes);
+    converter.setCurrentGroupId(3);
+    testing_support::MessageRecorder recorder(converter);
+    testing_support::pumpUntilQuiet(recorder);
+
+    enum class Start
+    {
+        noGroup,
+        currentGroupWithSettings
+    };
+    struct Case
+    {
+        const char* name;
+        Start start;
+        void (MidiConverterModel::*action)();
+        const char* message;
+        juce::String everyNote; // token without velocity, then the group
+    };
+    const Case cases[] = {
+        {"select all", Start::noGroup, &MidiConverterModel::selectAllNotes, "mcmSelectAllNotes", "03"},
+        {"select all, every note in the group already", Start::currentGroupWithSettings,
+         &MidiConverterModel::selectAllNotes, "mcmSelectAllNotes", "2B{r(100)}3"},
+        {"reset", Start::currentGroupWithSettings, &MidiConverterModel::resetAllNotes, "mcnmReset", "0-1"},
+        {"reset, no note in a group", Start::noGroup, &MidiConverterModel::resetAllNotes, "mcnmReset", "0-1"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (auto* note : converter.notes)
+        {
+            const bool grouped = c.start == Start::currentGroupWithSettings;
+            note->groupId = grouped ? 3 : MidiConverterNoteModel::noGroup;
+            note->triggerValue = grouped ? 2 : 0;
+            note->octave = grouped ? 1 : 0;
+            note->resumePlayingNotes = grouped;
+        }
+        (converter.*c.action)();
+        EXPECT_EQ(testing_support::pumpUntilQuiet(recorder), 1);
+        EXPECT_EQ(recorder.count(c.message), 1);
+        recorder.messages.clear();
+        int asExpected = 0;
+        for (auto* note : converter.notes)
+            asExpected += note->getString(0, 0) + juce::String(note->groupId) == c.everyNote ? 1 : 0;
+        EXPECT_EQ(asExpected, notes);
+    }
+
+    // Without notes there is nothing to reset and nothing is announced.
+    MidiConverterModel empty(nullptr);
+    testing_support::MessageRecorder emptyRecorder(empty);
+    empty.resetAllNotes();
+    EXPECT_EQ(testing_support::pumpUntilQuiet(emptyRecorder), 0);
 }
 
 TEST_F(ConverterFixture, pastingBeforeCopyingClearsTheNote)

@@ -8,8 +8,12 @@
 #include "support/FakeFirstStartDialog.h"
 #include "support/FakeUserDialogs.h"
 #include "support/MessagePump.h"
+#include "support/MouseEvents.h"
+#include "support/TestMidi.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -49,12 +53,31 @@ namespace
         button.onClick();
     }
 
+    /** The real converter, counting the conversions the window writes into the pattern. */
+    struct CountingConverter : MidiConverterModel
+    {
+        using MidiConverterModel::MidiConverterModel;
+        void setPatternModelToCurrentState() override
+        {
+            ++conversionsWritten;
+            MidiConverterModel::setPatternModelToCurrentState();
+        }
+        int conversionsWritten = 0;
+    };
+
+    CountingConverter& installCountingConverter(PluginModel& model)
+    {
+        auto* converter = new CountingConverter(&model);
+        model.midiConverterModel.reset(converter);
+        return *converter;
+    }
+
     struct ConverterWindowFixture : ::testing::Test
     {
         testing_support::FakeUserDialogs dialogs;
         testing_support::FakeFirstStartDialog firstStartDialog;
         PluginModel model;
-        MidiConverterModel& converter = *dynamic_cast<MidiConverterModel*>(model.midiConverterModel.get());
+        CountingConverter& converter = installCountingConverter(model);
         EditorWithConverter editor{model};
         MidiConverterComponent& window = editor.converter;
         PatternModel* pattern = nullptr;
@@ -108,8 +131,9 @@ TEST_F(ConverterWindowFixture, editsReachThePatternAndCancelRestoresItEvenAgains
     EXPECT_EQ(pattern->getPatternString().upToFirstOccurrenceOf("|-|-|-|-", false, false), "0|#|2|#");
 
     converter.notes[0]->setTriggerValue(5);
-    testing_support::pumpPendingMessages();
-    EXPECT_TRUE(pattern->getPatternString().startsWith("5|#|2|#")) << "an edit shows at once";
+    EXPECT_TRUE(
+        testing_support::pumpMessagesUntil([this] { return pattern->getPatternString().startsWith("5|#|2|#"); }))
+        << "an edit shows at once";
 
     // The edit's message is still queued when Cancel puts the pattern back.
     converter.notes[0]->setTriggerValue(6);
@@ -142,6 +166,92 @@ TEST_F(ConverterWindowFixture, buttonsActOnTheModel)
     press(window.resetGroupsButton);
     for (auto* note : converter.notes)
         EXPECT_EQ(note->getString(0, 0) + juce::String(note->groupId), "0-1");
+}
+
+TEST_F(ConverterWindowFixture, eachActionOnAFileOfManyNotesIsAnnouncedOnceAndConvertedOnce)
+{
+    // 4,096 notes, every note number on each of 32 steps. The window's "Select all" and "Reset"
+    // announced every note they changed, and the window converted all notes again for each
+    // message: seconds at a few thousand notes.
+    const int notes = MidiConverterModel::maxNumberOfNotes / 16;
+    const auto bytes = testing_support::noteGridMidiFile(notes);
+    const auto file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("many.mid");
+    ASSERT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize()));
+    converter.loadMidiFile(file);
+    ASSERT_EQ(converter.notes.size(), notes);
+    // Settings that tell the notes of a step apart: the conversion shows which note came last.
+    for (int i = 0; i < notes; ++i)
+    {
+        converter.notes[i]->triggerValue = i % 7 - 3;
+        converter.notes[i]->strum = i % 5 == 0 ? 4 : 0;
+    }
+    model.showMidiConverterComponent(pattern);
+    testing_support::MessageRecorder recorder(converter);
+    testing_support::pumpUntilQuiet(recorder);
+    recorder.messages.clear();
+    auto& pianoRoll = window.pianoRoll;
+    pianoRoll.createComponentSnapshot(pianoRoll.getLocalBounds());
+    auto* reference = model.getPatternModelForId(model.getPage(0)->patternIDs[2]);
+    testing_support::FakeFileDialogs files;
+
+    // The last note of the first step: the one its entry shows.
+    auto* clicked = converter.notes[127];
+    struct Case
+    {
+        const char* name;
+        std::function<void()> action;
+        juce::StringArray messages; // in the order the model's listeners get them
+    };
+    const Case cases[] = {
+        {"a click on a note in no group",
+         [&]
+         {
+             const auto* area = clicked->hitArea;
+             ASSERT_GE(area[0], 0) << "the note was drawn";
+             pianoRoll.mouseDown(testing_support::mouseEventAt(pianoRoll, area[0], (area[1] + area[3]) / 2));
+         },
+         {"mcmSetCurrentlySelectedNote", "mcnmSetGroupId"}},
+        {"Select all", [this] { press(window.selectAllButton); }, {"mcmSelectAllNotes"}},
+        {"Ctrl+V into the note clicked",
+         [&]
+         {
+             converter.copyNoteData(converter.notes[5]);
+             EXPECT_TRUE(pianoRoll.keyPressed(juce::KeyPress('v', juce::ModifierKeys::ctrlModifier, 'v')));
+         },
+         {"mcnmCopySettingsFromOtherNote"}},
+        {"another group", [this] { window.groupButtons[1]->onClick(); }, {"mcmSetCurrentGroupId"}},
+        {"Reset", [this] { press(window.resetGroupsButton); }, {"mcnmReset"}},
+        {"the file opened again",
+         [&]
+         {
+             files.modalAnswers.push_back(juce::URL(file));
+             press(window.openMidiFileButton);
+         },
+         {"mcmLoadMidiFile", "mcgmReset", "mcgmReset", "mcgmReset", "mcgmReset", "mcgmReset", "mcgmReset"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        converter.conversionsWritten = 0;
+        c.action();
+        const int delivered = testing_support::pumpUntilQuiet(recorder);
+        EXPECT_EQ(delivered, c.messages.size());
+        if (delivered == c.messages.size()) // thousands are not listed
+        {
+            EXPECT_EQ(recorder.messages.joinIntoString(" "), c.messages.joinIntoString(" "));
+        }
+        recorder.messages.clear();
+
+        EXPECT_EQ(converter.conversionsWritten, 1);
+        const auto conversion = converter.getPatternStringForGroupId(converter.currentGroupId);
+        reference->setFromPatternString(conversion);
+        EXPECT_EQ(pattern->getPatternString(), reference->getPatternString()) << conversion;
+        if (c.messages[0] == "mcnmCopySettingsFromOtherNote")
+        {
+            EXPECT_TRUE(conversion.startsWith("2S(4)|")) << "the paste shows: " << conversion;
+        }
+    }
+    ASSERT_EQ(converter.notes.size(), notes);
 }
 
 TEST_F(ConverterWindowFixture, openingAFileLoadsItAndRemembersItsFolder)

@@ -5,6 +5,7 @@
 #include "app/MidiConverterModel.h"
 #include "support/FakeUserDialogs.h"
 #include "support/MessagePump.h"
+#include "support/MouseEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -32,16 +33,6 @@ namespace
         juce::FileOutputStream out(file);
         EXPECT_TRUE(midi.writeTo(out, 1));
         return file;
-    }
-
-    juce::MouseEvent mouseAt(juce::Component& c, int x, int y, int clicks = 1, bool right = false)
-    {
-        const juce::Point<float> p((float) x, (float) y);
-        const auto mods = right ? juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier)
-                                : juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
-        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, mods, 1.0f, 0.0f, 0.0f, 0.0f,
-                                0.0f, &c, &c, juce::Time::getCurrentTime(), p, juce::Time::getCurrentTime(), clicks,
-                                false);
     }
 
     /** One bar of 4/4 (384 ticks) over 384 pixels: one pixel per tick. In model order: note 50 at
@@ -89,13 +80,13 @@ TEST_F(PianoRollFixture, paintStoresWhereEachNoteWasDrawn)
 TEST_F(PianoRollFixture, clickPutsTheNoteIntoTheCurrentGroupAndDoubleClickTakesItOut)
 {
     model.setCurrentGroupId(3);
-    roll.mouseDown(mouseAt(roll, 140, midYOf(low)));
+    roll.mouseDown(testing_support::mouseEventAt(roll, 140, midYOf(low)));
     EXPECT_EQ(model.notes[low]->groupId, 3);
     EXPECT_EQ(model.currentlySelectedNote, model.notes[low]);
     render();
     EXPECT_EQ(image.getPixelAt(150, midYOf(low) + 6).getARGB(), MidiEditorComponent::groupColours[3].getARGB());
 
-    roll.mouseDoubleClick(mouseAt(roll, 140, midYOf(low), 2));
+    roll.mouseDoubleClick(testing_support::mouseEventAt(roll, 140, midYOf(low), 2));
     EXPECT_EQ(model.notes[low]->groupId, -1);
 }
 
@@ -111,7 +102,7 @@ TEST_F(PianoRollFixture, hitEdgesOfANote)
     for (const auto& c : cases)
     {
         model.notes[low]->groupId = -1;
-        roll.mouseDown(mouseAt(roll, c.x, midYOf(low)));
+        roll.mouseDown(testing_support::mouseEventAt(roll, c.x, midYOf(low)));
         EXPECT_EQ(model.notes[low]->groupId == 0, c.hits) << c.x;
     }
 }
@@ -122,10 +113,10 @@ TEST_F(PianoRollFixture, overlappingNotesHitTheFirstInModelOrderAndUndrawnNotesA
     model.notes[2]->startTick = 24;
     model.notes[2]->endTick = 96;
     render();
-    roll.mouseDown(mouseAt(roll, 30, midYOf(0)));
+    roll.mouseDown(testing_support::mouseEventAt(roll, 30, midYOf(0)));
     EXPECT_EQ(model.notes[0]->groupId, 0);
     EXPECT_EQ(model.notes[2]->groupId, -1);
-    roll.mouseDown(mouseAt(roll, 60, midYOf(0)));
+    roll.mouseDown(testing_support::mouseEventAt(roll, 60, midYOf(0)));
     EXPECT_EQ(model.notes[2]->groupId, 0) << "past the first note the second is hit";
 
     // Out-of-date copies that leave note 48 out of the grid: the next paint makes it unhittable.
@@ -133,18 +124,18 @@ TEST_F(PianoRollFixture, overlappingNotesHitTheFirstInModelOrderAndUndrawnNotesA
     const int y = midYOf(low);
     render();
     EXPECT_EQ(model.notes[low]->hitArea[0], -1);
-    roll.mouseDown(mouseAt(roll, 140, y));
+    roll.mouseDown(testing_support::mouseEventAt(roll, 140, y));
     EXPECT_EQ(model.notes[low]->groupId, -1);
 }
 
 TEST_F(PianoRollFixture, handleDragSnapsAndKeepsTheLimits)
 {
     model.setTicksPerStep(24);
-    roll.mouseDown(mouseAt(roll, 5, 10));
+    roll.mouseDown(testing_support::mouseEventAt(roll, 5, 10));
     EXPECT_EQ(roll.dragMode, 1);
-    roll.mouseDrag(mouseAt(roll, -50, 10));
+    roll.mouseDrag(testing_support::mouseEventAt(roll, -50, 10));
     EXPECT_EQ(model.startPositionInTicks, 0);
-    roll.mouseDrag(mouseAt(roll, 380, 10));
+    roll.mouseDrag(testing_support::mouseEventAt(roll, 380, 10));
     EXPECT_EQ(model.startPositionInTicks, 384 - 4 * 24) << "four steps before the end";
 }
 

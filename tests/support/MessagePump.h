@@ -73,4 +73,26 @@ namespace testing_support
     private:
         juce::ActionBroadcaster& broadcaster;
     };
+
+    /** Delivers every message posted so far and those they post in turn, however many, until two
+        rounds of the message loop in a row bring `recorder` nothing new: each round runs up to a
+        marker posted at its start, and a message passed on by one listener reaches the next in the
+        round after it arrived. Returns how many messages `recorder` got meanwhile. Message thread
+        (the test's main thread). */
+    inline int pumpUntilQuiet(const MessageRecorder& recorder)
+    {
+        constexpr int quietRoundsWanted = 2;
+        auto* messageManager = juce::MessageManager::getInstance();
+        const int before = recorder.messages.size();
+        for (int quietRounds = 0; quietRounds < quietRoundsWanted;)
+        {
+            const int seen = recorder.messages.size();
+            auto arrived = std::make_shared<std::atomic<bool>>(false);
+            juce::MessageManager::callAsync([arrived] { arrived->store(true); });
+            while (!arrived->load())
+                messageManager->runDispatchLoopUntil(0); // one message, or a millisecond's sleep
+            quietRounds = recorder.messages.size() == seen ? quietRounds + 1 : 0;
+        }
+        return recorder.messages.size() - before;
+    }
 }
