@@ -7,6 +7,7 @@
 #include "app/SettingsHelper.h"
 #include "core/BuildFlavour.h"
 #include "core/Clock.h"
+#include "core/MessageThread.h"
 #include "engine/MidiFileRecorder.h"
 #include "engine/Sequencer.h"
 #include "generator/GeneratorModel.h"
@@ -314,6 +315,12 @@ void PluginModel::postPageChange()
 
 void PluginModel::informHostAboutChanges()
 {
+    // The thread first: only the message thread reads the hold.
+    if (MessageThread::isCurrentOrAbsent() && restoreHoldingHostNotices != 0)
+    {
+        ++hostNoticesHeldThisRound;
+        return;
+    }
     if (auto* page = getCurrentPage(); page != nullptr && page->quiet.load())
         return;
 

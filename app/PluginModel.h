@@ -116,8 +116,10 @@ public:
     // Change notices to the host
 
     /** Advances the internal change number (cycling 0 to 997) and sends
-        "internalChangeNumberChange"; nothing while the current page is quiet or during the quiet
-        period after construction. Any thread. */
+        "internalChangeNumberChange"; nothing while the current page is quiet, during the quiet
+        period after construction, or on the message thread while it restores a host's state and
+        until the messages of that restore have been delivered (a restore is not a user's
+        change). Any thread. */
     void informHostAboutChanges() override;
 
     /** Sets the internal change number from the host side; sends "internalChangeNumberChange"
@@ -374,15 +376,16 @@ public:
         only before the first publication. Any thread; never waits for the message thread. */
     std::shared_ptr<const PublishedHostState> getPublishedHostState() const;
 
-    /** Restores a state that `acceptsHostState`; other elements change nothing. On the message
-        thread the models take it at once and it is published; on any other thread it is
-        published at once as the saved state and handed over whole: the models, the views and the
-        engine take it at the timer's next tick (a later restore replaces one not yet taken). A
-        state equal to the one the models hold when it is taken changes nothing (the pages are
-        not reloaded, so held notes play on); it is compared with the state published from the
-        models, and the state is built once for each restore that changes the models. Any thread;
-        never waits for the message thread. */
-    void restoreHostState(std::unique_ptr<juce::XmlElement> state);
+    /** Restores a state that `acceptsHostState` and returns true; other elements change nothing
+        (false). On the message thread the models take it at once and it is published; on any
+        other thread it is published at once as the saved state and handed over whole: the
+        models, the views and the engine take it at the timer's next tick (a later restore
+        replaces one not yet taken). A state equal to the one the models hold when it is taken
+        changes nothing (the pages are not reloaded, so held notes play on); it is compared with
+        the state published from the models, and the state is built once for each restore that
+        changes the models. A restore never advances the internal change number: the state's own
+        number is the one it sets. Any thread; never waits for the message thread. */
+    bool restoreHostState(std::unique_ptr<juce::XmlElement> state);
 
     /** True while a state restored on another thread waits for the message thread. Any thread. */
     bool hasPendingHostState() const;
@@ -665,6 +668,24 @@ private:
     /** The state as the models hold it now: the parts whose signature moved since they were last
         built are built again, the others are shared. Message thread. */
     std::shared_ptr<const PublishedHostState> stateFromModels();
+
+    /** Holds the message thread's change notices from now until the messages the restore of a
+        host's state sends (now, and those they send in turn) have been delivered. Returns the
+        restore's number for the release. Message thread. */
+    int holdHostNoticesWhileRestoring();
+    /** Posts the message that ends the hold when it arrives: the message queue is first in,
+        first out. A round in which notices were held is followed by another, up to
+        `maxRestoreMessageRounds`. Message thread. */
+    void releaseHostNoticesAfterRestoreMessages(int restore, int round);
+    /** A restore's messages reach the notices through a model's message to another (a
+        transformer tells its page) and on to a view (a pattern tells its row): two rounds; a few
+        more are allowed, a chain that never ends is not waited for. */
+    static constexpr int maxRestoreMessageRounds = 4;
+    /** Counts the restores; the number of the one whose messages are on their way, or 0. */
+    int hostStateRestores = 0;
+    int restoreHoldingHostNotices = 0;
+    /** Notices held in the current round. */
+    int hostNoticesHeldThisRound = 0;
 
     /** Guards the three members below; held only to swap or copy pointers. */
     mutable std::mutex hostStateLock;

@@ -139,10 +139,10 @@ bool PluginModel::hasPendingHostState() const
     return pendingHostState != nullptr;
 }
 
-void PluginModel::restoreHostState(std::unique_ptr<juce::XmlElement> state)
+bool PluginModel::restoreHostState(std::unique_ptr<juce::XmlElement> state)
 {
     if (state == nullptr || !acceptsHostState(*state))
-        return;
+        return false;
 
     std::shared_ptr<const juce::XmlElement> handedOver(std::move(state));
     auto published = std::make_shared<const PublishedHostState>(handedOver);
@@ -154,10 +154,17 @@ void PluginModel::restoreHostState(std::unique_ptr<juce::XmlElement> state)
     }
     if (MessageThread::isCurrentOrAbsent())
         publishHostState();
+    return true;
 }
 
 void PluginModel::applyHostState(const juce::XmlElement& state)
 {
+    // The host gets back what it saved: the pages' loads and the page switch of the restore,
+    // and the messages they send, would each count as a user's change and advance the change
+    // number past the restored one. Only the message thread's notices are held; the audio
+    // thread's page switches still count.
+    const int restore = holdHostNoticesWhileRestoring();
+    const juce::ScopeGuard release{[this, restore] { releaseHostNoticesAfterRestoreMessages(restore, 1); }};
     // The generator model reads its own element and ignores any other.
     if (auto* generator = GeneratorModel::of(*this))
     {
@@ -174,6 +181,28 @@ void PluginModel::applyHostState(const juce::XmlElement& state)
         subProject->calculateGenerateButtonActiveState();
     }
     pageEngine.publishPageSnapshots();
+}
+
+int PluginModel::holdHostNoticesWhileRestoring()
+{
+    restoreHoldingHostNotices = ++hostStateRestores;
+    return restoreHoldingHostNotices;
+}
+
+void PluginModel::releaseHostNoticesAfterRestoreMessages(int restore, int round)
+{
+    if (restoreHoldingHostNotices != restore)
+        return; // a later restore holds them until its own messages are delivered
+    const bool anotherRound = round == 1 || (hostNoticesHeldThisRound > 0 && round <= maxRestoreMessageRounds);
+    hostNoticesHeldThisRound = 0;
+    const auto next = [model = juce::WeakReference<PluginModel>(this), restore, round]
+    {
+        if (auto* alive = model.get())
+            alive->releaseHostNoticesAfterRestoreMessages(restore, round + 1);
+    };
+    // Not posted (no message loop, or it quits): nothing the restore sent arrives any more.
+    if (!anotherRound || !juce::MessageManager::callAsync(next))
+        restoreHoldingHostNotices = 0;
 }
 
 void PluginModel::refreshPublishedHostState()

@@ -65,6 +65,7 @@ void GeneratorModel::setPreviewSynth(PreviewSynthSeam* synth)
 void GeneratorModel::resetToDefaults()
 {
     currentPageIndex = pageChoose;
+    pendingRestoredPageIndex = noPendingPage;
     bpm = defaultBpm;
     swing = defaultSwing;
     swingType = defaultSwingType;
@@ -174,6 +175,7 @@ void GeneratorModel::setCurrentPageIndex(int index)
 
     cleanUpPlayback();
     currentPageIndex = index;
+    pendingRestoredPageIndex = noPendingPage;
 
     if (index == pagePatches)
     {

@@ -147,7 +147,9 @@ public:
     std::unique_ptr<juce::XmlElement> getXmlFromModel() const;
 
     /** The state's "general" element: the settings, the screen page, the search text, the
-        selected tags, the active patch and the output level. Message thread. */
+        selected tags, the active patch and the output level. The screen page is the one a
+        restored state goes to while it waits for the chord progression's acceptance (page 2), so
+        that a save right after a restore stores what was restored. Message thread. */
     std::unique_ptr<juce::XmlElement> getGeneralXml() const;
 
     /** Counts up with every change of what the state's "general" element holds: every change
@@ -378,6 +380,11 @@ public:
     std::atomic<bool> messagesEnabled{true};
     /** Generator screen page, pageChoose to pagePatches. */
     int currentPageIndex = pageChoose;
+    /** The page a restored state stored while the model waits for the chord progression's
+        acceptance to switch to it (pagePatches), else noPendingPage; the next page switch ends
+        the wait. Message thread. */
+    int pendingRestoredPageIndex = noPendingPage;
+    static constexpr int noPendingPage = -1;
     /** Tempo used for rendering, minBpm to maxBpm. */
     double bpm = defaultBpm;
     /** Swing given to every page, 0 to 1. */

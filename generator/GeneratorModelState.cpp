@@ -27,7 +27,8 @@ std::unique_ptr<juce::XmlElement> GeneratorModel::getXmlFromModel() const
 std::unique_ptr<juce::XmlElement> GeneratorModel::getGeneralXml() const
 {
     auto general = std::make_unique<juce::XmlElement>(xmlGeneralTag);
-    general->setAttribute("currentPageIndex", currentPageIndex);
+    general->setAttribute("currentPageIndex",
+                          pendingRestoredPageIndex != noPendingPage ? pendingRestoredPageIndex : currentPageIndex);
     general->setAttribute("bpm", bpm);
     general->setAttribute("swing", swing);
     general->setAttribute("swingType", swingType);
@@ -75,7 +76,11 @@ void GeneratorModel::setModelFromXml(const juce::XmlElement* element)
 
     messagesEnabled = true;
     if (storedPage == pagePatches)
+    {
+        // The page follows when the acceptance message arrives; a save before that stores it.
+        pendingRestoredPageIndex = storedPage;
         chordProgressionModel.transformedChordProgressionIsOK();
+    }
     else
         setCurrentPageIndex(storedPage);
     sendMessage(setModelFromXmlMessage);

@@ -253,7 +253,17 @@ void PentaroAudioProcessor::setStateInformation(const void* data, int sizeInByte
     // attributes than a page-engine state holds before it is parsed.
     auto chunk = usePageEngine ? LoadSave::parseStateChunk(data, (size_t) sizeInBytes)
                                : LoadSave::parseStateChunk(data, (size_t) sizeInBytes, maxStateTextBytes(), {});
-    pluginModel.restoreHostState(std::move(chunk));
+    int restoredNumber = 0;
+    const bool setsNumber = internalChangeParameter != nullptr && chunk != nullptr &&
+                            LoadSave::readRestoredChangeNumber(*chunk, restoredNumber);
+    if (!pluginModel.restoreHostState(std::move(chunk)) || !setsNumber)
+        return;
+    // Hosts read the parameters the moment the restore returns, also while the models take the
+    // state later (a restore on another thread than the message thread); and a host wants no
+    // notice of its own restore. So the parameter takes the restored number here, as the host
+    // would set it (setValue tells no listener), after the hand-over (see actionListenerCallback).
+    auto& parameter = static_cast<juce::AudioProcessorParameter&>(*internalChangeParameter);
+    parameter.setValue(internalChangeParameter->getNormalisableRange().convertTo0to1((float) restoredNumber));
 }
 
 size_t PentaroAudioProcessor::maxStateTextBytes()
@@ -291,6 +301,11 @@ void PentaroAudioProcessor::actionListenerCallback(const juce::String&)
 
     const int number = pluginModel.internalChangeNumber.load();
     if (number == internalChangeParameter->get())
+        return;
+    // A state restored on a host's thread set the parameter already, and the models still hold
+    // the number it replaces until the timer takes it. Asked after the parameter was read: a
+    // restore hands its state over before it sets the parameter.
+    if (pluginModel.hasPendingHostState())
         return;
     internalChangeParameter->setValueNotifyingHost(
         internalChangeParameter->getNormalisableRange().convertTo0to1((float) number));

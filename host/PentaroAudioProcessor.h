@@ -92,7 +92,9 @@ public:
     /** Restores a state written by `getStateInformation`; anything else (not binary XML, another
         root) leaves the current state as it is. Parses on the calling thread; from another
         thread than the message thread the state is handed over whole (see
-        PluginModel::restoreHostState). Any thread; never waits for the message thread. */
+        PluginModel::restoreHostState). When it returns, a save stores the restored state and
+        "InternalChange" holds its change number, set without a notice to the host (a restore
+        is not a change of the user's). Any thread; never waits for the message thread. */
     void setStateInformation(const void* data, int sizeInBytes) override;
 
     /** The most bytes of text a state chunk of this build's flavour holds: what
@@ -107,7 +109,8 @@ public:
     void parameterGestureChanged(int, bool) override {}
 
     /** Any message of the plug-in model: mirrors the internal change number to the host once the
-        quiet period after construction is over (page-engine flavours). Message thread. */
+        quiet period after construction is over (page-engine flavours); not while a restored
+        state waits for the message thread. Message thread. */
     void actionListenerCallback(const juce::String& message) override;
 
     /** Reads the host's play head for the block that starts now. Audio thread. */

@@ -137,6 +137,21 @@ bool LoadSave::setStateFromXml(const juce::XmlElement& state)
     return true;
 }
 
+bool LoadSave::readRestoredChangeNumber(const juce::XmlElement& state, int& number)
+{
+    if (!state.getTagName().equalsIgnoreCase(projectNameText))
+        return false;
+    const juce::XmlElement* lastGeneral = nullptr;
+    for (auto* child : state.getChildIterator())
+        if (child->getTagName().equalsIgnoreCase("general"))
+            lastGeneral = child;
+    if (lastGeneral == nullptr)
+        return false;
+    number = 0;
+    readIntAttribute(*lastGeneral, "internalChangeNumber", number);
+    return true;
+}
+
 void LoadSave::takeStateSnapshot()
 {
     // Built outside the lock from the live models (no snapshot is set while building).

@@ -205,6 +205,11 @@ public:
         Ends with "repaintEverything" from the model. Message thread. */
     bool setStateFromXml(const juce::XmlElement& state);
 
+    /** The change number that setStateFromXml sets for `state`: its last "general" element's
+        "internalChangeNumber" (0 when that element has none). False, and `number` untouched, when
+        the restore sets none: another root, or no "general" element. Any thread. */
+    static bool readRestoredChangeNumber(const juce::XmlElement& state, int& number);
+
     /** Freezes the current state: getXml returns it until clearStateSnapshot, so a host save
         while the sub-project's pattern editor is open stores the state from before the edit.
         Replaces an earlier snapshot. Message thread. */

@@ -8,6 +8,7 @@
 #include "persistence/LoadSave.h"
 
 #include "support/HostStateThreads.h"
+#include "support/RestoredChangeNumber.h"
 
 using namespace testing_support;
 
@@ -112,4 +113,11 @@ TEST(HostStateThreadsPageEngine, SavesOnAHostThreadWhileTheUserEditsAndTheTimerP
     // At rest, the host's thread stores the edits as the message thread does.
     const auto onMessageThread = savedState(processor);
     EXPECT_EQ(savedOnAHostThread(processor), onMessageThread);
+}
+
+TEST(HostStateThreadsPageEngine, AHostReadsTheRestoredChangeNumberAtOnceAndHearsNothingOfItsRestore)
+{
+    constexpr int restoredNumber = 412;
+    expectTheRestoredChangeNumberReadAtOnce(editedPageEngineState(restoredNumber), restoredNumber,
+                                            [](PluginModel& model) { model.getPage(5)->setSwing(0.61); });
 }

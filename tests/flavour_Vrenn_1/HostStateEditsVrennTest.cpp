@@ -11,6 +11,7 @@
 #include "subprojects/SubProjectVrenn.h"
 
 #include "support/HostStateThreads.h"
+#include "support/RestoredChangeNumber.h"
 
 using namespace testing_support;
 
@@ -96,4 +97,12 @@ TEST(HostStateEditsVrenn, AParameterOfTheShownPageIsStoredWithThePageGeneratedFo
     const auto saved = savedOnAHostThread(processor);
     EXPECT_NE(saved, before);
     EXPECT_EQ(saved, chunkOf(model.loadSave->getXml()));
+}
+
+TEST(HostStateEditsVrenn, AHostReadsTheRestoredChangeNumberAtOnceAndHearsNothingOfItsRestore)
+{
+    const VrennInstances instances;
+    constexpr int restoredNumber = 305;
+    expectTheRestoredChangeNumberReadAtOnce(editedPageEngineState(restoredNumber), restoredNumber,
+                                            [](PluginModel& model) { model.getPage(5)->setSwing(0.61); });
 }

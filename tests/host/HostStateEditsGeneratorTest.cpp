@@ -5,18 +5,13 @@
 #include "generator/GeneratorModel.h"
 #include "generator/PatchModel.h"
 
+#include "support/ChordProgressionSetup.h"
 #include "support/HostStateThreads.h"
 
 using namespace testing_support;
 
 namespace
 {
-    /** A ".cps" text of two chords: original "^" transformed. */
-    constexpr const char* twoChords = "bpm:120;mt:4;mb:4;tpq:96;sRoot:0;sScale:1;data:N48,100:0|N52,100:0|N55,100:0|"
-                                      "n48:384|n52:384|n55:384|N50,100:384|N53,100:384|n50:768|n53:768|;"
-                                      "^bpm:120;mt:4;mb:4;tpq:96;sRoot:0;sScale:1;data:N36,100:0|N52,100:0|"
-                                      "N55,100:0|n36:384|n52:384|n55:384|N38,100:384|N53,100:384|n38:768|n53:768|;";
-
     /** One edit of each kind of input of the state, in the order the test makes them. */
     std::vector<StateEdit> generatorStateEdits(GeneratorModel& g)
     {
@@ -30,7 +25,7 @@ namespace
             {"the scale root", [&g] { g.scaleModel.setRootNote(9); }},
             {"the scale", [&g] { g.scaleModel.setScaleNumber(1); }},
             {"the output level", [&g] { g.setOutputGainValue(0.4f); }},
-            {"the chord progression", [&g] { g.loadChordProgressionFromDataString(twoChords, false); }},
+            {"the chord progression", [&g] { g.loadChordProgressionFromDataString(twoChordsText, false); }},
             {"the screen page", [&g] { g.setCurrentPageIndex(GeneratorModel::pagePatches); }},
             {"the active patch", [&g] { g.setActivePatchModel(g.patchModels[1]); }},
         };

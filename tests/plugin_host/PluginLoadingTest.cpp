@@ -7,12 +7,14 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "BuiltPlugins.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/PlayingTransport.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -223,6 +225,58 @@ TEST_P(PluginLoading, HeldNotePlaysOnWhenTheHostRestoresTheStateItSavedWhilePlay
     const bool randomRhythm = plugin.product == "Vrenn";
     EXPECT_GE(after.noteOns, randomRhythm ? 1 : 4) << "the held note plays on after the restore";
     EXPECT_GE(after.noteOffs, randomRhythm ? 1 : 3);
+}
+
+// A validator's state test, as it runs it again and again: save the state, set every parameter
+// to a random value, restore the state and read the parameters at once. The plug-in may take the
+// state on its own message thread a moment later (here, as in such a host, it runs beside the
+// host's); what the host reads when the restore returns must be what it saved.
+TEST_P(PluginLoading, ParametersReadTheMomentARestoreReturnsAreTheSavedOnes)
+{
+    const auto& plugin = GetParam();
+    if (plugin.format != "VST3" || plugin.variant == "2")
+        GTEST_SKIP() << "the validator runs on the VST3; the generator flavour has no parameters";
+
+    auto loaded = load(plugin);
+    ASSERT_NE(loaded.instance, nullptr);
+    auto& instance = *loaded.instance;
+    juce::Array<juce::AudioProcessorParameter*> parameters;
+    for (auto* parameter : instance.getParameters())
+        if (parameter != instance.getBypassParameter() && parameter->isAutomatable())
+            parameters.add(parameter);
+    ASSERT_EQ(parameters.size(), 1) << "InternalChange";
+
+    // The host moved the parameter before (an undo, automation): a state that holds a number
+    // other than the first, once the plug-in has published it.
+    juce::MemoryBlock first;
+    instance.getStateInformation(first);
+    constexpr float hostsNumber = 12.0f / 1000.0f; // 12 of the parameter's 0 to 1000
+    parameters[0]->setValue(hostsNumber);
+    juce::MemoryBlock state;
+    ASSERT_TRUE(testing_support::pumpMessagesUntil(
+        [&]
+        {
+            instance.getStateInformation(state);
+            return state != first;
+        }));
+
+    std::mt19937 random(47);
+    std::uniform_real_distribution<float> anyValue(0.0f, 1.0f);
+    for (int round = 0; round < 50; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        instance.getStateInformation(state);
+        std::vector<float> saved;
+        for (auto* parameter : parameters)
+            saved.push_back(parameter->getValue());
+        for (auto* parameter : parameters)
+            parameter->setValue(anyValue(random));
+        instance.setStateInformation(state.getData(), (int) state.getSize());
+        for (int i = 0; i < parameters.size(); ++i)
+            EXPECT_NEAR(parameters[i]->getValue(), saved[(size_t) i], 0.5f / 1000.0f)
+                << parameters[i]->getName(64) << " read at once after the restore";
+    }
+    EXPECT_NEAR(parameters[0]->getValue(), hostsNumber, 0.5f / 1000.0f) << "the number the host set before";
 }
 
 INSTANTIATE_TEST_SUITE_P(Built, PluginLoading, ::testing::ValuesIn(builtPlugins()),

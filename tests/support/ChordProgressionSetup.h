@@ -57,6 +57,13 @@ namespace testing_support
                                {45, 57, 60, 64}});
     }
 
+    /** A ".cps" text of two chords, original "^" transformed: what a user loads into the generator. */
+    inline constexpr const char* twoChordsText =
+        "bpm:120;mt:4;mb:4;tpq:96;sRoot:0;sScale:1;data:N48,100:0|N52,100:0|N55,100:0|"
+        "n48:384|n52:384|n55:384|N50,100:384|N53,100:384|n50:768|n53:768|;"
+        "^bpm:120;mt:4;mb:4;tpq:96;sRoot:0;sScale:1;data:N36,100:0|N52,100:0|"
+        "N55,100:0|n36:384|n52:384|n55:384|N38,100:384|N53,100:384|n38:768|n53:768|;";
+
     /** Gives the chord progression model the chords as its transformed progression, the one the
         generator renders its patches over. */
     inline void setTransformedProgression(ChordProgressionModel& progression, const std::vector<Chord>& chords)

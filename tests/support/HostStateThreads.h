@@ -41,6 +41,32 @@ namespace testing_support
         host.join();
     }
 
+    /** Runs `work` on the message thread (the caller) or, with `onAHostThread`, on a host's thread
+        while the message thread waits for it: either way the message loop does not run. */
+    inline void runOnThread(bool onAHostThread, const std::function<void()>& work)
+    {
+        if (onAHostThread)
+            onHostThreadWhileMessageThreadWaits(work);
+        else
+            work();
+    }
+
+    /** Where a host restores a state and where it reads what the plug-in holds right after (the
+        parameters, a save): each on the message thread or on a thread of the host's own. */
+    struct RestoreAndReadThreads
+    {
+        const char* name;
+        bool restoreOnAHostThread;
+        bool readOnAHostThread;
+    };
+
+    inline constexpr RestoreAndReadThreads everyRestoreAndReadThreads[] = {
+        {"restored and read on the message thread", false, false},
+        {"restored on the message thread, read on a host's thread", false, true},
+        {"restored on a host's thread, read on the message thread", true, false},
+        {"restored and read on a host's thread", true, true},
+    };
+
     /** The state chunk a host's thread stores while the message thread waits for it. */
     inline juce::MemoryBlock savedOnAHostThread(PentaroAudioProcessor& processor)
     {
