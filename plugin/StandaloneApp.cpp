@@ -165,13 +165,12 @@ namespace
             mainWindow->setVisible(true);
             if (!mainWindow->isResizable())
                 fixedSize = std::make_unique<StandaloneWindow::FixedSize>(*mainWindow);
-            settingsNotice = StandaloneStart::tellWhenUnread(*settings, editor);
+            StandaloneStart::tellWhenUnread(*settings, *holder->processor);
         }
 
         void shutdown() override
         {
             fixedSize = nullptr;
-            settingsNotice = nullptr;
             if (mainWindow != nullptr)
             {
                 auto* holder = mainWindow->getPluginHolder();
@@ -247,8 +246,6 @@ namespace
         std::unique_ptr<TransportAdvancer> advancer;
         std::unique_ptr<TransportMenu> menu;
         std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
-        /** The notice of a settings file that could not be read, inside the plug-in window. */
-        std::unique_ptr<juce::Component> settingsNotice;
     };
 }
 
