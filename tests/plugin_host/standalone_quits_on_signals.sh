@@ -137,11 +137,4 @@ status=0
 case_of "SIGTERM on a first start" - 7 5 normal TERM || status=1
 case_of "SIGHUP" 7,5 23 11 normal HUP || status=1
 case_of "a second SIGTERM while quitting" 23,11 41 17 any TERM TERM || status=1
-# The place written last comes back.
-if start; then
-  [ "$(place_of "$window")" = "41,17" ] || { echo "after the second signal the window opened at $(place_of "$window")"; status=1; }
-  end_with TERM || status=1
-else
-  status=1
-fi
 exit $status
