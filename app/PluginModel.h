@@ -31,6 +31,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -251,6 +252,15 @@ public:
     void tellFoldersListedInPart();
     /** The notice of `tellFoldersListedInPart` while it is open inside the editor, else null. */
     juce::Component* getOpenFoldersListedInPartNotice() const { return foldersListedInPartNotice.get(); }
+    /** Tells the user inside the editor, with a notice that holds nothing up, what the application
+        around the plug-in (the Standalone) found as it started. Shown once what the window shows
+        by itself as it opens is over (the jobs of `theUiOpens` behind their progress panels, the
+        first-start dialog the editor asked for), so that it never lies under them; at once when
+        none of that is due. A notice not shown yet is replaced by a later one; without an editor
+        nothing is shown. Message thread. */
+    void tellAfterTheWindowOpens(UserDialogs::Icon icon, const juce::String& title, const juce::String& message);
+    /** The notice of `tellAfterTheWindowOpens` while it is open inside the editor, else null. */
+    juce::Component* getOpenNoticeAfterOpening() const { return noticeAfterOpening.get(); }
 
     /** The example chord progression offered by the first-start dialog: product folder / "data" /
         "chord progressions" / the variable "demoFileName" (or "fileNotFound"). Message thread. */
@@ -280,11 +290,22 @@ private:
                              std::function<void()> then);
     void windowOpeningJobsFinished();
     void closeFirstStartDialog(int result, const juce::File& exampleFile);
+    /** Shows the notice of `tellAfterTheWindowOpens` that waits, once nothing of the window's
+        opening is due or open any more. */
+    void showNoticeAfterOpening();
 
     std::unique_ptr<UserDialogs::RunningJob> windowOpeningJob;
     std::unique_ptr<juce::Component> firstStartDialog;
     std::unique_ptr<juce::Component> themePictureNotice;
     std::unique_ptr<juce::Component> foldersListedInPartNotice;
+    std::unique_ptr<juce::Component> noticeAfterOpening;
+    /** The notice of `tellAfterTheWindowOpens` until it is shown. */
+    struct WaitingNotice
+    {
+        UserDialogs::Icon icon;
+        juce::String title, message;
+    };
+    std::optional<WaitingNotice> noticeWaitingForOpening;
     bool windowOpeningJobsRunning = false;
     bool startingWindowOpeningJob = false;
     bool firstStartDialogWaiting = false;

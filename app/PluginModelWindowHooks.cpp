@@ -125,6 +125,7 @@ void PluginModel::windowOpeningJobsFinished()
     windowOpeningJobsRunning = false;
     if (std::exchange(firstStartDialogWaiting, false))
         showFirstStartDialog();
+    showNoticeAfterOpening();
 }
 
 void PluginModel::theUiOpensAndIsVisibleNow()
@@ -144,6 +145,7 @@ void PluginModel::theUiOpensAndIsVisibleNow()
     {
         boardingInstructionsPending = false;
         showFirstStartDialog();
+        showNoticeAfterOpening();
     }
     tellThemePictureNotice();
 }
@@ -164,6 +166,35 @@ void PluginModel::tellThemePictureNotice()
             // Called by the notice itself: it goes later.
             if (safe != nullptr)
                 if (auto* closed = safe->themePictureNotice.release())
+                    juce::MessageManager::callAsync([closed] { delete closed; });
+        });
+}
+
+void PluginModel::tellAfterTheWindowOpens(UserDialogs::Icon icon, const juce::String& title,
+                                          const juce::String& message)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (editor == nullptr)
+        return;
+    noticeWaitingForOpening = WaitingNotice{icon, title, message};
+    showNoticeAfterOpening();
+}
+
+void PluginModel::showNoticeAfterOpening()
+{
+    // Shown before the first-start dialog or a progress panel, it would lie under them until
+    // they close, or be shown without taking input.
+    if (!noticeWaitingForOpening.has_value() || editor == nullptr || windowOpeningJobsRunning ||
+        firstStartDialogWaiting || boardingInstructionsPending || firstStartDialog != nullptr)
+        return;
+    const auto notice = *std::exchange(noticeWaitingForOpening, std::nullopt);
+    noticeAfterOpening = UserDialogs::get().askQuestionInWindow(
+        notice.icon, notice.title, notice.message, juce::StringArray("OK"), editor,
+        [safe = juce::WeakReference<PluginModel>(this)](int)
+        {
+            // Called by the notice itself: it goes later.
+            if (safe != nullptr)
+                if (auto* closed = safe->noticeAfterOpening.release())
                     juce::MessageManager::callAsync([closed] { delete closed; });
         });
 }
@@ -267,11 +298,13 @@ void PluginModel::closeFirstStartDialog(int result, const juce::File& exampleFil
         juce::MessageManager::callAsync([closed] { delete closed; });
 
     // The file is read again: it may have gone, or been replaced, while the dialog was open.
-    if (result != FirstStartDialogContent::resultStartWithExample || generatorModel == nullptr)
-        return;
-    juce::String text;
-    if (RegularFile::loadText(exampleFile, maxExampleFileBytes, text) == RegularFile::Outcome::read)
-        generatorModel->loadChordProgressionFromDataString(text.trim(), false);
+    if (result == FirstStartDialogContent::resultStartWithExample && generatorModel != nullptr)
+    {
+        juce::String text;
+        if (RegularFile::loadText(exampleFile, maxExampleFileBytes, text) == RegularFile::Outcome::read)
+            generatorModel->loadChordProgressionFromDataString(text.trim(), false);
+    }
+    showNoticeAfterOpening();
 }
 
 void PluginModel::closeDialogsInEditor()
@@ -279,6 +312,8 @@ void PluginModel::closeDialogsInEditor()
     firstStartDialog.reset();
     themePictureNotice.reset();
     foldersListedInPartNotice.reset();
+    noticeAfterOpening.reset();
+    noticeWaitingForOpening.reset();
 }
 
 void PluginModel::showMidiConverterComponent(PatternModel* pattern)

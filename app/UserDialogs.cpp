@@ -131,15 +131,13 @@ namespace
                 };
                 addAndMakeVisible(button);
             }
-            // The message's own height at the panel's width, measured in the font it is shown in.
-            const juce::Font font(messageFontHeight);
-            message.setFont(font);
+            message.setFont(juce::Font(messageFontHeight));
             message.setText(messageText, false);
-            juce::AttributedString text(messageText);
-            text.setFont(font);
-            juce::TextLayout layout;
-            layout.createLayout(text, (float) (width - 2 * margin - 12));
-            messageHeight = (int) std::ceil(layout.getHeight()) + 12;
+            // The height the editor itself lays the text out in at the width it is shown at: it
+            // breaks a word too long for a line (a path) where the line is full, and only its own
+            // layout knows how many lines that makes.
+            message.setSize(width - 2 * margin, buttonHeight);
+            messageHeight = message.getTextHeight() + message.getBorder().getTopAndBottom();
             setSize(width, margin + 28 + 8 + messageHeight + 12 + buttonHeight + margin);
         }
 

@@ -5,6 +5,7 @@
 #include "host/PentaroAudioProcessor.h"
 #include "plugin/StandalonePlayHead.h"
 #include "plugin/StandaloneProgression.h"
+#include "plugin/StandaloneQuitSignals.h"
 #include "plugin/StandaloneStart.h"
 #include "plugin/StandaloneWindow.h"
 
@@ -122,6 +123,9 @@ namespace
 
         void initialise(const juce::String&) override
         {
+            // A logout or shutdown quits as the window's close button does, so that the settings
+            // are written.
+            quitSignals = std::make_unique<StandaloneQuitSignals>([this] { systemRequestedQuit(); });
             settings = StandaloneStart::openSettings(StandaloneStart::settingsFile(getApplicationName()));
             mainWindow = StandaloneStart::makeWindow(getApplicationName(), *settings);
 
@@ -161,13 +165,12 @@ namespace
             mainWindow->setVisible(true);
             if (!mainWindow->isResizable())
                 fixedSize = std::make_unique<StandaloneWindow::FixedSize>(*mainWindow);
-            settingsNotice = StandaloneStart::tellWhenUnread(*settings, editor);
+            StandaloneStart::tellWhenUnread(*settings, *holder->processor);
         }
 
         void shutdown() override
         {
             fixedSize = nullptr;
-            settingsNotice = nullptr;
             if (mainWindow != nullptr)
             {
                 auto* holder = mainWindow->getPluginHolder();
@@ -189,6 +192,8 @@ namespace
             if (settings != nullptr)
                 settings->saveIfNeeded();
             settings = nullptr;
+            // Until the settings are written, a further signal only asks again.
+            quitSignals = nullptr;
         }
 
         void systemRequestedQuit() override
@@ -229,6 +234,8 @@ namespace
             playHead->play();
         }
 
+        /** Taken first and given back last, so that the whole quit is written. */
+        std::unique_ptr<StandaloneQuitSignals> quitSignals;
         /** Outlives the window, which keeps its settings there until it is gone. */
         std::unique_ptr<StandaloneSettings> settings;
         bool toldAboutMissingDevice = false;
@@ -239,8 +246,6 @@ namespace
         std::unique_ptr<TransportAdvancer> advancer;
         std::unique_ptr<TransportMenu> menu;
         std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
-        /** The notice of a settings file that could not be read, inside the plug-in window. */
-        std::unique_ptr<juce::Component> settingsNotice;
     };
 }
 

@@ -44,12 +44,11 @@ juce::String StandaloneStart::unreadMessage(const StandaloneSettings::Unread& un
     return message;
 }
 
-std::unique_ptr<juce::Component> StandaloneStart::tellWhenUnread(const StandaloneSettings& settings,
-                                                                 juce::Component* pluginWindow)
+void StandaloneStart::tellWhenUnread(const StandaloneSettings& settings, juce::AudioProcessor& processor)
 {
     const auto& unread = settings.getUnread();
-    if (!unread.has_value() || pluginWindow == nullptr)
-        return nullptr;
-    return UserDialogs::get().askQuestionInWindow(UserDialogs::Icon::warning, unreadTitle(), unreadMessage(*unread),
-                                                  {"OK"}, pluginWindow, nullptr);
+    auto* plugin = dynamic_cast<PentaroAudioProcessor*>(&processor);
+    if (!unread.has_value() || plugin == nullptr)
+        return;
+    plugin->pluginModel.tellAfterTheWindowOpens(UserDialogs::Icon::warning, unreadTitle(), unreadMessage(*unread));
 }

@@ -32,9 +32,10 @@ namespace StandaloneStart
     juce::String unreadTitle();
     juce::String unreadMessage(const StandaloneSettings::Unread& unread);
 
-    /** Tells the user, inside `pluginWindow` (the plug-in's window; without it, nothing is shown),
+    /** Tells the user, inside the plug-in window of `processor` (without one, nothing is shown),
         that the settings file could not be read and where it was kept: a notice with an "OK"
-        button that returns at once, as the plug-in's own notices do. Null when the file was read;
-        otherwise the notice, which is closed when the returned object goes. */
-    std::unique_ptr<juce::Component> tellWhenUnread(const StandaloneSettings& settings, juce::Component* pluginWindow);
+        button that returns at once, as the plug-in's own notices do. It shows once what the
+        plug-in window shows by itself as it opens is over (PluginModel::tellAfterTheWindowOpens),
+        never under it. Nothing when the file was read. It closes with the plug-in window. */
+    void tellWhenUnread(const StandaloneSettings& settings, juce::AudioProcessor& processor);
 }

@@ -398,6 +398,76 @@ TEST_F(WindowHooksFixture, missingOrUnreadablePictureShowsNoDialog)
 }
 
 //==================================================================================================
+// A notice of the application around the plug-in
+
+// The notice waits for what the window's opening shows by itself and comes after it, never under
+// it; it comes at once when nothing of that is due.
+TEST_F(WindowHooksFixture, aNoticeAfterTheWindowOpensComesAfterTheFirstStartDialog)
+{
+    writePicture(300, 200);
+    const struct
+    {
+        const char* name;
+        bool firstStart;
+    } cases[] = {
+        {"a later start: at once", false},
+        {"a first start: after the first-start dialog", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        dialogs.questions.clear();
+        firstStartDialog.shown.clear();
+        FakeEditor editor;
+        model.editor = &editor;
+        model.boardingInstructionsPending = c.firstStart;
+        std::vector<size_t> noticesWhenTheDialogShowed;
+        firstStartDialog.userAction = [&](FirstStartDialogContent& dialog)
+        {
+            noticesWhenTheDialogShowed.push_back(dialogs.questions.size());
+            testing_support::FakeFirstStartDialog::pressOk(dialog);
+        };
+
+        model.tellAfterTheWindowOpens(UserDialogs::Icon::warning, "Attention", "The settings couldn't be read.");
+        EXPECT_EQ(dialogs.questions.size(), c.firstStart ? 0u : 1u);
+        // The editor's first layout shows the first-start dialog the editor asked for.
+        model.theUiOpensAndIsVisibleNow();
+
+        ASSERT_EQ(dialogs.questions.size(), 1u) << "told once";
+        EXPECT_EQ(dialogs.questions[0].icon, UserDialogs::Icon::warning);
+        EXPECT_EQ(dialogs.questions[0].title, "Attention");
+        EXPECT_EQ(dialogs.questions[0].message, "The settings couldn't be read.");
+        EXPECT_EQ(dialogs.questions[0].buttons, juce::StringArray("OK"));
+        EXPECT_EQ(firstStartDialog.shown.size(), c.firstStart ? 1u : 0u);
+        EXPECT_EQ(noticesWhenTheDialogShowed, std::vector<size_t>(firstStartDialog.shown.size(), 0u))
+            << "nothing under the first-start dialog";
+        model.editor = nullptr;
+    }
+}
+
+TEST_F(WindowHooksFixture, aNoticeAfterTheWindowOpensNeedsTheWindowAndGoesWithIt)
+{
+    writePicture(300, 200);
+    model.tellAfterTheWindowOpens(UserDialogs::Icon::warning, "Attention", "Without a window.");
+
+    FakeEditor editor;
+    model.editor = &editor;
+    model.boardingInstructionsPending = true;
+    model.theUiOpensAndIsVisibleNow();
+    EXPECT_TRUE(dialogs.questions.empty()) << "asked for without a window: nothing to show it in";
+
+    // Asked for while the first-start dialog is due, and the window goes before it shows.
+    model.boardingInstructionsPending = true;
+    model.tellAfterTheWindowOpens(UserDialogs::Icon::warning, "Attention", "The window goes first.");
+    model.closeDialogsInEditor();
+    model.boardingInstructionsPending = false;
+    model.theUiOpensAndIsVisibleNow();
+    model.showFirstStartDialog();
+    EXPECT_TRUE(dialogs.questions.empty()) << "the notice went with its window";
+    model.editor = nullptr;
+}
+
+//==================================================================================================
 // Main screen
 
 TEST_F(WindowHooksFixture, firstSwitchToThePresetBrowserScansTheDatabaseOnce)

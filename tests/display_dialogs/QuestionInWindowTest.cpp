@@ -53,3 +53,78 @@ TEST(QuestionInWindow, returnsAtOnceShowsCentredInTheWindowAndAnswersWithTheButt
         window.removeFromDesktop();
     }
 }
+
+// A notice that names a long path shows every line of its text: the path wraps inside a word
+// wherever its characters reach the edge, and the panel is as tall as the text it shows needs, in
+// a window of any size.
+TEST(QuestionInWindow, showsEveryLineOfAMessageWithALongPathWhereverItWraps)
+{
+    const struct
+    {
+        const char* name;
+        juce::String piece;
+    } folderNames[] = {
+        {"narrow letters", "il"},
+        {"wide letters", "WM"},
+        {"lower case letters", "settings"},
+        {"digits and dashes", "2024-06-"},
+        {"words with spaces", "My old projects "},
+    };
+    const struct
+    {
+        const char* name;
+        int width, height;
+    } windows[] = {
+        {"a plug-in window", 900, 510},
+        {"a small window", 420, 260},
+    };
+    // Folder names up to a few lines long, every few lengths: each length puts the break at
+    // another place of the name.
+    constexpr int longestFolderName = 260;
+    constexpr int lengthStep = 9;
+
+    for (const auto& size : windows)
+    {
+        SCOPED_TRACE(size.name);
+        juce::Component window;
+        window.setBounds(50, 50, size.width, size.height);
+        window.addToDesktop(0);
+        window.setVisible(true);
+
+        juce::StringArray cutOff;
+        for (const auto& folder : folderNames)
+            for (int length = 1; length <= longestFolderName; length += lengthStep)
+            {
+                const auto folderName =
+                    juce::String::repeatedString(folder.piece, length / folder.piece.length() + 1).substring(0, length);
+                const auto path = "/home/" + folderName + "/.config/Larkmoor.settings.unreadable";
+                const auto message = "The settings couldn't be read. Reason:\nThe file is too large.\n\n"
+                                     "It starts with its default settings. The file was kept as \"" +
+                                     path + "\".";
+                auto question = UserDialogs::get().askQuestionInWindow(UserDialogs::Icon::warning, "Attention", message,
+                                                                       juce::StringArray("OK"), &window, nullptr);
+                auto* modal = dynamic_cast<InWindowModal*>(question.get());
+                ASSERT_NE(modal, nullptr);
+                juce::TextEditor* text = nullptr;
+                for (auto* child : modal->getContent().getChildren())
+                    if (auto* editor = dynamic_cast<juce::TextEditor*>(child))
+                        text = editor;
+                ASSERT_NE(text, nullptr);
+                ASSERT_EQ(text->getText(), message);
+                auto* ok = buttonIn(*modal, "OK");
+                ASSERT_NE(ok, nullptr);
+
+                // The text's own layout in the editor, against what the editor shows of it
+                // without scrolling, above the button, inside the window.
+                const int visibleHeight = text->getHeight() - text->getBorder().getTopAndBottom();
+                if (text->getTextHeight() > visibleHeight || text->getBottom() > ok->getY() ||
+                    !window.getLocalBounds().contains(modal->getContentAreaInWindow()))
+                    cutOff.add(juce::String(folder.name) + ", " + juce::String(length) + " characters: text " +
+                               juce::String(text->getTextHeight()) + " px, shown " + juce::String(visibleHeight) +
+                               " px");
+            }
+        EXPECT_TRUE(cutOff.isEmpty()) << cutOff.size() << " messages cut off, among them:\n"
+                                      << cutOff.joinIntoString("\n").substring(0, 2000);
+        window.removeFromDesktop();
+    }
+}

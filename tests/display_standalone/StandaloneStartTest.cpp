@@ -4,6 +4,7 @@
 
 #include "plugin/StandaloneStart.h"
 #include "app/InWindowModal.h"
+#include "host/PentaroAudioProcessor.h"
 #include "persistence/LoadSave.h"
 
 #include "support/FindComponents.h"
@@ -11,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using testing_support::buttonIn;
 using testing_support::pumpMessagesUntil;
+using testing_support::pumpPendingMessages;
 
 namespace
 {
@@ -50,6 +54,17 @@ namespace
         return texts;
     }
 
+    /** The panels shown inside `pluginWindow` (progress panels, the first-start dialog,
+        notices), from the back to the front. */
+    std::vector<InWindowModal*> panelsShownIn(juce::Component& pluginWindow)
+    {
+        std::vector<InWindowModal*> panels;
+        for (auto* child : pluginWindow.getChildren())
+            if (auto* panel = dynamic_cast<InWindowModal*>(child); panel != nullptr && panel->isVisible())
+                panels.push_back(panel);
+        return panels;
+    }
+
     /** The application's start up to its window on the screen, and its end. */
     struct Start
     {
@@ -58,24 +73,25 @@ namespace
             settings = StandaloneStart::openSettings(settingsFile());
             window = StandaloneStart::makeWindow(applicationName, *settings);
             window->setVisible(true);
-            notice = StandaloneStart::tellWhenUnread(*settings, pluginWindow());
+            StandaloneStart::tellWhenUnread(*settings, *window->getAudioProcessor());
         }
 
         /** Ends as the application ends: the window goes (keeping the device set-up and its
             place in the settings), then the settings are written. */
         void end()
         {
-            notice = nullptr;
             window->pluginHolder->savePluginState();
             window = nullptr;
             EXPECT_TRUE(settings->saveIfNeeded());
         }
 
         juce::Component* pluginWindow() { return window->getAudioProcessor()->getActiveEditor(); }
+        PluginModel& model() { return dynamic_cast<PentaroAudioProcessor&>(*window->getAudioProcessor()).pluginModel; }
+        /** The notice about the settings file while it is open. */
+        InWindowModal* notice() { return dynamic_cast<InWindowModal*>(model().getOpenNoticeAfterOpening()); }
 
         std::unique_ptr<StandaloneSettings> settings;
         std::unique_ptr<juce::StandaloneFilterWindow> window;
-        std::unique_ptr<juce::Component> notice;
     };
 }
 
@@ -108,7 +124,7 @@ TEST(StandaloneStart, theDeviceSetUpThePlugInsStateAndThePlaceAreKeptFromOneStar
     {
         Start start;
         EXPECT_FALSE(start.settings->getUnread().has_value());
-        EXPECT_EQ(start.notice, nullptr);
+        EXPECT_EQ(start.notice(), nullptr);
         start.end();
     }
 
@@ -126,7 +142,9 @@ TEST(StandaloneStart, theDeviceSetUpThePlugInsStateAndThePlaceAreKeptFromOneStar
     EXPECT_GT(state.getSize(), 8u) << "the plug-in's state";
 }
 
-TEST(StandaloneStart, aSettingsFileItCannotReadIsToldOnceInsideThePlugInWindow)
+// A first start shows a progress panel while it installs the factory content, then the first-start
+// dialog: the notice comes after them, in front, taking the clicks, never under them.
+TEST(StandaloneStart, aSettingsFileItCannotReadIsToldOnceInsideThePlugInWindowInFrontOfWhatAFirstStartShows)
 {
     // Nested far deeper than the framework's parser survives.
     writeSettings("<PROPERTIES><VALUE name=\"audioSetup\">" + juce::String::repeatedString("<a>", 200000) +
@@ -138,29 +156,84 @@ TEST(StandaloneStart, aSettingsFileItCannotReadIsToldOnceInsideThePlugInWindow)
         const auto keptAs = start.settings->getUnread()->keptAs;
         EXPECT_TRUE(keptAs.existsAsFile());
         EXPECT_FALSE(settingsFile().exists());
+        auto* pluginWindow = start.pluginWindow();
+        ASSERT_NE(pluginWindow, nullptr);
 
-        // Shown inside the plug-in window, with no window or event loop of its own: the start
-        // has returned with the notice open.
-        auto* notice = dynamic_cast<InWindowModal*>(start.notice.get());
-        ASSERT_NE(notice, nullptr);
-        EXPECT_EQ(notice->getParentComponent(), start.pluginWindow());
+        // Whenever the notice shows, it is the front panel: nothing lies over it.
+        juce::StringArray noticeCovered;
+        const auto noticeIsInFrontWhenShown = [&]
+        {
+            const auto panels = panelsShownIn(*pluginWindow);
+            for (size_t i = 0; i + 1 < panels.size(); ++i)
+                if (panels[i] == start.notice())
+                    noticeCovered.addIfNotAlreadyThere(
+                        juce::String((int) (panels.size() - 1 - i)) +
+                        " panel(s) over the notice, the first-start dialog " +
+                        (start.model().getOpenFirstStartDialog() != nullptr ? "among them" : "not open"));
+        };
+        auto* model = &start.model();
+        ASSERT_TRUE(pumpMessagesUntil(
+            [&]
+            {
+                noticeIsInFrontWhenShown();
+                auto* dialog = dynamic_cast<InWindowModal*>(model->getOpenFirstStartDialog());
+                return dialog != nullptr && dialog->isInModalState();
+            }))
+            << "a first start shows the first-start dialog";
+        auto* dialog = dynamic_cast<InWindowModal*>(model->getOpenFirstStartDialog());
+        EXPECT_EQ(panelsShownIn(*pluginWindow).back(), dialog);
+        ASSERT_NE(buttonIn(*dialog, "OK"), nullptr);
+        buttonIn(*dialog, "OK")->triggerClick();
+
+        // Shown inside the plug-in window, with no window or event loop of its own.
+        ASSERT_TRUE(pumpMessagesUntil(
+            [&]
+            {
+                noticeIsInFrontWhenShown();
+                return start.notice() != nullptr && start.notice()->isInModalState();
+            }));
+        auto* notice = start.notice();
+        EXPECT_TRUE(noticeCovered.isEmpty()) << noticeCovered.joinIntoString("; ");
+        EXPECT_EQ(notice->getParentComponent(), pluginWindow);
         EXPECT_TRUE(notice->isVisible());
+        EXPECT_EQ(panelsShownIn(*pluginWindow).back(), notice) << "in front of every other panel";
+        EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), notice) << "taking the clicks";
         EXPECT_EQ(juce::Desktop::getInstance().getNumComponents(), windowsBefore + 1) << "only the Standalone's window";
         const auto texts = textsIn(*notice);
         EXPECT_TRUE(texts.contains(StandaloneStart::unreadTitle())) << texts;
         EXPECT_TRUE(texts.contains(LoadSave::notCompatibleMessage)) << texts;
         EXPECT_TRUE(texts.contains(keptAs.getFullPathName())) << texts;
-        ASSERT_TRUE(pumpMessagesUntil([&] { return notice->isInModalState(); }, 60000));
 
         ASSERT_NE(buttonIn(*notice, "OK"), nullptr);
         buttonIn(*notice, "OK")->triggerClick();
-        ASSERT_TRUE(pumpMessagesUntil([&] { return !notice->isVisible(); }, 60000));
+        ASSERT_TRUE(pumpMessagesUntil([&] { return start.notice() == nullptr; }, 60000));
         start.end();
     }
 
     // The next start reads what the first one wrote, and says nothing.
     Start again;
     EXPECT_FALSE(again.settings->getUnread().has_value());
-    EXPECT_EQ(again.notice, nullptr);
+    pumpPendingMessages();
+    EXPECT_EQ(again.notice(), nullptr);
     again.end();
+}
+
+// A later start that cannot read its settings shows nothing else: the notice comes at once.
+TEST(StandaloneStart, aSettingsFileItCannotReadOnALaterStartIsToldAtOnce)
+{
+    {
+        Start first;
+        first.end();
+    }
+    writeSettings("<PROPERTIES><VALUE name=\"audioSetup\">" + juce::String::repeatedString("<a>", 200000) +
+                  juce::String::repeatedString("</a>", 200000) + "</VALUE></PROPERTIES>");
+    Start start;
+    ASSERT_TRUE(start.settings->getUnread().has_value());
+    auto* notice = start.notice();
+    ASSERT_NE(notice, nullptr) << "nothing of the window's opening is due: shown at once";
+    ASSERT_TRUE(pumpMessagesUntil([&] { return notice->isInModalState(); }));
+    EXPECT_EQ(start.model().getOpenFirstStartDialog(), nullptr);
+    EXPECT_EQ(panelsShownIn(*start.pluginWindow()).back(), notice);
+    EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), notice);
+    start.end();
 }

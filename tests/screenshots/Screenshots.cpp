@@ -326,10 +326,9 @@ namespace
         return ok;
     }
 
-    /** The chord-transforming sub-project's welcome window, built as its dialog shows it (the
-        modal question itself runs a loop of its own). */
-    /** The welcome question as it shows inside the sub-project's plug-in window. */
-    bool shootWelcomeWindow(const juce::File& file)
+    /** A question as it shows inside a plug-in window of 1100 x 660 pixels, in the plug-in's look. */
+    bool shootQuestionInWindow(const juce::String& title, const juce::String& message, const juce::StringArray& buttons,
+                               const juce::File& file)
     {
         PluginLookAndFeel lookAndFeel;
         juce::Component window;
@@ -337,16 +336,34 @@ namespace
         window.setSize(1100, 660);
         window.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
         window.setVisible(true);
-        auto question = UserDialogs::get().askQuestionInWindow(
-            UserDialogs::Icon::none, SubProjectZantiphon::welcomeTitle, SubProjectZantiphon::getWelcomeMessage(),
-            juce::StringArray(SubProjectZantiphon::watchTutorialButton, SubProjectZantiphon::cancelButton), &window,
-            [](int) {});
+        auto question = UserDialogs::get().askQuestionInWindow(UserDialogs::Icon::none, title, message, buttons,
+                                                               &window, [](int) {});
         settle();
         const bool ok = writePng(window.createComponentSnapshot(window.getLocalBounds()), file);
         question.reset();
         window.removeFromDesktop();
         window.setLookAndFeel(nullptr);
         return ok;
+    }
+
+    /** The chord-transforming sub-project's welcome question as it shows inside its plug-in window. */
+    bool shootWelcomeWindow(const juce::File& file)
+    {
+        return shootQuestionInWindow(
+            SubProjectZantiphon::welcomeTitle, SubProjectZantiphon::getWelcomeMessage(),
+            juce::StringArray(SubProjectZantiphon::watchTutorialButton, SubProjectZantiphon::cancelButton), file);
+    }
+
+    /** A notice that names a path long enough to wrap inside its folder names. */
+    bool shootNoticeWithLongPath(const juce::File& file)
+    {
+        const auto path = "/home/" + juce::String::repeatedString("a-very-long-folder-name", 5) +
+                          "/.config/Larkmoor.settings.unreadable";
+        return shootQuestionInWindow("Attention",
+                                     "The settings couldn't be read. Reason:\nThe file is too large.\n\nIt starts with "
+                                     "its default settings. The file was kept as \"" +
+                                         path + "\".",
+                                     juce::StringArray("OK"), file);
     }
 
     /** A board of the shared widgets and controls in the plug-in's look. */
@@ -777,6 +794,7 @@ int main(int argc, char** argv)
         settle(); // the scale chooser follows its model's messages
         ok &= writePng(board.createComponentSnapshot(board.getLocalBounds()), out.getChildFile("widgets.png"));
         ok &= writePng(iconSheet(), out.getChildFile("icons.png"));
+        ok &= shootNoticeWithLongPath(out.getChildFile("notice-long-path.png"));
         for (auto* name : {"bgLarkmoorMain_png", "bgLarkmoorEdit_png", "bgLarkmoorChoose_png", "settingsHelp_png",
                            "presetBrowserHelp_png", "coverAllPackages_png", "coverMissing_png"})
             ok &= writePng(resourceImage(name), out.getChildFile(juce::String("art-") + name + ".png"));

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <csignal>
+#include <functional>
+
+/** Takes SIGTERM and SIGHUP, which a desktop's logout or shutdown sends, as a request to quit
+    while this object lives, so that the Standalone ends as when its window is closed and writes
+    what it writes at any quit. The framework quits on SIGINT only; these two would end the
+    process at once.
+
+    The handler does nothing but write a byte into a pipe (async-signal-safe), which the message
+    thread's event loop watches; `onRequest` is then called there. A signal that comes while the
+    application quits asks again and ends nothing, so a file being written is finished. Destroying
+    this object gives the signals back the handling they had before.
+
+    For the Standalone application only: a plug-in never takes its host's signals. One at a time
+    in a process. Message thread (made, destroyed and called back there). */
+class StandaloneQuitSignals
+{
+public:
+    /** The signals taken as a request to quit. */
+    static constexpr int signals[] = {SIGTERM, SIGHUP};
+    static constexpr int numSignals = (int) (sizeof(signals) / sizeof(signals[0]));
+
+    /** Takes the signals; `onRequest` is called once for every signal that arrives (signals that
+        arrive together may be called back once). */
+    explicit StandaloneQuitSignals(std::function<void()> onRequest);
+    ~StandaloneQuitSignals();
+
+    /** False when the signals could not be taken (no pipe could be made): they then end the
+        process as before. */
+    bool isTakingSignals() const noexcept { return taking; }
+
+private:
+    std::function<void()> onRequest;
+    int readEnd = -1;
+    bool taking = false;
+    struct sigaction previous[numSignals] = {};
+
+    JUCE_DECLARE_NON_COPYABLE(StandaloneQuitSignals)
+};
