@@ -311,6 +311,11 @@ TEST_F(PackageImportTest, importsWhileThePackageFolderIsSwappedForALinkWriteNoth
     ASSERT_TRUE(outside.createSymbolicLink(swap, true));
     const auto before = snapshotOf(outside);
 
+    // The package's own folder, opened before the swaps begin, whatever its name at a moment:
+    // each import finds the names new there (a replacing import waits for a flush of the disk,
+    // which a busy machine makes take long), and a whole import is looked for there.
+    const int packFolder = open(pack.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(packFolder, 0);
     std::atomic<bool> stop{false};
     std::atomic<int> swaps{0};
     std::thread swapper(
@@ -327,11 +332,6 @@ TEST_F(PackageImportTest, importsWhileThePackageFolderIsSwappedForALinkWriteNoth
             }
         });
 
-    // The package's own folder, whatever its name at a moment: each import finds the names new
-    // there (a replacing import waits for a flush of the disk, which a busy machine makes take
-    // long), and a whole import is looked for there.
-    const int packFolder = open(pack.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(packFolder, 0);
     const auto presetNames = [&]
     {
         std::vector<std::string> names;
