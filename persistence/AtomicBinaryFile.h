@@ -53,7 +53,7 @@ public:
         descriptors. Entries by path in more folders are written in several batches, each for
         the price of at most one flush; callers that hold their own folders (EntryIn) cut their
         batches here. */
-    static constexpr size_t maxFoldersPerBatch = 64;
+    static constexpr size_t maxFoldersPerBatch = 128;
 
     /** Writes many files, each as `write` writes one, for the price of at most one flush of the
         disk instead of one per file: every temporary file is written first, then the file system is flushed once
