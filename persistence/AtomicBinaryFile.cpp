@@ -52,10 +52,14 @@ namespace
         return fstatat(folder, name.toRawUTF8(), &status, AT_SYMLINK_NOFOLLOW) == 0;
     }
 
-    bool isFolderIn(int folder, const juce::String& name)
+    /** True when `status` (of `name` in the folder open at `folder`) is a folder's, or a link's
+        that leads to one: no file is written in its place. */
+    bool isFolderIn(int folder, const juce::String& name, const struct stat& status)
     {
-        struct stat status;
-        return statusIn(folder, name, status) && S_ISDIR(status.st_mode);
+        struct stat target;
+        return S_ISDIR(status.st_mode) ||
+               (S_ISLNK(status.st_mode) && fstatat(folder, name.toRawUTF8(), &target, 0) == 0 &&
+                S_ISDIR(target.st_mode));
     }
 
     /** The names of the temporary files this process is writing right now: a cleanup of their
@@ -184,7 +188,7 @@ namespace
                 struct stat status;
                 if (statusIn(folder, *file.name, status))
                     replaces = status.st_dev;
-                if (!replaces || !S_ISDIR(status.st_mode))
+                if (!replaces || !isFolderIn(folder, *file.name, status))
                     temporary = writeTemporaryIn(folder, *file.name, static_cast<const char*>(file.bytes->getData()),
                                                  file.bytes->getSize(), random, Flush::no);
             }
@@ -288,7 +292,9 @@ bool AtomicBinaryFile::write(const juce::File& target, const void* data, size_t 
     if (target == juce::File() || !isPlainName(name))
         return false;
     const auto folder = OpenFolder::byPath(target.getParentDirectory(), OpenFolder::Make::yes);
-    if (folder == nullptr || isFolderIn(folder->descriptor(), name))
+    struct stat status;
+    if (folder == nullptr ||
+        (statusIn(folder->descriptor(), name, status) && isFolderIn(folder->descriptor(), name, status)))
         return false;
 
     juce::Random random;

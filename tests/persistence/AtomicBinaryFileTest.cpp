@@ -61,6 +61,13 @@ TEST(AtomicBinaryFile, aWriteThatCannotHappenOrStopsShortKeepsTheOldFile)
     EXPECT_FALSE(AtomicBinaryFile::write(blocker.getChildFile("a.mid"), someBytes(4)));
     EXPECT_FALSE(AtomicBinaryFile::write(home(), someBytes(4)));
     EXPECT_FALSE(AtomicBinaryFile::write(juce::File(), someBytes(4)));
+    // A link to a folder in the target's place is not replaced by a file.
+    const auto linkToAFolder = home().getChildFile("linked folder");
+    ASSERT_TRUE(home().getChildFile("a folder").createDirectory());
+    ASSERT_TRUE(home().getChildFile("a folder").createSymbolicLink(linkToAFolder, true));
+    EXPECT_FALSE(AtomicBinaryFile::write(linkToAFolder, someBytes(4)));
+    EXPECT_EQ(AtomicBinaryFile::writeAll({{linkToAFolder, someBytes(4)}}), std::vector<bool>{false});
+    EXPECT_TRUE(linkToAFolder.isSymbolicLink() && linkToAFolder.isDirectory());
 
     const auto file = home().getChildFile("a.mid");
     const auto old = someBytes(16);
