@@ -6,13 +6,17 @@
 #include "app/UserDialogs.h"
 #include "core/BuildFlavour.h"
 #include "core/PageModel.h"
+#include "persistence/AtomicBinaryFile.h"
 #include "persistence/AtomicTextFile.h"
 #include "persistence/LoadSave.h"
+#include "persistence/OpenFolder.h"
 #include "persistence/PathGuard.h"
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace
@@ -108,6 +112,24 @@ namespace
         if (file.getFileExtension() != target.getFileExtension())
             file = file.withFileExtension(target.getFileExtension());
         return file;
+    }
+
+    /** The folder a file of a save is written into. A file a container names lies below the
+        presets folder, reached from its descriptor (`presets`, opened once by its path) one
+        folder at a time without following a link: a link on the way, there before or swapped in
+        while the save runs, leads nowhere and the file is not written. A file the user chose in
+        the chooser is the user's choice: its folder is opened by its path. Folders are made
+        where missing. */
+    OpenFolder::Ptr folderToWriteInto(const juce::File& target, bool namedByContainer, const OpenFolder::Ptr& presets)
+    {
+        const auto folder = target.getParentDirectory();
+        if (!namedByContainer)
+            return OpenFolder::byPath(folder, OpenFolder::Make::yes);
+        const auto presetsFolder = LoadSave::presetsDirectory();
+        if (presets == nullptr || (folder != presetsFolder && !folder.isAChildOf(presetsFolder)))
+            return nullptr;
+        return presets->subfolder(folder == presetsFolder ? juce::String() : folder.getRelativePathFrom(presetsFolder),
+                                  OpenFolder::Make::yes);
     }
 
     juce::String displayName(const juce::String& path)
@@ -207,6 +229,8 @@ int DatastringImportFlow::saveDatastringsAsFiles(const juce::Array<FilenameAndDa
     {
         juce::File target;
         const juce::String* datastring;
+        /** The target is the one the container named, not one the user chose instead. */
+        bool namedByContainer;
     };
     std::vector<Planned> planned;
     std::set<juce::String> targetsToWrite;
@@ -232,6 +256,7 @@ int DatastringImportFlow::saveDatastringsAsFiles(const juce::Array<FilenameAndDa
             continue;
         }
         auto target = juce::File(record.filename);
+        bool namedByContainer = true;
 
         if (target.existsAsFile() || targetsToWrite.count(target.getFullPathName()) != 0)
         {
@@ -263,6 +288,7 @@ int DatastringImportFlow::saveDatastringsAsFiles(const juce::Array<FilenameAndDa
             {
                 mode = OverwriteMode::askForEachFile;
                 target = chooseReplacement(target, associatedComponent);
+                namedByContainer = false;
                 if (target == juce::File())
                     continue;
                 if (LoadSave::isTagDatabaseFile(target))
@@ -273,45 +299,65 @@ int DatastringImportFlow::saveDatastringsAsFiles(const juce::Array<FilenameAndDa
             }
         }
         targetsToWrite.insert(target.getFullPathName());
-        planned.push_back({target, &record.datastring});
+        planned.push_back({target, &record.datastring, namedByContainer});
     }
 
     // Cancel keeps what the batches before it wrote (each file whole) and writes nothing more.
+    // A batch holds its folders open until it is written: it ends at its count of files or of
+    // folders.
     bool cancelled = false;
-    runWithProgressWhen(planned.size() >= filesWithProgress, model,
-                        [&](ProgressTask* progress)
-                        {
-                            for (size_t first = 0; first < planned.size(); first += filesPerBatch)
-                            {
-                                if (progress != nullptr)
-                                {
-                                    if (progress->shouldExit())
-                                    {
-                                        cancelled = true;
-                                        return;
-                                    }
-                                    progress->setProgress((double) first / (double) planned.size());
-                                }
-                                const auto last = std::min(planned.size(), first + filesPerBatch);
-                                std::vector<AtomicTextFile::Entry> batch;
-                                for (auto i = first; i < last; ++i)
-                                {
-                                    auto text = LoadSave::convertDatastringToString(*planned[i].datastring);
-                                    if (text.isEmpty())
-                                        notWritten.add(displayName(planned[i].target.getFullPathName()));
-                                    else
-                                        batch.push_back({planned[i].target, std::move(text)});
-                                }
-                                const auto results = AtomicTextFile::writeAll(batch);
-                                for (size_t i = 0; i < batch.size(); ++i)
-                                {
-                                    if (results[i])
-                                        ++written;
-                                    else
-                                        notWritten.add(displayName(batch[i].target.getFullPathName()));
-                                }
-                            }
-                        });
+    runWithProgressWhen(
+        planned.size() >= filesWithProgress, model,
+        [&](ProgressTask* progress)
+        {
+            const auto presets = OpenFolder::byPath(LoadSave::presetsDirectory(), OpenFolder::Make::yes);
+            for (size_t next = 0; next < planned.size();)
+            {
+                if (progress != nullptr)
+                {
+                    if (progress->shouldExit())
+                    {
+                        cancelled = true;
+                        return;
+                    }
+                    progress->setProgress((double) next / (double) planned.size());
+                }
+                // By the folder's path and whether it is reached from the presets folder.
+                std::map<std::pair<juce::String, bool>, OpenFolder::Ptr> folders;
+                std::vector<AtomicTextFile::EntryIn> batch;
+                std::vector<juce::File> targets;
+                for (; next < planned.size() && batch.size() < filesPerBatch; ++next)
+                {
+                    const auto& file = planned[next];
+                    const auto key =
+                        std::make_pair(file.target.getParentDirectory().getFullPathName(), file.namedByContainer);
+                    auto folder = folders.find(key);
+                    if (folder == folders.end())
+                    {
+                        if (folders.size() >= AtomicBinaryFile::maxFoldersPerBatch)
+                            break;
+                        folder =
+                            folders.emplace(key, folderToWriteInto(file.target, file.namedByContainer, presets)).first;
+                    }
+                    auto text = LoadSave::convertDatastringToString(*file.datastring);
+                    if (text.isEmpty())
+                        notWritten.add(displayName(file.target.getFullPathName()));
+                    else
+                    {
+                        batch.push_back({folder->second, file.target.getFileName(), std::move(text)});
+                        targets.push_back(file.target);
+                    }
+                }
+                const auto results = AtomicTextFile::writeAll(batch);
+                for (size_t i = 0; i < batch.size(); ++i)
+                {
+                    if (results[i])
+                        ++written;
+                    else
+                        notWritten.add(displayName(targets[i].getFullPathName()));
+                }
+            }
+        });
 
     if (!notWritten.isEmpty())
         showNotWrittenNotice(notWritten);

@@ -41,7 +41,9 @@ set(xml_document "${word}XmlDocument([ \t]+[A-Za-z_0-9]+)?[ \t]*[({]|${word}XmlD
 #   folder for its links;
 # - the XML parser over text that came through the doors (LoadSave::parseXmlDocument, after
 #   XmlDocumentCheck) and over the SVG texts built into the binary;
-# - the writers that open only the files they create and write (and sync);
+# - the writers that open only the files they create and write (and sync), and the folders they
+#   write into, each below the product's folder opened from its parent without following a link
+#   (persistence/OpenFolder);
 # - the one reading of a decimal number from outside text, which bounds its exponent first;
 # - the translations, from the table built into the binary.
 set(allowed_calls
@@ -53,6 +55,7 @@ set(allowed_calls
     "app/GraphicTools.cpp|${xml_document}"
     "persistence/AtomicTextFile.cpp|${open_call}"
     "persistence/AtomicBinaryFile.cpp|${open_call}"
+    "persistence/OpenFolder.cpp|${open_call}"
     "app/MidiDragFile.cpp|${global_open_call}"
     "core/StringTools.cpp|${number_reading}"
     "host/PentaroAudioProcessor.cpp|${localised_strings}")

@@ -432,10 +432,15 @@ void FolderWalk::visitWithoutLinks(const juce::File& root, const juce::File& fol
     }
     if (descriptor < 0)
         return;
-    struct stat status;
-    if (fstat(descriptor, &status) == 0)
-        FolderWalkState(options, descriptor, &visit).walk({}, status);
+    visitWithoutLinks(descriptor, options, visit);
     close(descriptor);
+}
+
+void FolderWalk::visitWithoutLinks(int folder, const Options& options, const Visitor& visit)
+{
+    struct stat status;
+    if (fstat(folder, &status) == 0 && S_ISDIR(status.st_mode))
+        FolderWalkState(options, folder, &visit).walk({}, status);
 }
 
 juce::StringArray FolderWalk::takeFoldersListedInPart()

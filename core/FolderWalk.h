@@ -105,6 +105,11 @@ public:
     static void visitWithoutLinks(const juce::File& root, const juce::File& folder, const Options& options,
                                   const Visitor& visit);
 
+    /** The same walk of the folder open at the descriptor `folder` (which stays open; the caller
+        reached it without a link below its own root): what it holds is visited wherever the
+        folder's path leads by now. Any thread (reads the disk). */
+    static void visitWithoutLinks(int folder, const Options& options, const Visitor& visit);
+
     /** The folders whose listing by `find` stopped at its bound since the last call, each folder
         once in the life of the process, for the user to be told that it is listed in part. Any
         thread. */

@@ -26,3 +26,12 @@ std::vector<bool> AtomicTextFile::writeAll(const std::vector<Entry>& entries)
         files.push_back({entry.target, bytesOf(entry.text)});
     return AtomicBinaryFile::writeAll(files);
 }
+
+std::vector<bool> AtomicTextFile::writeAll(const std::vector<EntryIn>& entries)
+{
+    std::vector<AtomicBinaryFile::EntryIn> files;
+    files.reserve(entries.size());
+    for (const auto& entry : entries)
+        files.push_back({entry.folder, entry.name, bytesOf(entry.text)});
+    return AtomicBinaryFile::writeAll(files);
+}

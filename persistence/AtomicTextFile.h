@@ -1,5 +1,7 @@
 #pragma once
 
+#include "persistence/OpenFolder.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -31,4 +33,17 @@ public:
         target as it was. A target named twice gets the later text. Any thread; not real-time
         safe. */
     static std::vector<bool> writeAll(const std::vector<Entry>& entries);
+
+    /** One file of writeAll in a folder held open: `name` (a plain file name) in `folder`, as
+        AtomicBinaryFile::EntryIn. */
+    struct EntryIn
+    {
+        OpenFolder::Ptr folder;
+        juce::String name;
+        juce::String text;
+    };
+
+    /** writeAll of files in folders held open, each made and renamed relative to its folder's
+        descriptor (AtomicBinaryFile::writeAll). Any thread; not real-time safe. */
+    static std::vector<bool> writeAll(const std::vector<EntryIn>& entries);
 };

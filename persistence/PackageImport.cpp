@@ -2,12 +2,17 @@
 
 #include "core/ProgressTask.h"
 #include "persistence/AtomicBinaryFile.h"
+#include "persistence/OpenFolder.h"
 #include "persistence/PathGuard.h"
 #include "persistence/RegularFile.h"
 
 #include <cstring>
+#include <map>
 #include <set>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -108,31 +113,41 @@ PackageImport::Result PackageImport::unpackInto(const juce::File& presetsFolder,
     // What the entries declare is refused before anything is written; what they inflate to is
     // held to it while reading.
     result.message = uncompressFailedMessage;
-    if (count > limits.entries || getDeclaredBytes() > limits.totalBytes || !presetsFolder.createDirectory())
+    if (count > limits.entries || getDeclaredBytes() > limits.totalBytes)
         return result;
 
-    // The folder is resolved once; folders the import makes hold no links.
-    const PathGuard::ResolvedFolder folder(presetsFolder);
-    std::set<juce::String> madeFolders;
-    std::vector<AtomicBinaryFile::Entry> batch;
+    // The presets folder is opened once, by its path (a link there is the user's choice); every
+    // folder below it is reached from its descriptor without following a link, and every file is
+    // written, renamed and removed relative to its folder's descriptor: a folder swapped for a
+    // link while the import runs leads no write outside.
+    const auto presets = OpenFolder::byPath(presetsFolder, OpenFolder::Make::yes);
+    if (presets == nullptr)
+        return result;
+    // The folders of the batch being gathered, by their path below the presets folder, held open
+    // until it is written; those cleaned of stale temporaries, once each in the import.
+    std::map<juce::String, OpenFolder::Ptr> batchFolders;
+    std::set<juce::String> cleanedFolders;
+    std::vector<AtomicBinaryFile::EntryIn> batch;
     size_t batchBytes = 0;
 
     // Writes the batch; false when a file of it was not written (the ones before it were).
-    const auto writeBatch = [&]
+    const auto writeGathered = [&]
     {
         const auto written = AtomicBinaryFile::writeInOrder(batch);
         result.entriesWritten += (int) written;
         const bool whole = written == batch.size();
         batch.clear();
+        batchFolders.clear();
         batchBytes = 0;
         return whole;
     };
 
     for (int i = 0; i < count; ++i)
     {
-        if (batch.size() >= filesPerBatch || batchBytes >= bytesPerBatch)
+        if (batch.size() >= filesPerBatch || batchBytes >= bytesPerBatch ||
+            batchFolders.size() >= AtomicBinaryFile::maxFoldersPerBatch)
         {
-            if (!writeBatch())
+            if (!writeGathered())
                 return result;
             if (progress != nullptr)
             {
@@ -154,9 +169,12 @@ PackageImport::Result PackageImport::unpackInto(const juce::File& presetsFolder,
         auto name = entry->filename.replaceCharacter('\\', '/');
         while (name.endsWithChar('/'))
             name = name.dropLastCharacters(1);
-        const auto target = presetsFolder.getChildFile(name);
-        if (!folder.holds(target))
-            break;
+        // Separators in a row make no folder of their own.
+        while (name.contains("//"))
+            name = name.replace("//", "/");
+        const auto slash = name.lastIndexOfChar('/');
+        const auto made = isFolder ? name : slash < 0 ? juce::String() : name.substring(0, slash);
+        const auto fileName = name.substring(slash + 1);
 
         juce::MemoryBlock data;
         if (!isFolder)
@@ -166,28 +184,37 @@ PackageImport::Result PackageImport::unpackInto(const juce::File& presetsFolder,
                 break;
         }
 
-        // Folders on the way are made once each, once the entry has been read; what an import or
-        // a save killed while it wrote into one of them left behind goes then, where the folder
-        // is reached from the presets folder without a link.
-        const auto made = isFolder ? target : target.getParentDirectory();
-        if (madeFolders.count(made.getFullPathName()) == 0)
+        // Folders on the way are made once each, once the entry has been read, and opened once
+        // for the batch; a link on the way (made before the import or while it runs) would lead
+        // outside, and the entry is not written. What an import or a save killed while it wrote
+        // into a folder left behind goes when the import first reaches it.
+        auto folder = batchFolders.find(made);
+        if (folder == batchFolders.end())
         {
-            if (!made.createDirectory())
+            auto opened = presets->subfolder(made, OpenFolder::Make::yes);
+            if (opened == nullptr)
                 break;
-            madeFolders.insert(made.getFullPathName());
-            AtomicBinaryFile::removeStaleTemporaries(presetsFolder, made, AtomicBinaryFile::Depth::folderOnly);
+            if (cleanedFolders.insert(made).second)
+                AtomicBinaryFile::removeStaleTemporaries(*opened, AtomicBinaryFile::Depth::folderOnly);
+            folder = batchFolders.emplace(made, std::move(opened)).first;
         }
         if (isFolder)
         {
             ++result.entriesWritten;
             continue;
         }
+        // A link in the file's place is not written through (a rename would replace the link,
+        // but it leads elsewhere, and the package's file does not belong there).
+        struct stat status;
+        if (fstatat(folder->second->descriptor(), fileName.toRawUTF8(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(status.st_mode))
+            break;
         batchBytes += data.getSize();
-        batch.push_back({target, std::move(data)});
+        batch.push_back({folder->second, fileName, std::move(data)});
     }
 
     const bool allChecked = batch.size() + (size_t) result.entriesWritten == (size_t) count;
-    if (!writeBatch() || !allChecked)
+    if (!writeGathered() || !allChecked)
         return result;
     result.complete = true;
     result.message = {};

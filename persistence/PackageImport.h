@@ -15,16 +15,22 @@ class ProgressTask;
 
     The archive comes from outside, so every entry is checked before anything is written: an entry
     that is a symbolic link, whose name is not valid UTF-8, whose path is absolute or has a "." or ".." part, or whose
-   target would lie outside the presets folder (a link already inside the folder included) is refused. An archive of
-   more entries than its limits allow (`maxEntries`), or whose entries declare more bytes than they allow
-   (`maxTotalBytes`), is refused as a whole before anything is written; an entry that inflates to more (or fewer) bytes
-   than it declares is refused at its first byte past its size.
+   target would lie outside the presets folder is refused. An archive of more entries than its limits allow
+   (`maxEntries`), or whose entries declare more bytes than they allow (`maxTotalBytes`), is refused as a whole before
+   anything is written; an entry that inflates to more (or fewer) bytes than it declares is refused at its first byte
+   past its size.
+
+    The presets folder is opened once, by its path (a link there is the user's choice and is
+    followed then); every folder below it is reached from its parent's descriptor without
+    following a link (OpenFolder), and every file is made, written, renamed over its target and
+    removed relative to its folder's descriptor. A link on an entry's way, or in its file's place,
+    would lead outside: the entry is refused, whether the link was there before the import or is
+    swapped in while it runs, and nothing is ever written through it.
 
     Entries are written in archive order, each replacing an existing file whole. The first refused
     or unwritable entry stops the import; what was written before it stays. The temporary files
     that an earlier import or save, killed while it wrote, left in a folder the import writes into
-    are removed when that folder is reached from the presets folder without a link
-    (AtomicBinaryFile::removeStaleTemporaries).
+    are removed when the import first reaches that folder (AtomicBinaryFile::removeStaleTemporaries).
 */
 class PackageImport
 {

@@ -24,9 +24,11 @@ public:
         that leads elsewhere therefore does not count as inside. Any thread (reads the disk). */
     static bool liesInside(const juce::File& target, const juce::File& folder);
 
-    /** A folder resolved once, for checking many targets against it (the pieces of an import):
-        each check reads only the components of the target below the folder, and each folder
-        below it only once.
+    /** A folder resolved once, for checking many targets against it (the pieces of a container
+        import, before the user is asked about them): each check reads only the components of the
+        target below the folder, and each folder below it only once. A check is no promise about
+        a later write by the path: what is written below a checked folder is written through
+        descriptors opened from it without following a link (OpenFolder).
     */
     class ResolvedFolder
     {

@@ -111,6 +111,7 @@ set(allowed_calls
     "app/GraphicTools.cpp|if (auto xml = juce::XmlDocument::parse(text))"
     "persistence/AtomicBinaryFile.cpp|open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)"
     "persistence/AtomicTextFile.cpp|const int descriptor = open(folder, O_RDONLY | O_DIRECTORY)"
+    "persistence/OpenFolder.cpp|next = openat(parent, name.toRawUTF8(), folderFlags | O_NOFOLLOW)"
     "app/MidiDragFile.cpp|const int fd = ::open(target, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600)"
     "host/SoundfontAudioSource.cpp|fluid_synth_sfload(synth, placeholderName, 1)"
     "persistence/RegularFile.cpp|descriptor = open(path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)"

@@ -429,6 +429,20 @@ TEST(FolderWalk, aWalkWithoutLinksNeverLeavesItsTreeNotEvenWhenFoldersAreSwapped
     EXPECT_TRUE(visited.isEmpty()) << "a folder reached through a link, or outside the root: "
                                    << visited.joinIntoString(" ");
 
+    // A folder held open by its descriptor: moved away, a link to the outside folder in its
+    // place, it is still the folder walked.
+    const int held = open(root.getChildFile("b").getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_TRUE(root.getChildFile("b").moveFileTo(root.getChildFile("b.held")));
+    WalkPlaces::link(root, "b", outside);
+    visited.clear();
+    FolderWalk::visitWithoutLinks(held, temporaries, visitor(false));
+    close(held);
+    EXPECT_EQ(visited.joinIntoString(" "), "root/b.held/z.tmp") << "the folder held open";
+    ASSERT_TRUE(root.getChildFile("b").deleteFile());
+    ASSERT_TRUE(root.getChildFile("b.held").moveFileTo(root.getChildFile("b")));
+
+    visited.clear();
     FolderWalk::visitWithoutLinks(root, root, temporaries, visitor(true));
     ASSERT_FALSE(visited.isEmpty());
     for (const auto& path : visited)

@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using testing_support::rawBytes;
@@ -513,6 +515,52 @@ TEST_F(LoadSaveDatastringImportTest, aContainerOfRepeatedMarkersAtTheBoundIsPass
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0].filename, preset("after.pge").getFullPathName());
     EXPECT_EQ(found[0].datastring, after.removeCharacters(" "));
+}
+
+TEST_F(LoadSaveDatastringImportTest, aFolderSwappedForALinkWhileTheUserIsAskedIsNotWrittenThrough)
+{
+    // The container names two files of a package; while the user is asked whether to overwrite
+    // the first, the package's folder is moved away and a link to a folder of the user's, holding
+    // files of those names, takes its name. The folder was checked before the question.
+    const auto usersFolder = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("mine");
+    ASSERT_TRUE(usersFolder.createDirectory());
+    for (const auto* name : {"one.pge", "two.pge"})
+        ASSERT_TRUE(usersFolder.getChildFile(name).replaceWithText(juce::String("the user's ") + name));
+    ASSERT_TRUE(preset("Pack").createDirectory());
+    ASSERT_TRUE(preset("Pack/one.pge").replaceWithText("old one"));
+
+    struct SwappingDialogs : FakeUserDialogs
+    {
+        std::function<void()> beforeOverwriteQuestion;
+        int askQuestion(Icon icon, const juce::String& title, const juce::String& message,
+                        const juce::StringArray& buttons, juce::Component* component) override
+        {
+            if (title == overwriteTitle && beforeOverwriteQuestion)
+                std::exchange(beforeOverwriteQuestion, nullptr)();
+            return FakeUserDialogs::askQuestion(icon, title, message, buttons, component);
+        }
+    } swapping;
+    swapping.answers = {0, 0};
+    swapping.beforeOverwriteQuestion = [&]
+    {
+        ASSERT_TRUE(preset("Pack").moveFileTo(preset("Pack moved")));
+        ASSERT_TRUE(usersFolder.createSymbolicLink(preset("Pack"), true));
+    };
+
+    DatastringImportFlow::handleOdxString(model.getPage(0),
+                                          "Folder: Pack/\nFile: one.pge\n" + container(payload("one")) +
+                                              "File: two.pge\n" + container(payload("two")),
+                                          true);
+
+    ASSERT_EQ(swapping.questions.size(), 2u);
+    EXPECT_EQ(swapping.questions[1].title, overwriteTitle);
+    for (const auto* name : {"one.pge", "two.pge"})
+        EXPECT_EQ(rawBytes(usersFolder.getChildFile(name)), juce::String("the user's ") + name) << name;
+    EXPECT_EQ(usersFolder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 2)
+        << "nothing made in the user's folder";
+    EXPECT_EQ(rawBytes(preset("Pack moved/one.pge")), "old one");
+    ASSERT_EQ(swapping.notices.size(), 1u);
+    EXPECT_EQ(swapping.notices[0].message, "These files could not be written:\nPack/one.pge\nPack/two.pge");
 }
 
 TEST_F(LoadSaveDatastringImportTest, theTagDatabaseIsNeverReplacedByAnImport)

@@ -1,7 +1,8 @@
 // Unpacking package zips into the presets folder: a plain package, a second import over the first,
 // and the archives that are refused (links, paths that leave the folder, too many entries, too
 // many bytes declared or inflated, files that are no archive or no regular file), a cancelled
-// import, with what stays on disk; the temporary files a killed import left go at the next one.
+// import, with what stays on disk; the temporary files a killed import left go at the next one;
+// imports while another thread swaps the package's folder for a link write nothing outside.
 
 #include "persistence/PackageImport.h"
 #include "core/ProgressTask.h"
@@ -10,9 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <random>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace
@@ -254,6 +263,133 @@ TEST_F(PackageImportTest, filesThatAreNoArchiveCountAsEmpty)
         EXPECT_EQ(result.message, "Zip file is empty.");
     }
     EXPECT_EQ(presets.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+}
+
+namespace
+{
+    /** What a folder holds, name by name: kind, size, last change and contents, as lstat and a
+        read give them. */
+    std::map<std::string, std::string> snapshotOf(const juce::File& folder)
+    {
+        std::map<std::string, std::string> snapshot;
+        for (const auto& entry : juce::RangedDirectoryIterator(folder, true, "*", juce::File::findFilesAndDirectories,
+                                                               juce::File::FollowSymlinks::no))
+        {
+            const auto file = entry.getFile();
+            struct stat status;
+            EXPECT_EQ(lstat(file.getFullPathName().toRawUTF8(), &status), 0);
+            snapshot[file.getRelativePathFrom(folder).toStdString()] =
+                std::to_string(status.st_mode) + " " + std::to_string(status.st_size) + " " +
+                std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec) + " " +
+                (S_ISREG(status.st_mode) ? file.loadFileAsString().toStdString() : std::string());
+        }
+        return snapshot;
+    }
+}
+
+TEST_F(PackageImportTest, importsWhileThePackageFolderIsSwappedForALinkWriteNothingOutside)
+{
+    // The user's folder outside holds files of the names the package brings, an hour old; the
+    // package's folder in the presets folder is swapped, at random moments, with a link that leads
+    // there. Whenever an import meets the folder, it writes into it or is refused; never through
+    // the link.
+    constexpr int presetsInPackage = 40;
+    constexpr int imports = 300;
+    std::vector<Entry> entries;
+    const auto anHourAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours(1);
+    for (int i = 0; i < presetsInPackage; ++i)
+    {
+        const auto name = "p" + juce::String(i) + ".pge";
+        entries.push_back({"Pack/" + name, "<page from the package " + juce::String(i) + "/>"});
+        ASSERT_TRUE(outside.getChildFile(name).replaceWithText("the user's own " + juce::String(i)));
+        ASSERT_TRUE(outside.getChildFile(name).setLastModificationTime(anHourAgo));
+    }
+    const auto zip = makeZip("Pack.zip", entries);
+    const auto pack = presets.getChildFile("Pack");
+    const auto swap = presets.getChildFile("Swap");
+    ASSERT_TRUE(pack.createDirectory());
+    ASSERT_TRUE(outside.createSymbolicLink(swap, true));
+    const auto before = snapshotOf(outside);
+
+    // The package's own folder, opened before the swaps begin, whatever its name at a moment:
+    // each import finds the names new there (a replacing import waits for a flush of the disk,
+    // which a busy machine makes take long), and a whole import is looked for there.
+    const int packFolder = open(pack.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(packFolder, 0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> swaps{0};
+    std::thread swapper(
+        [&]
+        {
+            std::minstd_rand random(20240611u);
+            std::uniform_int_distribution<int> pauseMicroseconds(0, 2000);
+            while (!stop.load())
+            {
+                if (renameat2(AT_FDCWD, pack.getFullPathName().toRawUTF8(), AT_FDCWD,
+                              swap.getFullPathName().toRawUTF8(), RENAME_EXCHANGE) == 0)
+                    ++swaps;
+                std::this_thread::sleep_for(std::chrono::microseconds(pauseMicroseconds(random)));
+            }
+        });
+
+    const auto presetNames = [&]
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < presetsInPackage; ++i)
+            names.push_back("p" + std::to_string(i) + ".pge");
+        return names;
+    }();
+    int complete = 0, refused = 0, landed = 0;
+    for (int i = 0; i < imports; ++i)
+    {
+        for (const auto& name : presetNames)
+            unlinkat(packFolder, name.c_str(), 0);
+        const auto result = PackageImport::unpack(zip, presets);
+        if (result.complete)
+            ++complete;
+        else if (result.message == PackageImport::uncompressFailedMessage)
+            ++refused;
+        struct stat status;
+        landed += std::all_of(presetNames.begin(), presetNames.end(),
+                              [&](const std::string& name)
+                              { return fstatat(packFolder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0; })
+                      ? 1
+                      : 0;
+    }
+    stop = true;
+    swapper.join();
+    // The package's folder back under its name.
+    if (pack.isSymbolicLink())
+    {
+        ASSERT_EQ(renameat2(AT_FDCWD, pack.getFullPathName().toRawUTF8(), AT_FDCWD, swap.getFullPathName().toRawUTF8(),
+                            RENAME_EXCHANGE),
+                  0);
+    }
+
+    // Every name of the user's folder as it was: none created, replaced, changed or gone.
+    const auto after = snapshotOf(outside);
+    juce::StringArray created, changed, gone;
+    for (const auto& [name, what] : after)
+    {
+        if (before.count(name) == 0)
+            created.add(name);
+        else if (before.at(name) != what)
+            changed.add(name);
+    }
+    for (const auto& [name, what] : before)
+        if (after.count(name) == 0)
+            gone.add(name);
+    EXPECT_TRUE(created.isEmpty() && changed.isEmpty() && gone.isEmpty())
+        << "through the link: " << created.size() << " names created, " << changed.size()
+        << " of the user's files changed, " << gone.size() << " gone; among them:\n"
+        << changed.joinIntoString("\n", 0, 4) << "\n"
+        << created.joinIntoString("\n", 0, 4);
+    EXPECT_EQ(complete + refused, imports) << "an import either wrote the package or was refused";
+    EXPECT_GT(swaps.load(), 0);
+    EXPECT_GT(complete, 0) << "imports met the folder";
+    EXPECT_GT(refused, 0) << "imports met the link";
+    EXPECT_EQ(landed, complete) << "each whole import wrote the package into its own folder";
+    close(packFolder);
 }
 
 TEST(PackageImportNames, acceptableEntryNames)

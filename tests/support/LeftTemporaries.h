@@ -7,27 +7,34 @@
 
 /** A folder as a killed import or save leaves it: the writer's temporary files, some hours old,
     among files of the user's own with names close to theirs, a temporary file another process is
-    writing right now, and a folder and a link named as temporary files. */
+    writing right now, a folder and links named as temporary files, and temporary files of the
+    form other programs (and earlier versions of this one) write. */
 namespace testing_support::left_temporaries
 {
-    /** Temporary files as this version names them and, with fewer digits, as earlier ones did. */
-    inline const juce::StringArray leftBehind{".Groove 1.pge.0123456789abcdef.tmp", ".cover.png.89abcdef.tmp",
-                                              ".fileData.xml.000000000000002a.tmp"};
+    /** Temporary files as this writer names them. */
+    inline const juce::StringArray leftBehind{".Groove 1.pge.larkmoor-0123456789abcdef.tmp",
+                                              ".cover.png.larkmoor-0000000089abcdef.tmp",
+                                              ".fileData.xml.larkmoor-000000000000002a.tmp"};
 
     /** Everything else in the folder: none of it is the writer's leftover. */
     inline const juce::StringArray kept{
-        ".Groove 1.pge.tmp",                  // no digits
-        "Groove 1.pge.tmp",                   // not hidden
-        ".Groove 1.pge.zz.tmp",               // not hex
-        ".notes.1.tmp",                       // too few digits for the writer
-        ".Groove 1.pge.0123456789ABCDEF.tmp", // capitals
-        ".Groove 1.pge.0123456789abcdef0.tmp",
-        ".0123456789abcdef.tmp", // no name before the digits
-        "x.0123456789abcdef.tmp",
-        ".Groove 1.pge.0123456789abcdef.tmp.bak",
-        ".Busy.pge.fedcba9876543210.tmp", // changed a moment ago: another process writes it
-        ".Folder.0123456789abcdef.tmp",   // a folder
-        ".Link.0123456789abcdef.tmp",     // a link to the user's file
+        ".Groove 1.pge.tmp",                           // no digits
+        "Groove 1.pge.tmp",                            // not hidden
+        ".Groove 1.pge.zz.tmp",                        // not hex
+        ".notes.1.tmp",                                // too few digits for the writer
+        ".Groove 1.pge.0123456789abcdef.tmp",          // another program's (and earlier versions')
+        ".cover.png.89abcdef.tmp",                     // as earlier versions wrote fewer digits
+        ".Groove 1.pge.larkmoor-0123456789ABCDEF.tmp", // capitals
+        ".Groove 1.pge.larkmoor-0123456789abcdef0.tmp",
+        ".Groove 1.pge.larkmoor-123456789abcdef.tmp",
+        ".Groove 1.pge.other-0123456789abcdef.tmp",
+        ".larkmoor-0123456789abcdef.tmp", // no name before the digits
+        "x.larkmoor-0123456789abcdef.tmp",
+        ".Groove 1.pge.larkmoor-0123456789abcdef.tmp.bak",
+        ".Busy.pge.larkmoor-fedcba9876543210.tmp", // changed a moment ago: another process writes it
+        ".Folder.larkmoor-0123456789abcdef.tmp",   // a folder
+        ".Link.larkmoor-0123456789abcdef.tmp",     // a link to the user's file
+        ".Hard.larkmoor-0123456789abcdef.tmp",     // a second name of the user's file
     };
 
     /** Fills `folder` with `leftBehind` and `kept`. */
@@ -50,6 +57,12 @@ namespace testing_support::left_temporaries
             else if (name.startsWith(".Link"))
             {
                 ASSERT_EQ(symlink("Groove 1.pge.tmp", file.getFullPathName().toRawUTF8()), 0);
+            }
+            else if (name.startsWith(".Hard"))
+            {
+                ASSERT_EQ(link(folder.getChildFile("Groove 1.pge.tmp").getFullPathName().toRawUTF8(),
+                               file.getFullPathName().toRawUTF8()),
+                          0);
             }
             else
             {
