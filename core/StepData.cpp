@@ -557,8 +557,9 @@ StepData::ExtraDataEntry* StepData::PendingExtraData::find(juce::juce_wchar key)
 {
     if (entries.size() - removed <= linearSearchLimit && positions.empty())
     {
+        // A removed entry's key is empty: its first character, 0, matches no key.
         for (auto& entry : entries)
-            if (entry.key.isNotEmpty() && entry.key[0] == key)
+            if (*entry.key.getCharPointer() == key)
                 return &entry;
         return nullptr;
     }

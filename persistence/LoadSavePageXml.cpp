@@ -104,8 +104,8 @@ namespace
     class StepTexts
     {
     public:
-        /** The text of `value` as juce::XmlElement::setAttribute writes an int. */
-        static juce::String integer(int value)
+        /** Sets `name` of `xml` to `value` as juce::XmlElement::setAttribute writes an int. */
+        static void setInteger(juce::XmlElement& xml, const juce::Identifier& name, int value)
         {
             // Positions (below PatternModel::maxLength), kinds, note values, octave shifts, strums.
             constexpr int shared = StepData::maxNoteValue;
@@ -118,7 +118,10 @@ namespace
                     made.emplace_back(number);
                 return made;
             }();
-            return value >= -shared && value <= shared ? texts[(size_t) (value + shared)] : juce::String(value);
+            if (value >= -shared && value <= shared)
+                xml.setAttribute(name, texts[(size_t) (value + shared)]);
+            else
+                xml.setAttribute(name, value);
         }
 
         /** Sets `name` of `xml` to `value` as juce::XmlElement::setAttribute writes a double. */
@@ -138,7 +141,10 @@ namespace
         }
 
         /** The step's options as StepData::getExtraDataString writes them. */
-        juce::String options(const StepData& step) { return *optionTexts.insert(step.getExtraDataString()).first; }
+        const juce::String& options(const StepData& step)
+        {
+            return *optionTexts.insert(step.getExtraDataString()).first;
+        }
 
     private:
         std::unordered_map<std::uint64_t, juce::String> velocityTexts;
@@ -150,16 +156,16 @@ namespace
     {
         const auto& names = stepNames();
         auto* xml = new juce::XmlElement(names.step);
-        xml->setAttribute(names.index, StepTexts::integer(index));
-        xml->setAttribute(names.stepType, StepTexts::integer(step.stepType));
+        StepTexts::setInteger(*xml, names.index, index);
+        StepTexts::setInteger(*xml, names.stepType, step.stepType);
         if (step.hasExtraData())
-            if (const auto extraData = texts.options(step); extraData.isNotEmpty())
+            if (const auto& extraData = texts.options(step); extraData.isNotEmpty())
                 xml->setAttribute(names.extraData, extraData);
         if (step.isNote)
         {
-            xml->setAttribute(names.noteValue, StepTexts::integer(step.noteValue));
-            xml->setAttribute(names.octaveShift, StepTexts::integer(step.octaveShift));
-            xml->setAttribute(names.strum, StepTexts::integer(step.strum));
+            StepTexts::setInteger(*xml, names.noteValue, step.noteValue);
+            StepTexts::setInteger(*xml, names.octaveShift, step.octaveShift);
+            StepTexts::setInteger(*xml, names.strum, step.strum);
             texts.setVelocity(*xml, names.velocity, step.velocity);
         }
         return xml;
