@@ -11,6 +11,7 @@
 #include "persistence/RegularFile.h"
 #include "persistence/XmlDocumentCheck.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -143,12 +144,30 @@ namespace
         /** The step's options as StepData::getExtraDataString writes them. */
         const juce::String& options(const StepData& step)
         {
-            return *optionTexts.insert(step.getExtraDataString()).first;
+            // The text is a function of the step's list of options: a step that holds the list of
+            // a step met a moment before takes its text without writing it again.
+            for (const auto& [source, text] : recentOptions)
+                if (source->extraData.size() == step.extraData.size() &&
+                    std::equal(step.extraData.begin(), step.extraData.end(), source->extraData.begin(),
+                               [](const StepData::ExtraDataEntry& a, const StepData::ExtraDataEntry& b)
+                               { return a.key == b.key && a.values == b.values; }))
+                    return *text;
+            const auto& text = *optionTexts.insert(step.getExtraDataString()).first;
+            if (recentOptions.size() < maxRecentOptions)
+                recentOptions.emplace_back(&step, &text);
+            else
+                recentOptions[nextRecentOptions++ % maxRecentOptions] = {&step, &text};
+            return text;
         }
 
     private:
+        /** Option lists remembered with their texts: as many as the hash slots of a step. */
+        static constexpr size_t maxRecentOptions = StepData::extraDataSlots;
+
         std::unordered_map<std::uint64_t, juce::String> velocityTexts;
         std::unordered_set<juce::String> optionTexts;
+        std::vector<std::pair<const StepData*, const juce::String*>> recentOptions;
+        size_t nextRecentOptions = 0;
     };
 
     /** A new "step" element of `step` at `index`. */
