@@ -96,7 +96,7 @@ namespace
     std::string bodyOf(const juce::String& text)
     {
         std::string body;
-        body.reserve(text.getNumBytesAsUTF8());
+        body.reserve(std::strlen(text.toRawUTF8()));
         for (const auto* byte = text.toRawUTF8(); *byte != 0; ++byte)
             if (*byte != '{' && *byte != '}' && *byte != ' ')
                 body.push_back(*byte);

@@ -596,8 +596,9 @@ std::unique_ptr<juce::XmlElement> LoadSave::parseXmlText(const juce::String& tex
                                                          const XmlDocumentCheck::Limits& limits, juce::String& error)
 {
     // Refused before the parser sees them: shapes it cannot survive (deep nesting, a text that
-    // ends inside a reference) and markup the system never writes.
-    if (text.getNumBytesAsUTF8() > maxBytes ||
+    // ends inside a reference) and markup the system never writes. The text is in canonical UTF-8
+    // (textFromOutside), so its bytes are counted without decoding a state chunk's megabytes.
+    if (std::strlen(text.toRawUTF8()) > maxBytes ||
         XmlDocumentCheck::check(text, limits) != XmlDocumentCheck::Result::readable)
     {
         error = notCompatibleMessage;
