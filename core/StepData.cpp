@@ -512,6 +512,11 @@ void StepData::readExtraDataPiece(juce::String::CharPointerType begin, juce::Str
         read.ensureStorageAllocated(commas + 1);
     }
     forEachValue(begin, end, [&read](int value) { read.add(value); });
+    // The framework's list allocates half as much again as it is asked for; a long list a step
+    // keeps (every step of a page may hold one) gives that room back.
+    constexpr int smallestAllocation = 8;
+    if (read.size() > smallestAllocation)
+        read.minimiseStorageOverheads();
     pending.store(key, std::move(read));
 }
 
