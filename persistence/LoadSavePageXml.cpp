@@ -241,6 +241,42 @@ namespace
         }
     };
 
+    /** Gives the "step" elements below `element` one text per repeated value, in place of the
+        copy the parser made for each: a state's steps repeat a few values, so the state the host
+        handed over holds a fraction of the memory until it is taken, and the restore builds the
+        models and the state published from them largely in the memory the copies leave. Of an
+        attribute named more than once, the first (the one the step reader takes) is shared. */
+    void shareRepeatedStepTexts(juce::XmlElement& element, std::unordered_set<juce::String>& texts)
+    {
+        const auto& names = stepNames();
+        for (auto* child : element.getChildIterator())
+        {
+            // Tag names are kept once in the framework's pool, as attribute names are.
+            if (child->getTagName().getCharPointer() != names.step.getCharPointer())
+            {
+                shareRepeatedStepTexts(*child, texts); // as deep as the document check lets through
+                continue;
+            }
+            const StepAttributes attributes(*child);
+            const std::pair<const juce::Identifier*, const juce::String*> fields[] = {
+                {&names.index, attributes.index},
+                {&names.stepType, attributes.stepType},
+                {&names.extraData, attributes.extraData},
+                {&names.noteValue, attributes.noteValue},
+                {&names.octaveShift, attributes.octaveShift},
+                {&names.strum, attributes.strum},
+                {&names.velocity, attributes.velocity}};
+            for (const auto& [name, value] : fields)
+            {
+                if (value == nullptr)
+                    continue;
+                const auto& shared = *texts.insert(*value).first;
+                if (shared.getCharPointer() != value->getCharPointer())
+                    child->setAttribute(*name, shared);
+            }
+        }
+    }
+
     void readStep(StepData& step, const StepAttributes& xml)
     {
         if (xml.stepType != nullptr)
@@ -641,8 +677,14 @@ std::unique_ptr<juce::XmlElement> LoadSave::parseStateChunk(const void* data, si
         return nullptr;
 
     juce::String error;
-    return parseXmlText(textFromOutside(juce::String::fromUTF8(bytes + headerBytes, (int) length)), maxTextBytes,
-                        limits, error);
+    auto state = parseXmlText(textFromOutside(juce::String::fromUTF8(bytes + headerBytes, (int) length)), maxTextBytes,
+                              limits, error);
+    if (state != nullptr)
+    {
+        std::unordered_set<juce::String> texts;
+        shareRepeatedStepTexts(*state, texts);
+    }
+    return state;
 }
 
 bool LoadSave::setPageModelFromFile(PageModel* page, const juce::File& file, bool withPageSettings, bool withChannels)
