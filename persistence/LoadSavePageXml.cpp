@@ -128,7 +128,7 @@ namespace
         /** Sets `name` of `xml` to `value` as juce::XmlElement::setAttribute writes a double. */
         void setVelocity(juce::XmlElement& xml, const juce::Identifier& name, double value)
         {
-            // Told apart by their bits, as their texts are (0.0 and -0.0 are written apart).
+            // Known by their bits: values that compare equal may be written apart (0.0, -0.0).
             std::uint64_t bits = 0;
             std::memcpy(&bits, &value, sizeof(bits));
             const auto known = velocityTexts.find(bits);
