@@ -3,7 +3,7 @@
 // What the host-state benchmarks of every flavour share: the fullest state a user can make on the
 // pages of a page-engine flavour, the idle message thread's work (the plug-in model's timer, driven
 // tick by tick as the framework's timer drives it, with the message loop running between the
-// ticks) and a restore through the host's call on the message thread.
+// ticks) and a restore through the host's call on the message thread with the messages it posts.
 
 #include "PeakMemory.h"
 #include "RunLength.h"
@@ -11,8 +11,10 @@
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
 #include "host/PentaroAudioProcessor.h"
+#include "tests/support/MessagePump.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -145,16 +147,24 @@ namespace host_state_measures
     }
 
     /** Restores `chunk` into `processor` on the message thread once per iteration (the models take
-        it at once there) and reports the chunk's size and the peak resident memory above what the
-        process held before. */
+        it at once there) and delivers the messages the restore posts, as a host's message loop
+        would; reports the chunk's size and the peak resident memory above what the process held
+        before. What the processor's construction posted is delivered first, and the memory that
+        earlier work (an instance that wrote the chunk) freed goes back to the system, so that
+        the restore counts all the memory it takes, as in a host that has just made the instance. */
     inline void measureRestore(benchmark::State& state, PentaroAudioProcessor& processor,
                                const juce::MemoryBlock& chunk)
     {
         double peakAboveBeforeMegabytes = 0.0;
         for (auto _ : state)
         {
+            state.PauseTiming();
+            testing_support::pumpPendingMessages(0);
+            malloc_trim(0);
+            state.ResumeTiming();
             const peak_memory::Above peak;
             processor.setStateInformation(chunk.getData(), (int) chunk.getSize());
+            testing_support::pumpPendingMessages(0);
             peakAboveBeforeMegabytes = std::max(peakAboveBeforeMegabytes, peak.megabytes());
         }
         state.counters["chunkMB"] = (double) chunk.getSize() / 1024.0 / 1024.0;

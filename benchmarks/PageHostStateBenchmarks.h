@@ -9,8 +9,10 @@
 //    under 1 % of a core, no tick over 10 ms);
 //  - the publication of one step edit (what the timer's next tick, or a save on the message
 //    thread, does after it);
-//  - a restore of the fullest state into a new instance, into one that holds other pages as full,
-//    and into one that holds that state already (goal: under 3 s and 1 GB): time and peak memory.
+//  - a restore of the fullest state into a new instance (the state a host hands a new instance when
+//    it opens a project; goal at 512 steps: under 2 s of CPU on a quiet machine and under 500 MB
+//    more memory), into one that holds other pages as full, and into one that holds that state
+//    already: the host's call with the messages it posts, its CPU time and peak memory.
 // Argument: steps per pattern.
 
 #include "HostStateMeasures.h"
@@ -61,6 +63,10 @@ static void BM_RestoreTheFullestPages(benchmark::State& state)
     const auto chunk = host_state_measures::savedChunk(*fullestInstance((int) state.range(0)));
     PentaroAudioProcessor processor;
     host_state_measures::measureRestore(state, processor, chunk);
+    // A state saved again after its restore writes the options of a step in another order (each
+    // restore turns the order of two options that share a hash slot), in as many bytes.
+    if (host_state_measures::savedChunk(processor).getSize() != chunk.getSize())
+        state.SkipWithError("the state was not restored");
 }
 BENCHMARK(BM_RestoreTheFullestPages)
     ->Apply(host_state_measures::stepsPerPattern)

@@ -3,6 +3,7 @@
 #include "core/StringTools.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -95,7 +96,7 @@ namespace
     std::string bodyOf(const juce::String& text)
     {
         std::string body;
-        body.reserve(text.getNumBytesAsUTF8());
+        body.reserve(std::strlen(text.toRawUTF8()));
         for (const auto* byte = text.toRawUTF8(); *byte != 0; ++byte)
             if (*byte != '{' && *byte != '}' && *byte != ' ')
                 body.push_back(*byte);
@@ -156,6 +157,34 @@ namespace
     {
         const char* found = key > 0 && key < 0x80 ? std::strchr(StepData::validExtraDataKeys, (int) key) : nullptr;
         return found != nullptr ? (int) (found - StepData::validExtraDataKeys) : -1;
+    }
+
+    /** The text of an option's one-character key. Each key a step writes has one text that every
+        step shares: a page holds up to eight options on each of thousands of steps, and a text of
+        its own per option would be as many allocations. */
+    juce::String keyText(juce::juce_wchar key)
+    {
+        static const auto writtenKeys = []
+        {
+            std::array<juce::String, StepData::extraDataSlots> texts;
+            for (size_t i = 0; i < texts.size(); ++i)
+                texts[i] = juce::String::charToString((juce::juce_wchar) StepData::validExtraDataKeys[i]);
+            return texts;
+        }();
+        const int position = validKeyPosition(key);
+        return position >= 0 ? writtenKeys[(size_t) position] : juce::String::charToString(key);
+    }
+
+    /** The hash slot in which an option is written (its one-character key's code modulo the slot
+        count), or -1 for one that is not written (another key, no values, a chance of 0). */
+    int writtenSlotOf(const StepData::ExtraDataEntry& entry)
+    {
+        auto key = entry.key.getCharPointer();
+        const auto character = key.getAndAdvance();
+        if (character == 0 || *key != 0 || entry.values.isEmpty() || entry.values.getFirst() == 0 ||
+            validKeyPosition(character) < 0)
+            return -1;
+        return (int) character % StepData::extraDataSlots;
     }
 
     /** What the braces add around the written options. */
@@ -438,6 +467,13 @@ bool StepData::setExtraDataValuesFromString(const juce::String& text)
     // The pieces go into a list of their own, with an index of its keys once it is long: each
     // piece finds its key in constant time however many distinct keys the text names.
     PendingExtraData pending;
+    // Room for one option per piece, up to the keys that are written, so that the list of a step's
+    // usual options is allocated once instead of growing piece by piece.
+    if (!body.empty())
+    {
+        const auto pieces = (size_t) std::count(body.begin(), body.end(), ')') + (body.back() != ')' ? 1 : 0);
+        pending.entries.reserve(juce::jmin((size_t) extraDataSlots, pieces));
+    }
     forEachPiece(body, [&pending](Chars begin, Chars end) { readExtraDataPiece(begin, end, pending); });
 
     auto entries = pending.takeEntries();
@@ -476,6 +512,11 @@ void StepData::readExtraDataPiece(juce::String::CharPointerType begin, juce::Str
         read.ensureStorageAllocated(commas + 1);
     }
     forEachValue(begin, end, [&read](int value) { read.add(value); });
+    // The framework's list allocates half as much again as it is asked for; a long list a step
+    // keeps (every step of a page may hold one) gives that room back.
+    constexpr int smallestAllocation = 8;
+    if (read.size() > smallestAllocation)
+        read.minimiseStorageOverheads();
     pending.store(key, std::move(read));
 }
 
@@ -521,8 +562,9 @@ StepData::ExtraDataEntry* StepData::PendingExtraData::find(juce::juce_wchar key)
 {
     if (entries.size() - removed <= linearSearchLimit && positions.empty())
     {
+        // A removed entry's key is empty: its first character, 0, matches no key.
         for (auto& entry : entries)
-            if (entry.key.isNotEmpty() && entry.key[0] == key)
+            if (*entry.key.getCharPointer() == key)
                 return &entry;
         return nullptr;
     }
@@ -557,7 +599,7 @@ void StepData::PendingExtraData::store(juce::juce_wchar key, juce::Array<int> va
             existing->values = std::move(values);
             return;
         }
-        entries.push_back({juce::String::charToString(key), std::move(values)});
+        entries.push_back({keyText(key), std::move(values)});
         if (!positions.empty())
             positions.emplace(key, entries.size() - 1);
         return;
@@ -653,19 +695,17 @@ bool StepData::storeExtraDataValue(const juce::String& key, juce::Array<int> val
 template <typename Visitor> void StepData::visitWrittenEntries(Visitor&& visitor) const
 {
     // Options are written by hash slot (a one-character key's slot is its character code
-    // modulo the slot count), the most recently added option of a slot first.
-    const juce::String validKeys(validExtraDataKeys);
+    // modulo the slot count), the most recently added option of a slot first. The slot of each of
+    // a step's usual few options is found once, not once per slot.
+    constexpr size_t fewEntries = 16;
+    std::array<int, fewEntries> slots{};
+    const bool few = extraData.size() <= fewEntries;
+    for (size_t i = 0; few && i < extraData.size(); ++i)
+        slots[i] = writtenSlotOf(extraData[i]);
     for (int slot = 0; slot < extraDataSlots; ++slot)
-    {
-        for (auto it = extraData.rbegin(); it != extraData.rend(); ++it)
-        {
-            if (it->key.length() != 1 || ((int) it->key[0]) % extraDataSlots != slot)
-                continue;
-            if (it->values.isEmpty() || it->values.getFirst() == 0 || !validKeys.containsChar(it->key[0]))
-                continue;
-            visitor(*it);
-        }
-    }
+        for (size_t i = extraData.size(); i-- > 0;)
+            if ((few ? slots[i] : writtenSlotOf(extraData[i])) == slot)
+                visitor(extraData[i]);
 }
 
 juce::String StepData::getExtraDataString() const
@@ -676,8 +716,12 @@ juce::String StepData::getExtraDataString() const
     visitWrittenEntries(
         [&text](const ExtraDataEntry& entry)
         {
-            text += text.empty() ? "{" : "";
-            text += entry.key.toStdString();
+            if (text.empty())
+            {
+                text.reserve(maxExtraDataBytes);
+                text += '{';
+            }
+            text += (char) entry.key[0]; // the keys that are written are ASCII
             text += '(';
             char digits[16];
             for (int i = 0; i < entry.values.size(); ++i)

@@ -11,8 +11,12 @@
 #include "persistence/RegularFile.h"
 #include "persistence/XmlDocumentCheck.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 static_assert(LoadSave::statePatternsPerPage == (size_t) PageModel::patternsPerPage);
@@ -79,21 +83,111 @@ namespace
         return BuildFlavour::productVariant() != "2";
     }
 
-    void writeStep(juce::XmlElement& parent, const StepData& step, int index)
+    /** The names of a step element and its attributes, looked up in the framework's pool of names
+        once instead of at every step. */
+    struct StepNames
     {
-        auto* xml = parent.createNewChildElement("step");
-        xml->setAttribute("index", index);
-        xml->setAttribute("stepType", step.stepType);
-        const auto extraData = step.getExtraDataString();
-        if (extraData.isNotEmpty())
-            xml->setAttribute("extraData", extraData);
+        juce::Identifier step{"step"}, index{"index"}, stepType{"stepType"}, extraData{"extraData"},
+            noteValue{"noteValue"}, octaveShift{"octaveShift"}, strum{"strum"}, velocity{"velocity"};
+    };
+
+    const StepNames& stepNames()
+    {
+        static const StepNames names;
+        return names;
+    }
+
+    /** The attribute texts of the steps of one pattern. Its steps repeat a few options and
+        velocities, and every number a step writes lies within the bounds of a note value, so each
+        step element shares one text per value instead of holding a copy of its own: the twelve
+        pages of a state hold up to 184,320 steps, whose own texts would otherwise be most of the
+        written state's memory and allocations. */
+    class StepTexts
+    {
+    public:
+        /** Sets `name` of `xml` to `value` as juce::XmlElement::setAttribute writes an int. */
+        static void setInteger(juce::XmlElement& xml, const juce::Identifier& name, int value)
+        {
+            // Positions (below PatternModel::maxLength), kinds, note values, octave shifts, strums.
+            constexpr int shared = StepData::maxNoteValue;
+            static_assert(PatternModel::maxLength <= shared);
+            static const auto texts = []
+            {
+                std::vector<juce::String> made;
+                made.reserve(2 * shared + 1);
+                for (int number = -shared; number <= shared; ++number)
+                    made.emplace_back(number);
+                return made;
+            }();
+            if (value >= -shared && value <= shared)
+                xml.setAttribute(name, texts[(size_t) (value + shared)]);
+            else
+                xml.setAttribute(name, value);
+        }
+
+        /** Sets `name` of `xml` to `value` as juce::XmlElement::setAttribute writes a double. */
+        void setVelocity(juce::XmlElement& xml, const juce::Identifier& name, double value)
+        {
+            // Known by their bits: values that compare equal may be written apart (0.0, -0.0).
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, &value, sizeof(bits));
+            const auto known = velocityTexts.find(bits);
+            if (known != velocityTexts.end())
+            {
+                xml.setAttribute(name, known->second);
+                return;
+            }
+            xml.setAttribute(name, value);
+            velocityTexts.emplace(bits, xml.getStringAttribute(name));
+        }
+
+        /** The step's options as StepData::getExtraDataString writes them. */
+        const juce::String& options(const StepData& step)
+        {
+            // The text is a function of the step's list of options: a step that holds the list of
+            // a step met a moment before takes its text without writing it again.
+            for (const auto& [source, text] : recentOptions)
+                if (source->extraData.size() == step.extraData.size() &&
+                    std::equal(step.extraData.begin(), step.extraData.end(), source->extraData.begin(),
+                               [](const StepData::ExtraDataEntry& a, const StepData::ExtraDataEntry& b)
+                               { return a.key == b.key && a.values == b.values; }))
+                    return *text;
+            const auto& text = *optionTexts.insert(step.getExtraDataString()).first;
+            if (recentOptions.size() < maxRecentOptions)
+                recentOptions.emplace_back(&step, &text);
+            else
+                recentOptions[nextRecentOptions++ % maxRecentOptions] = {&step, &text};
+            return text;
+        }
+
+    private:
+        /** Option lists remembered with their texts: as many as the hash slots of a step. */
+        static constexpr size_t maxRecentOptions = StepData::extraDataSlots;
+
+        std::unordered_map<std::uint64_t, juce::String> velocityTexts;
+        std::unordered_set<juce::String> optionTexts;
+        std::vector<std::pair<const StepData*, const juce::String*>> recentOptions;
+        size_t nextRecentOptions = 0;
+    };
+
+    /** A new "step" element of `step` at `index`. */
+    juce::XmlElement* stepElement(const StepData& step, int index, StepTexts& texts)
+    {
+        const auto& names = stepNames();
+        auto* xml = new juce::XmlElement(names.step);
+        StepTexts::setInteger(*xml, names.index, index);
+        StepTexts::setInteger(*xml, names.stepType, step.stepType);
+        if (step.hasExtraData())
+            if (const auto& extraData = texts.options(step); extraData.isNotEmpty())
+                xml->setAttribute(names.extraData, extraData);
         if (step.isNote)
         {
-            xml->setAttribute("noteValue", step.noteValue);
-            xml->setAttribute("octaveShift", step.octaveShift);
-            xml->setAttribute("strum", step.strum);
-            xml->setAttribute("velocity", step.velocity);
+            StepTexts::setInteger(*xml, names.noteValue, step.noteValue);
+            StepTexts::setInteger(*xml, names.octaveShift, step.octaveShift);
+            StepTexts::setInteger(*xml, names.strum, step.strum);
+            texts.setVelocity(*xml, names.velocity, step.velocity);
         }
+        return xml;
     }
 
     /** True when every step of a "pattern" element holds options that a step may hold: a step
@@ -109,12 +203,85 @@ namespace
         return true;
     }
 
-    void readStep(StepData& step, const juce::XmlElement& xml)
+    /** The attributes of a "step" element that its reader reads, each the first of its name (as
+        juce::XmlElement::getStringAttribute finds it), found in one walk over the element's
+        attributes instead of one search per name: a state holds up to 184,320 steps. */
+    struct StepAttributes
     {
-        int value = 0;
-        if (readInt(xml, "stepType", value))
+        const juce::String* index = nullptr;
+        const juce::String* stepType = nullptr;
+        const juce::String* extraData = nullptr;
+        const juce::String* noteValue = nullptr;
+        const juce::String* octaveShift = nullptr;
+        const juce::String* strum = nullptr;
+        const juce::String* velocity = nullptr;
+
+        explicit StepAttributes(const juce::XmlElement& xml)
         {
-            switch (value)
+            const auto& names = stepNames();
+            const std::pair<const juce::Identifier*, const juce::String**> fields[] = {
+                {&names.index, &index},         {&names.stepType, &stepType},       {&names.extraData, &extraData},
+                {&names.noteValue, &noteValue}, {&names.octaveShift, &octaveShift}, {&names.strum, &strum},
+                {&names.velocity, &velocity}};
+            const int count = xml.getNumAttributes();
+            for (int i = 0; i < count; ++i)
+            {
+                // Attribute names are juce::Identifiers, each text kept once in the framework's
+                // pool: names are equal when their texts are one (as Identifier compares them).
+                const auto name = xml.getAttributeName(i).getCharPointer();
+                for (const auto& [fieldName, field] : fields)
+                {
+                    if (*field == nullptr && name == fieldName->getCharPointer())
+                    {
+                        *field = &xml.getAttributeValue(i);
+                        break;
+                    }
+                }
+            }
+        }
+    };
+
+    /** Gives the "step" elements below `element` one text per repeated value, in place of the
+        copy the parser made for each: a state's steps repeat a few values, so the state the host
+        handed over holds a fraction of the memory until it is taken, and the restore builds the
+        models and the state published from them largely in the memory the copies leave. Of an
+        attribute named more than once, the first (the one the step reader takes) is shared. */
+    void shareRepeatedStepTexts(juce::XmlElement& element, std::unordered_set<juce::String>& texts)
+    {
+        const auto& names = stepNames();
+        for (auto* child : element.getChildIterator())
+        {
+            // Tag names are kept once in the framework's pool, as attribute names are.
+            if (child->getTagName().getCharPointer() != names.step.getCharPointer())
+            {
+                shareRepeatedStepTexts(*child, texts); // as deep as the document check lets through
+                continue;
+            }
+            const StepAttributes attributes(*child);
+            const std::pair<const juce::Identifier*, const juce::String*> fields[] = {
+                {&names.index, attributes.index},
+                {&names.stepType, attributes.stepType},
+                {&names.extraData, attributes.extraData},
+                {&names.noteValue, attributes.noteValue},
+                {&names.octaveShift, attributes.octaveShift},
+                {&names.strum, attributes.strum},
+                {&names.velocity, attributes.velocity}};
+            for (const auto& [name, value] : fields)
+            {
+                if (value == nullptr)
+                    continue;
+                const auto& shared = *texts.insert(*value).first;
+                if (shared.getCharPointer() != value->getCharPointer())
+                    child->setAttribute(*name, shared);
+            }
+        }
+    }
+
+    void readStep(StepData& step, const StepAttributes& xml)
+    {
+        if (xml.stepType != nullptr)
+        {
+            switch (StringTools::readLeadingInteger(*xml.stepType))
             {
                 case stepTypeNote: step.setNote(); break;
                 case stepTypeStop: step.setStop(); break;
@@ -122,19 +289,18 @@ namespace
                 default: break; // an unknown kind keeps the one the reset gave
             }
         }
-        if (xml.hasAttribute("extraData"))
-            step.setExtraDataValuesFromString(xml.getStringAttribute("extraData"));
+        if (xml.extraData != nullptr)
+            step.setExtraDataValuesFromString(*xml.extraData);
 
         if (!step.isNote)
             return;
-        if (readInt(xml, "noteValue", value))
-            step.setNoteValue(value);
-        if (readInt(xml, "octaveShift", value))
-            step.setOctaveShift(value);
-        step.setStrum(readInt(xml, "strum", value) ? value : 0);
-        double velocity = 0.0;
-        if (readDouble(xml, "velocity", velocity))
-            step.setVelocityD(velocity);
+        if (xml.noteValue != nullptr)
+            step.setNoteValue(StringTools::readLeadingInteger(*xml.noteValue));
+        if (xml.octaveShift != nullptr)
+            step.setOctaveShift(StringTools::readLeadingInteger(*xml.octaveShift));
+        step.setStrum(xml.strum != nullptr ? StringTools::readLeadingInteger(*xml.strum) : 0);
+        if (xml.velocity != nullptr)
+            step.setVelocityD(StringTools::readDouble(*xml.velocity));
     }
 }
 
@@ -210,9 +376,12 @@ std::unique_ptr<juce::XmlElement> LoadSave::getXmlForPatternModel(PatternModel* 
     auto* steps = xml->createNewChildElement("patternsteps");
     steps->setAttribute("length", pattern->length);
     steps->setAttribute("version", version);
-    for (int position = 0; position < pattern->length; ++position)
+    // From the last step to the first, each put in front: adding at the end would walk the list
+    // of the steps before it.
+    StepTexts texts;
+    for (int position = pattern->length - 1; position >= 0; --position)
         if (auto* step = pattern->getStepDataForStep(position, false))
-            writeStep(*steps, *step, position);
+            steps->prependChildElement(stepElement(*step, position, texts));
 
     return xml;
 }
@@ -420,12 +589,16 @@ void LoadSave::readPattern(PatternModel& patternToRead, const juce::XmlElement& 
             continue;
         for (auto* stepXml : steps->getChildIterator())
         {
-            if (!hasTag(*stepXml, "step") || !readInt(*stepXml, "index", value))
+            if (!hasTag(*stepXml, "step"))
                 continue;
+            const StepAttributes attributes(*stepXml);
+            if (attributes.index == nullptr)
+                continue;
+            value = StringTools::readLeadingInteger(*attributes.index);
             if (value < 0 || pattern->length <= 0)
                 continue;
             if (auto* step = pattern->getStepDataForStep(value % pattern->length, false))
-                readStep(*step, *stepXml);
+                readStep(*step, attributes);
         }
     }
 }
@@ -459,8 +632,9 @@ std::unique_ptr<juce::XmlElement> LoadSave::parseXmlText(const juce::String& tex
                                                          const XmlDocumentCheck::Limits& limits, juce::String& error)
 {
     // Refused before the parser sees them: shapes it cannot survive (deep nesting, a text that
-    // ends inside a reference) and markup the system never writes.
-    if (text.getNumBytesAsUTF8() > maxBytes ||
+    // ends inside a reference) and markup the system never writes. The text is in canonical UTF-8
+    // (textFromOutside), so its bytes are counted without decoding a state chunk's megabytes.
+    if (std::strlen(text.toRawUTF8()) > maxBytes ||
         XmlDocumentCheck::check(text, limits) != XmlDocumentCheck::Result::readable)
     {
         error = notCompatibleMessage;
@@ -503,8 +677,14 @@ std::unique_ptr<juce::XmlElement> LoadSave::parseStateChunk(const void* data, si
         return nullptr;
 
     juce::String error;
-    return parseXmlText(textFromOutside(juce::String::fromUTF8(bytes + headerBytes, (int) length)), maxTextBytes,
-                        limits, error);
+    auto state = parseXmlText(textFromOutside(juce::String::fromUTF8(bytes + headerBytes, (int) length)), maxTextBytes,
+                              limits, error);
+    if (state != nullptr)
+    {
+        std::unordered_set<juce::String> texts;
+        shareRepeatedStepTexts(*state, texts);
+    }
+    return state;
 }
 
 bool LoadSave::setPageModelFromFile(PageModel* page, const juce::File& file, bool withPageSettings, bool withChannels)

@@ -420,16 +420,19 @@ XmlDocumentCheck::Result XmlDocumentCheck::check(const juce::String& text, const
     // Only the declaration at the start may be a processing instruction: the parser never returns
     // from one that stands before text inside an element. A document type declaration would let
     // it expand entities without limit or read other files.
-    auto body = text.trimStart();
-    if (body.startsWith("<?xml"))
-        body = body.fromFirstOccurrenceOf("?>", false, false);
+    // What follows the declaration is looked at in place: a copy of it would cost a state chunk's
+    // text again in memory.
+    const char* body = text.getCharPointer().findEndOfWhitespace().getAddress();
+    if (std::strncmp(body, "<?xml", 5) == 0)
+    {
+        const char* declarationEnd = std::strstr(body, "?>");
+        body = declarationEnd != nullptr ? declarationEnd + 2 : "";
+    }
     // Both declarations start with "<!", which is quick to look for first; the library's search
     // for plain ASCII in the UTF-8 text is much quicker than the string's own.
-    auto containsAscii = [](const juce::String& haystack, const char* needle)
-    { return std::strstr(haystack.toRawUTF8(), needle) != nullptr; };
-    const bool declarations =
-        containsAscii(text, "<!") && (text.containsIgnoreCase("<!DOCTYPE") || text.containsIgnoreCase("<!ENTITY"));
-    if (declarations || containsAscii(body, "<?"))
+    const bool declarations = std::strstr(text.toRawUTF8(), "<!") != nullptr &&
+                              (text.containsIgnoreCase("<!DOCTYPE") || text.containsIgnoreCase("<!ENTITY"));
+    if (declarations || std::strstr(body, "<?") != nullptr)
         return Result::unsupportedMarkup;
 
     return Walker(text.getCharPointer(), limits).run();

@@ -3,11 +3,12 @@
 // and its options an eighth, a quarter, a half and the whole of what a step holds (the argument,
 // in bytes as written). Measured: step options read into a step; a page file of such a page
 // loaded into a page (PluginModel::loadPageFromFilename); the state of twelve such pages restored
-// through setStateInformation on the message thread (the restore reaches the pages at once there),
-// with the peak resident memory above what the process held before (goal: under 3 s and 1 GB).
+// through setStateInformation on the message thread (the restore reaches the pages at once there)
+// with the messages it posts, with the peak resident memory above what the process held before
+// (goal: under 2 s of CPU on a quiet machine and under 500 MB).
 // Each page and state must be read back as it was written: an error otherwise.
 
-#include "../PeakMemory.h"
+#include "../HostStateMeasures.h"
 #include "../RunLength.h"
 #include "app/PluginModel.h"
 #include "core/PageModel.h"
@@ -86,18 +87,9 @@ static void BM_RestoreFullestState(benchmark::State& state)
         chunk = stateOf(source);
     }
     PentaroAudioProcessor processor;
-    double peakAboveBeforeMegabytes = 0.0;
-    for (auto _ : state)
-    {
-        const peak_memory::Above peak;
-        processor.setStateInformation(chunk.getData(), (int) chunk.getSize());
-        peakAboveBeforeMegabytes = juce::jmax(peakAboveBeforeMegabytes, peak.megabytes());
-    }
+    host_state_measures::measureRestore(state, processor, chunk);
     // The chunk is the text with 9 bytes around it (magic, length, terminating zero).
     if (chunk.getSize() > LoadSave::maxStateChunkBytes + 9 || stateOf(processor) != chunk)
         state.SkipWithError("the state was not read back as it was written");
-    state.counters["chunkMB"] = (double) chunk.getSize() / 1024.0 / 1024.0;
-    if (peakAboveBeforeMegabytes > 0.0)
-        state.counters["peakAboveBeforeMB"] = peakAboveBeforeMegabytes;
 }
 BENCHMARK(BM_RestoreFullestState)->Apply(eighthToWhole)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -452,6 +452,22 @@ TEST_F(LoadSavePageXmlTest, stepElementsAreReadByTheirIndexAndKind)
     EXPECT_EQ(pattern.getPatternString(), "9S(4)|-{r(50)}|#|-2BV(50)");
 }
 
+TEST_F(LoadSavePageXmlTest, ofAStepsRepeatedAttributesTheFirstCounts)
+{
+    // The parser keeps every attribute of a hand-made element, one name repeated or in another
+    // letter case too; the step reader takes the first of a name, as the element's own search does.
+    auto& pattern = patternAt(model, *model.getPage(0), 0);
+    const auto xml = xmlFrom(R"(<pattern versionCode="1.0" index="0" version="1.0" active="1" length="4">
+          <patternsteps length="4" version="1.0">
+            <step index="2" stepType="2" noteValue="5" index="0" NoteValue="7" noteValue="6" stepType="1"
+                  extraData="{r(30)}" octaveShift="-1" extraData="{r(60)}" velocity="0.25" strum="3"
+                  velocity="0.75" strum="-3" octaveShift="2"/>
+          </patternsteps>
+        </pattern>)");
+    ASSERT_TRUE(loadSave.setPatternModelFromXml(&pattern, *xml, false, true));
+    EXPECT_EQ(pattern.getPatternString(), "0|-|5B(-1)V(25)S(3){r(30)}|-");
+}
+
 TEST_F(LoadSavePageXmlTest, valuesFromOutsideAreBounded)
 {
     auto& pattern = patternAt(model, *model.getPage(0), 0);

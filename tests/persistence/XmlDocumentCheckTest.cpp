@@ -154,6 +154,10 @@ TEST(XmlDocumentCheck, refusesReferencesTheParserMisreads)
         {"entity declaration", "<a><!ENTITY x \"y\"></a>", Result::unsupportedMarkup},
         {"processing instruction before text", "<a><?pi?>text</a>", Result::unsupportedMarkup},
         {"leading declaration", "<?xml version=\"1.0\"?><a/>", Result::readable},
+        {"leading declaration after white space", " \r\n\t<?xml version=\"1.0\"?>\n<a/>", Result::readable},
+        {"processing instruction after the declaration", "<?xml version=\"1.0\"?><a><?pi?>text</a>",
+         Result::unsupportedMarkup},
+        {"declaration that never ends", "<?xml version=\"1.0\"<a/>", Result::readable},
     };
     for (const auto& c : cases)
         EXPECT_EQ(XmlDocumentCheck::check(juce::String::fromUTF8(c.text)), c.expected) << c.name;
