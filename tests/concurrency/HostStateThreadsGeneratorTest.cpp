@@ -14,13 +14,6 @@ using namespace testing_support;
 
 namespace
 {
-    GeneratorModel& generatorOf(PentaroAudioProcessor& processor)
-    {
-        auto* generator = GeneratorModel::of(processor.pluginModel);
-        EXPECT_NE(generator, nullptr);
-        return *generator;
-    }
-
     /** What a user does on the generator's screens. */
     void editSettings(GeneratorModel& generator, int edit)
     {

@@ -12,13 +12,6 @@ using namespace testing_support;
 
 namespace
 {
-    GeneratorModel& restoredGeneratorOf(PentaroAudioProcessor& processor)
-    {
-        auto* generator = GeneratorModel::of(processor.pluginModel);
-        EXPECT_NE(generator, nullptr);
-        return *generator;
-    }
-
     /** The screen page a generator state chunk stores, as its text. */
     juce::String screenPageOf(const juce::MemoryBlock& chunk)
     {
@@ -31,7 +24,7 @@ namespace
     juce::MemoryBlock patchListState()
     {
         PentaroAudioProcessor source;
-        auto& generator = restoredGeneratorOf(source);
+        auto& generator = generatorOf(source);
         generator.loadChordProgressionFromDataString(twoChordsText, true);
         EXPECT_TRUE(pumpMessagesUntil([&] { return generator.currentPageIndex == GeneratorModel::pagePatches; }));
         generator.setActivePatchModel(generator.patchModels[1]);
@@ -51,7 +44,7 @@ TEST(HostStateRestoreGenerator, ASaveRightAfterARestoreStoresTheRestoredPatchLis
     {
         SCOPED_TRACE(threads.name);
         PentaroAudioProcessor processor;
-        auto& generator = restoredGeneratorOf(processor);
+        auto& generator = generatorOf(processor);
         pumpPendingMessages();
 
         juce::MemoryBlock savedRightAfter;

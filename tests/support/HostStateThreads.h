@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generator/GeneratorModel.h"
 #include "host/PentaroAudioProcessor.h"
 
 #include "support/MessagePump.h"
@@ -14,6 +15,14 @@
 
 namespace testing_support
 {
+    /** The generator model of a processor of the generator flavour (the test fails without one). */
+    inline GeneratorModel& generatorOf(PentaroAudioProcessor& processor)
+    {
+        auto* generator = GeneratorModel::of(processor.pluginModel);
+        EXPECT_NE(generator, nullptr);
+        return *generator;
+    }
+
     /** The state chunk a host stores, saved on the calling thread. */
     inline juce::MemoryBlock savedState(PentaroAudioProcessor& processor)
     {
