@@ -23,37 +23,16 @@ place_of() {
   xwininfo -id "$1" | awk '/Absolute upper-left X:/ {x = $4} /Absolute upper-left Y:/ {y = $4} END {print x "," y}'
 }
 
-# True when the window manager's size hints of window <id> hold its size as both the smallest and
-# the largest size: the application has given the window its final size.
-size_is_settled() {
-  local width height hints
-  width=$(xwininfo -id "$1" | awk '/Width:/ {print $2}')
-  height=$(xwininfo -id "$1" | awk '/Height:/ {print $2}')
-  hints=$(xprop -id "$1" WM_NORMAL_HINTS)
-  grep -q "program specified minimum size: $width by $height" <<<"$hints" &&
-    grep -q "program specified maximum size: $width by $height" <<<"$hints"
-}
+source "$(dirname "$0")/standalone_window.sh"
 
 # Starts the application and waits until its window is on the screen at its final size; sets pid
 # and window.
 start() {
   "$app" &
   pid=$!
-  local end=$((SECONDS + deadline_seconds))
-  while [ $SECONDS -lt $end ]; do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      wait "$pid"
-      echo "the Standalone application ended by itself (exit status $?)"
-      return 1
-    fi
-    window=$(xwininfo -root -tree | grep "\"$name\": (\"$name\"" | head -n 1 | awk '{print $1}')
-    if [ -n "$window" ] && size_is_settled "$window"; then
-      return 0
-    fi
-    sleep 0.2
-  done
-  echo "no window named $name at its size after $deadline_seconds s"
-  kill -KILL "$pid"
+  await_window "$pid" && return 0
+  echo "$failure"
+  kill -KILL "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
   return 1
 }

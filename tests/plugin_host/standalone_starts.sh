@@ -12,45 +12,21 @@ settings="$HOME/.config/$name.settings"
 kept="$settings.unreadable"
 deadline_seconds=60
 
-# The size of window <id> and whether the window manager's size hints hold it as both the smallest
-# and the largest size: "<width> x <height> <yes|no: hints>".
-window_size() {
-  local width height hints
-  width=$(xwininfo -id "$1" | awk '/Width:/ {print $2}')
-  height=$(xwininfo -id "$1" | awk '/Height:/ {print $2}')
-  hints=$(xprop -id "$1" WM_NORMAL_HINTS)
-  if grep -q "program specified minimum size: $width by $height" <<<"$hints" &&
-    grep -q "program specified maximum size: $width by $height" <<<"$hints"; then
-    echo "$width x $height yes"
-  else
-    echo "$width x $height no: $hints"
-  fi
-}
+source "$(dirname "$0")/standalone_window.sh"
 
 # Starts the application and waits until its window is on the screen at the size it keeps, then
 # ends it. Fails when it ends by itself or shows no such window within the deadline.
 starts() { # <case>
   "$app" &
-  local pid=$! end=$((SECONDS + deadline_seconds)) window="" size="no window named $name"
-  while [ $SECONDS -lt $end ]; do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      wait "$pid"
-      echo "$1: the Standalone application ended by itself (exit status $?)"
-      return 1
-    fi
-    window=$(xwininfo -root -tree | grep "\"$name\": (\"$name\"" | head -n 1 | awk '{print $1}')
-    if [ -n "$window" ]; then
-      size=$(window_size "$window")
-      [[ "$size" == *" yes" ]] && break
-    fi
-    sleep 0.2
-  done
-  kill -TERM "$pid"
-  wait "$pid" 2>/dev/null
-  if [[ "$size" != *" yes" ]]; then
-    echo "$1: after $deadline_seconds s: $size"
+  local pid=$!
+  if ! await_window "$pid"; then
+    echo "$1: $failure"
+    kill -TERM "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
     return 1
   fi
+  kill -TERM "$pid"
+  wait "$pid" 2>/dev/null
 }
 
 status=0
