@@ -11,6 +11,25 @@ namespace
         null: into `lastErrorMessage`.
     */
     thread_local juce::String* capturedErrorOfThisThread = nullptr;
+
+    /** The state's last "general" element, the one a restore takes (each sets everything it
+        stands for, so the last wins), or null. */
+    const juce::XmlElement* lastGeneralOf(const juce::XmlElement& state)
+    {
+        const juce::XmlElement* last = nullptr;
+        for (auto* child : state.getChildIterator())
+            if (child->getTagName().equalsIgnoreCase("general"))
+                last = child;
+        return last;
+    }
+
+    /** The change number a "general" element sets: 0 when it names none. */
+    int changeNumberOf(const juce::XmlElement& general)
+    {
+        int number = 0;
+        LoadSave::readIntAttribute(general, "internalChangeNumber", number);
+        return number;
+    }
 }
 
 LoadSave::ScopedErrorCapture::ScopedErrorCapture(juce::String& destination) : previous(capturedErrorOfThisThread)
@@ -88,7 +107,7 @@ bool LoadSave::setStateFromXml(const juce::XmlElement& state)
     // Each "general" sets everything it stands for and each page load resets its page first, so
     // only the last of each counts: the others are passed over (a page reset costs thousands of
     // steps, a sound switch may load a SoundFont).
-    const juce::XmlElement* lastGeneral = nullptr;
+    const auto* lastGeneral = lastGeneralOf(state);
     std::array<const juce::XmlElement*, numberOfStatePages> loadedPage{};
     auto pageIndexOf = [](const juce::XmlElement& child)
     {
@@ -98,9 +117,7 @@ bool LoadSave::setStateFromXml(const juce::XmlElement& state)
     };
     for (auto* child : state.getChildIterator())
     {
-        if (child->getTagName().equalsIgnoreCase("general"))
-            lastGeneral = child;
-        else if (const int index = pageIndexOf(*child); index >= 0)
+        if (const int index = pageIndexOf(*child); index >= 0)
         {
             // A step's options longer than a step holds are left out of that step (its reader
             // refuses them) rather than the whole page: the rest of the user's page comes back.
@@ -117,12 +134,11 @@ bool LoadSave::setStateFromXml(const juce::XmlElement& state)
         {
             // What the element leaves out reads as 0: the first page, change number 0, the sound
             // off. The model ignores page numbers outside 0 to 11.
-            int pageNumber = 0, changeNumber = 0, soundNumber = 0;
+            int pageNumber = 0, soundNumber = 0;
             readIntAttribute(*child, "currentPageNumber", pageNumber);
-            readIntAttribute(*child, "internalChangeNumber", changeNumber);
             readIntAttribute(*child, "soundNumber", soundNumber);
             host.setCurrentPageNumber(pageNumber, false);
-            host.setInternalChangeNumber(changeNumber);
+            host.setInternalChangeNumber(changeNumberOf(*child));
             if (previewSound != nullptr)
                 previewSound->setSound(soundNumber, child->getStringAttribute("soundName"));
         }
@@ -141,14 +157,10 @@ bool LoadSave::readRestoredChangeNumber(const juce::XmlElement& state, int& numb
 {
     if (!state.getTagName().equalsIgnoreCase(projectNameText))
         return false;
-    const juce::XmlElement* lastGeneral = nullptr;
-    for (auto* child : state.getChildIterator())
-        if (child->getTagName().equalsIgnoreCase("general"))
-            lastGeneral = child;
+    const auto* lastGeneral = lastGeneralOf(state);
     if (lastGeneral == nullptr)
         return false;
-    number = 0;
-    readIntAttribute(*lastGeneral, "internalChangeNumber", number);
+    number = changeNumberOf(*lastGeneral);
     return true;
 }
 

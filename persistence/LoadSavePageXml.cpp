@@ -12,6 +12,7 @@
 #include "persistence/XmlDocumentCheck.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -218,18 +219,14 @@ namespace
 
         explicit StepAttributes(const juce::XmlElement& xml)
         {
-            const auto& names = stepNames();
-            const std::pair<const juce::Identifier*, const juce::String**> fields[] = {
-                {&names.index, &index},         {&names.stepType, &stepType},       {&names.extraData, &extraData},
-                {&names.noteValue, &noteValue}, {&names.octaveShift, &octaveShift}, {&names.strum, &strum},
-                {&names.velocity, &velocity}};
+            const auto all = fields();
             const int count = xml.getNumAttributes();
             for (int i = 0; i < count; ++i)
             {
                 // Attribute names are juce::Identifiers, each text kept once in the framework's
                 // pool: names are equal when their texts are one (as Identifier compares them).
                 const auto name = xml.getAttributeName(i).getCharPointer();
-                for (const auto& [fieldName, field] : fields)
+                for (const auto& [fieldName, field] : all)
                 {
                     if (*field == nullptr && name == fieldName->getCharPointer())
                     {
@@ -238,6 +235,19 @@ namespace
                     }
                 }
             }
+        }
+
+        /** Each attribute the reader reads: its name and the field that points at its value. */
+        std::array<std::pair<const juce::Identifier*, const juce::String**>, 7> fields()
+        {
+            const auto& names = stepNames();
+            return {{{&names.index, &index},
+                     {&names.stepType, &stepType},
+                     {&names.extraData, &extraData},
+                     {&names.noteValue, &noteValue},
+                     {&names.octaveShift, &octaveShift},
+                     {&names.strum, &strum},
+                     {&names.velocity, &velocity}}};
         }
     };
 
@@ -257,17 +267,10 @@ namespace
                 shareRepeatedStepTexts(*child, texts); // as deep as the document check lets through
                 continue;
             }
-            const StepAttributes attributes(*child);
-            const std::pair<const juce::Identifier*, const juce::String*> fields[] = {
-                {&names.index, attributes.index},
-                {&names.stepType, attributes.stepType},
-                {&names.extraData, attributes.extraData},
-                {&names.noteValue, attributes.noteValue},
-                {&names.octaveShift, attributes.octaveShift},
-                {&names.strum, attributes.strum},
-                {&names.velocity, attributes.velocity}};
-            for (const auto& [name, value] : fields)
+            StepAttributes attributes(*child);
+            for (const auto& [name, field] : attributes.fields())
             {
+                const auto* value = *field;
                 if (value == nullptr)
                     continue;
                 const auto& shared = *texts.insert(*value).first;
