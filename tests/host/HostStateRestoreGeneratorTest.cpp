@@ -151,11 +151,8 @@ TEST(HostStateRestoreGenerator, TheLastRestoreOrTheUsersLaterChoiceSetsTheScreen
         PentaroAudioProcessor processor;
         auto& generator = generatorOf(processor);
         pumpPendingMessages();
-        const auto restore = [&](const juce::MemoryBlock& state)
-        {
-            runOnThread(threads.restoreOnAHostThread,
-                        [&] { processor.setStateInformation(state.getData(), (int) state.getSize()); });
-        };
+        const auto restore = [&](const juce::MemoryBlock& state, bool onAHostThread)
+        { runOnThread(onAHostThread, [&] { processor.setStateInformation(state.getData(), (int) state.getSize()); }); };
         const auto settle = [&]
         {
             EXPECT_TRUE(pumpMessagesUntil([&] { return !processor.pluginModel.hasPendingHostState(); }));
@@ -170,41 +167,51 @@ TEST(HostStateRestoreGenerator, TheLastRestoreOrTheUsersLaterChoiceSetsTheScreen
             if (follower.state == nullptr && threads.readOnAHostThread)
                 continue;
             SCOPED_TRACE(follower.name);
-            for (int turns = 0; turns <= mostTurnsBetween; ++turns)
+            // A second restore comes on the thread of the first, or on a host's thread after one
+            // the message thread took at once.
+            for (const bool secondOnAHostThread : {threads.restoreOnAHostThread, true})
             {
-                SCOPED_TRACE("messages delivered between: " + std::to_string(turns));
-                restore(onTheChooseScreen); // a start from the same screen every time
-                settle();
-
-                restore(onThePatchList);
-                runMessageLoopTurns(turns);
-                int expectedPage = follower.chosenPage;
-                if (follower.state != nullptr)
-                    restore(*follower.state);
-                else if (processor.pluginModel.hasPendingHostState())
+                if (follower.state == nullptr && secondOnAHostThread != threads.restoreOnAHostThread)
+                    continue;
+                SCOPED_TRACE(secondOnAHostThread != threads.restoreOnAHostThread
+                                 ? "the second restored on a host's thread"
+                                 : "both restored on one thread");
+                for (int turns = 0; turns <= mostTurnsBetween; ++turns)
                 {
-                    // The restore is taken after the user's choice (a host's thread handed it over
-                    // and the message thread has not taken it yet): the restore is the later one.
-                    generator.setCurrentPageIndex(follower.chosenPage);
-                    expectedPage = GeneratorModel::pagePatches;
-                }
-                else
-                    generator.setCurrentPageIndex(follower.chosenPage);
-                const auto expected = juce::String(expectedPage);
+                    SCOPED_TRACE("messages delivered between: " + std::to_string(turns));
+                    restore(onTheChooseScreen, threads.restoreOnAHostThread); // the same start every time
+                    settle();
 
-                juce::MemoryBlock savedRightAfter;
-                runOnThread(threads.readOnAHostThread, [&] { savedRightAfter = savedState(processor); });
-                EXPECT_EQ(screenPageOf(savedRightAfter), expected);
+                    restore(onThePatchList, threads.restoreOnAHostThread);
+                    runMessageLoopTurns(turns);
+                    int expectedPage = follower.chosenPage;
+                    if (follower.state != nullptr)
+                        restore(*follower.state, secondOnAHostThread);
+                    else if (processor.pluginModel.hasPendingHostState())
+                    {
+                        // The restore is taken after the user's choice (a host's thread handed it
+                        // over and the message thread has not taken it yet): it is the later one.
+                        generator.setCurrentPageIndex(follower.chosenPage);
+                        expectedPage = GeneratorModel::pagePatches;
+                    }
+                    else
+                        generator.setCurrentPageIndex(follower.chosenPage);
+                    const auto expected = juce::String(expectedPage);
 
-                settle();
-                EXPECT_EQ(generator.currentPageIndex, expectedPage);
-                const auto savedLater = savedState(processor);
-                EXPECT_EQ(screenPageOf(savedLater), expected);
-                EXPECT_EQ(screenPageOf(savedOnAHostThread(processor)), expected);
-                if (follower.state != nullptr)
-                {
-                    EXPECT_EQ(savedLater, *follower.state) << "saved: " << generalSettingsOf(savedLater)
-                                                           << "\nrestored: " << generalSettingsOf(*follower.state);
+                    juce::MemoryBlock savedRightAfter;
+                    runOnThread(threads.readOnAHostThread, [&] { savedRightAfter = savedState(processor); });
+                    EXPECT_EQ(screenPageOf(savedRightAfter), expected);
+
+                    settle();
+                    EXPECT_EQ(generator.currentPageIndex, expectedPage);
+                    const auto savedLater = savedState(processor);
+                    EXPECT_EQ(screenPageOf(savedLater), expected);
+                    EXPECT_EQ(screenPageOf(savedOnAHostThread(processor)), expected);
+                    if (follower.state != nullptr)
+                    {
+                        EXPECT_EQ(savedLater, *follower.state) << "saved: " << generalSettingsOf(savedLater)
+                                                               << "\nrestored: " << generalSettingsOf(*follower.state);
+                    }
                 }
             }
         }
