@@ -33,7 +33,10 @@ void ChordProgressionModel::sendMessage(const juce::String& message)
 {
     progressionChanged();
     if (generatorModel == nullptr || generatorModel->messagesEnabled.load())
+    {
+        ++messagesSent;
         sendActionMessage(message);
+    }
 }
 
 bool ChordProgressionModel::isAcceptedTimeSignature(int numeratorToCheck, int denominatorToCheck)

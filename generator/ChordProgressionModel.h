@@ -199,7 +199,14 @@ public:
     /** The owner; set by the generator model before it calls `init`. */
     GeneratorModel* generatorModel = nullptr;
 
+    /** How many messages the model has sent so far (those its generator model switched off are
+        not sent and not counted). Every listener receives them in this order, so a listener that
+        counts what it receives knows which message it is given. Message thread. */
+    juce::uint64 getMessagesSent() const noexcept { return messagesSent; }
+
 private:
+    juce::uint64 messagesSent = 0;
+
     /** Counts a change of the state and sends `message` unless the generator model has its
         messages switched off. */
     void sendMessage(const juce::String& message);

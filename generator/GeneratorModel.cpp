@@ -1,6 +1,7 @@
 #include "generator/GeneratorModel.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 //==================================================================================================
@@ -170,8 +171,15 @@ void GeneratorModel::setSearchString(const juce::String& text)
 
 void GeneratorModel::setCurrentPageIndex(int index)
 {
-    if (!juce::isPositiveAndBelow(index, numberOfPages) || index == currentPageIndex)
+    if (!juce::isPositiveAndBelow(index, numberOfPages))
         return;
+    if (index == currentPageIndex)
+    {
+        // Chosen while a restore waits to show its patch list: the choice stands.
+        if (std::exchange(pendingRestoredPageIndex, noPendingPage) != noPendingPage)
+            stateGeneration.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
 
     cleanUpPlayback();
     currentPageIndex = index;
@@ -201,6 +209,11 @@ void GeneratorModel::loadChordProgressionFromDataString(const juce::String& text
 
 void GeneratorModel::actionListenerCallback(const juce::String& message)
 {
+    // Every message comes from the chord progression model.
+    const auto received = ++progressionMessagesReceived;
+    if (received <= progressionMessagesBeforeRestore)
+        return;
+
     if (message == ChordProgressionModel::availableMessage)
     {
         setCurrentPageIndex(pageReview);
@@ -209,7 +222,8 @@ void GeneratorModel::actionListenerCallback(const juce::String& message)
     {
         filterPatches();
         invalidatePatches();
-        setCurrentPageIndex(pagePatches);
+        if (received != restoreAcceptanceMessage || pendingRestoredPageIndex == pagePatches)
+            setCurrentPageIndex(pagePatches);
     }
 }
 

@@ -320,6 +320,9 @@ public:
         bool aborted = false;
         PatchModel* firstRendered = nullptr;
         bool activeRendered = false;
+        /** The settings generation the pass rendered with: once the settings have changed (a
+            restore, an invalidation) the pass speaks of patches of another state. */
+        juce::uint32 generation = 0;
     };
 
     /** A copy of everything a pass renders with, taken now. Message thread. */
@@ -385,6 +388,16 @@ public:
         the wait. Message thread. */
     int pendingRestoredPageIndex = noPendingPage;
     static constexpr int noPendingPage = -1;
+    /** How many of the chord progression model's messages have been delivered here (they arrive
+        in the order it sent them). Message thread. */
+    juce::uint64 progressionMessagesReceived = 0;
+    /** The chord progression model's messages up to this count were sent before the last
+        restore: they speak of a state the restore replaced and are not acted on. Message thread. */
+    juce::uint64 progressionMessagesBeforeRestore = 0;
+    /** The count of the acceptance the last restore sent to bring its patch list back (0: none).
+        It shows the patch list only while the restore still waits for it (`pendingRestoredPageIndex`):
+        a page the user chose meanwhile stays. Message thread. */
+    juce::uint64 restoreAcceptanceMessage = 0;
     /** Tempo used for rendering, minBpm to maxBpm. */
     double bpm = defaultBpm;
     /** Swing given to every page, 0 to 1. */

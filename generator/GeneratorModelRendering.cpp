@@ -210,6 +210,7 @@ GeneratorModel::PassResult GeneratorModel::generatePatchesOutputTask(bool regene
 
     PassResult result;
     result.exportFolder = exportFolder;
+    result.generation = settings.generation;
     const bool exportAsked = exportFolder.isNotEmpty();
     const juce::File folder = juce::File::isAbsolutePath(exportFolder) ? juce::File(exportFolder) : juce::File();
     result.exporting = exportAsked && folder.isDirectory();
@@ -289,7 +290,9 @@ void GeneratorModel::finishPass(const PassResult& result)
                       " MIDI files couldn't be written to the folder:\n" + result.exportFolder;
         host.showNotice(GeneratorHost::NoticeIcon::warning, "Attention", message);
     }
-    if (result.aborted)
+    // A pass of settings replaced since (a restore came meanwhile) activates nothing: the next
+    // pass renders for the settings now.
+    if (result.aborted || result.generation != settingsGeneration.load())
         return;
 
     auto* active = activePatchModel.load();

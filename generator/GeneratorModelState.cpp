@@ -67,7 +67,14 @@ void GeneratorModel::setModelFromXml(const juce::XmlElement* element)
     }
     publishTempo();
 
-    if (auto* active = activePatchModel.load())
+    // The render below is for the restored active patch: tiles the state before showed are not
+    // this state's, and rendered they would make their first patch the active one where the state
+    // has none.
+    auto* active = activePatchModel.load();
+    for (auto* patch : patchModels)
+        if (patch != active)
+            patch->setIsShowing(false);
+    if (active != nullptr)
     {
         active->setIsDataGenerated(false, false);
         active->setIsShowing(true);
@@ -75,11 +82,16 @@ void GeneratorModel::setModelFromXml(const juce::XmlElement* element)
     generatePatchesOutput(false, true, false, {});
 
     messagesEnabled = true;
+    // What the chord progression model announced before belongs to the state replaced here: an
+    // earlier restore's acceptance, a progression loaded a moment ago.
+    progressionMessagesBeforeRestore = chordProgressionModel.getMessagesSent();
+    restoreAcceptanceMessage = 0;
     if (storedPage == pagePatches)
     {
         // The page follows when the acceptance message arrives; a save before that stores it.
         pendingRestoredPageIndex = storedPage;
         chordProgressionModel.transformedChordProgressionIsOK();
+        restoreAcceptanceMessage = chordProgressionModel.getMessagesSent();
     }
     else
         setCurrentPageIndex(storedPage);

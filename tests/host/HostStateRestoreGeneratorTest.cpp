@@ -20,6 +20,15 @@ namespace
         return general != nullptr ? general->getStringAttribute("currentPageIndex") : juce::String("no state");
     }
 
+    /** The "general" element of a generator state chunk, as text. */
+    juce::String generalSettingsOf(const juce::MemoryBlock& chunk)
+    {
+        const auto state = juce::AudioProcessor::getXmlFromBinary(chunk.getData(), (int) chunk.getSize());
+        const auto* general = state != nullptr ? state->getChildByName(GeneratorModel::xmlGeneralTag) : nullptr;
+        return general != nullptr ? general->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                  : juce::String("no state");
+    }
+
     /** A state saved on the patch list: a chord progression accepted, a patch chosen. */
     juce::MemoryBlock patchListState()
     {
@@ -59,4 +68,184 @@ TEST(HostStateRestoreGenerator, ASaveRightAfterARestoreStoresTheRestoredPatchLis
         EXPECT_EQ(savedLater, onThePatchList) << "screen page " << screenPageOf(savedLater);
         EXPECT_EQ(savedOnAHostThread(processor), onThePatchList);
     }
+}
+
+namespace
+{
+    /** A ".cps" text of three chords of its own, other than `twoChordsText`. */
+    constexpr const char* threeChordsText =
+        "bpm:100;mt:4;mb:4;tpq:96;sRoot:2;sScale:1;data:N50,90:0|N54,90:0|N57,90:0|"
+        "n50:384|n54:384|n57:384|N55,90:384|N59,90:384|n55:768|n59:768|N57,90:768|N61,90:768|"
+        "n57:1152|n61:1152|;"
+        "^bpm:100;mt:4;mb:4;tpq:96;sRoot:2;sScale:1;data:N38,90:0|N54,90:0|N57,90:0|"
+        "n38:384|n54:384|n57:384|N43,90:384|N59,90:384|n43:768|n59:768|N45,90:768|N61,90:768|"
+        "n45:1152|n61:1152|;";
+
+    /** A state saved on the choose screen: another chord progression accepted, another patch
+        chosen, then the user went back to choose a progression. */
+    juce::MemoryBlock chooseScreenState()
+    {
+        PentaroAudioProcessor source;
+        auto& generator = generatorOf(source);
+        generator.loadChordProgressionFromDataString(threeChordsText, true);
+        EXPECT_TRUE(pumpMessagesUntil([&] { return generator.currentPageIndex == GeneratorModel::pagePatches; }));
+        generator.setActivePatchModel(generator.patchModels[3]);
+        generator.setSwing(0.66);
+        generator.setCurrentPageIndex(GeneratorModel::pageChoose);
+        return savedState(source);
+    }
+
+    /** A state saved while a chord progression was being reviewed. */
+    juce::MemoryBlock reviewState()
+    {
+        PentaroAudioProcessor source;
+        auto& generator = generatorOf(source);
+        generator.loadChordProgressionFromDataString(threeChordsText, false);
+        EXPECT_TRUE(pumpMessagesUntil([&] { return generator.currentPageIndex == GeneratorModel::pageReview; }));
+        return savedState(source);
+    }
+
+    /** Delivers `turns` messages (or, where none waits, lets a millisecond pass for each). */
+    void runMessageLoopTurns(int turns)
+    {
+        for (int turn = 0; turn < turns; ++turn)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(0);
+    }
+
+    /** What comes second, after a restore: another restore, or the user's choice of a screen page. */
+    struct Follower
+    {
+        const char* name;
+        /** The state restored second; null: the user chooses `chosenPage`. */
+        const juce::MemoryBlock* state;
+        int chosenPage;
+    };
+}
+
+TEST(HostStateRestoreGenerator, TheLastRestoreOrTheUsersLaterChoiceSetsTheScreenPageWhateverTheMessagesBetween)
+{
+    // A restore of the patch list shows it when the chord progression's acceptance arrives, a
+    // message later. Whatever comes between (another restore, the user's choice of a page) on
+    // whichever thread, and however many messages are delivered between them, the screen and every
+    // save show the last restore's page or the page the user chose after it.
+    const auto onThePatchList = patchListState();
+    const auto onTheChooseScreen = chooseScreenState();
+    const auto inReview = reviewState();
+    ASSERT_EQ(screenPageOf(onThePatchList), "2");
+    ASSERT_EQ(screenPageOf(onTheChooseScreen), "0");
+    ASSERT_EQ(screenPageOf(inReview), "1");
+
+    const Follower followers[] = {
+        {"another state restored, saved on the choose screen", &onTheChooseScreen, GeneratorModel::pageChoose},
+        {"another state restored, saved in review", &inReview, GeneratorModel::pageReview},
+        {"the same state restored again", &onThePatchList, GeneratorModel::pagePatches},
+        {"the user chooses the choose screen", nullptr, GeneratorModel::pageChoose},
+        {"the user chooses the review", nullptr, GeneratorModel::pageReview},
+        {"the user chooses the patch list", nullptr, GeneratorModel::pagePatches},
+    };
+    constexpr int mostTurnsBetween = 20;
+
+    for (const auto& threads : everyRestoreAndReadThreads)
+    {
+        SCOPED_TRACE(threads.name);
+        PentaroAudioProcessor processor;
+        auto& generator = generatorOf(processor);
+        pumpPendingMessages();
+        const auto restore = [&](const juce::MemoryBlock& state, bool onAHostThread)
+        { runOnThread(onAHostThread, [&] { processor.setStateInformation(state.getData(), (int) state.getSize()); }); };
+        const auto settle = [&]
+        {
+            EXPECT_TRUE(pumpMessagesUntil([&] { return !processor.pluginModel.hasPendingHostState(); }));
+            pumpPendingMessages(0);
+        };
+
+        for (const auto& follower : followers)
+        {
+            // A host's thread stores what the message thread published last: a restore at once, a
+            // user's choice once the message thread publishes it (where the read on the message
+            // thread is checked).
+            if (follower.state == nullptr && threads.readOnAHostThread)
+                continue;
+            SCOPED_TRACE(follower.name);
+            // A second restore comes on the thread of the first, or on a host's thread after one
+            // the message thread took at once.
+            for (const bool secondOnAHostThread : {threads.restoreOnAHostThread, true})
+            {
+                if (follower.state == nullptr && secondOnAHostThread != threads.restoreOnAHostThread)
+                    continue;
+                SCOPED_TRACE(secondOnAHostThread != threads.restoreOnAHostThread
+                                 ? "the second restored on a host's thread"
+                                 : "both restored on one thread");
+                for (int turns = 0; turns <= mostTurnsBetween; ++turns)
+                {
+                    SCOPED_TRACE("messages delivered between: " + std::to_string(turns));
+                    restore(onTheChooseScreen, threads.restoreOnAHostThread); // the same start every time
+                    settle();
+
+                    restore(onThePatchList, threads.restoreOnAHostThread);
+                    runMessageLoopTurns(turns);
+                    int expectedPage = follower.chosenPage;
+                    if (follower.state != nullptr)
+                        restore(*follower.state, secondOnAHostThread);
+                    else if (processor.pluginModel.hasPendingHostState())
+                    {
+                        // The restore is taken after the user's choice (a host's thread handed it
+                        // over and the message thread has not taken it yet): it is the later one.
+                        generator.setCurrentPageIndex(follower.chosenPage);
+                        expectedPage = GeneratorModel::pagePatches;
+                    }
+                    else
+                        generator.setCurrentPageIndex(follower.chosenPage);
+                    const auto expected = juce::String(expectedPage);
+
+                    juce::MemoryBlock savedRightAfter;
+                    runOnThread(threads.readOnAHostThread, [&] { savedRightAfter = savedState(processor); });
+                    EXPECT_EQ(screenPageOf(savedRightAfter), expected);
+
+                    settle();
+                    EXPECT_EQ(generator.currentPageIndex, expectedPage);
+                    const auto savedLater = savedState(processor);
+                    EXPECT_EQ(screenPageOf(savedLater), expected);
+                    EXPECT_EQ(screenPageOf(savedOnAHostThread(processor)), expected);
+                    if (follower.state != nullptr)
+                    {
+                        EXPECT_EQ(savedLater, *follower.state) << "saved: " << generalSettingsOf(savedLater)
+                                                               << "\nrestored: " << generalSettingsOf(*follower.state);
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(HostStateRestoreGenerator, APassOfTheStateBeforeARestoreMakesNoPatchActiveInTheRestoredState)
+{
+    // The patch list renders its tiles on a thread of its own; a host restores a state without an
+    // active patch (saved in review) while a pass of the state before is finishing. The pass's
+    // patches are not the restored state's: none of them becomes its active patch.
+    const auto onThePatchList = patchListState();
+    const auto inReview = reviewState();
+    PentaroAudioProcessor processor;
+    auto& generator = generatorOf(processor);
+    processor.setStateInformation(onThePatchList.getData(), (int) onThePatchList.getSize());
+    ASSERT_TRUE(pumpMessagesUntil([&] { return generator.currentPageIndex == GeneratorModel::pagePatches; }));
+    pumpPendingMessages();
+
+    // Tiles come on screen, as the patch list flags them, and ask for their renders.
+    for (int index = 0; index < 8; ++index)
+        generator.patchModels[index]->setIsShowing(true);
+    generator.generatePatchesOutput(true, true, false, {});
+    ASSERT_TRUE(pumpMessagesUntil([&] { return generator.isGenerating.load(); }));
+    // The message loop waits (a host's restore holds it) while the pass ends.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (generator.isGenerating.load() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(generator.isGenerating.load());
+
+    processor.setStateInformation(inReview.getData(), (int) inReview.getSize());
+    pumpPendingMessages(200);
+    EXPECT_EQ(generator.activePatchModel.load(), nullptr);
+    const auto saved = savedState(processor);
+    EXPECT_EQ(saved, inReview) << "saved: " << generalSettingsOf(saved)
+                               << "\nrestored: " << generalSettingsOf(inReview);
 }
