@@ -18,7 +18,8 @@ using testing_support::pumpMessagesUntil;
 namespace
 {
     /** Acts when a modal dialog shows: either as the Standalone's quit (begins the quit and
-        closes every dialog) or as a user who dismisses it (Escape). Notes what showed. */
+        closes every dialog) or as a user who dismisses it (Escape in a question; any other dialog
+        is closed without a choice). Notes what showed. */
     class WhenADialogShows : private juce::Timer
     {
     public:
@@ -46,9 +47,13 @@ namespace
                 ApplicationQuit::begin();
                 juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
             }
-            else
+            else if (dynamic_cast<juce::AlertWindow*>(modal) != nullptr)
             {
                 modal->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+            }
+            else
+            {
+                modal->exitModalState(0);
             }
         }
 

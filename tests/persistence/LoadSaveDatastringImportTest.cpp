@@ -463,10 +463,14 @@ TEST_F(LoadSaveDatastringImportTest, aQuitWhileTheImportAsksStopsItThereAndWrite
             ApplicationQuit::endForTesting();
             for (const auto* name : {"one", "two", "three"})
                 ASSERT_TRUE(preset(juce::String(name) + ".pge").replaceWithText(juce::String("old ") + name));
+            for (const auto* name : {"new.pge", "renamed.pge"})
+                ASSERT_TRUE(preset(name).deleteFile());
             dialogs.questions.clear();
             dialogs.notices.clear();
+            dialogs.shownWhileQuitting.clear();
             dialogs.answers = c.answers;
             fileDialogs.modalRequests.clear();
+            fileDialogs.requestsWhileQuitting.clear();
             fileDialogs.modalAnswers = {juce::URL(preset("renamed.pge"))};
             fileDialogs.quitAtModalRequest = c.quitAtChooser;
             const auto before = allFilesUnderHome();
