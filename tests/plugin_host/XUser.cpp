@@ -5,15 +5,15 @@
 //   larkmoor_x_user click <window id> <x> <y>    presses and releases the left button at <x>,<y>
 //                                                 of the window
 //   larkmoor_x_user key <key name>                presses and releases a key ("Return", "Escape")
-//   larkmoor_x_user close <window id>              asks the window to close, as a window manager
+//   larkmoor_x_user close <window id>             asks the window to close, as a window manager
 //                                                 does when the user clicks its close box
 //   larkmoor_x_user clipboard <file>              owns the clipboard with the file's text (UTF-8)
 //                                                 and serves it until another program takes it or
 //                                                 the process is ended; prints "owner" once it
 //                                                 owns it
 //   larkmoor_x_user look <window id> <x> <y> <w> <h>
-//                                                 prints a checksum of what that part of the
-//                                                 window shows
+//                                                 prints how many colours that part of the
+//                                                 window shows, and a checksum of its pixels
 //
 // Each input command returns once the display has handled it.
 
@@ -25,7 +25,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
