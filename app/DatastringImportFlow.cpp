@@ -1,5 +1,6 @@
 #include "app/DatastringImportFlow.h"
 
+#include "app/ApplicationQuit.h"
 #include "app/FileDialogs.h"
 #include "app/PluginModel.h"
 #include "app/TextClipboard.h"
@@ -269,6 +270,9 @@ int DatastringImportFlow::saveDatastringsAsFiles(const juce::Array<FilenameAndDa
                         UserDialogs::Icon::none, "Overwriting files",
                         "At least one file was found that already exists. What should we do?",
                         {"Always overwrite", "Never overwrite", "Ask me for each file"}, associatedComponent);
+                    // The application quits: the import stops here, before anything is written.
+                    if (answer == UserDialogs::closedByQuit)
+                        return 0;
                     if (answer == 0)
                         mode = OverwriteMode::always;
                     else if (answer == 1)
@@ -288,6 +292,8 @@ int DatastringImportFlow::saveDatastringsAsFiles(const juce::Array<FilenameAndDa
             {
                 mode = OverwriteMode::askForEachFile;
                 target = chooseReplacement(target, associatedComponent);
+                if (ApplicationQuit::hasBegun())
+                    return 0;
                 namedByContainer = false;
                 if (target == juce::File())
                     continue;
@@ -302,7 +308,11 @@ int DatastringImportFlow::saveDatastringsAsFiles(const juce::Array<FilenameAndDa
         planned.push_back({target, &record.datastring, namedByContainer});
     }
 
-    // Cancel keeps what the batches before it wrote (each file whole) and writes nothing more.
+    if (ApplicationQuit::hasBegun())
+        return 0;
+
+    // Cancel, or the application's quit, keeps what the batches before it wrote (each file whole)
+    // and writes nothing more.
     // A batch holds its folders open until it is written: it ends at its count of files or of
     // folders.
     bool cancelled = false;
@@ -315,7 +325,7 @@ int DatastringImportFlow::saveDatastringsAsFiles(const juce::Array<FilenameAndDa
             {
                 if (progress != nullptr)
                 {
-                    if (progress->shouldExit())
+                    if (progress->shouldExit() || ApplicationQuit::hasBegun())
                     {
                         cancelled = true;
                         return;

@@ -32,8 +32,10 @@ public:
         with Cancel, which keeps the files written so far (each one whole) and writes no more.
         Files that could not be written are named in a notice; when anything was written and
         `model` is given, the model's current page announces "thePresetListHasChanged" and,
-        unless the writing was cancelled, "Success!" is shown. Returns the number of files
-        written. Thread of the caller (questions and notices appear on the message thread). */
+        unless the writing was cancelled, "Success!" is shown. When the application quits
+        (`ApplicationQuit`) while it asks, it stops there: nothing more is asked or written; while
+        it writes, it writes no further batch. Returns the number of files written. Thread of the
+        caller (questions and notices appear on the message thread). */
     static int saveDatastringsAsFiles(const juce::Array<FilenameAndDatastring>& records, PluginModel* model);
 
     /** Imports the system clipboard's text into `page` with alerts on (handleOdxString). Message

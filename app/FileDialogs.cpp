@@ -1,5 +1,7 @@
 #include "app/FileDialogs.h"
 
+#include "app/ApplicationQuit.h"
+
 #include <atomic>
 
 namespace
@@ -37,21 +39,30 @@ namespace
         std::unique_ptr<OpenDialog> launchAsync(const Request& request, ResultCallback callback) override
         {
             JUCE_ASSERT_MESSAGE_THREAD
+            if (ApplicationQuit::hasBegun())
+                return std::make_unique<JuceOpenDialog>(nullptr);
             auto dialog = std::make_unique<JuceOpenDialog>(makeChooser(request));
-            dialog->chooser->launchAsync(chooserFlags(request), [callback](const juce::FileChooser& chooser)
-                                         { callback(chooser.getURLResult()); });
+            dialog->chooser->launchAsync(chooserFlags(request),
+                                         [callback](const juce::FileChooser& chooser)
+                                         {
+                                             // A dialog the quit closed leads nowhere.
+                                             if (!ApplicationQuit::hasBegun())
+                                                 callback(chooser.getURLResult());
+                                         });
             return dialog;
         }
 
         juce::URL chooseModal(const Request& request) override
         {
+            if (ApplicationQuit::hasBegun())
+                return {};
             ModalChoice choice{request, {}};
             auto* manager = juce::MessageManager::getInstance();
             if (manager->isThisTheMessageThread())
                 runModalChoice(&choice);
             else
                 manager->callFunctionOnMessageThread(&runModalChoice, &choice);
-            return choice.result;
+            return ApplicationQuit::hasBegun() ? juce::URL() : choice.result;
         }
 
     private:
@@ -64,6 +75,9 @@ namespace
         static void* runModalChoice(void* data)
         {
             auto& choice = *static_cast<ModalChoice*>(data);
+            // The quit may have begun while a caller on another thread waited for its turn.
+            if (ApplicationQuit::hasBegun())
+                return nullptr;
             auto chooser = makeChooser(choice.request);
             if (chooser->showDialog(chooserFlags(choice.request), nullptr))
                 choice.result = chooser->getURLResult();

@@ -8,6 +8,9 @@
 /** The file dialogs of the system: the native open and save dialogs that run asynchronously,
     and the framework's own modal chooser. The real implementation opens `juce::FileChooser`
     windows; tests install a synchronous fake, so every flow that asks for a file runs headless.
+
+    Once the application quits (`ApplicationQuit`), no dialog opens and one the quit closes
+    chooses nothing: a flow that asks for more than one file finds the quit begun and stops.
 */
 class FileDialogs
 {
@@ -50,11 +53,13 @@ public:
     virtual ~FileDialogs() = default;
 
     /** Opens a dialog and returns at once; `callback` runs later on the message thread with the
-        result, as long as the returned dialog is alive. Message thread. */
+        result, as long as the returned dialog is alive. While the application quits nothing opens
+        and `callback` never runs. Message thread. */
     virtual std::unique_ptr<OpenDialog> launchAsync(const Request& request, ResultCallback callback) = 0;
 
     /** Shows a dialog and waits for it. Returns the chosen file or location, or an empty URL when
-        it was cancelled. Any thread: the dialog runs on the message thread while the caller
+        it was cancelled, closed by the application's quit, or asked for while it quits (nothing
+        is shown then). Any thread: the dialog runs on the message thread while the caller
         waits. */
     virtual juce::URL chooseModal(const Request& request) = 0;
 

@@ -1,6 +1,7 @@
 #include "app/UserDialogs.h"
 
 #include "app/AlertWindowInfo.h"
+#include "app/ApplicationQuit.h"
 #include "app/InWindowModal.h"
 
 namespace
@@ -239,21 +240,19 @@ namespace
                         const juce::String& buttonText, juce::Component* associatedComponent) override
         {
             JUCE_ASSERT_MESSAGE_THREAD
+            if (ApplicationQuit::hasBegun())
+                return;
             juce::AlertWindow::showMessageBoxAsync(toIconType(icon), title, message, buttonText, associatedComponent);
         }
 
         int askQuestion(Icon icon, const juce::String& title, const juce::String& message,
                         const juce::StringArray& buttons, juce::Component* associatedComponent) override
         {
-            if (buttons.size() == 2 || buttons.size() == 3)
-                return askThroughAlertWindowInfo(icon, title, message, buttons, associatedComponent);
-
-            JUCE_ASSERT_MESSAGE_THREAD
-            juce::AlertWindow window(title, message, toIconType(icon), associatedComponent);
-            for (int i = 0; i < buttons.size(); ++i)
-                window.addButton(buttons[i], i + 1);
-            const int result = window.runModalLoop();
-            return result > 0 ? result - 1 : -1;
+            if (ApplicationQuit::hasBegun())
+                return closedByQuit;
+            const int answer = askWithoutQuit(icon, title, message, buttons, associatedComponent);
+            // A quit closes the open question as if it were dismissed: that is no answer.
+            return ApplicationQuit::hasBegun() ? closedByQuit : answer;
         }
 
         std::unique_ptr<juce::Component> askQuestionInWindow(Icon, const juce::String& title,
@@ -263,7 +262,7 @@ namespace
         {
             JUCE_ASSERT_MESSAGE_THREAD
             const int dismissed = juce::jmax(0, buttons.size() - 1);
-            if (window == nullptr)
+            if (window == nullptr || ApplicationQuit::hasBegun())
             {
                 if (onAnswer)
                     onAnswer(dismissed);
@@ -297,6 +296,8 @@ namespace
                              juce::Component* centreOn) override
         {
             JUCE_ASSERT_MESSAGE_THREAD
+            if (ApplicationQuit::hasBegun())
+                return false;
             if (!aScreenIsAvailable())
             {
                 InlineProgressTask task;
@@ -304,7 +305,23 @@ namespace
                 return true;
             }
             ProgressWindowJob window(title, canCancel, job, centreOn);
-            return window.runThread();
+            // A quit closes the window, which asks the job to stop, as Cancel does.
+            return window.runThread() && !ApplicationQuit::hasBegun();
+        }
+
+    private:
+        static int askWithoutQuit(Icon icon, const juce::String& title, const juce::String& message,
+                                  const juce::StringArray& buttons, juce::Component* associatedComponent)
+        {
+            if (buttons.size() == 2 || buttons.size() == 3)
+                return askThroughAlertWindowInfo(icon, title, message, buttons, associatedComponent);
+
+            JUCE_ASSERT_MESSAGE_THREAD
+            juce::AlertWindow window(title, message, toIconType(icon), associatedComponent);
+            for (int i = 0; i < buttons.size(); ++i)
+                window.addButton(buttons[i], i + 1);
+            const int result = window.runModalLoop();
+            return result > 0 ? result - 1 : -1;
         }
     };
 

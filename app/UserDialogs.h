@@ -10,6 +10,10 @@
 /** The system's windows that are not views: notices, questions that must be answered before
     work goes on, and jobs behind a modal progress window. The real implementation opens JUCE
     alert and progress windows; tests install a synchronous fake, so every flow runs headless.
+
+    Once the application quits (`ApplicationQuit`), nothing more is shown: a notice is left out, a
+    question answers `closedByQuit` at once, a job behind a progress window is not started; a
+    question or progress window the quit closes ends so too.
 */
 class UserDialogs
 {
@@ -22,19 +26,23 @@ public:
         question
     };
 
+    /** The answer of a question the application's quit closed, or that was asked while it quits:
+        no answer of the user's. A flow stops at it. */
+    static constexpr int closedByQuit = -2;
+
     virtual ~UserDialogs() = default;
 
-    /** A notice with one button; returns at once (the window stays until dismissed).
-        Message thread.
+    /** A notice with one button; returns at once (the window stays until dismissed). Nothing
+        while the application quits. Message thread.
     */
     virtual void showNotice(Icon icon, const juce::String& title, const juce::String& message,
                             const juce::String& buttonText = "OK", juce::Component* associatedComponent = nullptr) = 0;
 
     /** Asks a question and waits for the answer. Returns the index of the chosen button in
-        `buttons`, or -1 when the window was dismissed without one. A question of two or three
-        buttons appears inside `associatedComponent` when given, counts dismissing as its last
-        button, and may be asked from any thread (the caller waits while the message thread shows
-        it); other questions: message thread.
+        `buttons`, or -1 when the user dismissed the window without one, or `closedByQuit`. A
+        question of two or three buttons appears inside `associatedComponent` when given, counts
+        the user's dismissing as its last button, and may be asked from any thread (the caller
+        waits while the message thread shows it); other questions: message thread.
     */
     virtual int askQuestion(Icon icon, const juce::String& title, const juce::String& message,
                             const juce::StringArray& buttons, juce::Component* associatedComponent = nullptr) = 0;
@@ -44,8 +52,9 @@ public:
         index of the chosen button, or the last button's index when the question was dismissed
         (Escape, or the window closed). The returned object owns the open question (null when
         it was answered before this returned); destroying it drops the question without an
-        answer. Without a window the question counts as dismissed at once. The default asks
-        `askQuestion` and answers before it returns. Message thread.
+        answer. Without a window, or while the application quits, the question counts as
+        dismissed at once. The default asks `askQuestion` and answers before it returns. Message
+        thread.
     */
     virtual std::unique_ptr<juce::Component>
     askQuestionInWindow(Icon icon, const juce::String& title, const juce::String& message,
@@ -53,7 +62,8 @@ public:
 
     /** Runs `job` on a background thread behind a modal progress window titled `title`,
         centred on `centreOn` (null: on the screen), and returns when it has finished. Returns
-        false when the user cancelled. Message thread.
+        false when the user or the application's quit cancelled it (the job is asked to stop),
+        or when the application quits already (the job does not run). Message thread.
     */
     virtual bool runWithProgress(const juce::String& title, bool canCancel,
                                  const std::function<void(ProgressTask&)>& job,

@@ -1,6 +1,7 @@
 // The Standalone application: the framework's plug-in window and audio set-up, plus a transport
 // of its own (StandalonePlayHead) so that patches can be auditioned without a host.
 
+#include "app/ApplicationQuit.h"
 #include "core/BuildFlavour.h"
 #include "host/PentaroAudioProcessor.h"
 #include "plugin/StandalonePlayHead.h"
@@ -123,8 +124,8 @@ namespace
 
         void initialise(const juce::String&) override
         {
-            // A logout or shutdown quits as the window's close button does, so that the settings
-            // are written.
+            // A logout or shutdown quits as the window's close does (systemRequestedQuit), so that
+            // the settings are written.
             quitSignals = std::make_unique<StandaloneQuitSignals>([this] { systemRequestedQuit(); });
             settings = StandaloneStart::openSettings(StandaloneStart::settingsFile(getApplicationName()));
             mainWindow = StandaloneStart::makeWindow(getApplicationName(), *settings);
@@ -196,10 +197,19 @@ namespace
             quitSignals = nullptr;
         }
 
+        /** A quit of the desktop's (SIGTERM, SIGHUP), or the window closed. What must survive is
+            written first, within the moment: a desktop ends the process once its wait is over,
+            whatever is still open. Then every open dialog is closed; the quit has begun
+            (`ApplicationQuit`), so a flow whose dialog closes asks nothing more and stops, and
+            the next round (a tenth of a second later, while anything was still open) quits.
+            A further request while quitting writes nothing again and only closes what is open. */
         void systemRequestedQuit() override
         {
-            if (mainWindow != nullptr)
-                mainWindow->pluginHolder->savePluginState();
+            if (!ApplicationQuit::hasBegun())
+            {
+                ApplicationQuit::begin();
+                writeSettingsNow();
+            }
 
             if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
             {
@@ -212,11 +222,26 @@ namespace
             }
             else
             {
+                // Whatever the closed dialogs changed goes into the settings written at the end.
+                if (mainWindow != nullptr)
+                    mainWindow->getPluginHolder()->savePluginState();
                 quit();
             }
         }
 
     private:
+        /** Puts the plug-in's state and the window's place into the settings (the framework does
+            so only as the window goes, at the quit's end) and writes them to the disk. */
+        void writeSettingsNow()
+        {
+            if (mainWindow == nullptr || settings == nullptr)
+                return;
+            mainWindow->getPluginHolder()->savePluginState();
+            settings->setValue(StandaloneStart::windowXKey, mainWindow->getX());
+            settings->setValue(StandaloneStart::windowYKey, mainWindow->getY());
+            settings->saveIfNeeded();
+        }
+
         /** Starts the transport; without an audio device it first says, once, that nothing can
             be heard. */
         void startPlaying()

@@ -14,12 +14,33 @@ std::unique_ptr<StandaloneSettings> StandaloneStart::openSettings(const juce::Fi
         file, StandaloneSettings::maxBytesFor(PentaroAudioProcessor::maxStateTextBytes()));
 }
 
+namespace
+{
+    /** The framework's window, whose close is the application's quit as a logout's is
+        (`systemRequestedQuit`): the settings are written first, and a flow whose dialog the quit
+        closes stops. The framework's own close quits at once: a question open inside the window
+        would end as dismissed, and its flow would go on asking while the application ends. */
+    class WindowClosedAsAQuit final : public juce::StandaloneFilterWindow
+    {
+    public:
+        using juce::StandaloneFilterWindow::StandaloneFilterWindow;
+
+        void closeButtonPressed() override
+        {
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+            else
+                juce::StandaloneFilterWindow::closeButtonPressed();
+        }
+    };
+}
+
 std::unique_ptr<juce::StandaloneFilterWindow> StandaloneStart::makeWindow(const juce::String& title,
                                                                           StandaloneSettings& settings)
 {
     // The framework opens MIDI inputs by itself only on mobile systems.
     constexpr bool openEveryMidiInput = true;
-    return std::make_unique<juce::StandaloneFilterWindow>(
+    return std::make_unique<WindowClosedAsAQuit>(
         title, juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
         &settings, false, juce::String(), nullptr, juce::Array<juce::StandalonePluginHolder::PluginInOuts>(),
         openEveryMidiInput);

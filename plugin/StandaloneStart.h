@@ -22,10 +22,17 @@ namespace StandaloneStart
         this flavour's plug-in keeps. */
     std::unique_ptr<StandaloneSettings> openSettings(const juce::File& file);
 
+    /** The settings' keys of the window's place: the framework's own, which it reads as the
+        window opens and writes as it goes. */
+    inline constexpr const char* windowXKey = "windowX";
+    inline constexpr const char* windowYKey = "windowY";
+
     /** The framework's window around the plug-in, titled `title`, keeping its device set-up, the
         plug-in's state and its place in `settings` (not owned; must outlive the window). Every MIDI
         input is opened, and one plugged in later is opened as it appears, so that a keyboard plays
-        the plug-in as in a host. */
+        the plug-in as in a host. Closing it (its close button, or the desktop closing it) asks the
+        running application to quit as a logout does (`systemRequestedQuit`); without one it quits
+        as the framework's window does. */
     std::unique_ptr<juce::StandaloneFilterWindow> makeWindow(const juce::String& title, StandaloneSettings& settings);
 
     /** The notice's title and text for a settings file that could not be read. */

@@ -64,11 +64,11 @@ build() {
   # build) and without debug information: the tests that run here (windows, plug-in binaries, the
   # library) are few, and a backtrace still names the functions; the sanitizer build, where most
   # tests run, keeps line tables.
-  # Every flavour is a plug-in that the hosting test loads: variant "0" as VST3, LV2 and VST 2
-  # (the Standalone is the product's), the other variants and the sub-project products as VST3
-  # only (each format costs a wrapper build).
+  # Every flavour is a plug-in that the hosting test loads: variant "0" as VST3, LV2 and VST 2,
+  # and as a Standalone too (the page header's imports are driven through it when it quits), the
+  # other variants and the sub-project products as VST3 only (each format costs a wrapper build).
   cmake -S . -B "$build" -G Ninja -DLARKMOOR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DLARKMOOR_EXTRA_PLUGIN="Larkmoor:0:VST3+LV2+VST,Larkmoor:1:VST3,Larkmoor:3:VST3,Vrenn:1:VST3,Zantiphon:1:VST3" \
+    -DLARKMOOR_EXTRA_PLUGIN="Larkmoor:0:VST3+LV2+VST+Standalone,Larkmoor:1:VST3,Larkmoor:3:VST3,Vrenn:1:VST3,Zantiphon:1:VST3" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g0 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g0 -DNDEBUG" \
     -DLARKMOOR_TEST_FOLDERS="$release_test_folders"
   cmake --build "$build" -j "$build_jobs"

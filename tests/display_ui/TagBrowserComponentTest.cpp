@@ -2,9 +2,10 @@
 // text and tags, the cover and info of a selection with their fall-backs, the reporting of
 // selections, the package tiles, a click on a tile, and the package import with its refusals
 // (special files, a package swapped for a pipe, an entry far larger than it says), and the
-// largest package behind its progress window.
+// largest package behind its progress window, cancelled or stopped by the application's quit.
 
 #include "ui/TagBrowserComponent.h"
+#include "app/ApplicationQuit.h"
 #include "app/PresetFolderInfo.h"
 #include "app/ScanTask.h"
 #include "persistence/PackageImport.h"
@@ -550,6 +551,32 @@ TEST_F(TagBrowserTest, theLargestPackageImportsBehindAProgressWindowWithCancel)
     EXPECT_EQ(database->getDatabase()->files.size(), PackageImport::maxEntries);
     EXPECT_EQ(presets.getChildFile("Crowd").findChildFiles(juce::File::findFiles, true, "*").size(),
               PackageImport::maxEntries);
+}
+
+TEST_F(TagBrowserTest, aQuitWhileAPackageIsImportedStopsItWithoutAWordOrARescan)
+{
+    open();
+    const auto zip = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("crowded.zip");
+    const auto package = testing_support::crafted_zip::crowdedPackage(PackageImport::maxEntries);
+    ASSERT_TRUE(zip.replaceWithData(package.getData(), package.getSize()));
+    // The application begins to quit once the first batch is written.
+    dialogs.quitAtProgressReport = 1;
+
+    browser->addPackageButton.triggerClick();
+    pumpPendingMessages();
+    ASSERT_TRUE(fileDialogs.chooseFile(zip));
+    pumpPendingMessages();
+
+    ASSERT_TRUE(ApplicationQuit::hasBegun());
+    EXPECT_EQ(dialogs.progressTitles, juce::StringArray("Larkmoor: Importing package...")) << "no rescan";
+    EXPECT_TRUE(dialogs.notices.empty());
+    EXPECT_TRUE(dialogs.shownWhileQuitting.isEmpty()) << dialogs.shownWhileQuitting.joinIntoString(", ");
+    const auto kept = presets.getChildFile("Crowd").findChildFiles(juce::File::findFiles, true, "*");
+    EXPECT_GT(kept.size(), 0);
+    EXPECT_LT(kept.size(), PackageImport::maxEntries) << "the import stopped";
+    for (const auto& file : kept)
+        ASSERT_TRUE(file.getFileName().endsWith(".pge") && file.loadFileAsString().endsWith("\"/>"))
+            << file.getFullPathName();
 }
 
 TEST_F(TagBrowserTest, anEntryThatInflatesFarPastItsSizeIsRefused)

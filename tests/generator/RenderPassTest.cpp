@@ -2,7 +2,9 @@
 // folder, and the generator torn down or changed while its worker renders.
 
 #include "RenderFixture.h"
+#include "app/ApplicationQuit.h"
 #include "support/AnnouncementCounter.h"
+#include "support/FakeFileDialogs.h"
 #include "support/FakeUserDialogs.h"
 #include "support/ManualClock.h"
 #include "support/MessagePump.h"
@@ -230,6 +232,44 @@ TEST(RenderPassTest, anExportThatCannotWriteSaysSo)
     ASSERT_EQ(dialogs.notices.size(), 1u);
     EXPECT_TRUE(dialogs.notices[0].message.contains(vanished.getFullPathName()));
     EXPECT_FALSE(vanished.exists());
+}
+
+TEST(RenderPassTest, aQuitStopsTheExportWhereItIsAndShowsNothingMore)
+{
+    const struct
+    {
+        const char* what;
+        int quitAtChooser, quitAtProgressReport, exported;
+    } cases[] = {
+        {"the quit closes the folder chooser", 0, 0, 0},
+        // The export reports its progress as busy first, then as it starts each patch.
+        {"the quit begins as the second patch is started", -1, 3, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FakeUserDialogs dialogs;
+        FakeFileDialogs fileDialogs;
+        RenderFixture fixture;
+        for (const auto* name : {"Lead", "Bass", "Pad"})
+            fixture.addRenderPatch(name, {{"0|1|2|1"}});
+        const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("export");
+        ASSERT_TRUE(folder.createDirectory());
+        fileDialogs.modalAnswers = {juce::URL(folder)};
+        fileDialogs.quitAtModalRequest = c.quitAtChooser;
+        dialogs.quitAtProgressReport = c.quitAtProgressReport;
+
+        fixture.generator->exportAllPatchesToDirectory({});
+
+        ASSERT_TRUE(ApplicationQuit::hasBegun());
+        EXPECT_EQ(fileDialogs.modalRequests.size(), 1u);
+        EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), c.exported);
+        EXPECT_FALSE(fixture.generator->isGenerating.load());
+        EXPECT_TRUE(dialogs.notices.empty());
+        EXPECT_TRUE(dialogs.shownWhileQuitting.isEmpty()) << dialogs.shownWhileQuitting.joinIntoString(", ");
+        EXPECT_TRUE(fileDialogs.requestsWhileQuitting.empty());
+        folder.deleteRecursively();
+    }
 }
 
 TEST(RenderPassTest, aCancelledExportKeepsWhatItRenderedAndActivatesIt)

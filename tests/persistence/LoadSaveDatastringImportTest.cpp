@@ -1,3 +1,4 @@
+#include "app/ApplicationQuit.h"
 #include "app/DatastringImportFlow.h"
 #include "app/PluginModel.h"
 #include "core/BuildFlavour.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <string>
 #include <utility>
@@ -418,6 +420,75 @@ TEST_F(LoadSaveDatastringImportTest, askingForEachFileOpensAChooserAndKeepsTheOr
     EXPECT_EQ(rawBytes(preset("two.pge")), "old two") << "a location that is not a local file is a cancel";
 }
 
+TEST_F(LoadSaveDatastringImportTest, aQuitWhileTheImportAsksStopsItThereAndWritesNothing)
+{
+    // One new page and three that exist, pasted from the clipboard or loaded from a container file.
+    const auto text = "File: one.pge\n" + container(payload("new one")) + "File: new.pge\n" +
+                      container(payload("new")) + "File: two.pge\n" + container(payload("new two")) +
+                      "File: three.pge\n" + container(payload("new three"));
+    testing_support::FakeTextClipboard clipboard;
+    clipboard.text = text;
+    ASSERT_TRUE(preset("pages.odx").replaceWithText(text));
+    const struct
+    {
+        const char* how;
+        std::function<void()> import;
+    } entries[] = {
+        {"pasted", [&] { DatastringImportFlow::pasteSystemClipboardIntoPage(model.getPage(0)); }},
+        {"loaded",
+         [&]
+         {
+             model.loadPage(model.getPage(0), 0);
+             EXPECT_TRUE(fileDialogs.chooseFile(preset("pages.odx")));
+         }},
+    };
+
+    constexpr int quit = UserDialogs::closedByQuit;
+    const struct
+    {
+        const char* what;
+        std::deque<int> answers;
+        int quitAtChooser;
+        size_t questions, choosers;
+    } cases[] = {
+        {"the quit closes \"Saving files\"", {quit}, -1, 1, 0},
+        {"the quit closes \"Overwriting files\"", {0, quit}, -1, 2, 0},
+        {"asked for each file, a new name chosen for the first; the quit closes the second chooser", {0, 2}, 1, 2, 2},
+    };
+
+    for (const auto& entry : entries)
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(juce::String(entry.how) + ": " + c.what);
+            ApplicationQuit::endForTesting();
+            for (const auto* name : {"one", "two", "three"})
+                ASSERT_TRUE(preset(juce::String(name) + ".pge").replaceWithText(juce::String("old ") + name));
+            for (const auto* name : {"new.pge", "renamed.pge"})
+                ASSERT_TRUE(preset(name).deleteFile());
+            dialogs.questions.clear();
+            dialogs.notices.clear();
+            dialogs.shownWhileQuitting.clear();
+            dialogs.answers = c.answers;
+            fileDialogs.modalRequests.clear();
+            fileDialogs.requestsWhileQuitting.clear();
+            fileDialogs.modalAnswers = {juce::URL(preset("renamed.pge"))};
+            fileDialogs.quitAtModalRequest = c.quitAtChooser;
+            const auto before = allFilesUnderHome();
+
+            entry.import();
+
+            EXPECT_TRUE(ApplicationQuit::hasBegun());
+            EXPECT_EQ(dialogs.questions.size(), c.questions);
+            EXPECT_EQ(fileDialogs.modalRequests.size(), c.choosers);
+            EXPECT_TRUE(dialogs.shownWhileQuitting.isEmpty()) << dialogs.shownWhileQuitting.joinIntoString(", ");
+            EXPECT_TRUE(fileDialogs.requestsWhileQuitting.empty()) << "no chooser is asked for after the quit";
+            EXPECT_TRUE(dialogs.notices.empty());
+            EXPECT_EQ(allFilesUnderHome(), before) << "neither the new page nor the chosen name is written";
+            for (const auto* name : {"one", "two", "three"})
+                EXPECT_EQ(rawBytes(preset(juce::String(name) + ".pge")), juce::String("old ") + name);
+        }
+}
+
 TEST_F(LoadSaveDatastringImportTest, aSaveThatWritesNothingShowsNoSuccessAndNamesWhatFailed)
 {
     ASSERT_TRUE(preset("one.pge").replaceWithText("old one"));
@@ -668,6 +739,22 @@ TEST_F(DatastringImportProgressTest, cancellingTheSearchWritesNothingAndShowsNot
     EXPECT_LT(dialogs.progressReported.back(), 0.5) << "the search stopped soon after Cancel";
     EXPECT_TRUE(dialogs.notices.isEmpty());
     EXPECT_EQ(allFilesUnderHome(), before);
+}
+
+TEST_F(DatastringImportProgressTest, aQuitWhileManyFilesAreWrittenWritesNoFurtherBatchAndSaysNothing)
+{
+    // The quit begins while the first batch is written, before it has closed the progress window.
+    dialogs.quitAtProgressReport = 1;
+
+    DatastringImportFlow::handleOdxString(model.getPage(0), numberedPresetsText(300), true);
+
+    const auto written =
+        LoadSave::presetsDirectory().findChildFiles(juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no);
+    EXPECT_EQ(written.size(), 256) << "the batch under way is written whole, no further one";
+    for (const auto& file : written)
+        EXPECT_EQ(rawBytes(file), payload(file.getFileNameWithoutExtension().substring(1)).replace("\n", "\r\n"))
+            << file.getFileName();
+    EXPECT_TRUE(dialogs.notices.isEmpty()) << "no \"Success!\" while the application quits";
 }
 
 TEST_F(DatastringImportProgressTest, manyFilesAreWrittenBehindTheProgressWindowAndCancelKeepsWholeFiles)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ApplicationQuit.h"
 #include "app/FileDialogs.h"
 
 #include <deque>
@@ -11,17 +12,33 @@ namespace testing_support
     /** Synchronous stand-in for the file dialogs. Records every request; an asynchronous dialog
         stays open until the test answers it (chooseFile, chooseUrl, cancel), and a closed one
         (its owner deleted it) never calls back. Modal dialogs answer from a queue (default:
-        cancelled). Installs itself for the life of the object. */
+        cancelled). Installs itself for the life of the object.
+
+        The application's quit (`ApplicationQuit`) as the Standalone brings it about:
+        `quitAtModalRequest` is the modal dialog it closes (it begins then; the dialog chooses
+        nothing), `closeByQuit` closes the open asynchronous one (it never calls back). Once it
+        has begun no dialog opens, as with the real dialogs: what a flow still asks for is noted
+        in `requestsWhileQuitting`. A quit begun here ends with the object. */
     class FakeFileDialogs : public FileDialogs
     {
     public:
         FakeFileDialogs() { FileDialogs::setForTesting(this); }
-        ~FakeFileDialogs() override { FileDialogs::setForTesting(nullptr); }
+        ~FakeFileDialogs() override
+        {
+            FileDialogs::setForTesting(nullptr);
+            ApplicationQuit::endForTesting();
+        }
 
         std::unique_ptr<OpenDialog> launchAsync(const Request& request, ResultCallback callback) override
         {
-            requests.push_back(request);
             auto state = std::make_shared<Pending>();
+            if (ApplicationQuit::hasBegun())
+            {
+                requestsWhileQuitting.push_back(request);
+                state->open = false;
+                return std::make_unique<Handle>(state);
+            }
+            requests.push_back(request);
             state->callback = std::move(callback);
             pending.push_back(state);
             return std::make_unique<Handle>(state);
@@ -29,7 +46,17 @@ namespace testing_support
 
         juce::URL chooseModal(const Request& request) override
         {
+            if (ApplicationQuit::hasBegun())
+            {
+                requestsWhileQuitting.push_back(request);
+                return {};
+            }
             modalRequests.push_back(request);
+            if ((int) modalRequests.size() - 1 == quitAtModalRequest)
+            {
+                ApplicationQuit::begin();
+                return {};
+            }
             if (modalAnswers.empty())
                 return {};
             auto answer = modalAnswers.front();
@@ -60,8 +87,23 @@ namespace testing_support
         /** Cancels the last asynchronous dialog; false when it was closed. */
         bool cancel() { return chooseUrl(juce::URL()); }
 
+        /** The application's quit begins and closes the last asynchronous dialog, which never calls
+            back; false when it was closed already. */
+        bool closeByQuit()
+        {
+            ApplicationQuit::begin();
+            if (!isOpen())
+                return false;
+            pending.back()->open = false;
+            return true;
+        }
+
         std::vector<Request> requests, modalRequests;
         std::deque<juce::URL> modalAnswers;
+        /** The modal dialog (counted from 0 over `modalRequests`) that the quit closes; -1: none. */
+        int quitAtModalRequest = -1;
+        /** What was asked for after the quit began. */
+        std::vector<Request> requestsWhileQuitting;
 
     private:
         struct Pending

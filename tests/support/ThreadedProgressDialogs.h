@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ApplicationQuit.h"
 #include "app/UserDialogs.h"
 
 #include <juce_events/juce_events.h>
@@ -16,7 +17,8 @@ namespace testing_support
         is the time from the start of the job until that message arrived, `writtenMs` until the
         job's thread ended. The windows' titles, their Cancel buttons, the progress the jobs
         report and the notices are recorded; questions get their first button. Installs itself
-        for the life of the object. Message thread. */
+        for the life of the object; a quit of the application begun by it
+        (`quitAtProgressReport`) ends with it. Message thread. */
     class ThreadedProgressDialogs : public UserDialogs, public ProgressTask, private juce::Thread
     {
     public:
@@ -25,6 +27,7 @@ namespace testing_support
         {
             UserDialogs::setForTesting(nullptr);
             stopThread(-1);
+            ApplicationQuit::endForTesting();
         }
 
         void showNotice(Icon, const juce::String&, const juce::String& message, const juce::String&,
@@ -58,7 +61,12 @@ namespace testing_support
             return !cancelled;
         }
 
-        void setProgress(double progress) override { progressReported.push_back(progress); }
+        void setProgress(double progress) override
+        {
+            progressReported.push_back(progress);
+            if ((int) progressReported.size() == quitAtProgressReport)
+                ApplicationQuit::begin();
+        }
         void setStatusMessage(const juce::String&) override {}
 
         /** The job's look at the cancel button. */
@@ -74,6 +82,10 @@ namespace testing_support
         /** The cancel button is pressed right after the job's look number `cancelAfterLooks`
             (0: never). */
         int cancelAfterLooks = 0;
+        /** The application's quit begins at the job's progress report number
+            `quitAtProgressReport` (0: never), before its window is closed: the job sees no
+            Cancel. */
+        int quitAtProgressReport = 0;
         juce::StringArray notices;
         juce::StringArray titles;
         std::vector<bool> cancelButtons;

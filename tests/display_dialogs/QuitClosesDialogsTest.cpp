@@ -1,0 +1,173 @@
+// The application's quit closes whatever dialog is open, as the Standalone does it: it begins the
+// quit, then closes every modal component. A question it closes is no answer (a user who dismisses
+// it answers with its last button), a chooser it closes leads nowhere, and once it has begun no
+// dialog opens at all.
+
+#include "app/ApplicationQuit.h"
+#include "app/FileDialogs.h"
+#include "app/UserDialogs.h"
+
+#include "support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using testing_support::pumpMessagesUntil;
+
+namespace
+{
+    /** Acts when a modal dialog shows: either as the Standalone's quit (begins the quit and
+        closes every dialog) or as a user who dismisses it (Escape in a question; any other dialog
+        is closed without a choice). Notes what showed. */
+    class WhenADialogShows : private juce::Timer
+    {
+    public:
+        enum class Act
+        {
+            quit,
+            dismiss
+        };
+
+        explicit WhenADialogShows(Act actToTake) : act(actToTake) { startTimer(10); }
+        ~WhenADialogShows() override { ApplicationQuit::endForTesting(); }
+
+        juce::StringArray shown;
+
+    private:
+        void timerCallback() override
+        {
+            auto* modal = juce::Component::getCurrentlyModalComponent();
+            if (modal == nullptr || modal == handled)
+                return;
+            handled = modal;
+            shown.add(modal->getName());
+            if (act == Act::quit)
+            {
+                ApplicationQuit::begin();
+                juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+            }
+            else if (dynamic_cast<juce::AlertWindow*>(modal) != nullptr)
+            {
+                modal->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+            }
+            else
+            {
+                modal->exitModalState(0);
+            }
+        }
+
+        Act act;
+        juce::Component* handled = nullptr;
+    };
+
+    struct WindowOnScreen : juce::Component
+    {
+        WindowOnScreen()
+        {
+            setSize(700, 500);
+            addToDesktop(0);
+            setVisible(true);
+        }
+    };
+
+    FileDialogs::Request overwriteRequest()
+    {
+        FileDialogs::Request request;
+        request.title = "Overwrite file";
+        request.startingPoint = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("a.pge");
+        request.filePatterns = "*.pge";
+        request.mode = FileDialogs::Mode::save;
+        request.useNativeDialog = false;
+        return request;
+    }
+}
+
+TEST(QuitClosesDialogs, aQuestionTheQuitClosesIsNoAnswerWhileAUserWhoDismissesItGivesTheLastButton)
+{
+    const struct
+    {
+        const char* what;
+        juce::StringArray buttons;
+        WhenADialogShows::Act act;
+        int answer;
+    } cases[] = {
+        {"two buttons, dismissed", {"Yes", "No"}, WhenADialogShows::Act::dismiss, 1},
+        {"two buttons, the quit", {"Yes", "No"}, WhenADialogShows::Act::quit, UserDialogs::closedByQuit},
+        {"three buttons, dismissed", {"Always", "Never", "Ask"}, WhenADialogShows::Act::dismiss, 2},
+        {"three buttons, the quit", {"Always", "Never", "Ask"}, WhenADialogShows::Act::quit, UserDialogs::closedByQuit},
+    };
+    WindowOnScreen window;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WhenADialogShows acting(c.act);
+        EXPECT_EQ(UserDialogs::get().askQuestion(UserDialogs::Icon::none, "Overwriting files", "What now?", c.buttons,
+                                                 &window),
+                  c.answer);
+        EXPECT_EQ(acting.shown, juce::StringArray("Overwriting files"));
+    }
+}
+
+TEST(QuitClosesDialogs, aChooserTheQuitClosesLeadsNowhere)
+{
+    WindowOnScreen window;
+    auto request = overwriteRequest();
+    request.associatedComponent = &window;
+
+    {
+        SCOPED_TRACE("waited for");
+        WhenADialogShows quitting(WhenADialogShows::Act::quit);
+        EXPECT_TRUE(FileDialogs::get().chooseModal(request).isEmpty());
+        EXPECT_EQ(quitting.shown.size(), 1);
+    }
+    {
+        SCOPED_TRACE("opened to call back");
+        WhenADialogShows quitting(WhenADialogShows::Act::quit);
+        bool calledBack = false;
+        auto dialog = FileDialogs::get().launchAsync(request, [&calledBack](const juce::URL&) { calledBack = true; });
+        ASSERT_TRUE(pumpMessagesUntil([&] { return quitting.shown.size() == 1; }));
+        ASSERT_TRUE(pumpMessagesUntil([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+        testing_support::pumpPendingMessages();
+        EXPECT_FALSE(calledBack);
+    }
+}
+
+TEST(QuitClosesDialogs, onceTheQuitHasBegunNoDialogOpens)
+{
+    WindowOnScreen window;
+    // Stands in for the user should anything show: it is dismissed, and the test goes on.
+    WhenADialogShows user(WhenADialogShows::Act::dismiss);
+    ApplicationQuit::begin();
+    auto& dialogs = UserDialogs::get();
+
+    EXPECT_EQ(dialogs.askQuestion(UserDialogs::Icon::none, "Saving files", "Save?", {"Yes", "No"}, &window),
+              UserDialogs::closedByQuit);
+    EXPECT_EQ(dialogs.askQuestion(UserDialogs::Icon::none, "Four", "Which?", {"1", "2", "3", "4"}, &window),
+              UserDialogs::closedByQuit);
+    EXPECT_TRUE(FileDialogs::get().chooseModal(overwriteRequest()).isEmpty());
+
+    dialogs.showNotice(UserDialogs::Icon::none, "Success!", "Written.");
+    EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr) << "no notice shows";
+
+    bool jobRan = false;
+    EXPECT_FALSE(dialogs.runWithProgress(
+        "Importing", true, [&jobRan](ProgressTask&) { jobRan = true; }, &window));
+    EXPECT_FALSE(jobRan);
+
+    std::optional<int> inWindowAnswer;
+    const auto inWindow =
+        dialogs.askQuestionInWindow(UserDialogs::Icon::none, "Welcome", "Hello", {"Watch it", "Later"}, &window,
+                                    [&inWindowAnswer](int answer) { inWindowAnswer = answer; });
+    EXPECT_EQ(inWindow, nullptr);
+    EXPECT_EQ(inWindowAnswer, std::optional<int>(1)) << "dismissed at once";
+
+    bool calledBack = false;
+    const auto dialog =
+        FileDialogs::get().launchAsync(overwriteRequest(), [&calledBack](const juce::URL&) { calledBack = true; });
+    testing_support::pumpPendingMessages();
+    EXPECT_FALSE(calledBack);
+    EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
+
+    EXPECT_TRUE(user.shown.isEmpty()) << user.shown.joinIntoString(", ");
+}

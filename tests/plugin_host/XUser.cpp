@@ -1,0 +1,223 @@
+// The script tests' stand-in for a user at the virtual display: clicks and keys sent through the X
+// server's test extension (as a real mouse and keyboard deliver them), the text the user copied
+// into the clipboard from another program, and a look at a part of a window.
+//
+//   larkmoor_x_user click <window id> <x> <y>    presses and releases the left button at <x>,<y>
+//                                                 of the window
+//   larkmoor_x_user key <key name>                presses and releases a key ("Return", "Escape")
+//   larkmoor_x_user close <window id>             asks the window to close, as a window manager
+//                                                 does when the user clicks its close box
+//   larkmoor_x_user clipboard <file>              owns the clipboard with the file's text (UTF-8)
+//                                                 and serves it until another program takes it or
+//                                                 the process is ended; prints "owner" once it
+//                                                 owns it
+//   larkmoor_x_user look <window id> <x> <y> <w> <h>
+//                                                 prints how many colours that part of the
+//                                                 window shows, and a checksum of its pixels
+//
+// Each input command returns once the display has handled it.
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+namespace
+{
+    int ignoreErrors(Display*, XErrorEvent*)
+    {
+        return 0;
+    }
+
+    Window windowOf(const char* text)
+    {
+        return (Window) std::strtoul(text, nullptr, 0);
+    }
+
+    int click(Display* display, Window window, int x, int y)
+    {
+        int rootX = 0, rootY = 0;
+        Window child = None;
+        if (!XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child))
+            return 1;
+        XTestFakeMotionEvent(display, DefaultScreen(display), rootX, rootY, CurrentTime);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XSync(display, False);
+        return 0;
+    }
+
+    int key(Display* display, const char* name)
+    {
+        const KeySym symbol = XStringToKeysym(name);
+        const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(display, symbol);
+        if (code == 0)
+        {
+            std::fprintf(stderr, "no key named %s\n", name);
+            return 1;
+        }
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        XSync(display, False);
+        return 0;
+    }
+
+    int close(Display* display, Window window)
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = (long) XInternAtom(display, "WM_DELETE_WINDOW", False);
+        event.xclient.data.l[1] = CurrentTime;
+        if (XSendEvent(display, window, False, NoEventMask, &event) == 0)
+            return 1;
+        XSync(display, False);
+        return 0;
+    }
+
+    int serveClipboard(Display* display, const char* path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        if (!file)
+        {
+            std::fprintf(stderr, "cannot read %s\n", path);
+            return 1;
+        }
+        const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        // Served in one piece: the framework reads a selection only so.
+        const long maxRequestUnits =
+            XExtendedMaxRequestSize(display) != 0 ? XExtendedMaxRequestSize(display) : XMaxRequestSize(display);
+        if ((long) text.size() > maxRequestUnits * 4 - 64)
+        {
+            std::fprintf(stderr, "%zu bytes are more than one request carries\n", text.size());
+            return 1;
+        }
+        const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+        const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+        const Atom targets = XInternAtom(display, "TARGETS", False);
+        const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(display, clipboard, window, CurrentTime);
+        if (XGetSelectionOwner(display, clipboard) != window)
+        {
+            std::fprintf(stderr, "could not take the clipboard\n");
+            return 1;
+        }
+        std::printf("owner\n");
+        std::fflush(stdout);
+
+        for (;;)
+        {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == SelectionClear)
+                return 0;
+            if (event.type != SelectionRequest)
+                continue;
+            const auto& request = event.xselectionrequest;
+            XSelectionEvent reply{};
+            reply.type = SelectionNotify;
+            reply.display = display;
+            reply.requestor = request.requestor;
+            reply.selection = request.selection;
+            reply.target = request.target;
+            reply.time = request.time;
+            reply.property = request.property == None ? request.target : request.property;
+            if (request.target == targets)
+            {
+                const Atom offered[] = {targets, utf8, XA_STRING};
+                XChangeProperty(display, request.requestor, reply.property, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(offered), 3);
+            }
+            else if (request.target == utf8 || request.target == XA_STRING)
+            {
+                XChangeProperty(display, request.requestor, reply.property, request.target, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(text.data()), (int) text.size());
+            }
+            else
+            {
+                reply.property = None;
+            }
+            XSendEvent(display, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+            XFlush(display);
+        }
+    }
+
+    int look(Display* display, Window window, int x, int y, int width, int height)
+    {
+        XImage* image = XGetImage(display, window, x, y, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return 1;
+        // FNV-1a over the pixels, and the colours seen.
+        std::uint64_t sum = 14695981039346656037ull;
+        std::set<unsigned long> colours;
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < width; ++column)
+            {
+                const unsigned long pixel = XGetPixel(image, column, row) & 0xffffff;
+                colours.insert(pixel);
+                for (int shift = 0; shift < 24; shift += 8)
+                {
+                    sum ^= (pixel >> shift) & 0xff;
+                    sum *= 1099511628211ull;
+                }
+            }
+        XDestroyImage(image);
+        std::printf("%zu %016llx\n", colours.size(), (unsigned long long) sum);
+        return 0;
+    }
+}
+
+int main(int argc, char** argv)
+{
+    const std::string command = argc > 1 ? argv[1] : "";
+    const bool known = (command == "click" && argc == 5) || (command == "key" && argc == 3) ||
+                       (command == "close" && argc == 3) || (command == "clipboard" && argc == 3) ||
+                       (command == "look" && argc == 7);
+    if (!known)
+    {
+        std::fprintf(stderr,
+                     "usage: %s click <window> <x> <y> | key <name> | close <window> | clipboard <file> | look "
+                     "<window> <x> <y> <w> <h>\n",
+                     argv[0]);
+        return 2;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+    {
+        std::fprintf(stderr, "no display\n");
+        return 1;
+    }
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor))
+    {
+        std::fprintf(stderr, "the display has no test extension\n");
+        return 1;
+    }
+    // A window that went away meanwhile is reported by the result, not by ending the process.
+    XSetErrorHandler(ignoreErrors);
+
+    int result = 0;
+    if (command == "click")
+        result = click(display, windowOf(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+    else if (command == "key")
+        result = key(display, argv[2]);
+    else if (command == "close")
+        result = close(display, windowOf(argv[2]));
+    else if (command == "clipboard")
+        result = serveClipboard(display, argv[2]);
+    else
+        result = look(display, windowOf(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                      std::atoi(argv[6]));
+    XCloseDisplay(display);
+    return result;
+}

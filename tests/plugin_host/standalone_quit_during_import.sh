@@ -1,0 +1,307 @@
+#!/usr/bin/env bash
+# A logout, a shutdown or the window's close while an import of many pages asks its questions: the
+# Standalone writes its settings (the plug-in's state and the window's place) within a second and
+# ends within five, whatever question or chooser is open, and the import it stopped asks nothing
+# more (no chooser "Overwrite file" opens) and writes nothing.
+# The user pastes 1,000 pages from the clipboard (the page header's clipboard menu, "Paste from
+# clipboard", "Yes"), then the same pages again, so that "Overwriting files" asks what to do with
+# the pages that exist now. Three cases: that question open and SIGTERM; the user dismissed the
+# question, which asks for each file, and the chooser "Overwrite file" of the first page is open,
+# SIGHUP; the question open and the desktop closes the window.
+# The user is larkmoor_x_user: clicks and keys through the X server, the clipboard of another
+# program. The questions and the chooser are shown inside the plug-in window, without a window of
+# their own: the test tells them apart by parts of the window that only one of them covers, which
+# show text (many colours) where the page behind them is plain (one colour).
+# Run under a virtual display without a window manager (tests/support/isolate.sh --display).
+set -u
+app="$1"
+name="$2"
+x_user="$3"
+move_window="$4"
+import_text="$5"
+settings="$HOME/.config/$name.settings"
+pages=1000
+# Starts, the first import and the wait for a question may take a while on a busy machine.
+deadline_seconds=60
+# A desktop waits a while and then ends the process: the settings must be on the disk by then.
+settings_seconds=1
+end_seconds=5
+
+# Places in the window, which keeps one size (checked at each start), showing page 1 as a new
+# installation has it: the "Sequencer" tab, the page header's clipboard button, and three parts
+# of the window ("<x> <y> <width> <height>") over the page's empty second pattern row and below
+# it: the middle, which both questions cover ("Saving files": its buttons); its left, which only
+# "Overwriting files" covers (its first button); the chooser's "File:" field, which shows the
+# name of the page it asks for.
+window_size="1102 x 712"
+sequencer_tab=(888 74)
+clipboard_button=(840 685)
+middle=(480 433 141 36)
+left=(256 428 83 31)
+file_field=(306 559 336 18)
+# A part that shows text has many colours; the plain page, one.
+text_colours=20
+
+pid=""
+window=""
+presets=""
+clipboard_pid=""
+
+source "$(dirname "$0")/standalone_window.sh"
+
+now() { echo "$EPOCHREALTIME"; }
+seconds_since() { awk -v from="$1" -v to="$EPOCHREALTIME" 'BEGIN { printf "%.2f", to - from }'; }
+within() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
+
+# "<colours> <checksum>" of a part of the window.
+look() { "$x_user" look "$window" "$@"; }
+shows_text() { [ "${1%% *}" -ge "$text_colours" ]; }
+plain() { [ "${1%% *}" = 1 ]; }
+
+# What the window shows: saving, overwriting, chooser <checksum of the file field> or other.
+showing() {
+  local m l f
+  m=$(look "${middle[@]}") && l=$(look "${left[@]}") && f=$(look "${file_field[@]}") || { echo gone; return; }
+  if shows_text "$f"; then
+    echo "chooser ${f#* }"
+  elif shows_text "$m" && shows_text "$l"; then
+    echo overwriting
+  elif shows_text "$m" && plain "$l"; then
+    echo saving
+  else
+    echo other
+  fi
+}
+
+# Waits until the window shows <what> (saving, overwriting or chooser); prints what it shows.
+await_showing() { # <what>
+  local end=$((SECONDS + deadline_seconds)) seen
+  while [ $SECONDS -lt $end ]; do
+    seen=$(showing)
+    [ "${seen%% *}" = "$1" ] && { echo "$seen"; return 0; }
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.05
+  done
+  return 1
+}
+
+# The ids of the top-level windows named <title>.
+windows_named() { # <title>
+  xwininfo -root -children | grep -F "\"$1\": (" | awk '{print $1}'
+}
+
+# Starts the application and waits for its window at the size the places are for.
+start() {
+  "$app" &
+  pid=$!
+  if ! await_window "$pid"; then
+    echo "$failure"
+    stop
+    return 1
+  fi
+  local size
+  size=$(window_size "$window")
+  [ "${size% *}" = "$window_size" ] || { echo "the window is ${size% *}, the places are for $window_size"; return 1; }
+}
+
+stop() {
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
+
+# Ends the application with SIGTERM and waits for it.
+end_normally() {
+  kill -TERM "$pid"
+  wait "$pid"
+}
+
+# Waits until <file> exists; fails after the deadline.
+await_file() { # <file>
+  local end=$((SECONDS + deadline_seconds))
+  until [ -e "$1" ]; do
+    [ $SECONDS -lt $end ] || return 1
+    sleep 0.05
+  done
+}
+
+# Waits until a file whose path ends in <path> exists below HOME; prints its path.
+await_file_ending() { # <path>
+  local end=$((SECONDS + deadline_seconds)) found
+  while [ $SECONDS -lt $end ]; do
+    found=$(find "$HOME" -path "*/$1" 2>/dev/null | head -n 1)
+    [ -n "$found" ] && { echo "$found"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+
+# Owns the clipboard with the text of <file> (as another program would) until the next call.
+serve_clipboard() { # <file>
+  [ -z "$clipboard_pid" ] || { kill "$clipboard_pid" 2>/dev/null; wait "$clipboard_pid" 2>/dev/null; }
+  exec 3< <(exec "$x_user" clipboard "$1")
+  clipboard_pid=$!
+  local line
+  read -r -t "$deadline_seconds" line <&3 && [ "$line" = owner ] || { echo "could not own the clipboard"; return 1; }
+}
+
+# Shows the page and pastes the clipboard into it (the clipboard menu's second item); waits until
+# "Saving files" asks.
+paste_pages() {
+  "$x_user" click "$window" "${sequencer_tab[@]}" &&
+    "$x_user" click "$window" "${clipboard_button[@]}" &&
+    "$x_user" key Down && "$x_user" key Down && "$x_user" key Return || return 1
+  await_showing saving >/dev/null || { echo "the paste did not ask \"Saving files\""; return 1; }
+}
+
+# The presets folder as it is on the disk: each file's inode (a write replaces the file), size and
+# name, and the pages' contents. The tag database is the application's own.
+presets_state() {
+  (cd "$presets" && find . -type f ! -name fileData.xml -printf '%i %s %p\n' | sort -k 3 && cat quit/*.pge | md5sum)
+}
+
+# The first import, into a running application: writes the pages (marked "first").
+first_import() {
+  paste_pages || return 1
+  "$x_user" key Return
+  await_file_count || return 1
+  [ -n "$(await_window_named "Success!")" ] || { echo "the first import ended without \"Success!\""; return 1; }
+  # Dismissed as the user does; its window goes.
+  "$x_user" key Return
+  local end=$((SECONDS + deadline_seconds))
+  while [ -n "$(windows_named "Success!")" ]; do
+    [ $SECONDS -lt $end ] || { echo "\"Success!\" stayed"; return 1; }
+    sleep 0.05
+  done
+}
+
+await_file_count() {
+  local end=$((SECONDS + deadline_seconds))
+  until [ "$(ls "$presets/quit" 2>/dev/null | wc -l)" = "$pages" ]; do
+    [ $SECONDS -lt $end ] || { echo "the first import wrote $(ls "$presets/quit" | wc -l) pages"; return 1; }
+    sleep 0.05
+  done
+}
+
+await_window_named() { # <title>
+  local end=$((SECONDS + deadline_seconds)) found
+  while [ $SECONDS -lt $end ]; do
+    found=$(windows_named "$1" | head -n 1)
+    [ -n "$found" ] && { echo "$found"; return 0; }
+    sleep 0.05
+  done
+}
+
+# The second import of the pages, until "Overwriting files" asks.
+until_overwriting_asks() {
+  paste_pages || return 1
+  "$x_user" key Return
+  await_showing overwriting >/dev/null || { echo "the paste did not ask \"Overwriting files\""; return 1; }
+}
+
+# The settings file on the disk holds the window's place <x>,<y> and a plug-in state, whole.
+settings_hold() { # <x> <y>
+  grep -q "</PROPERTIES>" "$settings" 2>/dev/null &&
+    grep -q "<VALUE name=\"windowX\" val=\"$1\"/>" "$settings" &&
+    grep -q "<VALUE name=\"windowY\" val=\"$2\"/>" "$settings" &&
+    grep -qE '<VALUE name="filterState" val="[1-9][0-9]*\.' "$settings"
+}
+
+# The user moves the window to <x>,<y>, then the application ends with <how> (a signal's name, or
+# "close": the desktop closes the window). Checks the quit: the settings hold the new place (which
+# the framework puts in only as the window goes, at the quit's end) within settings_seconds; the
+# process ended within end_seconds; no chooser but <chooser> (what `showing` said before, or "-")
+# showed meanwhile; the presets folder is as it was.
+quit_and_check() { # <case> <x> <y> <how> <chooser>
+  local title=$1 x=$2 y=$3 how=$4 chooser=$5 ok=0
+  "$move_window" "$window" "$x" "$y"
+  local before t0 settings_at="" ended_at="" shown choosers=""
+  before=$(presets_state)
+  t0=$(now)
+  if [ "$how" = close ]; then "$x_user" close "$window"; else kill -s "$how" "$pid"; fi
+  while kill -0 "$pid" 2>/dev/null; do
+    [ -z "$settings_at" ] && settings_hold "$x" "$y" && settings_at=$(seconds_since "$t0")
+    shown=$(showing)
+    [ "${shown%% *}" = chooser ] && [ "$shown" != "$chooser" ] && choosers+="${shown#* }"$'\n'
+    within "$(seconds_since "$t0")" "$end_seconds" || break
+    sleep 0.02
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "$title: still running $end_seconds s after the quit began"
+    ok=1
+    stop
+  else
+    wait "$pid"
+    ended_at=$(seconds_since "$t0")
+  fi
+  [ -z "$settings_at" ] && settings_hold "$x" "$y" && settings_at=$(seconds_since "$t0")
+  if [ -z "$settings_at" ]; then
+    echo "$title: the settings do not hold the window's place $x,$y and a plug-in state"
+    ok=1
+  elif ! within "$settings_at" "$settings_seconds"; then
+    echo "$title: the settings were written $settings_at s after the quit began"
+    ok=1
+  fi
+  choosers=$(grep -c . <<<"$(sort -u <<<"$choosers")")
+  [ "$choosers" = 0 ] || { echo "$title: $choosers choosers \"Overwrite file\" opened after the quit began"; ok=1; }
+  [ "$(presets_state)" = "$before" ] || { echo "$title: the presets folder changed"; ok=1; }
+  echo "$title: settings written after ${settings_at:-never} s, ended after ${ended_at:-more than $end_seconds} s"
+  return $ok
+}
+
+mkdir -p "$(dirname "$settings")"
+
+# A new installation: the first start installs the factory content (marked as installed at its
+# end) and shows the welcome; the next one lists the presets (a page of the user's) behind a
+# progress panel and writes the tag database. After these two, a start takes input as soon as its
+# window shows.
+start || exit 1
+installed=$(await_file_ending "settings/1.0.0") || { echo "the first start installed no factory content"; stop; exit 1; }
+product=$(dirname "$(dirname "$installed")")
+end_normally
+presets="$product/presets"
+printf '<?xml version="1.0" encoding="UTF-8"?>\n<page name="mine"/>\n' >"$presets/mine.pge"
+start || exit 1
+await_file "$presets/fileData.xml" || { echo "the second start wrote no tag database"; stop; exit 1; }
+end_normally
+
+"$import_text" quit "$pages" first "$HOME/first.txt" || exit 1
+"$import_text" quit "$pages" second "$HOME/second.txt" || exit 1
+status=0
+
+# 1: the question open, SIGTERM.
+serve_clipboard "$HOME/first.txt" || exit 1
+start || exit 1
+first_import || { echo "the first import failed: no case can run"; stop; exit 1; }
+serve_clipboard "$HOME/second.txt" || exit 1
+if until_overwriting_asks; then
+  quit_and_check "\"Overwriting files\" open, SIGTERM" 13 7 TERM - || status=1
+else
+  status=1
+fi
+stop
+
+# 2: the user dismisses the question, which asks for each file: the chooser of the first page is
+# open; SIGHUP.
+if start && until_overwriting_asks; then
+  "$x_user" key Escape
+  if chooser=$(await_showing chooser); then
+    quit_and_check "the chooser \"Overwrite file\" open, SIGHUP" 29 11 HUP "$chooser" || status=1
+  else
+    echo "dismissing \"Overwriting files\" opened no chooser"
+    status=1
+  fi
+else
+  status=1
+fi
+stop
+
+# 3: the question open, the desktop closes the window.
+if start && until_overwriting_asks; then
+  quit_and_check "\"Overwriting files\" open, the window closed" 41 17 close - || status=1
+else
+  status=1
+fi
+stop
+
+kill "$clipboard_pid" 2>/dev/null
+exit $status
