@@ -2,7 +2,6 @@
 // after every framework header, in a unit of their own.
 
 #include "support/XTestInput.h"
-#include "support/MessagePump.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -12,6 +11,7 @@
 #undef KeyPress
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace testing_support
@@ -92,17 +92,29 @@ namespace testing_support
         };
     }
 
-    struct XTestInput::Connection
+    /* The framework reads its X connection when data arrives on it. An event that one of its own
+       requests read off the connection together with the reply it waited for (a repaint does so)
+       stays in Xlib's queue until the next arrival; on a desktop something arrives soon, here
+       nothing may. So while a wait lasts, the window that has the input focus (else the last one
+       used here) is sent now and then a message the framework ignores, and it looks again. */
+    struct XTestInput::Connection : private juce::Timer
     {
+        static constexpr int nudgeIntervalMs = 20;
+
         ::Display* display = nullptr;
         bool hasTestExtension = false;
         bool repeatWasOn = false;
         bool capsLockToggled = false;
         /** Keys pressed and not released yet, in the order they went down. */
         std::vector<KeyCode> held;
+        /** The framework's window last used here. */
+        ::Window lastWindow = 0;
+        Atom wakeUp = 0;
+        juce::uint32 nudgingEndsAt = 0;
 
-        ~Connection()
+        ~Connection() override
         {
+            stopTimer();
             if (display == nullptr)
                 return;
             const bool releasing = !held.empty();
@@ -116,9 +128,64 @@ namespace testing_support
             if (repeatWasOn)
                 XAutoRepeatOn(display);
             XSync(display, False);
-            XCloseDisplay(display);
             if (releasing) // the framework lets go of them too before the next test
-                pumpMessagesUntil([] { return !juce::ModifierKeys::currentModifiers.isAnyModifierKeyDown(); }, 5000);
+                waitFor([] { return !juce::ModifierKeys::currentModifiers.isAnyModifierKeyDown(); }, 5000);
+            XCloseDisplay(display);
+        }
+
+        void nudge()
+        {
+            ::Window focus = 0;
+            int revertTo = 0;
+            XGetInputFocus(display, &focus, &revertTo);
+            const ::Window target = focus > PointerRoot ? focus : lastWindow;
+            if (target == 0)
+                return;
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.display = display;
+            event.xclient.window = target;
+            event.xclient.message_type = wakeUp;
+            event.xclient.format = 32;
+            XSendEvent(display, target, False, NoEventMask, &event);
+            XFlush(display);
+        }
+
+        /** Runs the message loop until `done` answers true, nudging the framework now and then;
+            false when `timeoutMs` passed first. */
+        bool waitFor(const std::function<bool()>& done, int timeoutMs = longestWaitMs)
+        {
+            const auto start = juce::Time::getMillisecondCounter();
+            auto lastNudge = start;
+            while (!done())
+            {
+                const auto now = juce::Time::getMillisecondCounter();
+                if (now - start >= (juce::uint32) timeoutMs)
+                    return done();
+                if (now - lastNudge >= (juce::uint32) nudgeIntervalMs)
+                {
+                    nudge();
+                    lastNudge = now;
+                }
+                juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+            }
+            return true;
+        }
+
+        /** Nudges the framework from the message loop for a while: for events sent to a modal
+            loop that runs in the caller's stack, whose end is the test's to wait for. */
+        void keepNudging()
+        {
+            nudgingEndsAt = juce::Time::getMillisecondCounter() + (juce::uint32) longestWaitMs;
+            startTimer(nudgeIntervalMs);
+        }
+
+        void timerCallback() override
+        {
+            if (juce::Time::getMillisecondCounter() >= nudgingEndsAt)
+                stopTimer();
+            else
+                nudge();
         }
 
         void tap(KeyCode code)
@@ -165,7 +232,7 @@ namespace testing_support
                 if (frameworkHolds(flag))
                     return ::testing::AssertionFailure() << "the framework holds " << name << " already";
                 send(code, true);
-                if (!pumpMessagesUntil([flag] { return frameworkHolds(flag); }, longestWaitMs))
+                if (!waitFor([flag] { return frameworkHolds(flag); }))
                     return ::testing::AssertionFailure()
                            << "the window never got " << name << " pressed: it has no input focus";
                 modifiers.emplace_back(code, flag);
@@ -179,18 +246,18 @@ namespace testing_support
             if (juce::KeyPress::isKeyCurrentlyDown(keyCode))
                 return ::testing::AssertionFailure() << "the framework holds " << key << " down already";
             send(code, true);
-            if (!pumpMessagesUntil([keyCode] { return juce::KeyPress::isKeyCurrentlyDown(keyCode); }, longestWaitMs))
+            if (!waitFor([keyCode] { return juce::KeyPress::isKeyCurrentlyDown(keyCode); }))
                 return ::testing::AssertionFailure()
                        << "the window never got " << key << " pressed: it has no input focus";
             send(code, false);
-            if (!pumpMessagesUntil([keyCode] { return !juce::KeyPress::isKeyCurrentlyDown(keyCode); }, longestWaitMs))
+            if (!waitFor([keyCode] { return !juce::KeyPress::isKeyCurrentlyDown(keyCode); }))
                 return ::testing::AssertionFailure() << "the window never got " << key << " released";
 
             for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
             {
                 send(it->first, false);
                 const int flag = it->second;
-                if (!pumpMessagesUntil([flag] { return !frameworkHolds(flag); }, longestWaitMs))
+                if (!waitFor([flag] { return !frameworkHolds(flag); }))
                     return ::testing::AssertionFailure() << "the window never got a held key released";
             }
             return ::testing::AssertionSuccess();
@@ -205,6 +272,7 @@ namespace testing_support
             return;
         int eventBase = 0, errorBase = 0, major = 0, minor = 0;
         x.hasTestExtension = XTestQueryExtension(x.display, &eventBase, &errorBase, &major, &minor) != 0;
+        x.wakeUp = XInternAtom(x.display, "LARKMOOR_TEST_WAKE_UP", False);
         XKeyboardState keyboard{};
         XGetKeyboardControl(x.display, &keyboard);
         x.repeatWasOn = keyboard.global_auto_repeat == AutoRepeatModeOn;
@@ -233,8 +301,8 @@ namespace testing_support
         if (peer == nullptr)
             return ::testing::AssertionFailure() << "the component has no window";
         auto& x = *connection;
-        XSetInputFocus(x.display, (::Window)(juce::pointer_sized_uint) peer->getNativeHandle(), RevertToParent,
-                       CurrentTime);
+        x.lastWindow = (::Window)(juce::pointer_sized_uint) peer->getNativeHandle();
+        XSetInputFocus(x.display, x.lastWindow, RevertToParent, CurrentTime);
         XSync(x.display, False);
         // The window learns of its focus from an event the server queued before the key below:
         // once the framework has handled the key, it has handled the focus too.
@@ -310,8 +378,10 @@ namespace testing_support
         KeyCode code = 0;
         if (auto found = x.lookUp(key, symbol, code); !found)
             return found;
+        // Both at once: the release goes to the window the press went to, whatever the press does.
         x.send(code, true);
         x.send(code, false);
+        x.keepNudging();
         return ::testing::AssertionSuccess();
     }
 
@@ -322,23 +392,24 @@ namespace testing_support
         if (!component.isShowing())
             return ::testing::AssertionFailure() << "the component is not on the screen";
         auto& x = *connection;
+        if (auto* peer = component.getPeer())
+            x.lastWindow = (::Window)(juce::pointer_sized_uint) peer->getNativeHandle();
         const auto target = component.localPointToGlobal(position);
         // A move to where the pointer already is sends the window nothing: a step beside it first.
         XTestFakeMotionEvent(x.display, -1, target.x + 1, target.y, CurrentTime);
         XTestFakeMotionEvent(x.display, -1, target.x, target.y, CurrentTime);
         XSync(x.display, False);
         const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
-        if (!pumpMessagesUntil([&] { return mouse.getScreenPosition().roundToInt() == target; }, longestWaitMs))
+        if (!x.waitFor([&] { return mouse.getScreenPosition().roundToInt() == target; }))
             return ::testing::AssertionFailure() << "the window never saw the pointer at " << target.toString();
 
         XTestFakeButtonEvent(x.display, 1, True, CurrentTime);
         XSync(x.display, False);
-        if (!pumpMessagesUntil([] { return juce::ModifierKeys::currentModifiers.isLeftButtonDown(); }, longestWaitMs))
+        if (!x.waitFor([] { return juce::ModifierKeys::currentModifiers.isLeftButtonDown(); }))
             return ::testing::AssertionFailure() << "the window never got the button pressed";
         XTestFakeButtonEvent(x.display, 1, False, CurrentTime);
         XSync(x.display, False);
-        if (!pumpMessagesUntil([] { return !juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); },
-                               longestWaitMs))
+        if (!x.waitFor([] { return !juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); }))
             return ::testing::AssertionFailure() << "the window never got the button released";
         return ::testing::AssertionSuccess();
     }

@@ -67,9 +67,10 @@ namespace testing_support
         /** Types `text` key by key (letters, digits and spaces; a capital letter with Shift). */
         ::testing::AssertionResult type(const juce::String& text);
 
-        /** Sends the press and release of `key` and returns at once, without waiting: for a
-            window whose modal loop runs in the caller's stack (a timer inside it sends the key,
-            the loop that handles it is the caller's). */
+        /** Sends the press and release of `key` and returns at once, without waiting for the
+            framework (which this object then keeps looking at its connection from the message
+            loop): for a window whose modal loop runs in the caller's stack (a timer inside it
+            sends the key, the loop that handles it is the caller's). */
         ::testing::AssertionResult sendWithoutWaiting(const juce::String& key);
 
         /** Moves the pointer to `position` of `component` (its own coordinates) and clicks the
