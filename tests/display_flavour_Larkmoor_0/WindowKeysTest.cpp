@@ -65,8 +65,12 @@ namespace
             pumpPendingMessages();
         }
 
+        /** A click in the middle of `component`, once it is on the screen (the views lay out
+            what a click shows from the message loop). */
         ::testing::AssertionResult click(juce::Component& component)
         {
+            if (!pumpMessagesUntil([&] { return component.isShowing(); }))
+                return ::testing::AssertionFailure() << "never on the screen";
             return input.click(component, component.getLocalBounds().getCentre());
         }
 
@@ -124,7 +128,8 @@ TEST_F(PluginWindowKeys, escapeCancelsTheStepOptionPanelAndThePatternEditor)
         ASSERT_TRUE(click(stepView.extraDataButton));
         auto* panel = PatternExtraDataComponent::instance(&model);
         ASSERT_NE(panel, nullptr);
-        ASSERT_TRUE(panel->isShowing());
+        // The step button clicks itself from the message loop after the release.
+        ASSERT_TRUE(pumpMessagesUntil([&] { return panel->isShowing(); }));
         auto& slider = panel->probabilitySliders[0];
         ASSERT_TRUE(input.click(slider, {slider.getWidth() * 3 / 4, slider.getHeight() / 2}));
         ASSERT_NE(step.getExtraDataString(), "{n(40,-3)}") << "the click on the slider edited the step";
@@ -147,7 +152,6 @@ TEST_F(PluginWindowKeys, escapeCancelsTheStepOptionPanelAndThePatternEditor)
         ASSERT_TRUE(pumpMessagesUntil([&] { return firstStep.mainButton.getButtonText() == "0"; }))
             << "the editor shows the pattern's first step";
         ASSERT_TRUE(click(firstStep.mainButton));
-        // The step button clicks itself from the message loop after the release.
         ASSERT_TRUE(pumpMessagesUntil([&] { return !pattern.getPatternString().startsWith("0|-|1|"); }))
             << "the click edited the pattern";
 
@@ -156,5 +160,45 @@ TEST_F(PluginWindowKeys, escapeCancelsTheStepOptionPanelAndThePatternEditor)
         EXPECT_TRUE(pumpMessagesUntil([&] { return !patternEditor.isVisible(); }));
         EXPECT_TRUE(receiver.calls.isEmpty()) << receiver.calls.joinIntoString(", ");
         EXPECT_EQ(model.loadSave->getXmlForPageModel(model.pages[0], 0, true)->toString(), pageBefore);
+    }
+}
+
+// A row's pattern length typed into the text box of its length control, key by key through the
+// X server: Return sets the length; Escape leaves it as it was.
+TEST_F(PluginWindowKeys, aLengthTypedIntoARowsLengthBoxIsSetWithReturnAndDroppedWithEscape)
+{
+    ASSERT_TRUE(click(editor->getFullScreenComponent().mainScreen.borderComponent.sequencerButton));
+    auto& row = *pageView().body.patternRows[0];
+    auto& pattern = *row.patternModel;
+    juce::Label* box = nullptr;
+    for (auto* child : row.lengthSlider.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*>(child))
+            box = label;
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(pattern.length, 7);
+    const int lengthBefore = pattern.length;
+
+    const struct
+    {
+        const char* name;
+        const char* typed;
+        const char* key;
+        int length;
+    } cases[] = {
+        {"Escape", "5", "Escape", lengthBefore},
+        {"Return", "7", "Return", 7},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(click(*box));
+        auto* field = box->getCurrentTextEditor();
+        ASSERT_NE(field, nullptr) << "a click opens the box for typing";
+        ASSERT_TRUE(input.type(c.typed));
+        EXPECT_EQ(field->getText(), c.typed) << "the typed text takes the place of the shown length";
+        ASSERT_TRUE(input.press(*field, c.key).handled);
+        EXPECT_TRUE(pumpMessagesUntil([&] { return box->getCurrentTextEditor() == nullptr; }));
+        EXPECT_EQ(pattern.length, c.length);
+        EXPECT_EQ((int) row.lengthSlider.getValue(), c.length);
     }
 }
