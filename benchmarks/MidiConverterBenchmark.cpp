@@ -358,7 +358,8 @@ static void BM_ConverterAction(benchmark::State& state)
             case ConverterAction::reset: window.resetGroupsButton.onClick(); break;
             case ConverterAction::groupChange: window.groupButtons[round % 2 == 0 ? 1 : 0]->onClick(); break;
             case ConverterAction::paste:
-                window.pianoRoll.keyPressed(juce::KeyPress('v', juce::ModifierKeys::ctrlModifier, 'v'));
+                // Ctrl+V as a window delivers it: key code 'v', text character 22.
+                window.pianoRoll.keyPressed(juce::KeyPress('v', juce::ModifierKeys::ctrlModifier, 22));
                 break;
             case ConverterAction::noteClick:
             {

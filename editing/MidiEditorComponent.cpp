@@ -419,14 +419,15 @@ bool MidiEditorComponent::keyPressed(const juce::KeyPress& key)
                              mods == juce::ModifierKeys(juce::ModifierKeys::ctrlModifier);
     if (!commandOnly)
         return false;
-    const auto character = juce::CharacterFunctions::toLowerCase(
-        key.getTextCharacter() != 0 ? key.getTextCharacter() : (juce::juce_wchar) key.getKeyCode());
-    if (character == 'c')
+    // The key code names the key; the text character is what it types, and a window delivers a
+    // letter typed with Ctrl as its control character (Ctrl+C types 3).
+    const auto letter = juce::CharacterFunctions::toLowerCase((juce::juce_wchar) key.getKeyCode());
+    if (letter == 'c')
     {
         converterModel->copyNoteData(note);
         return true;
     }
-    if (character == 'v')
+    if (letter == 'v')
     {
         converterModel->pasteNoteData(note);
         return true;

@@ -96,24 +96,6 @@ namespace
         juce::String loopItemText;
     };
 
-    /** Space starts and stops the transport wherever it is not typed into a text. */
-    class SpaceKey : public juce::KeyListener
-    {
-    public:
-        explicit SpaceKey(std::function<void()> toggleTransport) : toggle(std::move(toggleTransport)) {}
-
-        bool keyPressed(const juce::KeyPress& key, juce::Component*) override
-        {
-            if (key != juce::KeyPress(juce::KeyPress::spaceKey))
-                return false;
-            toggle();
-            return true;
-        }
-
-    private:
-        std::function<void()> toggle;
-    };
-
     class StandaloneApp : public juce::JUCEApplication
     {
     public:
@@ -153,16 +135,15 @@ namespace
             StandaloneWindow::setMenuBarAboveContent(*mainWindow, menu.get(),
                                                      editor != nullptr && editor->isResizable());
 
-            spaceKey = std::make_unique<SpaceKey>(
-                [this]
-                {
-                    if (playHead->isPlaying())
-                        playHead->stop();
-                    else
-                        startPlaying();
-                    menu->menuItemsChanged();
-                });
-            mainWindow->addKeyListener(spaceKey.get());
+            const auto toggleTransport = [this]
+            {
+                if (playHead->isPlaying())
+                    playHead->stop();
+                else
+                    startPlaying();
+                menu->menuItemsChanged();
+            };
+            transportKey = std::make_unique<StandaloneWindow::TransportKey>(*mainWindow, toggleTransport);
             mainWindow->setVisible(true);
             if (!mainWindow->isResizable())
                 fixedSize = std::make_unique<StandaloneWindow::FixedSize>(*mainWindow);
@@ -180,12 +161,11 @@ namespace
                     const juce::ScopedLock lock(holder->processor->getCallbackLock());
                     holder->processor->setPlayHead(nullptr);
                 }
-                mainWindow->removeKeyListener(spaceKey.get());
                 mainWindow->setMenuBar(nullptr);
             }
+            transportKey = nullptr;
             mainWindow = nullptr;
             progressionMeter = nullptr;
-            spaceKey = nullptr;
             menu = nullptr;
             advancer = nullptr;
             playHead = nullptr;
@@ -266,7 +246,7 @@ namespace
         bool toldAboutMissingDevice = false;
         std::unique_ptr<StandaloneProgression::Meter> progressionMeter;
         std::unique_ptr<StandaloneWindow::FixedSize> fixedSize;
-        std::unique_ptr<SpaceKey> spaceKey;
+        std::unique_ptr<StandaloneWindow::TransportKey> transportKey;
         std::unique_ptr<StandalonePlayHead> playHead;
         std::unique_ptr<TransportAdvancer> advancer;
         std::unique_ptr<TransportMenu> menu;

@@ -14,6 +14,26 @@ void StandaloneWindow::setMenuBarAboveContent(juce::DocumentWindow& window, juce
         window.setContentComponentSize(contentSize.getWidth(), contentSize.getHeight());
 }
 
+StandaloneWindow::TransportKey::TransportKey(juce::Component& windowToListenTo, std::function<void()> toggleTransport)
+    : window(&windowToListenTo), toggle(std::move(toggleTransport))
+{
+    window->addKeyListener(this);
+}
+
+StandaloneWindow::TransportKey::~TransportKey()
+{
+    if (window != nullptr)
+        window->removeKeyListener(this);
+}
+
+bool StandaloneWindow::TransportKey::keyPressed(const juce::KeyPress& key, juce::Component*)
+{
+    if (key != juce::KeyPress(juce::KeyPress::spaceKey))
+        return false;
+    toggle();
+    return true;
+}
+
 StandaloneWindow::FixedSize::FixedSize(juce::ResizableWindow& windowToFix)
     : window(windowToFix),
       contentSize(window.getContentComponent() != nullptr ? window.getContentComponent()->getLocalBounds()

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 /** The Standalone window's frame around the plug-in window. */
 namespace StandaloneWindow
 {
@@ -11,6 +13,23 @@ namespace StandaloneWindow
         window manager only when `contentIsResizable` (the product's art is drawn for fixed
         sizes). Message thread. */
     void setMenuBarAboveContent(juce::DocumentWindow& window, juce::MenuBarModel* menuBar, bool contentIsResizable);
+
+    /** Space starts and stops the transport wherever it is not typed into a text: while this
+        object lives, Space without modifiers that reaches `window` unused (from whatever has the
+        keyboard focus in it) calls `toggleTransport`. A text field types the space instead, and
+        an open dialog inside the window keeps the keys. Message thread. */
+    class TransportKey : private juce::KeyListener
+    {
+    public:
+        TransportKey(juce::Component& window, std::function<void()> toggleTransport);
+        ~TransportKey() override;
+
+    private:
+        bool keyPressed(const juce::KeyPress& key, juce::Component*) override;
+
+        juce::Component::SafePointer<juce::Component> window;
+        std::function<void()> toggle;
+    };
 
     /** Keeps a window that is not resizable at the size of its content (the plug-in window) plus
         the window's own parts around it (title bar, menu bar), the content's size being the one it

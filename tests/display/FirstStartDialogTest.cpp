@@ -8,6 +8,7 @@
 
 #include "support/FindComponents.h"
 #include "support/MessagePump.h"
+#include "support/XTestInput.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,8 @@ namespace
 
 TEST(FirstStartDialog, showsInsideTheWindowCentredAndEachButtonClosesItWithItsResult)
 {
+    testing_support::XTestInput input;
+    ASSERT_EQ(input.unavailable(), "");
     const struct
     {
         const char* name;
@@ -45,7 +48,15 @@ TEST(FirstStartDialog, showsInsideTheWindowCentredAndEachButtonClosesItWithItsRe
         {"OK", true, [](InWindowModal& d) { buttonIn(d, "OK")->triggerClick(); }, 2},
         {"Start with example chords", true,
          [](InWindowModal& d) { buttonIn(d, "Start with example chords")->triggerClick(); }, 3},
-        {"Escape", false, [](InWindowModal& d) { d.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)); }, 0},
+        {"Escape, as the X server delivers it", false,
+         [&input](InWindowModal& d)
+         {
+             ASSERT_TRUE(input.focusWindowOf(d));
+             const auto escape = input.press(d, "Escape");
+             ASSERT_TRUE(escape.handled);
+             EXPECT_TRUE(escape.reachedReceiver);
+         },
+         0},
     };
 
     for (const auto& c : cases)
@@ -70,7 +81,7 @@ TEST(FirstStartDialog, showsInsideTheWindowCentredAndEachButtonClosesItWithItsRe
                       buttonIn(*modal, "Start with example chords")->isVisible(),
                   c.offerExample);
 
-        c.act(*modal);
+        ASSERT_NO_FATAL_FAILURE(c.act(*modal));
         ASSERT_TRUE(pumpMessagesUntil([&] { return result.has_value(); }));
         EXPECT_EQ(*result, c.expectedResult);
         EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);

@@ -6,6 +6,7 @@
 
 #include "support/FindComponents.h"
 #include "support/MessagePump.h"
+#include "support/XTestInput.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,32 @@
 using testing_support::buttonIn;
 using testing_support::pumpMessagesUntil;
 
+namespace
+{
+    /** The first child of `parent` of type T, or null. */
+    template <typename T> T* findChildOfType(juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+            if (auto* found = dynamic_cast<T*>(child))
+                return found;
+        return nullptr;
+    }
+}
+
 TEST(QuestionInWindow, returnsAtOnceShowsCentredInTheWindowAndAnswersWithTheButtonsIndex)
 {
+    testing_support::XTestInput input;
+    ASSERT_EQ(input.unavailable(), "");
+    // Escape through the X server, with the keyboard focus where the dialog puts it, or where a
+    // click on its text leaves it.
+    const auto pressEscape = [&input](InWindowModal& q)
+    {
+        ASSERT_TRUE(input.focusWindowOf(q));
+        const auto escape = input.press(q, "Escape");
+        ASSERT_TRUE(escape.handled);
+        EXPECT_TRUE(escape.reachedReceiver);
+        EXPECT_FALSE(escape.passedOn) << "nothing behind the dialog gets the key";
+    };
     const struct
     {
         const char* name;
@@ -24,8 +49,17 @@ TEST(QuestionInWindow, returnsAtOnceShowsCentredInTheWindowAndAnswersWithTheButt
     } cases[] = {
         {"first button", [](InWindowModal& q) { buttonIn(q, "Watch it")->triggerClick(); }, 0},
         {"second button", [](InWindowModal& q) { buttonIn(q, "Later")->triggerClick(); }, 1},
-        {"Escape counts as the last button",
-         [](InWindowModal& q) { q.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)); }, 1},
+        {"Escape counts as the last button", pressEscape, 1},
+        {"Escape after a click on the text",
+         [&](InWindowModal& q)
+         {
+             auto* text = findChildOfType<juce::TextEditor>(q.getContent());
+             ASSERT_NE(text, nullptr);
+             ASSERT_TRUE(input.focusWindowOf(q));
+             ASSERT_TRUE(input.click(*text, text->getLocalBounds().getCentre()));
+             pressEscape(q);
+         },
+         1},
     };
     for (const auto& c : cases)
     {
@@ -46,7 +80,7 @@ TEST(QuestionInWindow, returnsAtOnceShowsCentredInTheWindowAndAnswersWithTheButt
         EXPECT_EQ(modal->getContentAreaInWindow().getCentre(), window.getLocalBounds().getCentre());
         EXPECT_TRUE(window.getLocalBounds().contains(modal->getContentAreaInWindow()));
 
-        c.act(*modal);
+        ASSERT_NO_FATAL_FAILURE(c.act(*modal));
         ASSERT_TRUE(pumpMessagesUntil([&] { return answer.has_value(); }));
         EXPECT_EQ(*answer, c.expectedAnswer);
         question.reset();

@@ -1,62 +1,96 @@
 // The chain editor's real modal window under a virtual display: it opens with its content and
-// closes through its own "Cancel", "OK" and Escape.
+// closes through its own "Cancel" and "OK", and through Escape and Return as the X server delivers
+// them.
 
 #include "app/PluginModel.h"
 #include "editing/InputTransformerEditor.h"
 #include "support/FakeFirstStartDialog.h"
 #include "support/FakeUserDialogs.h"
 #include "support/MessagePump.h"
+#include "support/XTestInput.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
     /** Stands in for the user: once the chain editor is modal, notes what it shows, runs `act` on
-        its content and then presses the window button `buttonText` (or Escape when empty). */
+        its content and then presses the window button `buttonText`, or the key `keyName`
+        ("Escape", "Return") through the X server, as a keyboard sends it. */
     class ChainDialogUser : private juce::Timer
     {
     public:
-        ChainDialogUser(juce::String button, std::function<void(InputTransformerEditor&)> action = {})
-            : buttonText(std::move(button)), act(std::move(action))
+        static ChainDialogUser pressingButton(juce::String button,
+                                              std::function<void(InputTransformerEditor&)> action = {})
         {
-            startTimer(20);
+            return ChainDialogUser(std::move(button), {}, std::move(action));
+        }
+        static ChainDialogUser pressingKey(juce::String key, std::function<void(InputTransformerEditor&)> action = {})
+        {
+            return ChainDialogUser({}, std::move(key), std::move(action));
         }
 
         bool sawDialog = false;
         juce::String firstBoxText;
         bool alertShowing = false;
+        ::testing::AssertionResult keySent = ::testing::AssertionSuccess();
+        /** The key was sent, and a minute later the dialog was still open (this user closed it). */
+        bool keyLeftTheDialogOpen = false;
 
     private:
+        ChainDialogUser(juce::String button, juce::String key, std::function<void(InputTransformerEditor&)> action)
+            : buttonText(std::move(button)), keyName(std::move(key)), act(std::move(action))
+        {
+            startTimer(20);
+        }
+
         void timerCallback() override
         {
             auto* alert = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
             if (alert == nullptr)
                 return;
+            if (sawDialog)
+            {
+                // The key was sent and the dialog is still open: after a while, close it.
+                if (juce::Time::getMillisecondCounter() - keySentAtMs > giveUpAfterMs)
+                {
+                    stopTimer();
+                    keyLeftTheDialogOpen = true;
+                    alert->exitModalState(0);
+                }
+                return;
+            }
             InputTransformerEditor* content = nullptr;
             for (auto* child : alert->getChildren())
                 if (auto* found = dynamic_cast<InputTransformerEditor*>(child))
                     content = found;
             if (content == nullptr)
                 return;
-            stopTimer();
             sawDialog = true;
             alertShowing = alert->isShowing() && content->isShowing();
             firstBoxText = content->chainBoxes[0].getText();
             if (act)
                 act(*content);
-            if (buttonText.isEmpty())
+            if (keyName.isNotEmpty())
             {
-                static_cast<juce::Component*>(alert)->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+                // The dialog's own modal loop, below this call, handles the key; this timer
+                // stays to see it does.
+                keySent = keyboard.sendWithoutWaiting(keyName);
+                keySentAtMs = juce::Time::getMillisecondCounter();
                 return;
             }
+            stopTimer();
             for (auto* child : alert->getChildren())
                 if (auto* button = dynamic_cast<juce::Button*>(child);
                     button != nullptr && button->getButtonText() == buttonText)
                     button->triggerClick();
         }
 
+        static constexpr juce::uint32 giveUpAfterMs = 60000;
+        juce::uint32 keySentAtMs = 0;
         juce::String buttonText;
+        juce::String keyName;
         std::function<void(InputTransformerEditor&)> act;
+        testing_support::XTestInput keyboard;
     };
 
     struct ChainEditorWindow : ::testing::Test
@@ -69,7 +103,8 @@ namespace
 
 TEST_F(ChainEditorWindow, opensWithItsContentAndCancels)
 {
-    ChainDialogUser user("Cancel", [](InputTransformerEditor& e) { e.resetButton.triggerClick(); });
+    auto user =
+        ChainDialogUser::pressingButton("Cancel", [](InputTransformerEditor& e) { e.resetButton.triggerClick(); });
     const auto result = InputTransformerEditor::editInputTransformerData("9,20,0,0,0,0,0_", true, nullptr, &model);
     EXPECT_TRUE(user.sawDialog);
     EXPECT_TRUE(user.alertShowing);
@@ -77,19 +112,45 @@ TEST_F(ChainEditorWindow, opensWithItsContentAndCancels)
     EXPECT_EQ(result, "cancel");
 }
 
-TEST_F(ChainEditorWindow, escapeCancels)
+// The keys through the X server, with the keyboard focus where the dialog puts it or where a
+// choice in a box leaves it: Escape cancels whatever was changed, Return takes the chain.
+TEST_F(ChainEditorWindow, escapeCancelsAndReturnTakesTheChain)
 {
-    ChainDialogUser user({});
-    EXPECT_EQ(InputTransformerEditor::editInputTransformerData("9,20,0,0,0,0,0_", false, nullptr, &model), "cancel");
-    EXPECT_TRUE(user.sawDialog);
+    const auto chooseOpenChord = [](InputTransformerEditor& e)
+    {
+        e.chainBoxes[2].setText("Open chord", juce::sendNotificationSync);
+        e.chainBoxes[2].grabKeyboardFocus(); // where a click in the box leaves the keys
+    };
+    const struct
+    {
+        const char* name;
+        const char* key;
+        std::function<void(InputTransformerEditor&)> act;
+        const char* result;
+    } cases[] = {
+        {"Escape", "Escape", {}, "cancel"},
+        {"Escape after a choice", "Escape", chooseOpenChord, "cancel"},
+        {"Return", "Return", {}, "9,20,0,0,0,0,0_"},
+        {"Return after a choice", "Return", chooseOpenChord, "9,20,2,0,0,0,0_"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto user = ChainDialogUser::pressingKey(c.key, c.act);
+        EXPECT_EQ(InputTransformerEditor::editInputTransformerData("9,20,0,0,0,0,0_", false, nullptr, &model),
+                  c.result);
+        EXPECT_TRUE(user.sawDialog);
+        EXPECT_TRUE(user.keySent);
+        EXPECT_FALSE(user.keyLeftTheDialogOpen) << "the key did not close the dialog";
+    }
 }
 
 TEST_F(ChainEditorWindow, okReturnsTheChainOfTheBoxes)
 {
     juce::Component owner;
     owner.setSize(600, 400);
-    ChainDialogUser user("OK", [](InputTransformerEditor& e)
-                         { e.chainBoxes[2].setText("Open chord", juce::sendNotificationSync); });
+    auto user = ChainDialogUser::pressingButton("OK", [](InputTransformerEditor& e)
+                                                { e.chainBoxes[2].setText("Open chord", juce::sendNotificationSync); });
     EXPECT_EQ(InputTransformerEditor::editInputTransformerData("9,20,0,0,0,0,0_", false, &owner, &model),
               "9,20,2,0,0,0,0_");
     EXPECT_TRUE(user.sawDialog);

@@ -216,7 +216,8 @@ TEST_F(ConverterWindowFixture, eachActionOnAFileOfManyNotesIsAnnouncedOnceAndCon
          [&]
          {
              converter.copyNoteData(converter.notes[5]);
-             EXPECT_TRUE(pianoRoll.keyPressed(juce::KeyPress('v', juce::ModifierKeys::ctrlModifier, 'v')));
+             // As a window delivers Ctrl+V: key code 'v', text character 22.
+             EXPECT_TRUE(pianoRoll.keyPressed(juce::KeyPress('v', juce::ModifierKeys::ctrlModifier, 22)));
          },
          {"mcnmCopySettingsFromOtherNote"}},
         {"another group", [this] { window.groupButtons[1]->onClick(); }, {"mcmSetCurrentGroupId"}},

@@ -167,16 +167,18 @@ TEST_F(PianoRollFixture, fileDropAcceptsExactlyOneMidiFile)
 
 TEST_F(PianoRollFixture, keysCopyAndPasteOnlyWithASelectedNote)
 {
-    const juce::KeyPress copy('c', juce::ModifierKeys::ctrlModifier, 'c');
-    const juce::KeyPress paste('V', juce::ModifierKeys::commandModifier, 'V');
+    // The keys as a window delivers them: the key code names the letter (either case), the text
+    // character is Ctrl's control character (Ctrl+C: 3, Ctrl+V: 22).
+    const juce::KeyPress copy('c', juce::ModifierKeys::ctrlModifier, 3);
+    const juce::KeyPress paste('V', juce::ModifierKeys::commandModifier, 22);
     EXPECT_FALSE(roll.keyPressed(copy)) << "no note selected";
 
     model.notes[0]->setTriggerValue(4);
     model.setCurrentlySelectedNote(model.notes[0]);
     EXPECT_TRUE(roll.keyPressed(copy));
     model.setCurrentlySelectedNote(model.notes[1]);
-    EXPECT_FALSE(roll.keyPressed(
-        juce::KeyPress('v', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 'v')));
+    EXPECT_FALSE(
+        roll.keyPressed(juce::KeyPress('V', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 22)));
     EXPECT_EQ(model.notes[1]->triggerValue, 0);
     EXPECT_TRUE(roll.keyPressed(paste));
     EXPECT_EQ(model.notes[1]->triggerValue, 4);

@@ -14,6 +14,7 @@
 #include "support/FakeFileDialogs.h"
 #include "support/FakeUserDialogs.h"
 #include "support/MessagePump.h"
+#include "support/XTestInput.h"
 
 #include <gtest/gtest.h>
 
@@ -179,6 +180,48 @@ TEST_F(TagBrowserTest, searchTextAndTagsNarrowTheList)
     EXPECT_EQ(browser->shownCategories, juce::StringArray({"Mood", "Package", "Style"}));
     EXPECT_EQ(browser->shownTagsByCategory["Style"], juce::StringArray({"House", "Techno"}));
     EXPECT_EQ(browser->tagPanel.getSectionNames(), juce::StringArray({"Mood", "Package", "Style"}));
+}
+
+// Typed into the search field of the browser on the screen, key by key through the X server: each
+// key narrows or widens the list at once.
+TEST_F(TagBrowserTest, typingIntoTheSearchFieldNarrowsTheListKeyByKey)
+{
+    testing_support::XTestInput input;
+    ASSERT_EQ(input.unavailable(), "");
+    addPreset("Bass/Deep.pge");
+    addPreset("Starter/Bassline.pge");
+    addPreset("Starter/Groove.pge");
+    open();
+    browser->setTopLeftPosition(20, 20);
+    browser->addToDesktop(0);
+    browser->setVisible(true);
+    ASSERT_TRUE(testing_support::pumpMessagesUntil([this] { return browser->searchTextEditor.isShowing(); }));
+    ASSERT_TRUE(input.focusWindowOf(*browser));
+    auto& field = browser->searchTextEditor;
+    ASSERT_TRUE(input.click(field, field.getLocalBounds().getCentre()));
+    ASSERT_TRUE(field.hasKeyboardFocus(false)) << "the click gave the field the keys";
+
+    const struct
+    {
+        const char* key;
+        juce::StringArray shown;
+    } keys[] = {
+        {"b", {"Bass/Deep.pge", "Starter/Bassline.pge"}},
+        {"a", {"Bass/Deep.pge", "Starter/Bassline.pge"}},
+        {"s", {"Bass/Deep.pge", "Starter/Bassline.pge"}},
+        {"s", {"Bass/Deep.pge", "Starter/Bassline.pge"}},
+        {"l", {"Starter/Bassline.pge"}},
+        {"BackSpace", {"Bass/Deep.pge", "Starter/Bassline.pge"}},
+    };
+    for (const auto& k : keys)
+    {
+        SCOPED_TRACE(k.key);
+        ASSERT_TRUE(input.press(field, k.key).handled);
+        pumpPendingMessages();
+        EXPECT_EQ(shownNames(), k.shown);
+    }
+    EXPECT_EQ(database->getSearchText(), "bass");
+    browser->removeFromDesktop();
 }
 
 TEST_F(TagBrowserTest, selectionShowsCoverAndInfoWithTheirFallbacks)

@@ -4,6 +4,7 @@
 #include "ui/TagSearchPanel.h"
 #include "PatchListFixture.h"
 #include "RenderedWidgets.h"
+#include "support/XTestInput.h"
 #include "ui/ModificatorComponentsHolder.h"
 
 #include <gtest/gtest.h>
@@ -217,19 +218,38 @@ TEST(TagSearchPanel, labelsArePaintedSelectedAvailableOrGreyed)
     EXPECT_NEAR(greyed.getAlpha(), 0x4c, 2);
 }
 
+// Typed into the side panel's search field on the screen, key by key through the X server: the
+// text filters nothing until Return (or "Search") sends it.
 TEST(TagSearchPanel, typingFiltersNothingUntilReturnOrSearch)
 {
+    testing_support::XTestInput input;
+    ASSERT_EQ(input.unavailable(), "");
     TagSearch f;
-    TagSearchPanel panel(&f.pluginModel);
-    panel.searchField.insertTextAtCaret("arp");
+    ModificatorComponentsHolder sidePanel(&f.pluginModel);
+    ASSERT_GE(sidePanel.panels.size(), 1);
+    auto* found = dynamic_cast<TagSearchPanel*>(sidePanel.panels[0]->content.get());
+    ASSERT_NE(found, nullptr);
+    auto& panel = *found;
+    sidePanel.setBounds(20, 20, 350, 483);
+    sidePanel.addToDesktop(0);
+    sidePanel.setVisible(true);
+    ASSERT_TRUE(testing_support::pumpMessagesUntil([&] { return panel.searchField.isShowing(); }));
+    ASSERT_TRUE(input.focusWindowOf(sidePanel));
+
+    ASSERT_TRUE(input.click(panel.searchField, panel.searchField.getLocalBounds().getCentre()));
+    ASSERT_TRUE(panel.searchField.hasKeyboardFocus(false)) << "the click gave the field the keys";
+    ASSERT_TRUE(input.type("arp"));
+    EXPECT_EQ(panel.searchField.getText(), "arp");
+    testing_support::pumpPendingMessages();
     EXPECT_EQ(f.generator->searchString, "");
     EXPECT_EQ(f.generator->getAvailablePatchModels().size(), 3);
 
-    testing_support::pumpPendingMessages();
-    EXPECT_EQ(f.generator->searchString, "");
-    panel.searchField.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
-    testing_support::pumpPendingMessages(); // the field reports Return asynchronously
-    EXPECT_EQ(f.generator->searchString, "arp");
+    const auto enter = input.press(panel.searchField, "Return");
+    ASSERT_TRUE(enter.handled);
+    EXPECT_FALSE(enter.passedOn) << "the field takes Return";
+    // The field reports Return from the message loop.
+    EXPECT_TRUE(testing_support::pumpMessagesUntil([&] { return f.generator->searchString == "arp"; }))
+        << f.generator->searchString;
 
     panel.searchField.setText("drone");
     EXPECT_EQ(f.generator->searchString, "arp");
@@ -240,6 +260,7 @@ TEST(TagSearchPanel, typingFiltersNothingUntilReturnOrSearch)
     panel.searchField.setText("typed");
     panel.setDisplayFromModel({});
     EXPECT_EQ(panel.searchField.getText(), "drone");
+    sidePanel.removeFromDesktop();
 }
 
 TEST(TagSearchPanel, aTagInTwoClustersHasALabelInEachAndBothFollowTheModel)

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace testing_support
+{
+    /** A user's keyboard and mouse as the X server has them: key presses and clicks sent through
+        the server's test extension (XTest) on a connection of their own. The framework receives
+        them from the server as it receives a user's, so a key arrives in the form a real window
+        delivers it (Ctrl+C as key code 'c' with text character 3, Escape as key code 27), and it
+        goes to the window that has the server's input focus.
+
+        Keys are named by their X key symbol names: letters ("c"), digits, "space", "Escape",
+        "Return", "Tab", "BackSpace"; held keys "Control_L", "Shift_L", "Alt_L". Each call waits
+        until the framework has handled what it sent: every key it presses and releases, each
+        held key before the next one goes (as fingers press them), and the pointer at each place.
+        No fixed pause stands in for that; a wait that does not end fails the call (after a minute,
+        the room a slow machine needs).
+
+        The server's automatic key repeat is off while this object lives (a press held through a
+        slow wait would arrive twice); it is switched back, and every key this object still holds
+        is released and Caps Lock put back, when it goes. Message thread (the test's main thread),
+        under a display (tests/support/isolate.sh --display). */
+    class XTestInput
+    {
+    public:
+        XTestInput();
+        ~XTestInput();
+
+        /** Empty when keys and clicks can be sent; otherwise why not. */
+        juce::String unavailable() const;
+
+        /** Gives the window that shows `component` the server's input focus, as a window manager
+            gives it to the window the user works in, and waits until the framework has taken
+            note. After that a click inside the window moves the framework's keyboard focus only
+            where the click puts it. */
+        ::testing::AssertionResult focusWindowOf(juce::Component& component);
+
+        /** The window's focus (focusWindowOf), then the framework's keyboard focus on
+            `component`, as a click on it (or Tab) would give it. */
+        ::testing::AssertionResult focus(juce::Component& component);
+
+        /** What one key press did in the window. */
+        struct KeyOutcome
+        {
+            /** The press was sent and handled (press and release, held keys included). */
+            ::testing::AssertionResult handled = ::testing::AssertionFailure();
+            /** The framework delivered the key to the receiver (from the focused component
+                inside it, or to itself). */
+            bool reachedReceiver = false;
+            /** The key as it reached the receiver: key code, modifiers, text character. */
+            juce::KeyPress delivered;
+            /** It went on to the receiver's parent: nothing from the focused component up to the
+                receiver used it. */
+            bool passedOn = false;
+        };
+
+        /** Presses and releases the key `key` while the keys `heldKeys` are held (each pressed
+            as a key of its own before it, in order, and released after it, in reverse), and
+            tells what reached `receiver`, the component the test expects the key at. */
+        KeyOutcome press(juce::Component& receiver, const juce::String& key, const juce::StringArray& heldKeys = {});
+
+        /** Types `text` key by key (letters, digits and spaces; a capital letter with Shift). */
+        ::testing::AssertionResult type(const juce::String& text);
+
+        /** Sends the press and release of `key` and returns at once, without waiting for the
+            framework (which this object then keeps looking at its connection from the message
+            loop): for a window whose modal loop runs in the caller's stack (a timer inside it
+            sends the key, the loop that handles it is the caller's). */
+        ::testing::AssertionResult sendWithoutWaiting(const juce::String& key);
+
+        /** Moves the pointer to `position` of `component` (its own coordinates) and clicks the
+            left button there; waits until the framework has handled the move, the press and the
+            release. */
+        ::testing::AssertionResult click(juce::Component& component, juce::Point<int> position);
+
+        /** Switches Caps Lock on or off (at the server, where every later key press takes it
+            from). */
+        ::testing::AssertionResult setCapsLock(bool on);
+
+    private:
+        struct Connection;
+        std::unique_ptr<Connection> connection;
+
+        JUCE_DECLARE_NON_COPYABLE(XTestInput)
+    };
+}
