@@ -10,6 +10,7 @@
 #include "support/MessagePump.h"
 #include "support/MouseEvents.h"
 #include "support/TestMidi.h"
+#include "support/WrittenMidiFile.h"
 
 #include <gtest/gtest.h>
 
@@ -31,19 +32,7 @@ namespace
 
     juce::File writeMidi()
     {
-        juce::MidiMessageSequence track;
-        track.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 127), 0.0);
-        track.addEvent(juce::MidiMessage::noteOff(1, 60), 24.0);
-        track.addEvent(juce::MidiMessage::noteOn(1, 62, (juce::uint8) 127), 48.0);
-        track.addEvent(juce::MidiMessage::noteOff(1, 62), 72.0);
-        juce::MidiFile midi;
-        midi.setTicksPerQuarterNote(96);
-        midi.addTrack(track);
-        auto file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("window.mid");
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        EXPECT_TRUE(midi.writeTo(out, 1));
-        return file;
+        return testing_support::writeMidiFile("window.mid", {{60, 127, 0, 24}, {62, 127, 48, 72}});
     }
 
     /** The button's click handler, run at once (a triggered click is delivered later). */

@@ -6,33 +6,25 @@
 #include "support/FakeUserDialogs.h"
 #include "support/MessagePump.h"
 #include "support/MouseEvents.h"
+#include "support/WrittenMidiFile.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <initializer_list>
 #include <vector>
 
 namespace
 {
-    juce::File writeMidi(const juce::String& name, const std::vector<std::array<int, 3>>& notes)
+    /** Notes of velocity 100, each {number, start tick, end tick}. */
+    juce::File writeMidi(const juce::String& name, std::initializer_list<std::array<int, 3>> notes)
     {
-        juce::MidiMessageSequence track;
-        for (auto& [number, on, off] : notes)
-        {
-            track.addEvent(juce::MidiMessage::noteOn(1, number, (juce::uint8) 100), on);
-            track.addEvent(juce::MidiMessage::noteOff(1, number), off);
-        }
-        track.sort();
-        juce::MidiFile midi;
-        midi.setTicksPerQuarterNote(96);
-        midi.addTrack(track);
-        auto file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile(name);
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        EXPECT_TRUE(midi.writeTo(out, 1));
-        return file;
+        std::vector<testing_support::FileNote> fileNotes;
+        for (const auto& [number, on, off] : notes)
+            fileNotes.push_back({number, 100, on, off});
+        return testing_support::writeMidiFile(name, fileNotes);
     }
 
     /** One bar of 4/4 (384 ticks) over 384 pixels: one pixel per tick. In model order: note 50 at

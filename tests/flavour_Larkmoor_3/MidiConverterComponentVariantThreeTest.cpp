@@ -7,6 +7,7 @@
 #include "support/FakeTextClipboard.h"
 #include "support/FakeUserDialogs.h"
 #include "support/MessagePump.h"
+#include "support/WrittenMidiFile.h"
 
 #include <gtest/gtest.h>
 
@@ -23,18 +24,7 @@ namespace
 
         void SetUp() override
         {
-            juce::MidiMessageSequence track;
-            track.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 127), 0.0);
-            track.addEvent(juce::MidiMessage::noteOff(1, 60), 24.0);
-            juce::MidiFile midi;
-            midi.setTicksPerQuarterNote(96);
-            midi.addTrack(track);
-            auto file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("main.mid");
-            file.deleteFile();
-            {
-                juce::FileOutputStream out(file);
-                ASSERT_TRUE(midi.writeTo(out, 1));
-            }
+            const auto file = testing_support::writeMidiFile("main.mid", {{60, 127, 0, 24}});
             converter.loadMidiFile(file);
             ASSERT_EQ(converter.notes.size(), 1);
             window.setSize(900, 500);

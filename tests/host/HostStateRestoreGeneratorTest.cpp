@@ -1,7 +1,8 @@
 // A host that restores the generator's state saved on the patch list and saves again before the
 // message loop runs, on the message thread or a thread of its own, stores the state it restored:
 // the patch list comes back a message after the restore, and the project must not reopen on the
-// choose screen.
+// choose screen. A restore after it, or the user's choice of a screen page, is not undone when
+// that message arrives.
 
 #include "generator/GeneratorModel.h"
 
@@ -29,18 +30,34 @@ namespace
                                   : juce::String("no state");
     }
 
-    /** A state saved on the patch list: a chord progression accepted, a patch chosen. */
-    juce::MemoryBlock patchListState()
+    /** A ".cps" text of three chords of its own, other than `twoChordsText`. */
+    constexpr const char* threeChordsText =
+        "bpm:100;mt:4;mb:4;tpq:96;sRoot:2;sScale:1;data:N50,90:0|N54,90:0|N57,90:0|"
+        "n50:384|n54:384|n57:384|N55,90:384|N59,90:384|n55:768|n59:768|N57,90:768|N61,90:768|"
+        "n57:1152|n61:1152|;"
+        "^bpm:100;mt:4;mb:4;tpq:96;sRoot:2;sScale:1;data:N38,90:0|N54,90:0|N57,90:0|"
+        "n38:384|n54:384|n57:384|N43,90:384|N59,90:384|n43:768|n59:768|N45,90:768|N61,90:768|"
+        "n45:1152|n61:1152|;";
+
+    /** A state saved once the user accepted `progression`, chose the patch `patchIndex` and the
+        swing, and then went to `screenPage`. */
+    juce::MemoryBlock acceptedState(const char* progression, int patchIndex, double swing, int screenPage)
     {
         PentaroAudioProcessor source;
         auto& generator = generatorOf(source);
-        generator.loadChordProgressionFromDataString(twoChordsText, true);
+        generator.loadChordProgressionFromDataString(progression, true);
         EXPECT_TRUE(pumpMessagesUntil([&] { return generator.currentPageIndex == GeneratorModel::pagePatches; }));
-        generator.setActivePatchModel(generator.patchModels[1]);
-        generator.setSwing(0.58);
+        generator.setActivePatchModel(generator.patchModels[patchIndex]);
+        generator.setSwing(swing);
+        generator.setCurrentPageIndex(screenPage);
         return savedState(source);
     }
 
+    /** A state saved on the patch list. */
+    juce::MemoryBlock patchListState()
+    {
+        return acceptedState(twoChordsText, 1, 0.58, GeneratorModel::pagePatches);
+    }
 }
 
 TEST(HostStateRestoreGenerator, ASaveRightAfterARestoreStoresTheRestoredPatchListOnEveryThread)
@@ -72,27 +89,11 @@ TEST(HostStateRestoreGenerator, ASaveRightAfterARestoreStoresTheRestoredPatchLis
 
 namespace
 {
-    /** A ".cps" text of three chords of its own, other than `twoChordsText`. */
-    constexpr const char* threeChordsText =
-        "bpm:100;mt:4;mb:4;tpq:96;sRoot:2;sScale:1;data:N50,90:0|N54,90:0|N57,90:0|"
-        "n50:384|n54:384|n57:384|N55,90:384|N59,90:384|n55:768|n59:768|N57,90:768|N61,90:768|"
-        "n57:1152|n61:1152|;"
-        "^bpm:100;mt:4;mb:4;tpq:96;sRoot:2;sScale:1;data:N38,90:0|N54,90:0|N57,90:0|"
-        "n38:384|n54:384|n57:384|N43,90:384|N59,90:384|n43:768|n59:768|N45,90:768|N61,90:768|"
-        "n45:1152|n61:1152|;";
-
     /** A state saved on the choose screen: another chord progression accepted, another patch
         chosen, then the user went back to choose a progression. */
     juce::MemoryBlock chooseScreenState()
     {
-        PentaroAudioProcessor source;
-        auto& generator = generatorOf(source);
-        generator.loadChordProgressionFromDataString(threeChordsText, true);
-        EXPECT_TRUE(pumpMessagesUntil([&] { return generator.currentPageIndex == GeneratorModel::pagePatches; }));
-        generator.setActivePatchModel(generator.patchModels[3]);
-        generator.setSwing(0.66);
-        generator.setCurrentPageIndex(GeneratorModel::pageChoose);
-        return savedState(source);
+        return acceptedState(threeChordsText, 3, 0.66, GeneratorModel::pageChoose);
     }
 
     /** A state saved while a chord progression was being reviewed. */

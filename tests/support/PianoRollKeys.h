@@ -8,6 +8,7 @@
 #include "editing/MidiConverterComponent.h"
 #include "support/FakeFileDialogs.h"
 #include "support/MessagePump.h"
+#include "support/WrittenMidiFile.h"
 #include "support/XTestInput.h"
 
 #include <gtest/gtest.h>
@@ -22,19 +23,7 @@ namespace testing_support
         /** Two notes a quarter apart, note 60 and note 62. */
         inline juce::File writeTwoNotes()
         {
-            juce::MidiMessageSequence track;
-            track.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100), 0.0);
-            track.addEvent(juce::MidiMessage::noteOff(1, 60), 24.0);
-            track.addEvent(juce::MidiMessage::noteOn(1, 62, (juce::uint8) 100), 48.0);
-            track.addEvent(juce::MidiMessage::noteOff(1, 62), 72.0);
-            juce::MidiFile midi;
-            midi.setTicksPerQuarterNote(96);
-            midi.addTrack(track);
-            auto file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("two notes.mid");
-            file.deleteFile();
-            juce::FileOutputStream out(file);
-            EXPECT_TRUE(midi.writeTo(out, 1));
-            return file;
+            return writeMidiFile("two notes.mid", {{60, 100, 0, 24}, {62, 100, 48, 72}});
         }
 
         /** The middle of where the piano roll last drew `note`. */
