@@ -72,17 +72,34 @@ namespace
             juce::URL result;
         };
 
+        /** Shows the chooser and waits for it on the message thread. The desktop's chooser (a
+            program of its own, such as zenity) is no modal component that a quit could close, and
+            the framework's own modal run waits for that program to end, however long the user
+            leaves it open: the wait here ends when the chooser answers or the quit begins, and
+            the chooser's deletion then closes the desktop's chooser. */
         static void* runModalChoice(void* data)
         {
             auto& choice = *static_cast<ModalChoice*>(data);
             // The quit may have begun while a caller on another thread waited for its turn.
             if (ApplicationQuit::hasBegun())
                 return nullptr;
+            // Outlives the chooser, whose deletion drops the callback unanswered.
+            bool answered = false;
             auto chooser = makeChooser(choice.request);
-            if (chooser->showDialog(chooserFlags(choice.request), nullptr))
-                choice.result = chooser->getURLResult();
+            chooser->launchAsync(chooserFlags(choice.request),
+                                 [&choice, &answered](const juce::FileChooser& closed)
+                                 {
+                                     choice.result = closed.getURLResult();
+                                     answered = true;
+                                 });
+            while (!answered && !ApplicationQuit::hasBegun())
+                if (!juce::MessageManager::getInstance()->runDispatchLoopUntil(dispatchSliceMs))
+                    break;
             return nullptr;
         }
+
+        /** How long one turn of the wait lets the message loop run before it looks again. */
+        static constexpr int dispatchSliceMs = 20;
     };
 
     std::atomic<FileDialogs*> installedFileDialogs{nullptr};

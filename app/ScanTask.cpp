@@ -20,7 +20,8 @@ void ScanTask::run(ProgressTask& progress)
 {
     progress.setProgress(-1.0);
     database->scanBaseDirectoryNonThreaded(&progress);
-    juce::Thread::sleep(pauseAfterScanMs);
+    if (!progress.shouldExit())
+        juce::Thread::sleep(pauseAfterScanMs);
 }
 
 juce::String ScanTask::getWindowTitle()

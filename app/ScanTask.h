@@ -23,7 +23,8 @@ public:
     */
     bool runThread();
 
-    /** The job: a busy bar, the scan with its progress, then the pause. The worker thread. */
+    /** The job: a busy bar, the scan with its progress, then the pause (none when the job was
+        asked to stop). The worker thread. */
     void run(ProgressTask& progress);
 
     /** The window's title: the product name followed by ": Updating preset database...". */

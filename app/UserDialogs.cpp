@@ -208,7 +208,9 @@ namespace
 
         void setProgress(double newProgress) override { progress = newProgress; }
         void setStatusMessage(const juce::String&) override {}
-        bool shouldExit() const override { return threadShouldExit(); }
+        // Nothing closes the panel but the job's end: once the application quits, the job is
+        // asked to stop, or the quit would wait for all of it as the window goes.
+        bool shouldExit() const override { return threadShouldExit() || ApplicationQuit::hasBegun(); }
 
         std::function<void(ProgressTask&)> job;
         std::function<void()> onFinished;

@@ -81,9 +81,10 @@ public:
         plug-in window) and returns at once; `onFinished` is called on the message thread when
         the job has ended (never from inside this call when a panel is shown). Nothing else in
         the window takes input meanwhile, and no nested event loop runs. For jobs the plug-in
-        starts by itself while its window opens. Without a window or a screen the job runs on
-        the calling thread and `onFinished` is called before this returns (the result is then
-        null). The default runs `runWithProgress` and then `onFinished`. Message thread.
+        starts by itself while its window opens. Once the application quits, the job is asked
+        to stop (`ProgressTask::shouldExit`). Without a window or a screen the job runs on the
+        calling thread and `onFinished` is called before this returns (the result is then null).
+        The default runs `runWithProgress` and then `onFinished`. Message thread.
     */
     virtual std::unique_ptr<RunningJob> startWithProgress(const juce::String& title,
                                                           std::function<void(ProgressTask&)> job,

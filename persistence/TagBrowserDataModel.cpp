@@ -259,6 +259,7 @@ void TagBrowserDataModel::scanBaseDirectoryNonThreaded(ProgressTask* progress)
     const auto previous = getDatabase();
     auto next = std::make_shared<Database>();
     bool filesChanged = false;
+    bool stopped = false;
 
     // What killed writes left goes by a walk of its own that follows no link: such names are
     // common to many programs, and only the folder's own tree is the product's. The presets are
@@ -285,7 +286,10 @@ void TagBrowserDataModel::scanBaseDirectoryNonThreaded(ProgressTask* progress)
         if (progress != nullptr)
         {
             if (progress->shouldExit())
+            {
+                stopped = true;
                 break;
+            }
             progress->setProgress((double) i / (double) presets.size());
         }
 
@@ -356,7 +360,14 @@ void TagBrowserDataModel::scanBaseDirectoryNonThreaded(ProgressTask* progress)
     if (changed)
         publish(next);
     jassert(written.size() == (size_t) next->files.size());
-    databaseFileOutdated.store(!writeDatabaseFile(written));
+    // The file holds what a whole scan found. A stopped scan (the application quits) leaves it as
+    // it was: an opening that finds the file scans on the message thread, expecting little to do,
+    // while the first scan, and one after new content, run behind a panel. The next whole scan
+    // writes it.
+    if (stopped)
+        databaseFileOutdated.store(true);
+    else
+        databaseFileOutdated.store(!writeDatabaseFile(written));
     if (changed)
         sendActionMessage(tagDataChangeMessage);
 }

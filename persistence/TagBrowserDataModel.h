@@ -88,8 +88,9 @@ public:
         subfolders, through links too), and removes the temporary files that imports and saves
         killed while they wrote left in the folder and in its subfolders reached without a link
         (never in a folder a link leads to). Reports progress to `progress` when given and stops early when it
-       asks the job to exit. Returns at once when a scan is already running. Sends "tagDataChange" when anything
-       changed. The worker thread of a ScanTask, or the message thread.
+       asks the job to exit; a stopped scan leaves "fileData.xml" as it was (the next whole scan writes it).
+       Returns at once when a scan is already running. Sends "tagDataChange" when anything changed. The worker
+       thread of a ScanTask, or the message thread.
     */
     void scanBaseDirectoryNonThreaded(ProgressTask* progress);
 

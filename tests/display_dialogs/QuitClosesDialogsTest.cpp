@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 
 using testing_support::pumpMessagesUntil;
@@ -170,4 +171,45 @@ TEST(QuitClosesDialogs, onceTheQuitHasBegunNoDialogOpens)
     EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
 
     EXPECT_TRUE(user.shown.isEmpty()) << user.shown.joinIntoString(", ");
+}
+
+TEST(QuitClosesDialogs, aJobBehindAPanelInTheWindowIsAskedToStopOnceTheQuitBegins)
+{
+    // The jobs the plug-in runs by itself as its window opens (the factory content, the first
+    // listing of the presets) show a panel that only their end closes, and the window waits for
+    // them as it goes at the quit's end.
+    WindowOnScreen window;
+    std::atomic<bool> running{false}, askedToStop{false};
+    bool finished = false;
+    auto job = UserDialogs::get().startWithProgress(
+        "Updating preset database...",
+        [&running, &askedToStop](ProgressTask& task)
+        {
+            running = true;
+            // A job nobody asks to stop ends by itself, later than any quit may take.
+            const auto end = juce::Time::getMillisecondCounter() + 10000;
+            while (juce::Time::getMillisecondCounter() < end)
+            {
+                if (task.shouldExit())
+                {
+                    askedToStop = true;
+                    return;
+                }
+                juce::Thread::sleep(5);
+            }
+        },
+        &window, [&finished] { finished = true; });
+    ASSERT_NE(job, nullptr);
+    ASSERT_TRUE(pumpMessagesUntil([&running] { return running.load(); }));
+
+    // The Standalone's quit: it begins, then closes whatever is modal.
+    struct QuitForThisTest
+    {
+        QuitForThisTest() { ApplicationQuit::begin(); }
+        ~QuitForThisTest() { ApplicationQuit::endForTesting(); }
+    } quit;
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+
+    EXPECT_TRUE(pumpMessagesUntil([&finished] { return finished; }));
+    EXPECT_TRUE(askedToStop.load()) << "the job ran to its own end";
 }

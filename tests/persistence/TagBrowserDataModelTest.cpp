@@ -534,9 +534,35 @@ TEST_F(TagBrowserDataModelTest, entriesOfFilesNotListedStayWithTheirTagsWhileThe
             EXPECT_EQ(state->categoryTags[category], tagNames) << category;
         }
         EXPECT_EQ(state->categories, categories);
-        EXPECT_EQ(keysInFile(databaseFile()).size(), c.keys.size()) << "the file holds what the database does";
+        EXPECT_EQ(keysInFile(databaseFile()).size(), c.keys.size())
+            << "the file holds what the database does (a stopped scan: the whole scan before it)";
         EXPECT_LE(generator.calls.load() - callsBefore, 1) << "only a new preset is tagged";
     }
+}
+
+TEST_F(TagBrowserDataModelTest, aStoppedScanLeavesTheDatabaseFileAsItWasAndTheNextWholeScanWritesIt)
+{
+    // A scan stops when the application quits. An opening that finds the file scans without a
+    // panel, expecting little to do: the file holds what a whole scan found, or is missing.
+    for (const char* name : {"a.pge", "b.pge", "c.pge"})
+        addPreset(name);
+    auto database = makeDatabase();
+    StoppingJob first(1);
+    database->scanBaseDirectoryNonThreaded(&first);
+    EXPECT_FALSE(databaseFile().exists()) << "the first scan, stopped";
+
+    scan(*database);
+    ASSERT_EQ(keysInFile(databaseFile()).size(), 3);
+    const auto whole = fileText(databaseFile());
+
+    addPreset("d.pge");
+    addPreset("e.pge");
+    StoppingJob later(1);
+    database->scanBaseDirectoryNonThreaded(&later);
+    EXPECT_EQ(fileText(databaseFile()), whole) << "a later scan, stopped";
+
+    scan(*database);
+    EXPECT_EQ(keysInFile(databaseFile()).size(), 5);
 }
 
 TEST_F(TagBrowserDataModelTest, writtenDatabaseHoldsTagsWithoutBlanksAndSortedCategories)

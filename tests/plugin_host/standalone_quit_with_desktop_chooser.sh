@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# A logout or shutdown while the desktop's own file chooser is open: the Standalone writes its
+# settings (the plug-in's state and the window's place) within a second, ends within five and
+# closes the chooser with it. The desktop's chooser is a program of its own (zenity, which the
+# framework starts when it finds it), no dialog inside the application that a quit could close.
+# The user opens the MIDI converter's "Open MIDI file..." (the page's first pattern row,
+# "Import"), whose chooser the application waits for; a stand-in for zenity, first in the PATH,
+# stays open until it is ended, as the real one does until the user answers.
+# The user is larkmoor_x_user: clicks through the X server. Run under a virtual display without a
+# window manager (tests/support/isolate.sh --display).
+set -u
+app="$1"
+name="$2"
+x_user="$3"
+move_window="$4"
+settings="$HOME/.config/$name.settings"
+# Starts, and the wait for the chooser, may take a while on a busy machine.
+deadline_seconds=60
+settings_seconds=1
+end_seconds=5
+
+# Places in the window, which keeps one size (checked at each start): the "Sequencer" tab, the
+# first pattern row's "Import", and the converter's "Open MIDI file...".
+window_size="1102 x 712"
+sequencer_tab=(888 74)
+import_button=(1036 272)
+open_midi_file=(855 676)
+
+pid=""
+window=""
+chooser_pid_file="$HOME/desktop-chooser.pid"
+
+source "$(dirname "$0")/standalone_window.sh"
+
+seconds_since() { awk -v from="$1" -v to="$EPOCHREALTIME" 'BEGIN { printf "%.2f", to - from }'; }
+within() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
+
+# Waits until <file> exists; fails after the deadline.
+await_file() { # <file>
+  local end=$((SECONDS + deadline_seconds))
+  until [ -e "$1" ]; do
+    [ $SECONDS -lt $end ] || return 1
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.05
+  done
+}
+
+# Waits until a file whose path ends in <path> exists below HOME; prints its path.
+await_file_ending() { # <path>
+  local end=$((SECONDS + deadline_seconds)) found
+  while [ $SECONDS -lt $end ] && kill -0 "$pid" 2>/dev/null; do
+    found=$(find "$HOME" -path "*/$1" 2>/dev/null | head -n 1)
+    [ -n "$found" ] && { echo "$found"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+
+# Starts the application with the stand-in first in the PATH and waits for its window at the
+# size the places are for.
+start() {
+  PATH="$HOME/desktop:$PATH" "$app" &
+  pid=$!
+  if ! await_window "$pid"; then
+    echo "$failure"
+    stop
+    return 1
+  fi
+  local size
+  size=$(window_size "$window")
+  [ "${size% *}" = "$window_size" ] || { echo "the window is ${size% *}, the places are for $window_size"; return 1; }
+}
+
+# The look of the window's part of 40 x 16 pixels around <x> <y>: "<colours> <checksum>".
+look_around() { # <x> <y>
+  "$x_user" look "$window" $(($1 - 20)) $(($2 - 8)) 40 16
+}
+
+# Clicks at <x> <y> and waits until the part around <then x> <then y> has changed and shows text
+# (many colours): the view that the click shows is there to take the next click.
+click_and_await() { # <x> <y> <then x> <then y>
+  local before now end=$((SECONDS + deadline_seconds))
+  before=$(look_around "$3" "$4") && "$x_user" click "$window" "$1" "$2" || return 1
+  while [ $SECONDS -lt $end ] && kill -0 "$pid" 2>/dev/null; do
+    now=$(look_around "$3" "$4") || return 1
+    [ "$now" != "$before" ] && [ "${now%% *}" -ge 20 ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+stop() {
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
+
+# The settings file holds the window's place <x>,<y> and a plug-in state, whole.
+settings_hold() { # <x> <y>
+  grep -q "</PROPERTIES>" "$settings" 2>/dev/null &&
+    grep -q "<VALUE name=\"windowX\" val=\"$1\"/>" "$settings" &&
+    grep -q "<VALUE name=\"windowY\" val=\"$2\"/>" "$settings" &&
+    grep -qE '<VALUE name="filterState" val="[1-9][0-9]*\.' "$settings"
+}
+
+# The desktop's chooser as the framework starts it: it says it is open and stays so until ended.
+mkdir -p "$HOME/desktop" "$(dirname "$settings")"
+cat >"$HOME/desktop/zenity" <<EOF
+#!/bin/sh
+echo \$\$ >"$chooser_pid_file"
+exec sleep 600
+EOF
+chmod +x "$HOME/desktop/zenity"
+
+# A new installation: the first start installs the factory content (marked as installed at its
+# end); the next one lists the presets (a page of the user's) behind a progress panel and writes
+# the tag database. After these two, a start takes input as soon as its window shows.
+start || exit 1
+installed=$(await_file_ending "settings/1.0.0") || { echo "the first start installed no factory content"; stop; exit 1; }
+kill -TERM "$pid"
+wait "$pid"
+presets="$(dirname "$(dirname "$installed")")/presets"
+printf '<?xml version="1.0" encoding="UTF-8"?>\n<page name="mine"/>\n' >"$presets/mine.pge"
+start || exit 1
+await_file "$presets/fileData.xml" || { echo "the second start wrote no tag database"; stop; exit 1; }
+kill -TERM "$pid"
+wait "$pid"
+
+# The user moves the window first: the clicks after it come to the application behind the move,
+# so the place it keeps is the new one by the time the chooser is open.
+x=13 y=7
+start || exit 1
+"$move_window" "$window" "$x" "$y" || { stop; exit 1; }
+"$x_user" click "$window" "${sequencer_tab[@]}" || { stop; exit 1; }
+click_and_await "${import_button[@]}" "${open_midi_file[@]}" || { echo "the converter did not show"; stop; exit 1; }
+"$x_user" click "$window" "${open_midi_file[@]}" || { stop; exit 1; }
+if ! await_file "$chooser_pid_file"; then
+  echo "\"Open MIDI file...\" started no desktop chooser"
+  stop
+  exit 1
+fi
+chooser=$(cat "$chooser_pid_file")
+
+status=0
+t0=$EPOCHREALTIME
+kill -TERM "$pid"
+settings_at=""
+while kill -0 "$pid" 2>/dev/null && within "$(seconds_since "$t0")" "$end_seconds"; do
+  [ -z "$settings_at" ] && settings_hold "$x" "$y" && settings_at=$(seconds_since "$t0")
+  sleep 0.02
+done
+if kill -0 "$pid" 2>/dev/null; then
+  echo "still running $end_seconds s after SIGTERM"
+  status=1
+  stop
+else
+  wait "$pid"
+  echo "ended after $(seconds_since "$t0") s"
+fi
+[ -z "$settings_at" ] && settings_hold "$x" "$y" && settings_at=$(seconds_since "$t0")
+if [ -z "$settings_at" ]; then
+  echo "the settings do not hold the window's place $x,$y and a plug-in state"
+  status=1
+elif ! within "$settings_at" "$settings_seconds"; then
+  echo "the settings were written $settings_at s after SIGTERM"
+  status=1
+else
+  echo "settings written after $settings_at s"
+fi
+# Ended, the chooser may stay a while as an entry of the process table that no parent has collected.
+state=$(ps -o stat= -p "$chooser")
+if [ -n "$state" ] && [ "${state:0:1}" != Z ]; then
+  echo "the desktop's chooser is still open"
+  status=1
+  kill "$chooser"
+fi
+exit $status
