@@ -4,13 +4,20 @@
 //
 //   larkmoor_x_user click <window id> <x> <y>    presses and releases the left button at <x>,<y>
 //                                                 of the window
-//   larkmoor_x_user key <key name>                presses and releases a key ("Return", "Escape")
+//   larkmoor_x_user key <window id> <key name>    gives the window the keyboard focus (as a window
+//                                                 manager does) and presses and releases a key
+//                                                 ("Return", "Escape")
 //   larkmoor_x_user close <window id>             asks the window to close, as a window manager
 //                                                 does when the user clicks its close box
 //   larkmoor_x_user clipboard <file>              owns the clipboard with the file's text (UTF-8)
 //                                                 and serves it until another program takes it or
 //                                                 the process is ended; prints "owner" once it
 //                                                 owns it
+//   larkmoor_x_user wake <window id>              sends the window's owner a message it ignores: the
+//                                                 framework reads its X connection only when data
+//                                                 arrives, and input it read off the connection
+//                                                 while it asked the display something waits for
+//                                                 the next arrival
 //   larkmoor_x_user look <window id> <x> <y> <w> <h>
 //                                                 prints how many colours that part of the
 //                                                 window shows, and a checksum of its pixels
@@ -22,6 +29,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,9 +37,13 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace
 {
+    /** How long a window may take to take the keyboard focus on a busy machine. */
+    constexpr auto focusDeadline = std::chrono::seconds(60);
+
     int ignoreErrors(Display*, XErrorEvent*)
     {
         return 0;
@@ -55,7 +67,48 @@ namespace
         return 0;
     }
 
-    int key(Display* display, const char* name)
+    int wake(Display* display, Window window)
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "LARKMOOR_WAKE_UP", False);
+        event.xclient.format = 32;
+        if (XSendEvent(display, window, False, NoEventMask, &event) == 0)
+            return 1;
+        XSync(display, False);
+        return 0;
+    }
+
+    /** Whether the keyboard focus is `window` or a window inside it. */
+    bool hasFocus(Display* display, Window window)
+    {
+        Window focus = None;
+        int revertTo = 0;
+        XGetInputFocus(display, &focus, &revertTo);
+        // PointerRoot gives the keys to whatever is under the pointer: not a window's own focus.
+        while (focus != None && focus != PointerRoot)
+        {
+            if (focus == window)
+                return true;
+            Window root = None, parent = None;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(display, focus, &root, &parent, &children, &count))
+                return false;
+            if (children != nullptr)
+                XFree(children);
+            if (parent == root)
+                return false;
+            focus = parent;
+        }
+        return false;
+    }
+
+    /** Presses and releases the key once `window` has the keyboard focus. Without a window
+        manager, which gives a window the focus when the user clicks it, the window is given the
+        focus here when it has not taken it; it has it once its owner has heard so. */
+    int key(Display* display, Window window, const char* name)
     {
         const KeySym symbol = XStringToKeysym(name);
         const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(display, symbol);
@@ -63,6 +116,19 @@ namespace
         {
             std::fprintf(stderr, "no key named %s\n", name);
             return 1;
+        }
+        if (!hasFocus(display, window))
+            XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        const auto end = std::chrono::steady_clock::now() + focusDeadline;
+        while (!hasFocus(display, window))
+        {
+            if (std::chrono::steady_clock::now() >= end)
+            {
+                std::fprintf(stderr, "the window did not take the keyboard focus\n");
+                return 1;
+            }
+            wake(display, window);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         XTestFakeKeyEvent(display, code, True, CurrentTime);
         XTestFakeKeyEvent(display, code, False, CurrentTime);
@@ -180,13 +246,14 @@ namespace
 int main(int argc, char** argv)
 {
     const std::string command = argc > 1 ? argv[1] : "";
-    const bool known = (command == "click" && argc == 5) || (command == "key" && argc == 3) ||
-                       (command == "close" && argc == 3) || (command == "clipboard" && argc == 3) ||
-                       (command == "look" && argc == 7);
+    const bool known = (command == "click" && argc == 5) || (command == "key" && argc == 4) ||
+                       (command == "close" && argc == 3) || (command == "wake" && argc == 3) ||
+                       (command == "clipboard" && argc == 3) || (command == "look" && argc == 7);
     if (!known)
     {
         std::fprintf(stderr,
-                     "usage: %s click <window> <x> <y> | key <name> | close <window> | clipboard <file> | look "
+                     "usage: %s click <window> <x> <y> | key <window> <name> | close <window> | wake <window> | "
+                     "clipboard <file> | look "
                      "<window> <x> <y> <w> <h>\n",
                      argv[0]);
         return 2;
@@ -210,9 +277,11 @@ int main(int argc, char** argv)
     if (command == "click")
         result = click(display, windowOf(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
     else if (command == "key")
-        result = key(display, argv[2]);
+        result = key(display, windowOf(argv[2]), argv[3]);
     else if (command == "close")
         result = close(display, windowOf(argv[2]));
+    else if (command == "wake")
+        result = wake(display, windowOf(argv[2]));
     else if (command == "clipboard")
         result = serveClipboard(display, argv[2]);
     else

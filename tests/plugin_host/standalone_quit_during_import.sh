@@ -9,9 +9,11 @@
 # question, which asks for each file, and the chooser "Overwrite file" of the first page is open,
 # SIGHUP; the question open and the desktop closes the window.
 # The user is larkmoor_x_user: clicks and keys through the X server, the clipboard of another
-# program. The questions and the chooser are shown inside the plug-in window, without a window of
-# their own: the test tells them apart by parts of the window that only one of them covers, which
-# show text (many colours) where the page behind them is plain (one colour).
+# program; while the test waits for what the user did, it keeps the application reading what the
+# display sends (larkmoor_x_user wake). The questions and the chooser are shown inside the plug-in
+# window, without a window of their own: the test tells them apart by parts of the window that
+# only one of them covers, which show text (many colours) where the page behind them is plain
+# (one colour).
 # Run under a virtual display without a window manager (tests/support/isolate.sh --display).
 set -u
 app="$1"
@@ -28,17 +30,23 @@ settings_seconds=1
 end_seconds=5
 
 # Places in the window, which keeps one size (checked at each start), showing page 1 as a new
-# installation has it: the "Sequencer" tab, the page header's clipboard button, and three parts
-# of the window ("<x> <y> <width> <height>") over the page's empty second pattern row and below
-# it: the middle, which both questions cover ("Saving files": its buttons); its left, which only
-# "Overwriting files" covers (its first button); the chooser's "File:" field, which shows the
-# name of the page it asks for.
+# installation has it: the "Sequencer" tab, the page header's clipboard button, the "Yes" of
+# "Saving files", and parts of the window ("<x> <y> <width>
+# <height>"), plain on the page: over its empty second pattern row and below it, the middle, which
+# both questions cover ("Saving files": its buttons), and its left, which only "Overwriting files"
+# covers (its first button); the title of the chooser "Overwrite file", above the page's first
+# pattern, and its "File:" field, which shows the name of the page it asks for (the chooser opens
+# at one of two heights, 25 pixels apart: both parts hold either).
+# The user clicks where a click does (a key goes where the keyboard focus is, which a window takes
+# a little after it shows).
 window_size="1102 x 712"
 sequencer_tab=(888 74)
 clipboard_button=(840 685)
+yes_button=(513 451)
 middle=(480 433 141 36)
 left=(256 428 83 31)
-file_field=(306 559 336 18)
+chooser_title=(480 105 140 55)
+file_field=(306 534 336 44)
 # A part that shows text has many colours; the plain page, one.
 text_colours=20
 
@@ -60,9 +68,11 @@ plain() { [ "${1%% *}" = 1 ]; }
 
 # What the window shows: saving, overwriting, chooser <checksum of the file field> or other.
 showing() {
-  local m l f
-  m=$(look "${middle[@]}") && l=$(look "${left[@]}") && f=$(look "${file_field[@]}") || { echo gone; return; }
-  if shows_text "$f"; then
+  local m l t f
+  "$x_user" wake "$window"
+  m=$(look "${middle[@]}") && l=$(look "${left[@]}") && t=$(look "${chooser_title[@]}") &&
+    f=$(look "${file_field[@]}") || { echo gone; return; }
+  if shows_text "$t" && shows_text "$f"; then
     echo "chooser ${f#* }"
   elif shows_text "$m" && shows_text "$l"; then
     echo overwriting
@@ -100,8 +110,8 @@ start() {
     return 1
   fi
   local size
-  size=$(window_size "$window")
-  [ "${size% *}" = "$window_size" ] || { echo "the window is ${size% *}, the places are for $window_size"; return 1; }
+  size=$(size_of "$window")
+  [ "$size" = "$window_size" ] || { echo "the window is $size, the places are for $window_size"; return 1; }
 }
 
 stop() {
@@ -120,6 +130,7 @@ await_file() { # <file>
   local end=$((SECONDS + deadline_seconds))
   until [ -e "$1" ]; do
     [ $SECONDS -lt $end ] || return 1
+    "$x_user" wake "$window"
     sleep 0.05
   done
 }
@@ -144,12 +155,12 @@ serve_clipboard() { # <file>
   read -r -t "$deadline_seconds" line <&3 && [ "$line" = owner ] || { echo "could not own the clipboard"; return 1; }
 }
 
-# Shows the page and pastes the clipboard into it (the clipboard menu's second item); waits until
-# "Saving files" asks.
+# Shows the page and pastes the clipboard into it (the clipboard menu's second item, chosen with
+# the keys once the menu shows); waits until "Saving files" asks.
 paste_pages() {
-  "$x_user" click "$window" "${sequencer_tab[@]}" &&
-    "$x_user" click "$window" "${clipboard_button[@]}" &&
-    "$x_user" key Down && "$x_user" key Down && "$x_user" key Return || return 1
+  "$x_user" click "$window" "${sequencer_tab[@]}" && "$x_user" click "$window" "${clipboard_button[@]}" || return 1
+  await_window_named menu >/dev/null || { echo "the clipboard menu did not open"; return 1; }
+  "$x_user" key "$window" Down && "$x_user" key "$window" Down && "$x_user" key "$window" Return || return 1
   await_showing saving >/dev/null || { echo "the paste did not ask \"Saving files\""; return 1; }
 }
 
@@ -162,14 +173,18 @@ presets_state() {
 # The first import, into a running application: writes the pages (marked "first").
 first_import() {
   paste_pages || return 1
-  "$x_user" key Return
+  "$x_user" click "$window" "${yes_button[@]}"
   await_file_count || return 1
-  [ -n "$(await_window_named "Success!")" ] || { echo "the first import ended without \"Success!\""; return 1; }
-  # Dismissed as the user does; its window goes.
-  "$x_user" key Return
+  local success width height
+  success=$(await_window_named "Success!") || { echo "the first import ended without \"Success!\""; return 1; }
+  # Dismissed as the user does (its "OK", at the middle of its foot); its window goes.
+  width=$(xwininfo -id "$success" | awk '/Width:/ {print $2}')
+  height=$(xwininfo -id "$success" | awk '/Height:/ {print $2}')
+  "$x_user" click "$success" $((width / 2)) $((height - 38))
   local end=$((SECONDS + deadline_seconds))
   while [ -n "$(windows_named "Success!")" ]; do
     [ $SECONDS -lt $end ] || { echo "\"Success!\" stayed"; return 1; }
+    "$x_user" wake "$window"
     sleep 0.05
   done
 }
@@ -178,23 +193,27 @@ await_file_count() {
   local end=$((SECONDS + deadline_seconds))
   until [ "$(ls "$presets/quit" 2>/dev/null | wc -l)" = "$pages" ]; do
     [ $SECONDS -lt $end ] || { echo "the first import wrote $(ls "$presets/quit" | wc -l) pages"; return 1; }
+    "$x_user" wake "$window"
     sleep 0.05
   done
 }
 
+# Waits until a top-level window named <title> shows; prints its id.
 await_window_named() { # <title>
   local end=$((SECONDS + deadline_seconds)) found
   while [ $SECONDS -lt $end ]; do
     found=$(windows_named "$1" | head -n 1)
     [ -n "$found" ] && { echo "$found"; return 0; }
+    "$x_user" wake "$window"
     sleep 0.05
   done
+  return 1
 }
 
 # The second import of the pages, until "Overwriting files" asks.
 until_overwriting_asks() {
   paste_pages || return 1
-  "$x_user" key Return
+  "$x_user" click "$window" "${yes_button[@]}"
   await_showing overwriting >/dev/null || { echo "the paste did not ask \"Overwriting files\""; return 1; }
 }
 
@@ -283,7 +302,7 @@ stop
 # 2: the user dismisses the question, which asks for each file: the chooser of the first page is
 # open; SIGHUP.
 if start && until_overwriting_asks; then
-  "$x_user" key Escape
+  "$x_user" key "$window" Escape
   if chooser=$(await_showing chooser); then
     quit_and_check "the chooser \"Overwrite file\" open, SIGHUP" 29 11 HUP "$chooser" || status=1
   else

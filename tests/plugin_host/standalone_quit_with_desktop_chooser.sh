@@ -6,7 +6,8 @@
 # The user opens the MIDI converter's "Open MIDI file..." (the page's first pattern row,
 # "Import"), whose chooser the application waits for; a stand-in for zenity, first in the PATH,
 # stays open until it is ended, as the real one does until the user answers.
-# The user is larkmoor_x_user: clicks through the X server. Run under a virtual display without a
+# The user is larkmoor_x_user: clicks through the X server (and, while the test waits for what a
+# click does, a message that makes the application read what the display has sent). Run under a virtual display without a
 # window manager (tests/support/isolate.sh --display).
 set -u
 app="$1"
@@ -41,6 +42,7 @@ await_file() { # <file>
   until [ -e "$1" ]; do
     [ $SECONDS -lt $end ] || return 1
     kill -0 "$pid" 2>/dev/null || return 1
+    "$x_user" wake "$window"
     sleep 0.05
   done
 }
@@ -67,8 +69,8 @@ start() {
     return 1
   fi
   local size
-  size=$(window_size "$window")
-  [ "${size% *}" = "$window_size" ] || { echo "the window is ${size% *}, the places are for $window_size"; return 1; }
+  size=$(size_of "$window")
+  [ "$size" = "$window_size" ] || { echo "the window is $size, the places are for $window_size"; return 1; }
 }
 
 # The look of the window's part of 40 x 16 pixels around <x> <y>: "<colours> <checksum>".
@@ -84,6 +86,7 @@ click_and_await() { # <x> <y> <then x> <then y>
   while [ $SECONDS -lt $end ] && kill -0 "$pid" 2>/dev/null; do
     now=$(look_around "$3" "$4") || return 1
     [ "$now" != "$before" ] && [ "${now%% *}" -ge 20 ] && return 0
+    "$x_user" wake "$window"
     sleep 0.05
   done
   return 1

@@ -17,6 +17,11 @@ window_size() {
   fi
 }
 
+# The size of window <id>: "<width> x <height>".
+size_of() {
+  xwininfo -id "$1" | awk '/Width:/ {width = $2} /Height:/ {height = $2} END {print width " x " height}'
+}
+
 # Waits until the application running as process <pid> shows a window named $name at the size it
 # keeps; sets window. Fails, with the reason in failure, when the process ends by itself or no such
 # window shows within the deadline.
