@@ -232,8 +232,9 @@ TEST(HostStateRestoreGenerator, APassOfTheStateBeforeARestoreMakesNoPatchActiveI
     ASSERT_TRUE(pumpMessagesUntil([&] { return generator.currentPageIndex == GeneratorModel::pagePatches; }));
     pumpPendingMessages();
 
-    // Tiles come on screen, as the patch list flags them, and ask for their renders.
-    for (int index = 0; index < 8; ++index)
+    // Tiles come on screen, as the patch list flags them, and ask for their renders: enough of
+    // them that the pass runs long after the wait below first sees it running.
+    for (int index = 0; index < 24; ++index)
         generator.patchModels[index]->setIsShowing(true);
     generator.generatePatchesOutput(true, true, false, {});
     ASSERT_TRUE(pumpMessagesUntil([&] { return generator.isGenerating.load(); }));
