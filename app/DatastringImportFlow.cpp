@@ -325,7 +325,7 @@ int DatastringImportFlow::saveDatastringsAsFiles(const juce::Array<FilenameAndDa
             {
                 if (progress != nullptr)
                 {
-                    if (progress->shouldExit() || ApplicationQuit::hasBegun())
+                    if (progress->shouldExit())
                     {
                         cancelled = true;
                         return;

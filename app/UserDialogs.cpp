@@ -33,7 +33,8 @@ namespace
         {
             juce::ThreadWithProgressWindow::setStatusMessage(message);
         }
-        bool shouldExit() const override { return threadShouldExit(); }
+        // The quit closes the window too, a moment later: the job stops from the quit's start.
+        bool shouldExit() const override { return threadShouldExit() || ApplicationQuit::hasBegun(); }
 
     private:
         /** How long a cancelled job may take to return before the framework ends its thread (the

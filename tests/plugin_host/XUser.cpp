@@ -67,17 +67,25 @@ namespace
         return 0;
     }
 
-    int wake(Display* display, Window window)
+    /** Sends `window` a client message of `type` with `first` and `second` as its data. */
+    int sendClientMessage(Display* display, Window window, const char* type, long first = 0, long second = 0)
     {
         XEvent event{};
         event.xclient.type = ClientMessage;
         event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(display, "LARKMOOR_WAKE_UP", False);
+        event.xclient.message_type = XInternAtom(display, type, False);
         event.xclient.format = 32;
+        event.xclient.data.l[0] = first;
+        event.xclient.data.l[1] = second;
         if (XSendEvent(display, window, False, NoEventMask, &event) == 0)
             return 1;
         XSync(display, False);
         return 0;
+    }
+
+    int wake(Display* display, Window window)
+    {
+        return sendClientMessage(display, window, "LARKMOOR_WAKE_UP");
     }
 
     /** Whether the keyboard focus is `window` or a window inside it. */
@@ -138,17 +146,8 @@ namespace
 
     int close(Display* display, Window window)
     {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = (long) XInternAtom(display, "WM_DELETE_WINDOW", False);
-        event.xclient.data.l[1] = CurrentTime;
-        if (XSendEvent(display, window, False, NoEventMask, &event) == 0)
-            return 1;
-        XSync(display, False);
-        return 0;
+        return sendClientMessage(display, window, "WM_PROTOCOLS",
+                                 (long) XInternAtom(display, "WM_DELETE_WINDOW", False), CurrentTime);
     }
 
     int serveClipboard(Display* display, const char* path)

@@ -50,16 +50,10 @@ file_field=(306 534 336 44)
 # A part that shows text has many colours; the plain page, one.
 text_colours=20
 
-pid=""
-window=""
 presets=""
 clipboard_pid=""
 
-source "$(dirname "$0")/standalone_window.sh"
-
-now() { echo "$EPOCHREALTIME"; }
-seconds_since() { awk -v from="$1" -v to="$EPOCHREALTIME" 'BEGIN { printf "%.2f", to - from }'; }
-within() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
+source "$(dirname "$0")/standalone_user.sh"
 
 # "<colours> <checksum>" of a part of the window.
 look() { "$x_user" look "$window" "$@"; }
@@ -98,52 +92,6 @@ await_showing() { # <what>
 # The ids of the top-level windows named <title>.
 windows_named() { # <title>
   xwininfo -root -children | grep -F "\"$1\": (" | awk '{print $1}'
-}
-
-# Starts the application and waits for its window at the size the places are for.
-start() {
-  "$app" &
-  pid=$!
-  if ! await_window "$pid"; then
-    echo "$failure"
-    stop
-    return 1
-  fi
-  local size
-  size=$(size_of "$window")
-  [ "$size" = "$window_size" ] || { echo "the window is $size, the places are for $window_size"; return 1; }
-}
-
-stop() {
-  kill -KILL "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-}
-
-# Ends the application with SIGTERM and waits for it.
-end_normally() {
-  kill -TERM "$pid"
-  wait "$pid"
-}
-
-# Waits until <file> exists; fails after the deadline.
-await_file() { # <file>
-  local end=$((SECONDS + deadline_seconds))
-  until [ -e "$1" ]; do
-    [ $SECONDS -lt $end ] || return 1
-    "$x_user" wake "$window"
-    sleep 0.05
-  done
-}
-
-# Waits until a file whose path ends in <path> exists below HOME; prints its path.
-await_file_ending() { # <path>
-  local end=$((SECONDS + deadline_seconds)) found
-  while [ $SECONDS -lt $end ]; do
-    found=$(find "$HOME" -path "*/$1" 2>/dev/null | head -n 1)
-    [ -n "$found" ] && { echo "$found"; return 0; }
-    sleep 0.05
-  done
-  return 1
 }
 
 # Owns the clipboard with the text of <file> (as another program would) until the next call.
@@ -217,14 +165,6 @@ until_overwriting_asks() {
   await_showing overwriting >/dev/null || { echo "the paste did not ask \"Overwriting files\""; return 1; }
 }
 
-# The settings file on the disk holds the window's place <x>,<y> and a plug-in state, whole.
-settings_hold() { # <x> <y>
-  grep -q "</PROPERTIES>" "$settings" 2>/dev/null &&
-    grep -q "<VALUE name=\"windowX\" val=\"$1\"/>" "$settings" &&
-    grep -q "<VALUE name=\"windowY\" val=\"$2\"/>" "$settings" &&
-    grep -qE '<VALUE name="filterState" val="[1-9][0-9]*\.' "$settings"
-}
-
 # The user moves the window to <x>,<y>, then the application ends with <how> (a signal's name, or
 # "close": the desktop closes the window). Checks the quit: the settings hold the new place (which
 # the framework puts in only as the window goes, at the quit's end) within settings_seconds; the
@@ -235,7 +175,7 @@ quit_and_check() { # <case> <x> <y> <how> <chooser>
   "$move_window" "$window" "$x" "$y"
   local before t0 settings_at="" ended_at="" shown choosers=""
   before=$(presets_state)
-  t0=$(now)
+  t0=$EPOCHREALTIME
   if [ "$how" = close ]; then "$x_user" close "$window"; else kill -s "$how" "$pid"; fi
   while kill -0 "$pid" 2>/dev/null; do
     [ -z "$settings_at" ] && settings_hold "$x" "$y" && settings_at=$(seconds_since "$t0")
@@ -269,19 +209,7 @@ quit_and_check() { # <case> <x> <y> <how> <chooser>
 
 mkdir -p "$(dirname "$settings")"
 
-# A new installation: the first start installs the factory content (marked as installed at its
-# end) and shows the welcome; the next one lists the presets (a page of the user's) behind a
-# progress panel and writes the tag database. After these two, a start takes input as soon as its
-# window shows.
-start || exit 1
-installed=$(await_file_ending "settings/1.0.0") || { echo "the first start installed no factory content"; stop; exit 1; }
-product=$(dirname "$(dirname "$installed")")
-end_normally
-presets="$product/presets"
-printf '<?xml version="1.0" encoding="UTF-8"?>\n<page name="mine"/>\n' >"$presets/mine.pge"
-start || exit 1
-await_file "$presets/fileData.xml" || { echo "the second start wrote no tag database"; stop; exit 1; }
-end_normally
+new_installation || exit 1
 
 "$import_text" quit "$pages" first "$HOME/first.txt" || exit 1
 "$import_text" quit "$pages" second "$HOME/second.txt" || exit 1

@@ -7,8 +7,8 @@
 # "Import"), whose chooser the application waits for; a stand-in for zenity, first in the PATH,
 # stays open until it is ended, as the real one does until the user answers.
 # The user is larkmoor_x_user: clicks through the X server (and, while the test waits for what a
-# click does, a message that makes the application read what the display has sent). Run under a virtual display without a
-# window manager (tests/support/isolate.sh --display).
+# click does, a message that makes the application read what the display has sent). Run under a
+# virtual display without a window manager (tests/support/isolate.sh --display).
 set -u
 app="$1"
 name="$2"
@@ -27,51 +27,11 @@ sequencer_tab=(888 74)
 import_button=(1036 272)
 open_midi_file=(855 676)
 
-pid=""
-window=""
 chooser_pid_file="$HOME/desktop-chooser.pid"
+# The stand-in comes first in the PATH the application starts with.
+start_path="$HOME/desktop:$PATH"
 
-source "$(dirname "$0")/standalone_window.sh"
-
-seconds_since() { awk -v from="$1" -v to="$EPOCHREALTIME" 'BEGIN { printf "%.2f", to - from }'; }
-within() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
-
-# Waits until <file> exists; fails after the deadline.
-await_file() { # <file>
-  local end=$((SECONDS + deadline_seconds))
-  until [ -e "$1" ]; do
-    [ $SECONDS -lt $end ] || return 1
-    kill -0 "$pid" 2>/dev/null || return 1
-    "$x_user" wake "$window"
-    sleep 0.05
-  done
-}
-
-# Waits until a file whose path ends in <path> exists below HOME; prints its path.
-await_file_ending() { # <path>
-  local end=$((SECONDS + deadline_seconds)) found
-  while [ $SECONDS -lt $end ] && kill -0 "$pid" 2>/dev/null; do
-    found=$(find "$HOME" -path "*/$1" 2>/dev/null | head -n 1)
-    [ -n "$found" ] && { echo "$found"; return 0; }
-    sleep 0.05
-  done
-  return 1
-}
-
-# Starts the application with the stand-in first in the PATH and waits for its window at the
-# size the places are for.
-start() {
-  PATH="$HOME/desktop:$PATH" "$app" &
-  pid=$!
-  if ! await_window "$pid"; then
-    echo "$failure"
-    stop
-    return 1
-  fi
-  local size
-  size=$(size_of "$window")
-  [ "$size" = "$window_size" ] || { echo "the window is $size, the places are for $window_size"; return 1; }
-}
+source "$(dirname "$0")/standalone_user.sh"
 
 # The look of the window's part of 40 x 16 pixels around <x> <y>: "<colours> <checksum>".
 look_around() { # <x> <y>
@@ -92,19 +52,6 @@ click_and_await() { # <x> <y> <then x> <then y>
   return 1
 }
 
-stop() {
-  kill -KILL "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-}
-
-# The settings file holds the window's place <x>,<y> and a plug-in state, whole.
-settings_hold() { # <x> <y>
-  grep -q "</PROPERTIES>" "$settings" 2>/dev/null &&
-    grep -q "<VALUE name=\"windowX\" val=\"$1\"/>" "$settings" &&
-    grep -q "<VALUE name=\"windowY\" val=\"$2\"/>" "$settings" &&
-    grep -qE '<VALUE name="filterState" val="[1-9][0-9]*\.' "$settings"
-}
-
 # The desktop's chooser as the framework starts it: it says it is open and stays so until ended.
 mkdir -p "$HOME/desktop" "$(dirname "$settings")"
 cat >"$HOME/desktop/zenity" <<EOF
@@ -114,19 +61,7 @@ exec sleep 600
 EOF
 chmod +x "$HOME/desktop/zenity"
 
-# A new installation: the first start installs the factory content (marked as installed at its
-# end); the next one lists the presets (a page of the user's) behind a progress panel and writes
-# the tag database. After these two, a start takes input as soon as its window shows.
-start || exit 1
-installed=$(await_file_ending "settings/1.0.0") || { echo "the first start installed no factory content"; stop; exit 1; }
-kill -TERM "$pid"
-wait "$pid"
-presets="$(dirname "$(dirname "$installed")")/presets"
-printf '<?xml version="1.0" encoding="UTF-8"?>\n<page name="mine"/>\n' >"$presets/mine.pge"
-start || exit 1
-await_file "$presets/fileData.xml" || { echo "the second start wrote no tag database"; stop; exit 1; }
-kill -TERM "$pid"
-wait "$pid"
+new_installation || exit 1
 
 # The user moves the window first: the clicks after it come to the application behind the move,
 # so the place it keeps is the new one by the time the chooser is open.

@@ -58,7 +58,7 @@ namespace testing_support
             while (!closed)
                 juce::MessageManager::getInstance()->runDispatchLoopUntil(0);
             closedMs = juce::Time::getMillisecondCounterHiRes() - start;
-            return !cancelled;
+            return !cancelled && !ApplicationQuit::hasBegun();
         }
 
         void setProgress(double progress) override
@@ -69,22 +69,23 @@ namespace testing_support
         }
         void setStatusMessage(const juce::String&) override {}
 
-        /** The job's look at the cancel button. */
+        /** The job's look at the cancel button, and at the application's quit, which asks a job
+            behind a progress window to stop as the real one does. */
         bool shouldExit() const override
         {
             const bool pressed = threadShouldExit();
             cancelled = cancelled || pressed;
             if (++looks == cancelAfterLooks)
                 const_cast<ThreadedProgressDialogs*>(this)->signalThreadShouldExit();
-            return pressed;
+            return pressed || ApplicationQuit::hasBegun();
         }
 
         /** The cancel button is pressed right after the job's look number `cancelAfterLooks`
             (0: never). */
         int cancelAfterLooks = 0;
         /** The application's quit begins at the job's progress report number
-            `quitAtProgressReport` (0: never), before its window is closed: the job sees no
-            Cancel. */
+            `quitAtProgressReport` (0: never), before its window is closed: the job is asked to
+            stop by the quit, not by Cancel. */
         int quitAtProgressReport = 0;
         juce::StringArray notices;
         juce::StringArray titles;

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# What the tests share that drive the running Standalone application as its user does and then
+# quit it: its start at the window size their places are for, waits for files it writes, the
+# two starts of a new installation and the check of the settings it writes. Sourced once app,
+# name, x_user, settings, window_size and deadline_seconds are set (start_path: the PATH the
+# application starts with, when not the test's own).
+
+source "$(dirname "${BASH_SOURCE[0]}")/standalone_window.sh"
+
+: "${start_path:=$PATH}"
+pid=""
+window=""
+
+seconds_since() { awk -v from="$1" -v to="$EPOCHREALTIME" 'BEGIN { printf "%.2f", to - from }'; }
+within() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
+
+# Starts the application and waits for its window at the size the places are for.
+start() {
+  PATH="$start_path" "$app" &
+  pid=$!
+  if ! await_window "$pid"; then
+    echo "$failure"
+    stop
+    return 1
+  fi
+  local size
+  size=$(size_of "$window")
+  [ "$size" = "$window_size" ] || { echo "the window is $size, the places are for $window_size"; return 1; }
+}
+
+stop() {
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
+
+# Ends the application with SIGTERM and waits for it.
+end_normally() {
+  kill -TERM "$pid"
+  wait "$pid"
+}
+
+# Waits until <file> exists; fails after the deadline or when the application has ended.
+await_file() { # <file>
+  local end=$((SECONDS + deadline_seconds))
+  until [ -e "$1" ]; do
+    [ $SECONDS -lt $end ] || return 1
+    kill -0 "$pid" 2>/dev/null || return 1
+    "$x_user" wake "$window"
+    sleep 0.05
+  done
+}
+
+# Waits until a file whose path ends in <path> exists below HOME; prints its path.
+await_file_ending() { # <path>
+  local end=$((SECONDS + deadline_seconds)) found
+  while [ $SECONDS -lt $end ] && kill -0 "$pid" 2>/dev/null; do
+    found=$(find "$HOME" -path "*/$1" 2>/dev/null | head -n 1)
+    [ -n "$found" ] && { echo "$found"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+
+# A new installation: the first start installs the factory content (marked as installed at its
+# end) and shows the welcome; the next one lists the presets (a page of the user's) behind a
+# progress panel and writes the tag database. After these two, a start takes input as soon as its
+# window shows. Sets presets.
+new_installation() {
+  local installed
+  start || return 1
+  installed=$(await_file_ending "settings/1.0.0") || { echo "the first start installed no factory content"; stop; return 1; }
+  end_normally
+  presets="$(dirname "$(dirname "$installed")")/presets"
+  printf '<?xml version="1.0" encoding="UTF-8"?>\n<page name="mine"/>\n' >"$presets/mine.pge"
+  start || return 1
+  await_file "$presets/fileData.xml" || { echo "the second start wrote no tag database"; stop; return 1; }
+  end_normally
+}
+
+# The settings file on the disk holds the window's place <x>,<y> and a plug-in state, whole.
+settings_hold() { # <x> <y>
+  grep -q "</PROPERTIES>" "$settings" 2>/dev/null &&
+    grep -q "<VALUE name=\"windowX\" val=\"$1\"/>" "$settings" &&
+    grep -q "<VALUE name=\"windowY\" val=\"$2\"/>" "$settings" &&
+    grep -qE '<VALUE name="filterState" val="[1-9][0-9]*\.' "$settings"
+}
