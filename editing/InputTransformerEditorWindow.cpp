@@ -3,9 +3,53 @@
 #include "editing/InputTransformerEditor.h"
 
 #include <atomic>
+#include <functional>
+#include <vector>
 
 namespace
 {
+    /** Return presses "OK" from wherever the keyboard focus is in the window, while this object
+        lives. The key reaches the component with the focus before the window's shortcut: the
+        first window button ("Cancel") has the focus when the window opens and would press
+        itself, and a box keeps the focus after a choice from its list and would open the list
+        again. So each component of the window hands the key to "OK" first. */
+    class ReturnPressesOk final : private juce::KeyListener
+    {
+    public:
+        ReturnPressesOk(juce::Component& window, std::function<void()> pressOkButton)
+            : pressOk(std::move(pressOkButton))
+        {
+            listenTo(window);
+        }
+
+        ~ReturnPressesOk() override
+        {
+            for (auto& component : listened)
+                if (component != nullptr)
+                    component->removeKeyListener(this);
+        }
+
+    private:
+        void listenTo(juce::Component& component)
+        {
+            component.addKeyListener(this);
+            listened.emplace_back(&component);
+            for (auto* child : component.getChildren())
+                listenTo(*child);
+        }
+
+        bool keyPressed(const juce::KeyPress& key, juce::Component*) override
+        {
+            if (key != juce::KeyPress(juce::KeyPress::returnKey))
+                return false;
+            pressOk();
+            return true;
+        }
+
+        std::function<void()> pressOk;
+        std::vector<juce::Component::SafePointer<juce::Component>> listened;
+    };
+
     class JuceInputTransformerEditorWindow final : public InputTransformerEditorWindow
     {
     public:
@@ -18,6 +62,9 @@ namespace
             window.addButton("OK", InputTransformerEditor::resultOk, juce::KeyPress(juce::KeyPress::returnKey));
             if (centreOn != nullptr)
                 window.centreAroundComponent(centreOn, window.getWidth(), window.getHeight());
+            // As "OK" does when it is pressed.
+            const ReturnPressesOk returnKey(window,
+                                            [&window] { window.exitModalState(InputTransformerEditor::resultOk); });
             const int result = window.runModalLoop();
             window.removeCustomComponent(0);
             return result == InputTransformerEditor::resultOk ? result : InputTransformerEditor::resultCancel;

@@ -106,8 +106,8 @@ namespace
 
         void initialise(const juce::String&) override
         {
-            // A logout or shutdown quits as the window's close does (systemRequestedQuit), so that
-            // the settings are written.
+            // A logout, a shutdown or Ctrl+C quits as the window's close does (systemRequestedQuit),
+            // so that the settings are written first and the open dialogs close as a quit's.
             quitSignals = std::make_unique<StandaloneQuitSignals>([this] { systemRequestedQuit(); });
             settings = StandaloneStart::openSettings(StandaloneStart::settingsFile(getApplicationName()));
             mainWindow = StandaloneStart::makeWindow(getApplicationName(), *settings);
@@ -177,12 +177,13 @@ namespace
             quitSignals = nullptr;
         }
 
-        /** A quit of the desktop's (SIGTERM, SIGHUP), or the window closed. What must survive is
-            written first, within the moment: a desktop ends the process once its wait is over,
-            whatever is still open. Then every open dialog is closed; the quit has begun
-            (`ApplicationQuit`), so a flow whose dialog closes asks nothing more and stops, and
-            the next round (a tenth of a second later, while anything was still open) quits.
-            A further request while quitting writes nothing again and only closes what is open. */
+        /** A quit of the desktop's (SIGTERM, SIGHUP), Ctrl+C (SIGINT), or the window closed: every
+            way a quit starts comes here. What must survive is written first, within the moment: a
+            desktop ends the process once its wait is over, whatever is still open. Then every open
+            dialog is closed; the quit has begun (`ApplicationQuit`), so a flow whose dialog closes
+            asks nothing more and stops, and the next round (a tenth of a second later, while
+            anything was still open) quits. A further request while quitting writes nothing again
+            and only closes what is open. */
         void systemRequestedQuit() override
         {
             if (!ApplicationQuit::hasBegun())

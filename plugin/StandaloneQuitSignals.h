@@ -5,10 +5,14 @@
 #include <csignal>
 #include <functional>
 
-/** Takes SIGTERM and SIGHUP, which a desktop's logout or shutdown sends, as a request to quit
-    while this object lives, so that the Standalone ends as when its window is closed and writes
-    what it writes at any quit. The framework quits on SIGINT only; these two would end the
-    process at once.
+/** Takes SIGTERM and SIGHUP, which a desktop's logout or shutdown sends, and SIGINT (Ctrl+C in the
+    terminal that started the application) as a request to quit while this object lives, so that
+    the Standalone ends as when its window is closed and writes what it writes at any quit.
+    Without it the first two end the process at once, and the framework's own handling of SIGINT
+    stops the message loop from under whatever dialog is open (a flow then takes each of its
+    dialogs as dismissed) and writes the settings only at the end. Made after the framework's
+    message loop is set up (in the application's `initialise`), it takes SIGINT over from the
+    framework.
 
     The handler does nothing but write a byte into a pipe (async-signal-safe), which the message
     thread's event loop watches; `onRequest` is then called there. A signal that comes while the
@@ -21,7 +25,7 @@ class StandaloneQuitSignals
 {
 public:
     /** The signals taken as a request to quit. */
-    static constexpr int signals[] = {SIGTERM, SIGHUP};
+    static constexpr int signals[] = {SIGTERM, SIGHUP, SIGINT};
     static constexpr int numSignals = (int) (sizeof(signals) / sizeof(signals[0]));
 
     /** Takes the signals; `onRequest` is called once for every signal that arrives (signals that

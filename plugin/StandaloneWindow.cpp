@@ -30,6 +30,10 @@ bool StandaloneWindow::TransportKey::keyPressed(const juce::KeyPress& key, juce:
 {
     if (key != juce::KeyPress(juce::KeyPress::spaceKey))
         return false;
+    // A modal component inside the window (the framework's own file chooser, a question) passes
+    // on the keys it leaves unused; they are its, not the transport's.
+    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+        return false;
     toggle();
     return true;
 }

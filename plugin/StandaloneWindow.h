@@ -16,8 +16,9 @@ namespace StandaloneWindow
 
     /** Space starts and stops the transport wherever it is not typed into a text: while this
         object lives, Space without modifiers that reaches `window` unused (from whatever has the
-        keyboard focus in it) calls `toggleTransport`. A text field types the space instead, and
-        an open dialog inside the window keeps the keys. Message thread. */
+        keyboard focus in it) calls `toggleTransport`, as long as no modal component is open. A
+        text field types the space instead, and an open dialog or chooser inside the window keeps
+        the keys. Message thread. */
     class TransportKey : private juce::KeyListener
     {
     public:

@@ -1,6 +1,6 @@
 // The chain editor's real modal window under a virtual display: it opens with its content and
 // closes through its own "Cancel" and "OK", and through Escape and Return as the X server delivers
-// them.
+// them, also after a choice from a box's list, which leaves the keyboard focus in the box.
 
 #include "app/PluginModel.h"
 #include "editing/InputTransformerEditor.h"
@@ -11,20 +11,25 @@
 
 #include <gtest/gtest.h>
 
+using testing_support::pumpMessagesUntil;
+
 namespace
 {
+    /** What the user does in the dialog's content before the button or key: through the
+        content itself, or as the user does through the X server. */
+    using ChainDialogAction = std::function<void(InputTransformerEditor&, testing_support::XTestInput&)>;
+
     /** Stands in for the user: once the chain editor is modal, notes what it shows, runs `act` on
         its content and then presses the window button `buttonText`, or the key `keyName`
         ("Escape", "Return") through the X server, as a keyboard sends it. */
     class ChainDialogUser : private juce::Timer
     {
     public:
-        static ChainDialogUser pressingButton(juce::String button,
-                                              std::function<void(InputTransformerEditor&)> action = {})
+        static ChainDialogUser pressingButton(juce::String button, ChainDialogAction action = {})
         {
             return ChainDialogUser(std::move(button), {}, std::move(action));
         }
-        static ChainDialogUser pressingKey(juce::String key, std::function<void(InputTransformerEditor&)> action = {})
+        static ChainDialogUser pressingKey(juce::String key, ChainDialogAction action = {})
         {
             return ChainDialogUser({}, std::move(key), std::move(action));
         }
@@ -33,11 +38,12 @@ namespace
         juce::String firstBoxText;
         bool alertShowing = false;
         ::testing::AssertionResult keySent = ::testing::AssertionSuccess();
-        /** The key was sent, and a minute later the dialog was still open (this user closed it). */
+        /** The key was pressed, and a minute later the dialog was still open (this user closed
+            it). */
         bool keyLeftTheDialogOpen = false;
 
     private:
-        ChainDialogUser(juce::String button, juce::String key, std::function<void(InputTransformerEditor&)> action)
+        ChainDialogUser(juce::String button, juce::String key, ChainDialogAction action)
             : buttonText(std::move(button)), keyName(std::move(key)), act(std::move(action))
         {
             startTimer(20);
@@ -45,20 +51,26 @@ namespace
 
         void timerCallback() override
         {
-            auto* alert = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
-            if (alert == nullptr)
+            // What the user does through the X server runs the message loop, which calls this
+            // again.
+            if (acting)
                 return;
             if (sawDialog)
             {
-                // The key was sent and the dialog is still open: after a while, close it.
-                if (juce::Time::getMillisecondCounter() - keySentAtMs > giveUpAfterMs)
+                // The key was pressed and the dialog is still open: after a while, close it (and
+                // a list it opened).
+                if (dialog != nullptr && juce::Time::getMillisecondCounter() - keySentAtMs > giveUpAfterMs)
                 {
                     stopTimer();
                     keyLeftTheDialogOpen = true;
-                    alert->exitModalState(0);
+                    juce::PopupMenu::dismissAllActiveMenus();
+                    dialog->exitModalState(0);
                 }
                 return;
             }
+            auto* alert = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+            if (alert == nullptr)
+                return;
             InputTransformerEditor* content = nullptr;
             for (auto* child : alert->getChildren())
                 if (auto* found = dynamic_cast<InputTransformerEditor*>(child))
@@ -66,15 +78,17 @@ namespace
             if (content == nullptr)
                 return;
             sawDialog = true;
+            dialog = alert;
             alertShowing = alert->isShowing() && content->isShowing();
             firstBoxText = content->chainBoxes[0].getText();
+            const juce::ScopedValueSetter<bool> inAction(acting, true);
             if (act)
-                act(*content);
+                act(*content, keyboard);
             if (keyName.isNotEmpty())
             {
-                // The dialog's own modal loop, below this call, handles the key; this timer
-                // stays to see it does.
-                keySent = keyboard.sendWithoutWaiting(keyName);
+                // The dialog's own modal loop, below this call, ends once this call returns; the
+                // timer stays to see that it does.
+                keySent = keyboard.press(*alert, keyName).handled;
                 keySentAtMs = juce::Time::getMillisecondCounter();
                 return;
             }
@@ -87,9 +101,11 @@ namespace
 
         static constexpr juce::uint32 giveUpAfterMs = 60000;
         juce::uint32 keySentAtMs = 0;
+        bool acting = false;
+        juce::Component::SafePointer<juce::Component> dialog;
         juce::String buttonText;
         juce::String keyName;
-        std::function<void(InputTransformerEditor&)> act;
+        ChainDialogAction act;
         testing_support::XTestInput keyboard;
     };
 
@@ -103,8 +119,8 @@ namespace
 
 TEST_F(ChainEditorWindow, opensWithItsContentAndCancels)
 {
-    auto user =
-        ChainDialogUser::pressingButton("Cancel", [](InputTransformerEditor& e) { e.resetButton.triggerClick(); });
+    auto user = ChainDialogUser::pressingButton("Cancel", [](InputTransformerEditor& e, testing_support::XTestInput&)
+                                                { e.resetButton.triggerClick(); });
     const auto result = InputTransformerEditor::editInputTransformerData("9,20,0,0,0,0,0_", true, nullptr, &model);
     EXPECT_TRUE(user.sawDialog);
     EXPECT_TRUE(user.alertShowing);
@@ -116,29 +132,55 @@ TEST_F(ChainEditorWindow, opensWithItsContentAndCancels)
 // choice in a box leaves it: Escape cancels whatever was changed, Return takes the chain.
 TEST_F(ChainEditorWindow, escapeCancelsAndReturnTakesTheChain)
 {
-    const auto chooseOpenChord = [](InputTransformerEditor& e)
+    const auto chooseOpenChord = [](InputTransformerEditor& e, testing_support::XTestInput&)
     {
         e.chainBoxes[2].setText("Open chord", juce::sendNotificationSync);
         e.chainBoxes[2].grabKeyboardFocus(); // where a click in the box leaves the keys
+    };
+    // As the user chooses: a click opens the third box's list, which shows its choice ("No
+    // action") highlighted; Down moves to the next action and Return takes it. The box keeps the
+    // keyboard focus that the click gave it.
+    constexpr int nextAction = 8; // "Add calculated root bass", the list's action after "No action"
+    const auto chooseFromTheList = [](InputTransformerEditor& e, testing_support::XTestInput& user)
+    {
+        auto& box = e.chainBoxes[2];
+        auto* dialog = juce::Component::getCurrentlyModalComponent();
+        ASSERT_TRUE(user.click(box, box.getLocalBounds().getCentre()));
+        ASSERT_TRUE(pumpMessagesUntil(
+            [dialog]
+            {
+                auto* modal = juce::Component::getCurrentlyModalComponent();
+                return modal != nullptr && modal != dialog && modal->isShowing();
+            }))
+            << "the click opened no list";
+        auto& list = *juce::Component::getCurrentlyModalComponent();
+        ASSERT_TRUE(user.press(list, "Down").handled);
+        ASSERT_TRUE(user.press(list, "Return").handled);
+        ASSERT_TRUE(pumpMessagesUntil([dialog] { return juce::Component::getCurrentlyModalComponent() == dialog; }))
+            << "the list stayed open";
+        EXPECT_EQ(box.getText(), InputTransformerEditor::actionNameForCode(nextAction));
+        EXPECT_TRUE(box.hasKeyboardFocus(false));
     };
     const struct
     {
         const char* name;
         const char* key;
-        std::function<void(InputTransformerEditor&)> act;
+        ChainDialogAction act;
         const char* result;
     } cases[] = {
         {"Escape", "Escape", {}, "cancel"},
         {"Escape after a choice", "Escape", chooseOpenChord, "cancel"},
         {"Return", "Return", {}, "9,20,0,0,0,0,0_"},
         {"Return after a choice", "Return", chooseOpenChord, "9,20,2,0,0,0,0_"},
+        {"Escape after a choice from a box's list", "Escape", chooseFromTheList, "cancel"},
+        {"Return after a choice from a box's list", "Return", chooseFromTheList, "9,20,8,0,0,0,0_"},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         auto user = ChainDialogUser::pressingKey(c.key, c.act);
         EXPECT_EQ(InputTransformerEditor::editInputTransformerData("9,20,0,0,0,0,0_", false, nullptr, &model),
-                  c.result);
+                  juce::String(c.result));
         EXPECT_TRUE(user.sawDialog);
         EXPECT_TRUE(user.keySent);
         EXPECT_FALSE(user.keyLeftTheDialogOpen) << "the key did not close the dialog";
@@ -149,7 +191,7 @@ TEST_F(ChainEditorWindow, okReturnsTheChainOfTheBoxes)
 {
     juce::Component owner;
     owner.setSize(600, 400);
-    auto user = ChainDialogUser::pressingButton("OK", [](InputTransformerEditor& e)
+    auto user = ChainDialogUser::pressingButton("OK", [](InputTransformerEditor& e, testing_support::XTestInput&)
                                                 { e.chainBoxes[2].setText("Open chord", juce::sendNotificationSync); });
     EXPECT_EQ(InputTransformerEditor::editInputTransformerData("9,20,0,0,0,0,0_", false, &owner, &model),
               "9,20,2,0,0,0,0_");

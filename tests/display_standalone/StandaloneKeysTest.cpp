@@ -1,13 +1,14 @@
 // The Standalone's keys as the X server delivers them to its real window with the plug-in window in
 // it (plugin/StandaloneStart, plugin/StandaloneWindow): the dialogs the plug-in window shows by
-// itself as it opens keep the keys and Escape closes them, and Space starts and stops the
-// transport once nothing is open.
+// itself as it opens, and the framework's own file chooser inside it, keep the keys and Escape
+// closes them, and Space starts and stops the transport once nothing is open.
 
 #include "app/InWindowModal.h"
 #include "host/PentaroAudioProcessor.h"
 #include "plugin/StandaloneStart.h"
 #include "plugin/StandaloneWindow.h"
 
+#include "support/FakeFirstStartDialog.h"
 #include "support/MessagePump.h"
 #include "support/XTestInput.h"
 
@@ -137,6 +138,57 @@ TEST(StandaloneKeys, theDialogsKeepTheKeysAndThenSpaceStartsAndStopsTheTransport
     ASSERT_TRUE(typed.handled);
     EXPECT_EQ(toggles, 3) << "a text field types the space";
     EXPECT_TRUE(field->getText().endsWith(" "));
+
+    window->pluginHolder->savePluginState();
+    window = nullptr;
+}
+
+// Space goes to the transport only while no modal component is open: with the framework's own file
+// chooser open inside the plug-in window (the keyboard focus on its list of files, which leaves
+// Space unused), Space starts nothing; once Escape has closed the chooser, Space starts the
+// transport.
+TEST(StandaloneKeys, spaceReachesTheTransportOnlyWhileNoModalComponentIsOpen)
+{
+    testing_support::XTestInput input;
+    ASSERT_EQ(input.unavailable(), "");
+    const testing_support::FakeFirstStartDialog firstStart;
+    auto settings = StandaloneStart::openSettings(StandaloneStart::settingsFile("Larkmoor"));
+    auto window = StandaloneStart::makeWindow("Larkmoor", *settings);
+    int toggles = 0;
+    StandaloneWindow::TransportKey transportKey(*window, [&toggles] { ++toggles; });
+    window->setVisible(true);
+    auto& modals = *juce::ModalComponentManager::getInstance();
+    ASSERT_TRUE(pumpMessagesUntil([&] { return window->isShowing() && modals.getNumModalComponents() == 0; }))
+        << "the window shows without a dialog";
+    ASSERT_TRUE(input.focusWindowOf(*window));
+
+    auto& pluginWindow = *window->getAudioProcessor()->getActiveEditor();
+    juce::FileChooser chooser("Open", juce::File::getSpecialLocation(juce::File::userHomeDirectory), "*", false, false,
+                              &pluginWindow);
+    bool closed = false;
+    chooser.launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                        [&closed](const juce::FileChooser&) { closed = true; });
+    juce::FileChooserDialogBox* box = nullptr;
+    ASSERT_TRUE(pumpMessagesUntil(
+        [&]
+        {
+            box = dynamic_cast<juce::FileChooserDialogBox*>(juce::Component::getCurrentlyModalComponent());
+            return box != nullptr && box->isShowing();
+        }));
+    ASSERT_TRUE(pluginWindow.isParentOf(box)) << "the chooser is shown inside the plug-in window";
+    auto* files = findShown<juce::FileListComponent>(*box);
+    ASSERT_NE(files, nullptr);
+    ASSERT_TRUE(input.focus(*files));
+    const auto space = input.press(*files, "space");
+    ASSERT_TRUE(space.handled);
+    EXPECT_TRUE(space.reachedReceiver);
+    EXPECT_EQ(toggles, 0) << "Space in the chooser starts nothing";
+
+    ASSERT_TRUE(input.press(*files, "Escape").handled);
+    ASSERT_TRUE(pumpMessagesUntil([&] { return closed && modals.getNumModalComponents() == 0; }))
+        << "Escape closes the chooser";
+    ASSERT_TRUE(input.press(*window, "space").handled);
+    EXPECT_EQ(toggles, 1) << "Space starts the transport once nothing modal is open";
 
     window->pluginHolder->savePluginState();
     window = nullptr;

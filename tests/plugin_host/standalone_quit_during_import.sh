@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# A logout, a shutdown or the window's close while an import of many pages asks its questions: the
-# Standalone writes its settings (the plug-in's state and the window's place) within a second and
-# ends within five, whatever question or chooser is open, and the import it stopped asks nothing
-# more (no chooser "Overwrite file" opens) and writes nothing.
+# A logout, a shutdown, Ctrl+C in the terminal or the window's close while an import of many pages
+# asks its questions: the Standalone writes its settings (the plug-in's state and the window's
+# place) within a second and ends within five, whatever question or chooser is open, and the
+# import it stopped asks nothing more (no chooser "Overwrite file" opens) and writes nothing.
 # The user pastes 1,000 pages from the clipboard (the page header's clipboard menu, "Paste from
 # clipboard", "Yes"), then the same pages again, so that "Overwriting files" asks what to do with
-# the pages that exist now. Three cases: that question open and SIGTERM; the user dismissed the
-# question, which asks for each file, and the chooser "Overwrite file" of the first page is open,
-# SIGHUP; the question open and the desktop closes the window.
+# the pages that exist now. The cases (the table at the end) cross what is open, that question or
+# (the user dismissed the question, which then asks for each file) the chooser "Overwrite file" of
+# the first page, with how the quit comes: SIGTERM, SIGHUP, SIGINT, or the desktop closes the
+# window.
 # The user is larkmoor_x_user: clicks and keys through the X server, the clipboard of another
 # program; while the test waits for what the user did, it keeps the application reading what the
 # display sends (larkmoor_x_user wake). The questions and the chooser are shown inside the plug-in
@@ -215,40 +216,37 @@ new_installation || exit 1
 "$import_text" quit "$pages" second "$HOME/second.txt" || exit 1
 status=0
 
-# 1: the question open, SIGTERM.
+# The first import, in a start of its own: the pages then exist for each case.
 serve_clipboard "$HOME/first.txt" || exit 1
 start || exit 1
 first_import || { echo "the first import failed: no case can run"; stop; exit 1; }
+end_normally
 serve_clipboard "$HOME/second.txt" || exit 1
-if until_overwriting_asks; then
-  quit_and_check "\"Overwriting files\" open, SIGTERM" 13 7 TERM - || status=1
-else
-  status=1
-fi
-stop
 
-# 2: the user dismisses the question, which asks for each file: the chooser of the first page is
-# open; SIGHUP.
-if start && until_overwriting_asks; then
-  "$x_user" key "$window" Escape
-  if chooser=$(await_showing chooser); then
-    quit_and_check "the chooser \"Overwrite file\" open, SIGHUP" 29 11 HUP "$chooser" || status=1
+# One case: a start, the second import until "Overwriting files" asks, then with <open> "question"
+# that question stays open, with "chooser" the user dismisses it and the chooser of the first page
+# opens; the user moves the window to <x>,<y> and the application ends with <how>.
+quit_case() { # <case> <open> <x> <y> <how>
+  local title=$1 open=$2 x=$3 y=$4 how=$5 chooser=- ok=0
+  if start && until_overwriting_asks; then
+    if [ "$open" = chooser ]; then
+      "$x_user" key "$window" Escape
+      chooser=$(await_showing chooser) || { echo "$title: dismissing \"Overwriting files\" opened no chooser"; ok=1; }
+    fi
+    [ $ok = 1 ] || quit_and_check "$title" "$x" "$y" "$how" "$chooser" || ok=1
   else
-    echo "dismissing \"Overwriting files\" opened no chooser"
-    status=1
+    ok=1
   fi
-else
-  status=1
-fi
-stop
+  stop
+  return $ok
+}
 
-# 3: the question open, the desktop closes the window.
-if start && until_overwriting_asks; then
-  quit_and_check "\"Overwriting files\" open, the window closed" 41 17 close - || status=1
-else
-  status=1
-fi
-stop
+# Each case leaves the window at another place, so that the settings each case finds are its own.
+quit_case "\"Overwriting files\" open, SIGTERM" question 13 7 TERM || status=1
+quit_case "the chooser \"Overwrite file\" open, SIGHUP" chooser 29 11 HUP || status=1
+quit_case "\"Overwriting files\" open, the window closed" question 41 17 close || status=1
+quit_case "\"Overwriting files\" open, SIGINT" question 53 19 INT || status=1
+quit_case "the chooser \"Overwrite file\" open, SIGINT" chooser 67 23 INT || status=1
 
 kill "$clipboard_pid" 2>/dev/null
 exit $status

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Standalone application takes the signals that a desktop's logout or shutdown sends (SIGTERM,
-# SIGHUP) as a request to quit: it ends as when its window is closed and writes its settings (the
-# plug-in's state, the device set-up, the window's place) as at any quit, so that the next start
-# shows what the user left. The change made here is the window's place, which the framework keeps
+# SIGHUP), and SIGINT (Ctrl+C in the terminal that started it), as a request to quit: it ends as
+# when its window is closed and writes its settings (the plug-in's state, the device set-up, the
+# window's place) as at any quit, so that the next start shows what the user left. The change made here is the window's place, which the framework keeps
 # in the settings at quit only: the user moves the window, the system ends the application, and
 # the next start opens the window where it was. A second signal while it quits loses nothing: the
 # file is written whole.
@@ -116,4 +116,5 @@ status=0
 case_of "SIGTERM on a first start" - 7 5 normal TERM || status=1
 case_of "SIGHUP" 7,5 23 11 normal HUP || status=1
 case_of "a second SIGTERM while quitting" 23,11 41 17 any TERM TERM || status=1
+case_of "SIGINT" 41,17 59 23 normal INT || status=1
 exit $status

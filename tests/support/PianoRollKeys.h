@@ -61,8 +61,11 @@ namespace testing_support
             ASSERT_TRUE(unselected.handled);
             EXPECT_TRUE(unselected.passedOn) << "Ctrl+V without a selected note is not used";
 
+            // A click is handled once the window has had its press and release; what they do may
+            // come later on a busy machine: each click's selection is waited for.
             ASSERT_TRUE(input.click(roll, middleOf(first)));
-            ASSERT_EQ(converter.currentlySelectedNote, &first);
+            ASSERT_TRUE(pumpMessagesUntil([&] { return converter.currentlySelectedNote == &first; }))
+                << "the click selects the first note";
             EXPECT_TRUE(roll.hasKeyboardFocus(false)) << "the click gave the piano roll the keys";
             roll.applyNoteMenuResult(first, plusTwoItem);
             const auto copy = input.press(roll, "c", {"Control_L"});
@@ -77,7 +80,8 @@ namespace testing_support
             EXPECT_EQ(converter.copiedNoteData.triggerValue, 2);
 
             ASSERT_TRUE(input.click(roll, middleOf(second)));
-            ASSERT_EQ(converter.currentlySelectedNote, &second);
+            ASSERT_TRUE(pumpMessagesUntil([&] { return converter.currentlySelectedNote == &second; }))
+                << "the click selects the second note";
             const auto paste = input.press(roll, "v", {"Control_L"});
             ASSERT_TRUE(paste.handled);
             EXPECT_EQ(paste.delivered.getKeyCode(), 'v');

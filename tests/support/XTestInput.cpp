@@ -3,6 +3,8 @@
 
 #include "support/XTestInput.h"
 
+#include "support/MessagePump.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -97,7 +99,7 @@ namespace testing_support
        stays in Xlib's queue until the next arrival; on a desktop something arrives soon, here
        nothing may. So while a wait lasts, the window that has the input focus (else the last one
        used here) is sent now and then a message the framework ignores, and it looks again. */
-    struct XTestInput::Connection : private juce::Timer
+    struct XTestInput::Connection
     {
         static constexpr int nudgeIntervalMs = 20;
 
@@ -110,11 +112,9 @@ namespace testing_support
         /** The framework's window last used here. */
         ::Window lastWindow = 0;
         Atom wakeUp = 0;
-        juce::uint32 nudgingEndsAt = 0;
 
-        ~Connection() override
+        ~Connection()
         {
-            stopTimer();
             if (display == nullptr)
                 return;
             const bool releasing = !held.empty();
@@ -170,22 +170,6 @@ namespace testing_support
                 juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
             }
             return true;
-        }
-
-        /** Nudges the framework from the message loop for a while: for events sent to a modal
-            loop that runs in the caller's stack, whose end is the test's to wait for. */
-        void keepNudging()
-        {
-            nudgingEndsAt = juce::Time::getMillisecondCounter() + (juce::uint32) longestWaitMs;
-            startTimer(nudgeIntervalMs);
-        }
-
-        void timerCallback() override
-        {
-            if (juce::Time::getMillisecondCounter() >= nudgingEndsAt)
-                stopTimer();
-            else
-                nudge();
         }
 
         void tap(KeyCode code)
@@ -249,6 +233,7 @@ namespace testing_support
             if (!waitFor([keyCode] { return juce::KeyPress::isKeyCurrentlyDown(keyCode); }))
                 return ::testing::AssertionFailure()
                        << "the window never got " << key << " pressed: it has no input focus";
+            pumpPendingMessages(0);
             send(code, false);
             if (!waitFor([keyCode] { return !juce::KeyPress::isKeyCurrentlyDown(keyCode); }))
                 return ::testing::AssertionFailure() << "the window never got " << key << " released";
@@ -366,22 +351,6 @@ namespace testing_support
             if (auto typed = connection->pressAndRelease(key, held); !typed)
                 return typed;
         }
-        return ::testing::AssertionSuccess();
-    }
-
-    ::testing::AssertionResult XTestInput::sendWithoutWaiting(const juce::String& key)
-    {
-        if (const auto reason = unavailable(); reason.isNotEmpty())
-            return ::testing::AssertionFailure() << reason;
-        auto& x = *connection;
-        KeySym symbol = NoSymbol;
-        KeyCode code = 0;
-        if (auto found = x.lookUp(key, symbol, code); !found)
-            return found;
-        // Both at once: the release goes to the window the press went to, whatever the press does.
-        x.send(code, true);
-        x.send(code, false);
-        x.keepNudging();
         return ::testing::AssertionSuccess();
     }
 

@@ -15,11 +15,14 @@ namespace testing_support
         goes to the window that has the server's input focus.
 
         Keys are named by their X key symbol names: letters ("c"), digits, "space", "Escape",
-        "Return", "Tab", "BackSpace"; held keys "Control_L", "Shift_L", "Alt_L". Each call waits
-        until the framework has handled what it sent: every key it presses and releases, each
-        held key before the next one goes (as fingers press them), and the pointer at each place.
-        No fixed pause stands in for that; a wait that does not end fails the call (after a minute,
-        the room a slow machine needs).
+        "Return", "Tab", "BackSpace", "Down"; held keys "Control_L", "Shift_L", "Alt_L". Each call
+        waits until the framework has handled what it sent: every key it presses and releases,
+        each held key before the next one goes (as fingers press them), and the pointer at each
+        place. A key goes up only once the framework has handled its press and what that posted
+        (a list or menu it opens is there by then), as a finger holds it for a moment. No fixed
+        pause stands in for that; a wait that does not end fails the call (after a minute, the
+        room a slow machine needs). A call may come from inside a modal loop (a timer of a
+        dialog's loop that runs in the test's stack): its waits run the message loop there.
 
         The server's automatic key repeat is off while this object lives (a press held through a
         slow wait would arrive twice); it is switched back, and every key this object still holds
@@ -66,12 +69,6 @@ namespace testing_support
 
         /** Types `text` key by key (letters, digits and spaces; a capital letter with Shift). */
         ::testing::AssertionResult type(const juce::String& text);
-
-        /** Sends the press and release of `key` and returns at once, without waiting for the
-            framework (which this object then keeps looking at its connection from the message
-            loop): for a window whose modal loop runs in the caller's stack (a timer inside it
-            sends the key, the loop that handles it is the caller's). */
-        ::testing::AssertionResult sendWithoutWaiting(const juce::String& key);
 
         /** Moves the pointer to `position` of `component` (its own coordinates) and clicks the
             left button there; waits until the framework has handled the move, the press and the
