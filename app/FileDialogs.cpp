@@ -1,8 +1,17 @@
 #include "app/FileDialogs.h"
 
 #include "app/ApplicationQuit.h"
+#include "app/InWindowModal.h"
 
 #include <atomic>
+
+namespace juce
+{
+    /** The framework's step of its message loop (the loop of `MessageManager::runDispatchLoop`),
+        declared as the framework's own plug-in wrappers declare it: dispatches the next event, and
+        without `returnIfNoPendingMessages` sleeps until one arrives. */
+    bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+}
 
 namespace
 {
@@ -24,13 +33,85 @@ namespace
                                                    request.useNativeDialog, false, request.associatedComponent);
     }
 
-    /** Owns the chooser: JUCE closes the dialog, without calling back, when it is deleted. */
-    class JuceOpenDialog final : public FileDialogs::OpenDialog
+    /** Whether the request opens the desktop's chooser, a program of its own that leaves the
+        plug-in window live (the framework's own chooser is modal by itself). */
+    bool opensTheDesktopsChooser(const FileDialogs::Request& request)
+    {
+        return request.useNativeDialog && juce::FileChooser::isPlatformDialogAvailable();
+    }
+
+    /** A dialog the request for which was refused: nothing opened. */
+    class RefusedDialog final : public FileDialogs::OpenDialog
+    {
+    };
+
+    /** A chooser while it is open: the framework's chooser and, for the desktop's, the cover over
+        the plug-in window. At most one is open in the process at a time. The framework closes the
+        dialog, without calling back, when its chooser is deleted. Message thread. */
+    class OpenChooser final : public FileDialogs::OpenDialog
     {
     public:
-        explicit JuceOpenDialog(std::unique_ptr<juce::FileChooser> chooserToOwn) : chooser(std::move(chooserToOwn)) {}
+        explicit OpenChooser(const FileDialogs::Request& request) : chooser(makeChooser(request))
+        {
+            JUCE_ASSERT_MESSAGE_THREAD
+            jassert(current == nullptr);
+            current = this;
+            if (request.window == nullptr || !opensTheDesktopsChooser(request))
+                return;
+            // In the Standalone the frame around the plug-in window, menu bar included. The cover
+            // ends only by the quit, which closes every modal dialog, or with the window: the
+            // chooser then goes too, unanswered.
+            auto& window = *request.window->getTopLevelComponent();
+            cover = InWindowModal::show(
+                window, std::make_unique<juce::Component>(), [this](int) { closeUnanswered(); }, false);
+        }
+
+        ~OpenChooser() override
+        {
+            JUCE_ASSERT_MESSAGE_THREAD
+            cover.reset();
+            chooser.reset();
+            if (current == this)
+                current = nullptr;
+        }
+
+        /** True while a chooser is open in the process. */
+        static bool oneIsOpen() { return current != nullptr; }
+
+        /** True until the chooser has answered or was closed. */
+        bool isOpen() const { return current == this; }
+
+        /** Opens the dialog. `onAnswer` runs on the message thread once the user has answered,
+            never once the application quits. */
+        void launch(int flags, FileDialogs::ResultCallback onAnswer)
+        {
+            chooser->launchAsync(flags,
+                                 [this, onAnswer = std::move(onAnswer)](const juce::FileChooser& answered)
+                                 {
+                                     const auto result = answered.getURLResult();
+                                     // The chooser itself stays until its owner deletes it: this
+                                     // runs inside its own call.
+                                     cover.reset();
+                                     current = nullptr;
+                                     // A dialog the quit closed leads nowhere.
+                                     if (!ApplicationQuit::hasBegun())
+                                         onAnswer(result);
+                                 });
+        }
+
+    private:
+        void closeUnanswered()
+        {
+            chooser.reset(); // ends the desktop's chooser
+            current = nullptr;
+            cover.reset();
+        }
+
+        /** The open chooser of the process, null when none is open. */
+        static inline OpenChooser* current = nullptr;
 
         std::unique_ptr<juce::FileChooser> chooser;
+        std::unique_ptr<InWindowModal> cover;
     };
 
     class JuceFileDialogs final : public FileDialogs
@@ -39,16 +120,10 @@ namespace
         std::unique_ptr<OpenDialog> launchAsync(const Request& request, ResultCallback callback) override
         {
             JUCE_ASSERT_MESSAGE_THREAD
-            if (ApplicationQuit::hasBegun())
-                return std::make_unique<JuceOpenDialog>(nullptr);
-            auto dialog = std::make_unique<JuceOpenDialog>(makeChooser(request));
-            dialog->chooser->launchAsync(chooserFlags(request),
-                                         [callback](const juce::FileChooser& chooser)
-                                         {
-                                             // A dialog the quit closed leads nowhere.
-                                             if (!ApplicationQuit::hasBegun())
-                                                 callback(chooser.getURLResult());
-                                         });
+            if (ApplicationQuit::hasBegun() || OpenChooser::oneIsOpen())
+                return std::make_unique<RefusedDialog>();
+            auto dialog = std::make_unique<OpenChooser>(request);
+            dialog->launch(chooserFlags(request), std::move(callback));
             return dialog;
         }
 
@@ -76,30 +151,30 @@ namespace
             program of its own, such as zenity) is no modal component that a quit could close, and
             the framework's own modal run waits for that program to end, however long the user
             leaves it open: the wait here ends when the chooser answers or the quit begins, and
-            the chooser's deletion then closes the desktop's chooser. */
+            the chooser's deletion then closes the desktop's chooser. The wait sleeps until the
+            next event, as the message loop itself does: the framework's own modal wait looks at
+            the queue again every millisecond, a tenth of a core for as long as the chooser is
+            open. */
         static void* runModalChoice(void* data)
         {
             auto& choice = *static_cast<ModalChoice*>(data);
             // The quit may have begun while a caller on another thread waited for its turn.
-            if (ApplicationQuit::hasBegun())
+            if (ApplicationQuit::hasBegun() || OpenChooser::oneIsOpen())
                 return nullptr;
             // Outlives the chooser, whose deletion drops the callback unanswered.
             bool answered = false;
-            auto chooser = makeChooser(choice.request);
-            chooser->launchAsync(chooserFlags(choice.request),
-                                 [&choice, &answered](const juce::FileChooser& closed)
-                                 {
-                                     choice.result = closed.getURLResult();
-                                     answered = true;
-                                 });
-            while (!answered && !ApplicationQuit::hasBegun())
-                if (!juce::MessageManager::getInstance()->runDispatchLoopUntil(dispatchSliceMs))
-                    break;
+            OpenChooser chooser(choice.request);
+            chooser.launch(chooserFlags(choice.request),
+                           [&choice, &answered](const juce::URL& result)
+                           {
+                               choice.result = result;
+                               answered = true;
+                           });
+            auto* manager = juce::MessageManager::getInstance();
+            while (!answered && chooser.isOpen() && !ApplicationQuit::hasBegun() && !manager->hasStopMessageBeenSent())
+                juce::dispatchNextMessageOnSystemQueue(false);
             return nullptr;
         }
-
-        /** How long one turn of the wait lets the message loop run before it looks again. */
-        static constexpr int dispatchSliceMs = 20;
     };
 
     std::atomic<FileDialogs*> installedFileDialogs{nullptr};

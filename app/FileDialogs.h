@@ -9,8 +9,16 @@
     and the framework's own modal chooser. The real implementation opens `juce::FileChooser`
     windows; tests install a synchronous fake, so every flow that asks for a file runs headless.
 
+    One dialog at a time owns the plug-in: while one is open, a request for another opens nothing
+    (`launchAsync`'s callback never runs, `chooseModal` chooses nothing). The desktop's own chooser
+    (zenity, a program of its own) leaves the plug-in window live, unlike the framework's chooser,
+    which is modal by itself: while it is open, the window the request names (`Request::window`)
+    is covered and the framework's modal state entered, so that no click or key reaches the
+    plug-in, in a host as in the Standalone (whose frame, menu bar included, is covered).
+
     Once the application quits (`ApplicationQuit`), no dialog opens and one the quit closes
-    chooses nothing: a flow that asks for more than one file finds the quit begun and stops.
+    chooses nothing: a flow that asks for more than one file finds the quit begun and stops. The
+    quit closes the desktop's chooser with the cover over the window.
 */
 class FileDialogs
 {
@@ -38,6 +46,10 @@ public:
         bool warnAboutOverwriting = false;
         /** The framework's own dialog is shown inside this component when given; not owned. */
         juce::Component* associatedComponent = nullptr;
+        /** A component of the plug-in window the dialog is asked for from (a view in it, or the
+            window itself); not owned. While the desktop's chooser is open, the top-level window
+            it lies in is covered and takes no input. */
+        juce::Component* window = nullptr;
     };
 
     /** An open asynchronous dialog. Deleting it closes the dialog; its callback then never runs. */
@@ -53,14 +65,15 @@ public:
     virtual ~FileDialogs() = default;
 
     /** Opens a dialog and returns at once; `callback` runs later on the message thread with the
-        result, as long as the returned dialog is alive. While the application quits nothing opens
-        and `callback` never runs. Message thread. */
+        result, as long as the returned dialog is alive. While another dialog is open, or while the
+        application quits, nothing opens and `callback` never runs. Message thread. */
     virtual std::unique_ptr<OpenDialog> launchAsync(const Request& request, ResultCallback callback) = 0;
 
     /** Shows a dialog and waits for it. Returns the chosen file or location, or an empty URL when
-        it was cancelled, closed by the application's quit, or asked for while it quits (nothing
-        is shown then). Any thread: the dialog runs on the message thread while the caller
-        waits. */
+        it was cancelled, closed by the application's quit, or asked for while another dialog is
+        open or while the application quits (nothing is shown then). Any thread: the dialog runs
+        on the message thread while the caller waits; on the message thread the wait sleeps until
+        the next event arrives, as the message loop does. */
     virtual juce::URL chooseModal(const Request& request) = 0;
 
     /** The dialogs in use: the JUCE file choosers unless a test has installed its own. */

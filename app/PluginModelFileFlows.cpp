@@ -74,13 +74,14 @@ namespace
     }
 
     FileDialogs::Request dialogRequest(const juce::String& title, const juce::File& start, const juce::String& patterns,
-                                       FileDialogs::Mode mode)
+                                       FileDialogs::Mode mode, juce::Component* window)
     {
         FileDialogs::Request request;
         request.title = title;
         request.startingPoint = start;
         request.filePatterns = patterns;
         request.mode = mode;
+        request.window = window;
         return request;
     }
 }
@@ -127,7 +128,7 @@ void PluginModel::loadPage(PageModel* page, int)
     activeFileChooser.reset();
     activeFileChooser =
         FileDialogs::get().launchAsync(dialogRequest("Choose a file to open...", LoadSave::presetsDirectory(),
-                                                     "*.pge; *.odx", FileDialogs::Mode::open),
+                                                     "*.pge; *.odx", FileDialogs::Mode::open, editor),
                                        [this, page](const juce::URL& chosen) { loadChosenPageFile(page, chosen); });
 }
 
@@ -186,7 +187,7 @@ void PluginModel::savePage(PageModel* page, int pageIndex)
     activeFileChooser.reset();
     activeFileChooser = FileDialogs::get().launchAsync(
         dialogRequest("Save as...", LoadSave::lastPresetsDirectory().getChildFile("preset.pge"), "*.pge",
-                      FileDialogs::Mode::save),
+                      FileDialogs::Mode::save, editor),
         [this, page, text](const juce::URL& chosen) { saveChosenPageFile(page, text, chosen); });
 }
 
@@ -256,7 +257,7 @@ void PluginModel::savePattern(PatternModel* pattern)
     activeFileChooser.reset();
     activeFileChooser = FileDialogs::get().launchAsync(
         dialogRequest("Save as...", LoadSave::patternsDirectory().getChildFile("pattern.ptn"), "*.ptn",
-                      FileDialogs::Mode::save),
+                      FileDialogs::Mode::save, editor),
         [text](const juce::URL& chosen)
         {
             const auto file = localFileOf(chosen);
@@ -269,22 +270,23 @@ void PluginModel::loadPattern(PatternModel* pattern)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     activeFileChooser.reset();
-    activeFileChooser = FileDialogs::get().launchAsync(
-        dialogRequest("Choose a file to open...", LoadSave::patternsDirectory(), "*.ptn", FileDialogs::Mode::open),
-        [this, pattern](const juce::URL& chosen)
-        {
-            juce::String reason;
-            const auto xml = parseFile(localFileOf(chosen), reason);
-            if (pattern == nullptr)
-                return;
-            if (xml == nullptr)
-            {
-                showReadRefusal(*loadSave, reason);
-                return;
-            }
-            if (!loadSave->setPatternModelFromXml(pattern, *xml, true, true))
-                showLoadAlert(loadSave->lastErrorMessage);
-        });
+    activeFileChooser =
+        FileDialogs::get().launchAsync(dialogRequest("Choose a file to open...", LoadSave::patternsDirectory(), "*.ptn",
+                                                     FileDialogs::Mode::open, editor),
+                                       [this, pattern](const juce::URL& chosen)
+                                       {
+                                           juce::String reason;
+                                           const auto xml = parseFile(localFileOf(chosen), reason);
+                                           if (pattern == nullptr)
+                                               return;
+                                           if (xml == nullptr)
+                                           {
+                                               showReadRefusal(*loadSave, reason);
+                                               return;
+                                           }
+                                           if (!loadSave->setPatternModelFromXml(pattern, *xml, true, true))
+                                               showLoadAlert(loadSave->lastErrorMessage);
+                                       });
 }
 
 void PluginModel::rescanPresetDatabaseAfterSave()

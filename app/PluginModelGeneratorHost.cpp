@@ -160,6 +160,7 @@ juce::String PluginModelGeneratorHost::chooseFolder(const juce::String& title, c
     request.title = title;
     request.filePatterns = "*.*";
     request.mode = FileDialogs::Mode::chooseFolder;
+    request.window = model.editor;
     if (juce::File::isAbsolutePath(startFolder) && juce::File(startFolder).exists())
         request.startingPoint = juce::File(startFolder);
     const auto chosen = FileDialogs::get().chooseModal(request);

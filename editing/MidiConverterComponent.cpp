@@ -208,6 +208,7 @@ void MidiConverterComponent::openMidiFile()
     request.startingPoint = startFolder;
     request.filePatterns = "*.mid; *.midi";
     request.mode = FileDialogs::Mode::open;
+    request.window = this;
     const auto chosen = FileDialogs::get().chooseModal(request);
     if (chosen.isEmpty())
         return;

@@ -13,6 +13,7 @@ packages=(
   libcurl4-openssl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox fonts-dejavu-core fonts-open-sans fontconfig libxtst-dev
+  zenity
   fluid-soundfont-gm
   clang-format ccache procps
 )

@@ -199,6 +199,7 @@ void ChordProgressionChooseComponent::loadFactoryChordProgressionClicked()
     request.filePatterns = factoryPatterns;
     request.mode = FileDialogs::Mode::open;
     request.associatedComponent = this;
+    request.window = this;
     fileChooser.reset();
     fileChooser = FileDialogs::get().launchAsync(
         request,
@@ -226,6 +227,7 @@ void ChordProgressionChooseComponent::loadMidiFileButtonClicked()
     request.filePatterns = midiPatterns;
     request.mode = FileDialogs::Mode::open;
     request.associatedComponent = this;
+    request.window = this;
     fileChooser.reset();
     fileChooser = FileDialogs::get().launchAsync(
         request,

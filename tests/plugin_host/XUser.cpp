@@ -9,6 +9,18 @@
 //                                                 ("Return", "Escape")
 //   larkmoor_x_user close <window id>             asks the window to close, as a window manager
 //                                                 does when the user clicks its close box
+//   larkmoor_x_user click-close <window id> <x> <y>
+//                                                 clicks at <x>,<y> and asks the window to close
+//                                                 at once after it: the owner gets both in one
+//                                                 piece, as when the user closes the window in
+//                                                 the moment the click's work starts
+//   larkmoor_x_user place <window id> <x> <y>     puts a top-level window (another program's, say)
+//                                                 at <x>,<y> of the screen, as a window manager does
+//   larkmoor_x_user desktop                       makes the names a window manager makes for its
+//                                                 protocols (the window's close among them), which
+//                                                 the framework looks up only if they exist as it
+//                                                 starts, and keeps them until the process is ended
+//                                                 (a display forgets them once no program is left)
 //   larkmoor_x_user clipboard <file>              owns the clipboard with the file's text (UTF-8)
 //                                                 and serves it until another program takes it or
 //                                                 the process is ended; prints "owner" once it
@@ -38,6 +50,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -54,15 +67,24 @@ namespace
         return (Window) std::strtoul(text, nullptr, 0);
     }
 
-    int click(Display* display, Window window, int x, int y)
+    /** Presses and releases the left button at `x`, `y` of `window`, without waiting for the
+        display. */
+    bool sendClick(Display* display, Window window, int x, int y)
     {
         int rootX = 0, rootY = 0;
         Window child = None;
         if (!XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child))
-            return 1;
+            return false;
         XTestFakeMotionEvent(display, DefaultScreen(display), rootX, rootY, CurrentTime);
         XTestFakeButtonEvent(display, 1, True, CurrentTime);
         XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        return true;
+    }
+
+    int click(Display* display, Window window, int x, int y)
+    {
+        if (!sendClick(display, window, x, y))
+            return 1;
         XSync(display, False);
         return 0;
     }
@@ -79,6 +101,13 @@ namespace
         event.xclient.data.l[1] = second;
         if (XSendEvent(display, window, False, NoEventMask, &event) == 0)
             return 1;
+        XSync(display, False);
+        return 0;
+    }
+
+    int place(Display* display, Window window, int x, int y)
+    {
+        XMoveWindow(display, window, x, y);
         XSync(display, False);
         return 0;
     }
@@ -148,6 +177,27 @@ namespace
     {
         return sendClientMessage(display, window, "WM_PROTOCOLS",
                                  (long) XInternAtom(display, "WM_DELETE_WINDOW", False), CurrentTime);
+    }
+
+    int keepDesktopNames(Display* display)
+    {
+        for (const char* name : {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING"})
+            XInternAtom(display, name, False);
+        XSync(display, False);
+        std::printf("ready\n");
+        std::fflush(stdout);
+        for (;;)
+            pause();
+    }
+
+    int clickAndClose(Display* display, Window window, int x, int y)
+    {
+        // The atoms are asked for first: the click and the close then leave in one flush.
+        XInternAtom(display, "WM_PROTOCOLS", False);
+        XInternAtom(display, "WM_DELETE_WINDOW", False);
+        if (!sendClick(display, window, x, y))
+            return 1;
+        return close(display, window);
     }
 
     int serveClipboard(Display* display, const char* path)
@@ -247,11 +297,14 @@ int main(int argc, char** argv)
     const std::string command = argc > 1 ? argv[1] : "";
     const bool known = (command == "click" && argc == 5) || (command == "key" && argc == 4) ||
                        (command == "close" && argc == 3) || (command == "wake" && argc == 3) ||
-                       (command == "clipboard" && argc == 3) || (command == "look" && argc == 7);
+                       ((command == "click-close" || command == "place") && argc == 5) ||
+                       (command == "desktop" && argc == 2) || (command == "clipboard" && argc == 3) ||
+                       (command == "look" && argc == 7);
     if (!known)
     {
         std::fprintf(stderr,
-                     "usage: %s click <window> <x> <y> | key <window> <name> | close <window> | wake <window> | "
+                     "usage: %s click <window> <x> <y> | key <window> <name> | close <window> | "
+                     "click-close <window> <x> <y> | place <window> <x> <y> | desktop | wake <window> | "
                      "clipboard <file> | look "
                      "<window> <x> <y> <w> <h>\n",
                      argv[0]);
@@ -279,6 +332,12 @@ int main(int argc, char** argv)
         result = key(display, windowOf(argv[2]), argv[3]);
     else if (command == "close")
         result = close(display, windowOf(argv[2]));
+    else if (command == "click-close")
+        result = clickAndClose(display, windowOf(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+    else if (command == "desktop")
+        result = keepDesktopNames(display);
+    else if (command == "place")
+        result = place(display, windowOf(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
     else if (command == "wake")
         result = wake(display, windowOf(argv[2]));
     else if (command == "clipboard")

@@ -33,25 +33,6 @@ start_path="$HOME/desktop:$PATH"
 
 source "$(dirname "$0")/standalone_user.sh"
 
-# The look of the window's part of 40 x 16 pixels around <x> <y>: "<colours> <checksum>".
-look_around() { # <x> <y>
-  "$x_user" look "$window" $(($1 - 20)) $(($2 - 8)) 40 16
-}
-
-# Clicks at <x> <y> and waits until the part around <then x> <then y> has changed and shows text
-# (many colours): the view that the click shows is there to take the next click.
-click_and_await() { # <x> <y> <then x> <then y>
-  local before now end=$((SECONDS + deadline_seconds))
-  before=$(look_around "$3" "$4") && "$x_user" click "$window" "$1" "$2" || return 1
-  while [ $SECONDS -lt $end ] && kill -0 "$pid" 2>/dev/null; do
-    now=$(look_around "$3" "$4") || return 1
-    [ "$now" != "$before" ] && [ "${now%% *}" -ge 20 ] && return 0
-    "$x_user" wake "$window"
-    sleep 0.05
-  done
-  return 1
-}
-
 # The desktop's chooser as the framework starts it: it says it is open and stays so until ended.
 mkdir -p "$HOME/desktop" "$(dirname "$settings")"
 cat >"$HOME/desktop/zenity" <<EOF

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # What the tests share that drive the running Standalone application as its user does and then
-# quit it: its start at the window size their places are for, waits for files it writes, the
-# two starts of a new installation and the check of the settings it writes. Sourced once app,
-# name, x_user, settings, window_size and deadline_seconds are set (start_path: the PATH the
-# application starts with, when not the test's own).
+# quit it: its start at the window size their places are for, waits for files it writes and for
+# what a click shows, the two starts of a new installation and the check of the settings it
+# writes. Sourced once app, name, x_user, settings, window_size and deadline_seconds are set
+# (start_path: the PATH the application starts with, when not the test's own).
 
 source "$(dirname "${BASH_SOURCE[0]}")/standalone_window.sh"
 
@@ -56,6 +56,25 @@ await_file_ending() { # <path>
   while [ $SECONDS -lt $end ] && kill -0 "$pid" 2>/dev/null; do
     found=$(find "$HOME" -path "*/$1" 2>/dev/null | head -n 1)
     [ -n "$found" ] && { echo "$found"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+
+# The look of the window's part of 40 x 16 pixels around <x> <y>: "<colours> <checksum>".
+look_around() { # <x> <y>
+  "$x_user" look "$window" $(($1 - 20)) $(($2 - 8)) 40 16
+}
+
+# Clicks at <x> <y> and waits until the part around <then x> <then y> has changed and shows text
+# (many colours): the view that the click shows is there to take the next click.
+click_and_await() { # <x> <y> <then x> <then y>
+  local before now end=$((SECONDS + deadline_seconds))
+  before=$(look_around "$3" "$4") && "$x_user" click "$window" "$1" "$2" || return 1
+  while [ $SECONDS -lt $end ] && kill -0 "$pid" 2>/dev/null; do
+    now=$(look_around "$3" "$4") || return 1
+    [ "$now" != "$before" ] && [ "${now%% *}" -ge 20 ] && return 0
+    "$x_user" wake "$window"
     sleep 0.05
   done
   return 1
