@@ -373,6 +373,14 @@ public:
         thread; returns once no background render runs. */
     void stopRendering();
 
+    /** True once no render runs, none waits for its start and no pass that ended waits to be
+        finished: what the patches hold and the player plays follow from the settings. Message
+        thread. */
+    bool isRenderingIdle() const
+    {
+        return !isGenerating.load() && !invisibleTask.isThreadRunning() && !taskTimer.isTimerRunning();
+    }
+
     /** True while an export's pass runs behind its progress window: a host's state waits until
         it has ended. Any thread. */
     bool isExporting() const noexcept { return exporting.load(); }
