@@ -385,8 +385,10 @@ public:
     /** Takes a state handed over (unless the models hold it already), builds the parts of the
         state that changed since they were last built, and publishes the result for saves on any
         thread. Returns what it published. The model's timer calls it at its next tick after any
-        change of the state; a save on the message thread calls it too. Message thread (or the
-        thread that builds the model, before any other uses it). */
+        change of the state; a save on the message thread calls it too. While the generator's
+        export runs it changes nothing and returns what is published: a state handed over is taken
+        when the export has ended. Message thread (or the thread that builds the model, before any
+        other uses it). */
     std::shared_ptr<const PublishedHostState> publishHostState();
 
     /** `publishHostState` for a host's save on the message thread: a sub-project's page that waits

@@ -121,6 +121,8 @@ std::optional<juce::MidiFile> PluginModelGeneratorHost::renderOffline(const Offl
     // This thread prepared the pages; the engine plays what is published of them.
     model.pageEngine.publishPageSnapshots();
     model.offlineRender = true;
+    model.pageEngine.offlineTempo = render.tempo;
+    model.calculateTickAdder(false);
     model.resetTickClock();
     juce::MidiBuffer input(render.input);
     model.processBlock((int) render.numSamples, input, nullptr, &model, &render.chordChanges);
@@ -135,6 +137,7 @@ std::optional<juce::MidiFile> PluginModelGeneratorHost::renderOffline(const Offl
     }
     model.hostStopsPlaying();
     model.offlineRender = false;
+    model.pageEngine.offlineTempo = 0.0;
     model.engineRandomSource = previousRandom;
 
     if (!completed)

@@ -99,6 +99,11 @@ std::shared_ptr<const PublishedHostState> PluginModel::stateFromModels()
 
 std::shared_ptr<const PublishedHostState> PluginModel::publishHostState()
 {
+    // An export writes the renders of the settings it began with, which a restore would replace
+    // under it: a state handed over meanwhile stays published and is taken once the export ends.
+    if (const auto* generator = GeneratorModel::of(*this); generator != nullptr && generator->isExporting())
+        return getPublishedHostState();
+
     std::shared_ptr<const juce::XmlElement> handedOver;
     juce::uint64 handOversBefore = 0;
     {

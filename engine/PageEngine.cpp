@@ -280,7 +280,8 @@ void PageEngine::updateTiming()
 {
     const double rate = sampleRate > 0.0 && std::isfinite(sampleRate) ? sampleRate : defaultSampleRate;
     double beatsPerMinute = hostPosition.bpm > 0.0 && std::isfinite(hostPosition.bpm) ? hostPosition.bpm : defaultTempo;
-    const double generator = generatorTempo.load();
+    const double offline = offlineRender.load() ? offlineTempo.load() : 0.0;
+    const double generator = offline > 0.0 ? offline : generatorTempo.load();
     if (generator > 0.0 && std::isfinite(generator))
         beatsPerMinute = generator;
 

@@ -287,6 +287,9 @@ public:
         tempo rule. Any thread.
     */
     std::atomic<double> generatorTempo{0.0};
+    /** The tempo of the offline render that runs (0: the generator's tempo): a render keeps the
+        tempo it was asked for while the generator's changes. Written by the rendering thread. */
+    std::atomic<double> offlineTempo{0.0};
     /** Set first thing in the owner's teardown: sequencers then leave the pages' steps alone. */
     std::atomic<bool> shuttingDown{false};
 

@@ -3,6 +3,7 @@
 #include "core/MidiTools.h"
 #include "core/ScaleModel.h"
 #include "core/StringTools.h"
+#include "generator/ChordProgressionEdits.h"
 #include "generator/ChordProgressionFiles.h"
 #include "generator/GeneratorModel.h"
 #include "generator/MidiDataModel.h"
@@ -33,10 +34,7 @@ void ChordProgressionModel::sendMessage(const juce::String& message)
 {
     progressionChanged();
     if (generatorModel == nullptr || generatorModel->messagesEnabled.load())
-    {
-        ++messagesSent;
         sendActionMessage(message);
-    }
 }
 
 bool ChordProgressionModel::isAcceptedTimeSignature(int numeratorToCheck, int denominatorToCheck)
@@ -188,6 +186,28 @@ void ChordProgressionModel::loadChordProgressionFromDataString(const juce::Strin
     playTransformedProgression();
     sendMessage(updateMessage);
     sendMessage(availableMessage);
+}
+
+void ChordProgressionModel::applyEdit(int item, double cursorFraction)
+{
+    if (item == ChordProgressionEdits::none)
+        return;
+
+    double length = 0.0;
+    for (int i = 0; i < midiFile.getNumTracks(); ++i)
+        if (const auto* track = midiFile.getTrack(i); track != nullptr && track->getNumEvents() > 0)
+            length = juce::jmax(length, track->getEndTime());
+    adjustmentNotices.clear();
+
+    // The edit works on a copy; the sequence changes in one assignment, and a render works on its
+    // own copy of the settings.
+    const double position = juce::jmax(0.0, length - 1.0) * cursorFraction;
+    midiFileSequence = ChordProgressionEdits::applyMenuItem(midiFileSequence, position, item);
+    midiFile.clear();
+    midiFile.setTicksPerQuarterNote(ticksPerQuarter);
+    midiFile.addTrack(midiFileSequence);
+    playTransformedProgression();
+    sendMessage(updatePartialMessage);
 }
 
 void ChordProgressionModel::transformedChordProgressionIsOK()

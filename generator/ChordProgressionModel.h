@@ -140,6 +140,12 @@ public:
         "cpmChordProgressionUpdate". Message thread. */
     void transformOriginalWithPotentialMovements();
 
+    /** Applies the chord display's edit `item` (ChordProgressionEdits; `none` changes nothing) to
+        the chord of the transformed progression at `cursorFraction` (0 to 1) of its length: the
+        adjustment notices go, the progression is played and "cpmChordProgressionUpdatePartial"
+        sent. Message thread. */
+    void applyEdit(int item, double cursorFraction);
+
     //==============================================================================================
     // Texts and files
 
@@ -199,14 +205,7 @@ public:
     /** The owner; set by the generator model before it calls `init`. */
     GeneratorModel* generatorModel = nullptr;
 
-    /** How many messages the model has sent so far (those its generator model switched off are
-        not sent and not counted). Every listener receives them in this order, so a listener that
-        counts what it receives knows which message it is given. Message thread. */
-    juce::uint64 getMessagesSent() const noexcept { return messagesSent; }
-
 private:
-    juce::uint64 messagesSent = 0;
-
     /** Counts a change of the state and sends `message` unless the generator model has its
         messages switched off. */
     void sendMessage(const juce::String& message);

@@ -77,11 +77,11 @@ ChordProgressionModel::renderDedicatedBass(const juce::MidiMessageSequence& chor
     }
     host.setInstanceTransformer(bassRenderTransformer);
 
-    auto settings = generator.takeRenderSettings();
-    if (!generator.generateMidiDataForPatch(&patch, midiFile, chords, settings))
+    const auto rendered = generator.renderPatch(&patch, midiFile, chords, generator.takeRenderSettings());
+    if (!rendered)
         return std::nullopt;
 
-    const auto file = patch.getMidiFile();
+    const auto& file = rendered->file;
     if (file.getNumTracks() == 0)
         return juce::MidiMessageSequence();
     return juce::MidiMessageSequence(*file.getTrack(0));

@@ -93,6 +93,9 @@ public:
         /** Seed of the engine's random choices, so that the same patch over the same chords
             always renders the same notes. */
         juce::int64 randomSeed = 0;
+        /** Tempo of the render in beats per minute, whatever the generator's tempo is meanwhile
+            (0: the generator's). */
+        double tempo = 0.0;
     };
 
     /** The engine's sample rate. */
@@ -104,7 +107,8 @@ public:
     /** Sets the instance-wide input chord transformer from its text form (empty: no actions). */
     virtual void setInstanceTransformer(const juce::String& text) = 0;
 
-    /** Resets the engine's clock, runs it once offline over `render`, closes the recording with
+    /** Resets the engine's clock and timing (at the render's tempo), runs it once offline over
+        `render`, closes the recording with
         the two pitch-bend events and ends the playback. Returns the finished recording, or
         nothing when the run was abandoned through `abortOfflineRender`.
     */

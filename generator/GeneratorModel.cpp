@@ -97,12 +97,15 @@ void GeneratorModel::publishTempo()
 
 void GeneratorModel::cleanUpPlayback()
 {
+    heldByPlayer = {};
     if (dawSyncedMidiFilePlayer != nullptr)
         dawSyncedMidiFilePlayer->setMidiFileForDawPlay(juce::MidiFile(), -1);
 }
 
 void GeneratorModel::invalidatePatches()
 {
+    // One step against every store: a render that finishes from now on is of replaced settings.
+    const std::lock_guard<std::mutex> lock(renderStoreLock);
     ++settingsGeneration;
     PatchModel* active = activePatchModel.load();
     for (auto* patch : patchModels)
@@ -186,10 +189,7 @@ void GeneratorModel::setCurrentPageIndex(int index)
     pendingRestoredPageIndex = noPendingPage;
 
     if (index == pagePatches)
-    {
-        if (auto* active = activePatchModel.load())
-            setMidiFileForDawPlay(active->getMidiFile(), getChordProgressionLoopLength(), active->soundName);
-    }
+        playActivePatchRender();
     else if (index == pageReview)
     {
         setMidiFileForDawPlay(chordProgressionModel.midiFile, -1, {});
@@ -209,9 +209,9 @@ void GeneratorModel::loadChordProgressionFromDataString(const juce::String& text
 
 void GeneratorModel::actionListenerCallback(const juce::String& message)
 {
-    // Every message comes from the chord progression model.
-    const auto received = ++progressionMessagesReceived;
-    if (received <= progressionMessagesBeforeRestore)
+    // Every message comes from the chord progression model. One posted before the last restore,
+    // whoever had it sent, speaks of the state the restore replaced.
+    if (restoreMessagesArrived != restoreCount)
         return;
 
     if (message == ChordProgressionModel::availableMessage)
@@ -221,10 +221,24 @@ void GeneratorModel::actionListenerCallback(const juce::String& message)
     else if (message == ChordProgressionModel::acceptedMessage)
     {
         filterPatches();
+        if (std::exchange(restoreAcceptancePending, false))
+        {
+            // The restore's own: its settings are rendered already, and a page the user chose
+            // since it came stays.
+            if (pendingRestoredPageIndex == pagePatches)
+                setCurrentPageIndex(pagePatches);
+            return;
+        }
         invalidatePatches();
-        if (received != restoreAcceptanceMessage || pendingRestoredPageIndex == pagePatches)
-            setCurrentPageIndex(pagePatches);
+        firstRenderedMayBecomeActive = true;
+        setCurrentPageIndex(pagePatches);
     }
+}
+
+void GeneratorModel::restoreMessagesHaveArrived(juce::uint64 restore)
+{
+    if (restore == restoreCount)
+        restoreMessagesArrived = restore;
 }
 
 //==================================================================================================
@@ -232,15 +246,24 @@ void GeneratorModel::actionListenerCallback(const juce::String& message)
 
 void GeneratorModel::setActivePatchModel(PatchModel* patch)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (patch == nullptr || patch == activePatchModel.load())
         return;
     activePatchModel = patch;
-    setMidiFileForDawPlay(patch->getMidiFile(), getChordProgressionLoopLength(), patch->soundName);
+    // Played once its render is current: at once, or when the pass that renders it ends.
+    playActivePatchRender();
+    if (!patch->isDataGenerated.load())
+    {
+        patch->setIsShowing(true);
+        generatePatchesOutput(true, true, false, {});
+    }
     sendMessage(activePatchChangedMessage);
 }
 
 void GeneratorModel::setMidiFileForDawPlay(const juce::MidiFile& file, int loopLength, const juce::String& soundName)
 {
+    heldByPlayer = {}; // a patch's render records itself after this
+
     if (previewSynth != nullptr)
     {
         previewSynth->setSoundName(soundName);

@@ -328,19 +328,39 @@ public:
     /** A copy of everything a pass renders with, taken now. Message thread. */
     RenderSettings takeRenderSettings() const;
 
+    /** One patch's render: its MIDI file with the loop length, time format and chord changes it
+        was made with. */
+    struct RenderedPatch
+    {
+        juce::MidiFile file;
+        int loopLength = 0;
+        int ticksPerQuarter = 0;
+        juce::Array<ChordChangeInfo> chordChanges;
+    };
+
     /** Renders one patch over `file` (its length and time format) and the chords of `sequence`
-        through the page engine and stores the result in the patch (MIDI file, loop length, time
-        format, chord changes; then marks it rendered). Nothing is stored when the file's time
-        format is not in ticks, the render was abandoned, or the generator's settings changed
-        since `settings` was taken. Returns whether the result was stored. The thread that holds
-        `renderLock`. */
+        through the page engine, with `settings` only (tempo, chord hash, scale, ...). Nothing when
+        the file's time format is not in ticks, the progression is empty or the render was
+        abandoned. The thread that holds `renderLock`. */
+    std::optional<RenderedPatch> renderPatch(PatchModel* patch, juce::MidiFile file, juce::MidiMessageSequence sequence,
+                                             const RenderSettings& settings);
+
+    /** Stores `rendered` in the patch and marks it rendered, unless the generator's settings
+        changed since `generation`: a render of replaced settings is never marked current. Any
+        thread; the check and the store are one step against every invalidation. */
+    bool storeRender(PatchModel& patch, const RenderedPatch& rendered, juce::uint32 generation);
+
+    /** renderPatch, then storeRender with the settings' generation. Returns whether the result
+        was stored. The thread that holds `renderLock`. */
     bool generateMidiDataForPatch(PatchModel* patch, juce::MidiFile file, juce::MidiMessageSequence sequence,
                                   const RenderSettings& settings);
 
     /** One render pass over the library in library order (see generatePatchesOutput), with
-        `window` for progress and cancel (may be null), writing each rendered patch into
-        `exportFolder` when that names an existing folder. Takes `renderLock` for its whole
-        length. Any thread but the audio thread. */
+        `window` for progress and cancel (may be null). With `regenerateAll` it renders the patches
+        that were available when `settings` was taken, else those available, showing and not
+        rendered. With an export folder that names an existing folder it writes each patch's
+        render of `settings` there (and only that: a patch that could not be rendered writes no
+        file). Takes `renderLock` for its whole length. Any thread but the audio thread. */
     PassResult generatePatchesOutputTask(bool regenerateAll, ProgressTask* window, const juce::String& exportFolder,
                                          const RenderSettings& settings);
 
@@ -349,8 +369,21 @@ public:
     void exportAllPatchesToDirectory(const juce::String& folder);
 
     /** Stops a running background pass (abort, wait for the worker); a pass cut short this way
-        is asked for again. Message thread; returns once no render runs. */
+        is asked for again, and what it stored is played when it is the active patch's. Message
+        thread; returns once no background render runs. */
     void stopRendering();
+
+    /** True once no render runs, none waits for its start and no pass that ended waits to be
+        finished: what the patches hold and the player plays follow from the settings. Message
+        thread. */
+    bool isRenderingIdle() const
+    {
+        return !isGenerating.load() && !invisibleTask.isThreadRunning() && !taskTimer.isTimerRunning();
+    }
+
+    /** True while an export's pass runs behind its progress window: a host's state waits until
+        it has ended. Any thread. */
+    bool isExporting() const noexcept { return exporting.load(); }
 
     /** The debounce timer's work; returns whether the timer must keep running. Message thread. */
     bool serviceBackgroundRendering();
@@ -388,16 +421,9 @@ public:
         the wait. Message thread. */
     int pendingRestoredPageIndex = noPendingPage;
     static constexpr int noPendingPage = -1;
-    /** How many of the chord progression model's messages have been delivered here (they arrive
-        in the order it sent them). Message thread. */
-    juce::uint64 progressionMessagesReceived = 0;
-    /** The chord progression model's messages up to this count were sent before the last
-        restore: they speak of a state the restore replaced and are not acted on. Message thread. */
-    juce::uint64 progressionMessagesBeforeRestore = 0;
-    /** The count of the acceptance the last restore sent to bring its patch list back (0: none).
-        It shows the patch list only while the restore still waits for it (`pendingRestoredPageIndex`):
-        a page the user chose meanwhile stays. Message thread. */
-    juce::uint64 restoreAcceptanceMessage = 0;
+    /** Counts the restores. What was asked for before the last one (a message posted, a menu
+        opened) speaks of a state the restore replaced. Message thread. */
+    juce::uint64 restoreCount = 0;
     /** Tempo used for rendering, minBpm to maxBpm. */
     double bpm = defaultBpm;
     /** Swing given to every page, 0 to 1. */
@@ -470,11 +496,22 @@ private:
 
     /** True when some patch is available, showing and not rendered. */
     bool anyPatchNeedsRendering() const;
-    /** After a pass: the first rendered patch becomes active when none is, or the active
-        patch's new MIDI is played; an export reports what it could not write. Message thread. */
+    /** After a pass: an export reports what it could not write; the active patch's new render
+        is played; the first rendered patch becomes active when none is (not in a restored
+        state). Message thread. */
     void finishPass(const PassResult& result);
+    /** On the patch list, hands the active patch's current render to the player unless it holds
+        it already, and stops a render it holds that is no longer current; elsewhere nothing.
+        Message thread. */
+    void playActivePatchRender();
+    /** A chord progression message arrives only after every one posted before the last restore:
+        `restore` is the restore that posted it. Message thread. */
+    void restoreMessagesHaveArrived(juce::uint64 restore);
     /** Writes a patch's pages' render settings (quietly) before it is rendered. */
     void applyRenderSettingsToPages(const RenderSettings& settings);
+    /** The export's pass over `settings` behind its progress window (a background pass stops
+        first); a host's state restored meanwhile waits until it has ended. */
+    void exportPatches(bool regenerateAll, const juce::String& exportFolder, const RenderSettings& settings);
     /** A pass should stop without activating: abort asked for, or (without a window) the thread
         asked to exit. */
     bool passShouldStop(const ProgressTask* window) const;
@@ -488,9 +525,37 @@ private:
     std::mutex backgroundResultLock;
     std::optional<PassResult> backgroundResult;
 
+    /** The step from a finished render to its store, and every invalidation, take it: a render
+        is stored only for the settings generation that is current while it is stored. Never
+        taken by the audio thread. */
+    std::mutex renderStoreLock;
+    /** An export's pass runs (set by the message thread for its length). */
+    std::atomic<bool> exporting{false};
+
+    /** The last restore whose earlier chord progression messages have all arrived; messages
+        delivered while it is behind `restoreCount` were posted before that restore. Message
+        thread. */
+    juce::uint64 restoreMessagesArrived = 0;
+    /** The restore asked for the patch list through the chord progression's acceptance, which
+        has not arrived yet. Message thread. */
+    bool restoreAcceptancePending = false;
+    /** A pass may make its first rendered patch the active one while none is: in a new instance
+        and after the user accepted a chord progression, not in a restored state, whose active
+        patch is the one it names or none. Message thread. */
+    bool firstRenderedMayBecomeActive = true;
+
+    /** What the host-synced player was last given, so that a render is handed over once. */
+    struct HeldByPlayer
+    {
+        const PatchModel* patch = nullptr; // null: silence or the chord progression
+        juce::uint64 renderSerial = 0;
+    };
+    HeldByPlayer heldByPlayer;
+
     /** Declared last: stopped by the destructor before anything else goes. */
     GeneratorTaskInvisible invisibleTask{*this};
     GeneratorTaskTimer taskTimer{*this};
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE(GeneratorModel)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GeneratorModel)
 };

@@ -65,6 +65,7 @@ RenderSettings GeneratorModel::takeRenderSettings() const
     settings.chordFile = chordProgressionModel.midiFile;
     settings.chordSequence = chordProgressionModel.midiFileSequence;
     settings.loopLength = getChordProgressionLoopLength();
+    settings.availablePatches = getAvailablePatchModels();
     settings.generation = settingsGeneration.load();
     return settings;
 }
@@ -89,17 +90,7 @@ void GeneratorModel::generatePatchesOutput(bool threaded, bool invisible, bool r
 
     if (threaded && !invisible && exportFolder.isNotEmpty())
     {
-        // The export takes the engine: a background pass stops first (and is asked for again).
-        stopRendering();
-        const auto settings = takeRenderSettings();
-        PassResult result;
-        host.runWithProgress(BuildFlavour::productName() + progressTitleSuffix, regenerateAll,
-                             [&](ProgressTask& window)
-                             {
-                                 window.setProgress(-1.0); // busy until the first patch
-                                 result = generatePatchesOutputTask(regenerateAll, &window, exportFolder, settings);
-                             });
-        finishPass(result);
+        exportPatches(regenerateAll, exportFolder, takeRenderSettings());
         return;
     }
 
@@ -117,6 +108,23 @@ void GeneratorModel::generatePatchesOutput(bool threaded, bool invisible, bool r
 
     stopRendering();
     finishPass(generatePatchesOutputTask(regenerateAll, nullptr, exportFolder, takeRenderSettings()));
+}
+
+void GeneratorModel::exportPatches(bool regenerateAll, const juce::String& exportFolder, const RenderSettings& settings)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    // The export takes the engine: a background pass stops first (and is asked for again).
+    stopRendering();
+    PassResult result;
+    exporting = true;
+    host.runWithProgress(BuildFlavour::productName() + progressTitleSuffix, regenerateAll,
+                         [&](ProgressTask& window)
+                         {
+                             window.setProgress(-1.0); // busy until the first patch
+                             result = generatePatchesOutputTask(regenerateAll, &window, exportFolder, settings);
+                         });
+    exporting = false;
+    finishPass(result);
 }
 
 bool GeneratorModel::serviceBackgroundRendering()
@@ -168,8 +176,14 @@ void GeneratorModel::stopRendering()
         if (!taskTimer.isTimerRunning())
             taskTimer.startTimer(GeneratorTaskTimer::periodMs);
     }
-    const std::lock_guard<std::mutex> lock(backgroundResultLock);
-    backgroundResult.reset(); // a stopped pass activates nothing
+    // No pass runs now: the next one starts without a stop asked of it.
+    abortRequested = false;
+    {
+        const std::lock_guard<std::mutex> lock(backgroundResultLock);
+        backgroundResult.reset(); // a stopped pass activates nothing
+    }
+    // What it stored before it stopped is current: the active patch's render is played.
+    playActivePatchRender();
 }
 
 //==================================================================================================
@@ -216,26 +230,33 @@ GeneratorModel::PassResult GeneratorModel::generatePatchesOutputTask(bool regene
     result.exporting = exportAsked && folder.isDirectory();
     result.exportFolderMissing = exportAsked && !result.exporting;
 
+    // Every patch: those that passed the filter when the settings were taken, whatever the user or
+    // a restore filters meanwhile. Otherwise the patches on screen that wait for their render, as
+    // they are when the pass reaches them.
+    const auto candidates =
+        regenerateAll ? settings.availablePatches : juce::Array<PatchModel*>(patchModels.begin(), patchModels.size());
+    const auto wanted = [regenerateAll](const PatchModel& patch)
+    {
+        return regenerateAll ||
+               (patch.isCurrentlyAvailable.load() && patch.isShowing.load() && !patch.isDataGenerated.load());
+    };
+
     int total = 0;
     if (window != nullptr)
     {
-        for (auto* patch : patchModels)
-        {
-            if (regenerateAll)
+        // Every patch is rendered again: none counts as rendered until it is.
+        if (regenerateAll)
+            for (auto* patch : patchModels)
                 patch->setIsDataGenerated(false, true);
-            if (patch->isCurrentlyAvailable.load() &&
-                (regenerateAll || (patch->isShowing.load() && !patch->isDataGenerated.load())))
-                ++total;
-        }
+        for (auto* patch : candidates)
+            total += wanted(*patch) ? 1 : 0;
     }
 
-    PatchModel* const active = activePatchModel.load();
     std::set<juce::String> usedNames;
     int count = 0;
-    for (auto* patch : patchModels)
+    for (auto* patch : candidates)
     {
-        if (!patch->isCurrentlyAvailable.load() || !(regenerateAll || patch->isShowing.load()) ||
-            patch->isDataGenerated.load())
+        if (!wanted(*patch))
             continue;
         if (window != nullptr)
         {
@@ -250,24 +271,24 @@ GeneratorModel::PassResult GeneratorModel::generatePatchesOutputTask(bool regene
         }
 
         applyRenderSettingsToPages(settings);
-        const bool stored = generateMidiDataForPatch(patch, settings.chordFile, settings.chordSequence, settings);
+        const auto rendered = renderPatch(patch, settings.chordFile, settings.chordSequence, settings);
         if (passShouldStop(window))
         {
             result.aborted = true;
             break;
         }
-        if (stored)
+        if (rendered && storeRender(*patch, *rendered, settings.generation))
         {
             ++result.rendered;
             if (result.firstRendered == nullptr)
                 result.firstRendered = patch;
-            if (patch == active)
-                result.activeRendered = true;
         }
         if (result.exporting)
         {
+            // The file holds this pass's render of the settings the export began with, or nothing:
+            // never a patch's older render, nor one of settings changed meanwhile.
             const auto file = folder.getChildFile(exportFileNameFor(patch->name, usedNames));
-            if (patch->writeMidiFileToFile(file))
+            if (rendered && PatchModel::writeMidiFile(rendered->file, file))
                 ++result.written;
             else
                 ++result.failed;
@@ -290,31 +311,51 @@ void GeneratorModel::finishPass(const PassResult& result)
                       " MIDI files couldn't be written to the folder:\n" + result.exportFolder;
         host.showNotice(GeneratorHost::NoticeIcon::warning, "Attention", message);
     }
+
+    // Whichever patch is active now (also one clicked while the pass ran): its render is played
+    // once it is current.
+    playActivePatchRender();
+
     // A pass of settings replaced since (a restore came meanwhile) activates nothing: the next
     // pass renders for the settings now.
     if (result.aborted || result.generation != settingsGeneration.load())
         return;
+    auto* first = result.firstRendered;
+    if (activePatchModel.load() == nullptr && firstRenderedMayBecomeActive && first != nullptr &&
+        first->isCurrentlyAvailable.load() && first->isDataGenerated.load())
+        setActivePatchModel(first);
+}
 
+void GeneratorModel::playActivePatchRender()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
     auto* active = activePatchModel.load();
-    if (active == nullptr)
+    if (currentPageIndex != pagePatches || active == nullptr)
+        return;
+    if (!active->isDataGenerated.load())
     {
-        if (result.firstRendered != nullptr)
-            setActivePatchModel(result.firstRendered);
+        // The render the player holds is of settings replaced since: silence until the new one.
+        if (heldByPlayer.patch != nullptr)
+            cleanUpPlayback();
+        return;
     }
-    else if (result.activeRendered)
-    {
-        setMidiFileForDawPlay(active->getMidiFile(), getChordProgressionLoopLength(), active->soundName);
-    }
+    juce::uint64 serial = 0;
+    const auto file = active->getMidiFile(serial);
+    if (heldByPlayer.patch == active && heldByPlayer.renderSerial == serial)
+        return;
+    setMidiFileForDawPlay(file, getChordProgressionLoopLength(), active->soundName);
+    heldByPlayer = {active, serial};
 }
 
 //==================================================================================================
 // One patch
 
-bool GeneratorModel::generateMidiDataForPatch(PatchModel* patch, juce::MidiFile file,
-                                              juce::MidiMessageSequence sequence, const RenderSettings& settings)
+std::optional<GeneratorModel::RenderedPatch> GeneratorModel::renderPatch(PatchModel* patch, juce::MidiFile file,
+                                                                         juce::MidiMessageSequence sequence,
+                                                                         const RenderSettings& settings)
 {
     if (patch == nullptr || file.getTimeFormat() <= 0)
-        return false;
+        return std::nullopt;
 
     double length = 0.0;
     for (int i = 0; i < file.getNumTracks(); ++i)
@@ -326,7 +367,7 @@ bool GeneratorModel::generateMidiDataForPatch(PatchModel* patch, juce::MidiFile 
         PatchRenderInput::computeTiming(host.getSampleRate(), settings.bpm, settings.numerator, settings.denominator,
                                         length, ticksPerQuarterNote, patch->getNumberOfBeats());
     if (timing.totalTicks <= 0)
-        return false;
+        return std::nullopt;
 
     sequence.sort();
     sequence.updateMatchedPairs();
@@ -337,7 +378,7 @@ bool GeneratorModel::generateMidiDataForPatch(PatchModel* patch, juce::MidiFile 
     // The pages are the render's working copy, which no view shows: while the patch is put into
     // them and played, they announce none of their changes.
     ScopedQuietPages quiet(host);
-    patch->preparePages();
+    patch->preparePages(settings.chordHash);
 
     const auto inputRequirement = patch->getInputRequirements(0, 0)[0].text;
     const auto velocityRequirement = patch->getVelocityRequirements(0, 0)[0].text;
@@ -362,18 +403,30 @@ bool GeneratorModel::generateMidiDataForPatch(PatchModel* patch, juce::MidiFile 
     render.chordChanges = chordChanges;
     render.randomSeed =
         (juce::int64)(((juce::uint64)(juce::uint32) patch->name.hashCode() << 32) ^ (juce::uint32) settings.chordHash);
+    render.tempo = settings.bpm;
 
-    // The engine's samples per tick follow the tempo only when its timing is recomputed: a tempo
-    // restored since the last render would otherwise stretch this one.
-    host.recalculateEngineTiming();
     const auto rendered = host.renderOffline(render);
     quiet.restore();
-    if (!rendered || abortRequested.load() || settings.generation != settingsGeneration.load())
-        return false;
+    if (!rendered || abortRequested.load())
+        return std::nullopt;
+    return RenderedPatch{*rendered, (int) timing.totalTicks, ticksPerQuarterNote, chordChanges};
+}
 
-    patch->setRenderResult(*rendered, (int) timing.totalTicks, ticksPerQuarterNote, chordChanges);
-    patch->setIsDataGenerated(true, false);
+bool GeneratorModel::storeRender(PatchModel& patch, const RenderedPatch& rendered, juce::uint32 generation)
+{
+    const std::lock_guard<std::mutex> lock(renderStoreLock);
+    if (generation != settingsGeneration.load())
+        return false;
+    patch.setRenderResult(rendered.file, rendered.loopLength, rendered.ticksPerQuarter, rendered.chordChanges);
+    patch.setIsDataGenerated(true, false);
     return true;
+}
+
+bool GeneratorModel::generateMidiDataForPatch(PatchModel* patch, juce::MidiFile file,
+                                              juce::MidiMessageSequence sequence, const RenderSettings& settings)
+{
+    const auto rendered = renderPatch(patch, std::move(file), std::move(sequence), settings);
+    return rendered && storeRender(*patch, *rendered, settings.generation);
 }
 
 //==================================================================================================
@@ -397,6 +450,9 @@ juce::String GeneratorModel::exportFileNameFor(const juce::String& patchName, st
 void GeneratorModel::exportAllPatchesToDirectory(const juce::String& folder)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    // The files are those of the patch list the user chose the export from, whatever changes
+    // while the folder is chosen.
+    const auto settings = takeRenderSettings();
     auto target = folder;
     if (target.isEmpty())
     {
@@ -406,5 +462,5 @@ void GeneratorModel::exportAllPatchesToDirectory(const juce::String& folder)
         target = chosen;
         host.setFolderSetting(lastExportFolderSetting, target);
     }
-    generatePatchesOutput(true, false, true, target);
+    exportPatches(true, target, settings);
 }

@@ -52,9 +52,12 @@ void GeneratorModel::setModelFromXml(const juce::XmlElement* element)
         return;
 
     messagesEnabled = false;
-    ++settingsGeneration; // renders of the state being replaced are stale
-    // Whatever played before belongs to the state being replaced.
+    const auto restore = ++restoreCount;
+    restoreAcceptancePending = false;
+    firstRenderedMayBecomeActive = false;
+    // Whatever played before belongs to the state being replaced, as does an edit of its chords.
     cleanUpPlayback();
+    chordProgressionModel.dataStringBeforeEditing.clear();
     resetToDefaults();
 
     int storedPage = pageChoose;
@@ -67,31 +70,34 @@ void GeneratorModel::setModelFromXml(const juce::XmlElement* element)
     }
     publishTempo();
 
-    // The render below is for the restored active patch: tiles the state before showed are not
-    // this state's, and rendered they would make their first patch the active one where the state
-    // has none.
-    auto* active = activePatchModel.load();
-    for (auto* patch : patchModels)
-        if (patch != active)
-            patch->setIsShowing(false);
-    if (active != nullptr)
-    {
-        active->setIsDataGenerated(false, false);
+    // A restore changes every render setting at once: every patch waits for a render of the
+    // restored settings (a render of the state replaced that finishes meanwhile is not kept), and
+    // only the restored active patch is shown (tiles of the state before
+    // are not this state's: rendered they would make their first patch the active one where this
+    // state has none). That one is rendered here, before the host plays.
+    invalidatePatches();
+    if (auto* active = activePatchModel.load())
         active->setIsShowing(true);
-    }
     generatePatchesOutput(false, true, false, {});
 
     messagesEnabled = true;
-    // What the chord progression model announced before belongs to the state replaced here: an
-    // earlier restore's acceptance, a progression loaded a moment ago.
-    progressionMessagesBeforeRestore = chordProgressionModel.getMessagesSent();
-    restoreAcceptanceMessage = 0;
+    // What the chord progression model posted before (an earlier restore's acceptance, a
+    // progression loaded or edited a moment ago) belongs to the state replaced here: its messages
+    // are passed over until this one has come through the queue behind them.
+    const bool posted = juce::MessageManager::callAsync(
+        [model = juce::WeakReference<GeneratorModel>(this), restore]
+        {
+            if (auto* alive = model.get())
+                alive->restoreMessagesHaveArrived(restore);
+        });
+    if (!posted)
+        restoreMessagesHaveArrived(restore); // no message arrives any more
     if (storedPage == pagePatches)
     {
         // The page follows when the acceptance message arrives; a save before that stores it.
         pendingRestoredPageIndex = storedPage;
+        restoreAcceptancePending = true;
         chordProgressionModel.transformedChordProgressionIsOK();
-        restoreAcceptanceMessage = chordProgressionModel.getMessagesSent();
     }
     else
         setCurrentPageIndex(storedPage);

@@ -59,6 +59,7 @@ void PatchModel::setMidiFile(const juce::MidiFile& file)
     {
         const std::lock_guard<std::mutex> lock(renderResultLock);
         midiFile = file;
+        ++renderSerial;
     }
     sendMessage("pmNewMidiFile");
 }
@@ -72,6 +73,7 @@ void PatchModel::setRenderResult(const juce::MidiFile& file, int loopLength, int
         loopLengthInTicks = loopLength;
         ticksPerQuarterNote = ticksPerQuarter;
         chordChangeInfos = chordChanges;
+        ++renderSerial;
     }
     sendMessage("pmNewMidiFile");
 }
@@ -79,6 +81,13 @@ void PatchModel::setRenderResult(const juce::MidiFile& file, int loopLength, int
 juce::MidiFile PatchModel::getMidiFile() const
 {
     const std::lock_guard<std::mutex> lock(renderResultLock);
+    return midiFile;
+}
+
+juce::MidiFile PatchModel::getMidiFile(juce::uint64& serial) const
+{
+    const std::lock_guard<std::mutex> lock(renderResultLock);
+    serial = renderSerial;
     return midiFile;
 }
 
@@ -177,7 +186,7 @@ GeneratorHost* PatchModel::getHost() const
     return generatorModel != nullptr ? &generatorModel->host : nullptr;
 }
 
-PageModel* PatchModel::loadPageRecord(int index)
+PageModel* PatchModel::loadPageRecord(int index, std::optional<int> chordHash)
 {
     // The model has no page beyond its twelfth; further sections are ignored.
     auto* host = getHost();
@@ -190,7 +199,7 @@ PageModel* PatchModel::loadPageRecord(int index)
         return nullptr;
 
     auto& record = *pages.getUnchecked(index);
-    record.generateOdxStringEtcFromOriginalScript();
+    record.generateOdxStringEtcFromOriginalScript(chordHash);
     record.loadPageInto(*page, host->getLoadSave());
     if (record.pitch != 0)
     {
@@ -214,7 +223,7 @@ void PatchModel::addTagsFromPagesAlgorithmically()
     host->setCurrentPageNumber(0, false);
 }
 
-void PatchModel::preparePages()
+void PatchModel::preparePages(std::optional<int> chordHash)
 {
     auto* host = getHost();
     if (host == nullptr)
@@ -222,7 +231,7 @@ void PatchModel::preparePages()
     if (!pages.isEmpty())
     {
         for (int j = 0; j < pages.size(); ++j)
-            loadPageRecord(j);
+            loadPageRecord(j, chordHash);
         host->setCurrentPageNumber(0, false);
         return;
     }
@@ -273,8 +282,13 @@ juce::Array<PositionStringPair> PatchModel::getInputRequirements(int, int) const
 
 bool PatchModel::writeMidiFileToFile(const juce::File& file) const
 {
+    return writeMidiFile(getMidiFile(), file);
+}
+
+bool PatchModel::writeMidiFile(const juce::MidiFile& midi, const juce::File& file)
+{
     juce::MemoryOutputStream bytes;
-    if (!getMidiFile().writeTo(bytes, 1))
+    if (!midi.writeTo(bytes, 1))
         return false;
     return AtomicBinaryFile::write(file, bytes.getData(), bytes.getDataSize());
 }

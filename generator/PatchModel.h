@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class GeneratorHost;
 class GeneratorModel;
@@ -77,8 +78,10 @@ public:
     /** Loads the patch into the plug-in model's pages for rendering: page record j into page j
         (the first 12 records; the model has no more pages), running the page scripts that need
         it; a "simple:" or "FromFile:" script into page 0. Ends on page 0. Nothing for a patch
-        outside any generator model. Render thread or message thread. */
-    void preparePages();
+        outside any generator model. The pages that depend on the chords are seeded with
+        `chordHash` (a render's), without one with the generator's chord hash now. Render thread
+        or message thread. */
+    void preparePages(std::optional<int> chordHash = std::nullopt);
 
     /** Position 0 and the velocity (or input) requirement of the patch's only page; "fixed 100"
         (or "chords") with no page or several. The arguments are not used. Call after
@@ -90,6 +93,8 @@ public:
         file, so a failed write leaves an earlier file whole. True on success. Any thread but the
         audio thread. */
     bool writeMidiFileToFile(const juce::File& file) const;
+    /** Writes `midi` to `file` as writeMidiFileToFile does. Any thread but the audio thread. */
+    static bool writeMidiFile(const juce::MidiFile& midi, const juce::File& file);
 
     /** The working page of the page scripts: the generator model's; null for a patch outside
         any generator model, whose pages are then never prepared. Thread of the caller. */
@@ -122,6 +127,9 @@ public:
 
     /** A copy of the last rendered MIDI file. Any thread (a render may be storing a new one). */
     juce::MidiFile getMidiFile() const;
+    /** The same, with the number of the render it is (`renderSerial`) in `serial`, read together
+        with it. */
+    juce::MidiFile getMidiFile(juce::uint64& serial) const;
 
     /** While true the tag operations change the tags. */
     bool tagsAreEditable = true;
@@ -150,6 +158,9 @@ public:
     juce::MidiFile midiFile;
     /** Written by the renderer, under `renderResultLock`. */
     int loopLengthInTicks = 0;
+    /** Counts the MIDI files stored (setMidiFile, setRenderResult), under `renderResultLock`:
+        tells whether a file handed over before is still the newest. */
+    juce::uint64 renderSerial = 0;
     int ticksPerQuarterNote = 0;
     /** The chords of the last render, last chord first. */
     juce::Array<ChordChangeInfo> chordChangeInfos;
@@ -172,7 +183,7 @@ private:
     void cutPages(const juce::StringArray& lines);
     /** Runs (when needed) and loads page record `index` into the plug-in model's page of that
         number and returns that page; null beyond the model's pages. */
-    PageModel* loadPageRecord(int index);
+    PageModel* loadPageRecord(int index, std::optional<int> chordHash = std::nullopt);
     /** Loads a script without page sections into page 0. */
     void loadPageFromScriptItself(GeneratorHost& host);
     /** The plug-in instance through the generator model; null without one. */

@@ -12,7 +12,7 @@ PatchPageModel::PatchPageModel(PatchModel* patch, int index, const juce::String&
 {
 }
 
-void PatchPageModel::generateOdxStringEtcFromOriginalScript()
+void PatchPageModel::generateOdxStringEtcFromOriginalScript(std::optional<int> chordHash)
 {
     if (isGenerated.load())
         return;
@@ -22,7 +22,7 @@ void PatchPageModel::generateOdxStringEtcFromOriginalScript()
     environment.pageIndex = pageIndex;
     if (generatorModel != nullptr)
     {
-        environment.chordHash = generatorModel->hashCodeForChordsAndScale.load();
+        environment.chordHash = chordHash.value_or(generatorModel->hashCodeForChordsAndScale.load());
         const auto* collections = &generatorModel->patternCollections;
         environment.patternCollection = [collections](const juce::String& name)
         {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -29,8 +31,9 @@ public:
 
     /** Runs the page script once and stores its result; nothing when the last run need not be
         repeated (`isGenerated`). Seeded by the patch name, the page index and, for pages that
-        depend on the chords, the generator's chord hash. Render thread or message thread. */
-    void generateOdxStringEtcFromOriginalScript();
+        depend on the chords, `chordHash` (without one, the generator's chord hash now). Render
+        thread or message thread. */
+    void generateOdxStringEtcFromOriginalScript(std::optional<int> chordHash = std::nullopt);
 
     /** Loads `page` from `odxString` as `PageScriptInterpreter::loadPageFromText` does, parsing
         the container only when it changed since the last load: a patch is prepared for every

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+class PatchModel;
+
 /** Everything a render pass renders with, copied on the message thread when the pass is asked
     for, so the pass never reads a setting that the message thread is changing. `generation`
     tells whether the generator's settings changed since the copy was taken: a render of stale
@@ -31,6 +33,9 @@ struct RenderSettings
     juce::MidiMessageSequence chordSequence;
     /** The loop of a rendered patch: the latest end of the progression's tracks, in ticks. */
     int loopLength = 0;
+    /** The patches that passed the search and tag filter at the time of the copy, in library
+        order (not owned): what a pass that renders every patch (an export) renders. */
+    juce::Array<PatchModel*> availablePatches;
     /** The generator's settings generation at the time of the copy. */
     juce::uint32 generation = 0;
 };

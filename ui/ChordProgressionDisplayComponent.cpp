@@ -194,37 +194,18 @@ void ChordProgressionDisplayComponent::mouseDown(const juce::MouseEvent& event)
     juce::PopupMenu menu;
     fillEditMenu(menu);
     juce::Component::SafePointer<ChordProgressionDisplayComponent> safeThis(this);
+    // The edit is of the progression shown when the menu opened: after a restore it is not.
+    const auto restoreAtOpen = generatorModel->restoreCount;
     menu.showMenuAsync(juce::PopupMenu::Options().withMousePosition(),
-                       [safeThis](int result)
+                       [safeThis, restoreAtOpen](int result)
                        {
-                           if (safeThis != nullptr)
+                           if (safeThis != nullptr && safeThis->generatorModel->restoreCount == restoreAtOpen)
                                safeThis->applyEditMenuItem(result);
                        });
 }
 
 void ChordProgressionDisplayComponent::applyEditMenuItem(int item)
 {
-    if (item == ChordProgressionEdits::none)
-        return;
-
-    auto& model = *chordProgressionModel;
-    double length = 0.0;
-    for (int i = 0; i < model.midiFile.getNumTracks(); ++i)
-        if (const auto* track = model.midiFile.getTrack(i); track != nullptr && track->getNumEvents() > 0)
-            length = juce::jmax(length, track->getEndTime());
-    model.adjustmentNotices.clear();
-
-    // The edit works on a copy; the model's sequence changes in one assignment on this thread, and a
-    // render works on its own copy of the settings.
-    const double position = juce::jmax(0.0, length - 1.0) * cursorPosition;
-    model.midiFileSequence = ChordProgressionEdits::applyMenuItem(model.midiFileSequence, position, item);
-    model.progressionChanged();
-
-    model.midiFile.clear();
-    model.midiFile.setTicksPerQuarterNote(ChordProgressionModel::ticksPerQuarter);
-    model.midiFile.addTrack(model.midiFileSequence);
-    generatorModel->setMidiFileForDawPlay(juce::MidiFile(model.midiFile), -1, {});
-    if (generatorModel->messagesEnabled)
-        model.sendActionMessage(ChordProgressionModel::updatePartialMessage);
+    chordProgressionModel->applyEdit(item, cursorPosition);
     repaint();
 }

@@ -63,9 +63,8 @@ public:
 
     /** The menu of a right-click: the edits of ChordProgressionEdits by their item ids. */
     static void fillEditMenu(juce::PopupMenu& menu);
-    /** Applies the menu's item `item` (0: nothing) to the chord under the cursor: the notices go,
-        the progression is edited on a copy, stored in the model, played and announced with
-        "cpmChordProgressionUpdatePartial". */
+    /** Applies the menu's item `item` (0: nothing) to the chord under the cursor through the
+        chord progression model (ChordProgressionModel::applyEdit). */
     void applyEditMenuItem(int item);
 
     PluginModel* pluginModel;

@@ -135,6 +135,8 @@ TEST_F(GeneratorModelTest, pageSwitchesStopPlaybackFirstThenPlayWhatThePageShows
     patch->midiFile.addTrack(notes);
     generator().loadChordProgressionFromDataString(chordsText + "^" + chordsText, true);
     pumpPendingMessages(); // accepted: the patch page
+    // Its render of the accepted progression: what the patch list plays.
+    ASSERT_TRUE(generator().storeRender(*patch, {patch->getMidiFile(), 96, 96, {}}, generator().settingsGeneration));
     generator().setActivePatchModel(patch);
     generator().setCurrentPageIndex(0);
     fixture.player->handed.clear();
@@ -252,8 +254,9 @@ TEST_F(GeneratorModelTest, restoringSendsItsMessagesInOrderAndNothingOfTheLoadIt
         {0, "gmSetModelFromXml", 0},
         {1, "gmSetMidiFileForDawPlay gmPageIndex gmSetModelFromXml", 1},
         // Page 2 is reached through the chord progression model's acceptance message, which
-        // filters the patches first.
-        {2, "gmSetModelFromXml gmFilterPatches gmSetMidiFileForDawPlay gmPageIndex", 2},
+        // filters the patches first. The active patch is filtered out, so the restore renders it
+        // not and nothing plays.
+        {2, "gmSetModelFromXml gmFilterPatches gmPageIndex", 2},
     };
     for (const auto& c : cases)
     {

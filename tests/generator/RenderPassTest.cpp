@@ -125,6 +125,8 @@ TEST(RenderPassTest, backgroundRequestsAreDebouncedOnTheClock)
     RenderFixture fixture;
     fixture.addLibrary();
     auto& generator = *fixture.generator;
+    generator.setCurrentPageIndex(GeneratorModel::pagePatches); // where the active patch plays
+    fixture.player->handed.clear();
 
     generator.generatePatchesOutput(true, true, false, {});
     clock.advance(100.0);
@@ -152,6 +154,8 @@ TEST(RenderPassTest, aRequestDuringAPassIsServedWhenItEnds)
     RenderFixture fixture;
     fixture.addLibrary();
     auto& generator = *fixture.generator;
+    generator.setCurrentPageIndex(GeneratorModel::pagePatches);
+    fixture.player->handed.clear();
     auto* late = generator.patchModels[2];
     late->setIsShowing(false);
 
@@ -277,6 +281,7 @@ TEST(RenderPassTest, aCancelledExportKeepsWhatItRenderedAndActivatesIt)
     RenderFixture fixture;
     fixture.addLibrary();
     auto& generator = *fixture.generator;
+    generator.setCurrentPageIndex(GeneratorModel::pagePatches);
     ASSERT_EQ(generator.activePatchModel.load(), nullptr);
     const auto folder = juce::File::createTempFile("export");
     ASSERT_TRUE(folder.createDirectory());

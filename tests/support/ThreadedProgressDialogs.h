@@ -66,6 +66,8 @@ namespace testing_support
             progressReported.push_back(progress);
             if ((int) progressReported.size() == quitAtProgressReport)
                 ApplicationQuit::begin();
+            if (atProgressReport)
+                atProgressReport((int) progressReported.size());
         }
         void setStatusMessage(const juce::String&) override {}
 
@@ -87,6 +89,8 @@ namespace testing_support
             `quitAtProgressReport` (0: never), before its window is closed: the job is asked to
             stop by the quit, not by Cancel. */
         int quitAtProgressReport = 0;
+        /** Called on the job's thread with the number of each progress report, from 1. */
+        std::function<void(int)> atProgressReport;
         juce::StringArray notices;
         juce::StringArray titles;
         std::vector<bool> cancelButtons;
