@@ -33,6 +33,7 @@ GeneratorModel::~GeneratorModel()
     // tick of the engine), before anything is deleted.
     taskTimer.stopTimer();
     backgroundRequestPending = false;
+    activePatchModel = nullptr; // nothing is handed to the player any more
     stopRendering();
     taskTimer.stopTimer();
     backgroundRequestPending = false;

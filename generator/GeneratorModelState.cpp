@@ -72,9 +72,8 @@ void GeneratorModel::setModelFromXml(const juce::XmlElement* element)
 
     // A restore changes every render setting at once: every patch waits for a render of the
     // restored settings (a render of the state replaced that finishes meanwhile is not kept), and
-    // only the restored active patch is shown (tiles of the state before
-    // are not this state's: rendered they would make their first patch the active one where this
-    // state has none). That one is rendered here, before the host plays.
+    // only the restored active patch is shown, the tiles of the state before are not this state's.
+    // That one is rendered here, before the host plays.
     invalidatePatches();
     if (auto* active = activePatchModel.load())
         active->setIsShowing(true);

@@ -30,15 +30,6 @@ namespace
                                   : juce::String("no state");
     }
 
-    /** A ".cps" text of three chords of its own, other than `twoChordsText`. */
-    constexpr const char* threeChordsText =
-        "bpm:100;mt:4;mb:4;tpq:96;sRoot:2;sScale:1;data:N50,90:0|N54,90:0|N57,90:0|"
-        "n50:384|n54:384|n57:384|N55,90:384|N59,90:384|n55:768|n59:768|N57,90:768|N61,90:768|"
-        "n57:1152|n61:1152|;"
-        "^bpm:100;mt:4;mb:4;tpq:96;sRoot:2;sScale:1;data:N38,90:0|N54,90:0|N57,90:0|"
-        "n38:384|n54:384|n57:384|N43,90:384|N59,90:384|n43:768|n59:768|N45,90:768|N61,90:768|"
-        "n45:1152|n61:1152|;";
-
     /** A state saved once the user accepted `progression`, chose the patch `patchIndex` and the
         swing, and then went to `screenPage`. */
     juce::MemoryBlock acceptedState(const char* progression, int patchIndex, double swing, int screenPage)

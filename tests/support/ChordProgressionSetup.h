@@ -64,6 +64,15 @@ namespace testing_support
         "^bpm:120;mt:4;mb:4;tpq:96;sRoot:0;sScale:1;data:N36,100:0|N52,100:0|"
         "N55,100:0|n36:384|n52:384|n55:384|N38,100:384|N53,100:384|n38:768|n53:768|;";
 
+    /** A ".cps" text of three chords of its own, other than `twoChordsText`. */
+    inline constexpr const char* threeChordsText =
+        "bpm:100;mt:4;mb:4;tpq:96;sRoot:2;sScale:1;data:N50,90:0|N54,90:0|N57,90:0|"
+        "n50:384|n54:384|n57:384|N55,90:384|N59,90:384|n55:768|n59:768|N57,90:768|N61,90:768|"
+        "n57:1152|n61:1152|;"
+        "^bpm:100;mt:4;mb:4;tpq:96;sRoot:2;sScale:1;data:N38,90:0|N54,90:0|N57,90:0|"
+        "n38:384|n54:384|n57:384|N43,90:384|N59,90:384|n43:768|n59:768|N45,90:768|N61,90:768|"
+        "n45:1152|n61:1152|;";
+
     /** Gives the chord progression model the chords as its transformed progression, the one the
         generator renders its patches over. */
     inline void setTransformedProgression(ChordProgressionModel& progression, const std::vector<Chord>& chords)

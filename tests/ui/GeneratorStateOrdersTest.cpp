@@ -156,15 +156,6 @@ namespace
         return onScreen;
     }
 
-    /** A ".cps" text of three chords of its own, other than `twoChordsText`. */
-    constexpr const char* threeChordsText =
-        "bpm:100;mt:4;mb:4;tpq:96;sRoot:2;sScale:1;data:N50,90:0|N54,90:0|N57,90:0|"
-        "n50:384|n54:384|n57:384|N55,90:384|N59,90:384|n55:768|n59:768|N57,90:768|N61,90:768|"
-        "n57:1152|n61:1152|;"
-        "^bpm:100;mt:4;mb:4;tpq:96;sRoot:2;sScale:1;data:N38,90:0|N54,90:0|N57,90:0|"
-        "n38:384|n54:384|n57:384|N43,90:384|N59,90:384|n43:768|n59:768|N45,90:768|N61,90:768|"
-        "n45:1152|n61:1152|;";
-
     /** What a user saved: `progression` accepted, the search text, the patch named `patchName`
         chosen (none: empty), the swing, then the screen page. */
     struct SavedSession
@@ -192,6 +183,18 @@ namespace
         generator.stopRendering();
         return savedState(source);
     }
+
+    /** The states the host restores in the stories below: two patch lists, each with an active
+        patch; the choose screen without one; the first one's chords in review at another
+        swing. */
+    struct RestoredStates
+    {
+        juce::MemoryBlock patchList = stateOf({twoChordsText, "", "warm pad", 0.7});
+        juce::MemoryBlock otherPatchList = stateOf({threeChordsText, "", "waltz bass", 0.66});
+        juce::MemoryBlock chooseScreen = stateOf({threeChordsText, "", "", 0.4, GeneratorModel::pageChoose});
+        juce::MemoryBlock reviewAtAnotherSwing =
+            stateOf({twoChordsText, "", "warm pad", 0.2, GeneratorModel::pageReview});
+    };
 
     /** The files of a folder by name, with their bytes. */
     std::map<juce::String, juce::MemoryBlock> filesIn(const juce::File& folder)
@@ -465,10 +468,7 @@ TEST(GeneratorStateOrders, thePlayerAndTheTilesEndWithRendersOfTheStateTheInstan
     // the one restored or clicked last (or none where the restored state has none), the player
     // ends holding its render of the current settings, and every tile on screen is rendered with
     // them.
-    const auto patchList = stateOf({twoChordsText, "", "warm pad", 0.7});
-    const auto otherPatchList = stateOf({threeChordsText, "", "waltz bass", 0.66});
-    const auto chooseScreen = stateOf({threeChordsText, "", "", 0.4, GeneratorModel::pageChoose});
-    const auto reviewAtAnotherSwing = stateOf({twoChordsText, "", "warm pad", 0.2, GeneratorModel::pageReview});
+    const RestoredStates states;
 
     const struct
     {
@@ -506,7 +506,7 @@ TEST(GeneratorStateOrders, thePlayerAndTheTilesEndWithRendersOfTheStateTheInstan
              run.scrollToTilesNotShownYet();
              run.whileAPassRuns();
              run.between();
-             run.restore(otherPatchList);
+             run.restore(states.otherPatchList);
              // The restore renders its active patch before it returns, also while a pass runs.
              const auto* active = run.generator().activePatchModel.load();
              if (!run.hostThread && active != nullptr)
@@ -518,16 +518,16 @@ TEST(GeneratorStateOrders, thePlayerAndTheTilesEndWithRendersOfTheStateTheInstan
         {"the choose screen, without an active patch, restored after a patch list", true,
          [&](StoryRun& run)
          {
-             run.restore(otherPatchList);
+             run.restore(states.otherPatchList);
              run.between();
-             run.restore(chooseScreen);
+             run.restore(states.chooseScreen);
          }},
         {"Edit chords, the host restores their review at another swing, OK", true,
          [&](StoryRun& run)
          {
              run.click("Edit chords");
              run.between();
-             run.restore(reviewAtAnotherSwing);
+             run.restore(states.reviewAtAnotherSwing);
              run.between();
              pumpMessagesUntil([&] { return run.generator().currentPageIndex == GeneratorModel::pageReview; });
              run.instance.view.reviewPage.okButton.onClick();
@@ -548,7 +548,7 @@ TEST(GeneratorStateOrders, thePlayerAndTheTilesEndWithRendersOfTheStateTheInstan
             for (const int turns : turnsBetweenSteps)
             {
                 SCOPED_TRACE("messages delivered between steps: " + std::to_string(turns));
-                instance.restore(patchList); // the same start every time
+                instance.restore(states.patchList); // the same start every time
                 instance.settle();
                 StoryRun run{instance, turns, hostThread, {}};
                 story.steps(run);
@@ -566,10 +566,7 @@ TEST(GeneratorStateOrders, afterAChordEditOnTheReviewScreenARestoresPageGivesWay
     // An edit through the chord display's menu is one more message of the chord progression
     // model. A patch list restored afterwards shows its page when its own message arrives, unless
     // the user (or another restore) chose a page in between, however many messages came first.
-    const auto patchList = stateOf({twoChordsText, "", "warm pad", 0.7});
-    const auto otherPatchList = stateOf({threeChordsText, "", "waltz bass", 0.66});
-    const auto chooseScreen = stateOf({threeChordsText, "", "", 0.4, GeneratorModel::pageChoose});
-    const auto review = stateOf({threeChordsText, "", "waltz bass", 0.4, GeneratorModel::pageReview});
+    const RestoredStates states;
 
     const struct
     {
@@ -580,8 +577,10 @@ TEST(GeneratorStateOrders, afterAChordEditOnTheReviewScreenARestoresPageGivesWay
         {"the user clicks Load other chords", [](StoryRun& run) { run.click("Load other chords"); },
          GeneratorModel::pageChoose},
         {"the user clicks Edit chords", [](StoryRun& run) { run.click("Edit chords"); }, GeneratorModel::pageReview},
-        {"the choose screen restored", [&](StoryRun& run) { run.restore(chooseScreen); }, GeneratorModel::pageChoose},
-        {"a review restored", [&](StoryRun& run) { run.restore(review); }, GeneratorModel::pageReview},
+        {"the choose screen restored", [&](StoryRun& run) { run.restore(states.chooseScreen); },
+         GeneratorModel::pageChoose},
+        {"a review restored", [&](StoryRun& run) { run.restore(states.reviewAtAnotherSwing); },
+         GeneratorModel::pageReview},
         {"nothing", [](StoryRun&) {}, GeneratorModel::pagePatches},
     };
 
@@ -602,9 +601,9 @@ TEST(GeneratorStateOrders, afterAChordEditOnTheReviewScreenARestoresPageGivesWay
         {
             SCOPED_TRACE("messages delivered between: " + std::to_string(turns));
             StoryRun run{instance, turns, false, {}};
-            run.restore(otherPatchList); // a patch list on screen, then the host restores another
+            run.restore(states.otherPatchList); // a patch list on screen, then the host restores another
             instance.settle();
-            run.restore(patchList);
+            run.restore(states.patchList);
             run.between();
             follower.follow(run);
             instance.settle();
