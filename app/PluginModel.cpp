@@ -74,7 +74,8 @@ PluginModel::PluginModel(const PreviewSynthServices::Factory& makePreviewSynth)
     }
 
     //---------------------------------------------------------------------------------------------
-    // Preset tag database over the presets folder, tagged by `loadSave`; reads "fileData.xml".
+    // Preset tag database over the presets folder, tagged by `loadSave`; its first scan reads
+    // "fileData.xml".
     tagBrowserDataModel = std::make_unique<TagBrowserDataModel>(loadSave.get(), LoadSave::presetsDirectory());
 
     pages.ensureStorageAllocated(numberOfPages);

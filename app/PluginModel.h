@@ -185,7 +185,7 @@ public:
     std::unique_ptr<VersionManager> versionManager;
 
     /** The preset tag database over the presets folder, with `loadSave` as its tag generator.
-        Built right after the factory-content installer; reads "fileData.xml" when built. */
+        Built right after the factory-content installer; its first scan reads "fileData.xml". */
     std::unique_ptr<TagBrowserDataModel> tagBrowserDataModel;
 
     //==============================================================================================
@@ -207,16 +207,23 @@ public:
 
     /** Switches the main screen to screen 0 (page view), 1 (preset browser) or 2 (settings) and
         sends "mainScreenPageChange"; the first switch to the preset browser first scans the
-        preset database in a progress window. Nothing happens for the screen already shown.
+        preset database in a progress window, unless the window's opening scans it (the browser
+        shows what that scan finds when it is done). Nothing happens for the screen already shown.
         Message thread. */
     void setMainScreenPage(int screen);
 
     /** Called by each new editor. Only the first call in the life of the model works: it installs
-        due factory content (then sends "soundFontsInstalled") and, in variant "0", starts the
-        preset database (read, scan or both).
-        The jobs run one after the other behind progress panels inside the editor; this returns
-        at once (without a display they run here and now). Message thread. */
+        due factory content (then sends "soundFontsInstalled") and, in variant "0", scans the
+        preset database (its file read first): unseen behind the window when the file exists and
+        no new content came, unless the scan finds more than `mostPresetsTaggedUnseen` presets to
+        tag; otherwise, and then, behind a progress panel.
+        The jobs run one after the other on threads of their own; this returns at once (without a
+        display the jobs behind panels run here and now). Message thread. */
     void theUiOpens();
+
+    /** The most presets the window's opening tags unseen (about half a second of reading and
+        analysing); a scan with more to tag shows its progress panel. */
+    static constexpr int mostPresetsTaggedUnseen = 1000;
 
     /** Called at every layout of the editor's full-size container: lets the generator scroll to
         its patch, shows the sub-project's instructions the first time and, once, the first-start
@@ -232,7 +239,7 @@ public:
 
     /** The first-start dialog while it is open inside the editor, else null. */
     juce::Component* getOpenFirstStartDialog() const { return firstStartDialog.get(); }
-    /** True while a job of `theUiOpens` runs behind its progress panel. */
+    /** True while a job of `theUiOpens` runs (behind its progress panel, or unseen). */
     bool isRunningWindowOpeningJob() const { return windowOpeningJobsRunning; }
     /** Closes what the model shows inside the editor (the editor is going). Message thread. */
     void closeDialogsInEditor();

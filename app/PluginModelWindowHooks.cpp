@@ -12,6 +12,9 @@
 #include "persistence/LoadSave.h"
 #include "persistence/RegularFile.h"
 
+#include <atomic>
+#include <memory>
+
 namespace
 {
     constexpr const char* rescanPackageBrowserMessage = "rescanPackageBrowser";
@@ -24,7 +27,10 @@ void PluginModel::setMainScreenPage(int screen)
     if (screen == mainScreenPage)
         return;
 
-    if (screen == presetBrowserScreen && tagBrowserDataModel != nullptr && !tagBrowserDataModel->getHasBeenScanned())
+    // While the window's opening scans the database (unseen, behind the window), the browser shows
+    // what it finds when it is done.
+    if (screen == presetBrowserScreen && tagBrowserDataModel != nullptr && !tagBrowserDataModel->getHasBeenScanned() &&
+        !windowOpeningJobsRunning)
     {
         ScanTask(tagBrowserDataModel.get()).runThread();
         tagBrowserDataModel->setHasBeenScanned();
@@ -78,43 +84,51 @@ void PluginModel::startPresetDatabase(bool newContent)
             scanned);
     };
 
+    // A database file holds the library as the last whole scan found it: little is expected to
+    // have changed, and the scan runs unseen behind the open window, the file read first on its
+    // thread (a second or more for a large library). When it finds many presets to tag (new
+    // ones, or entries a stopped scan did not write), it leaves them to the scan behind the
+    // panel. Without the file (the first start) or after new content, the panel shows at once.
     const bool databaseExists =
         database->getBaseDirectory().getChildFile(TagBrowserDataModel::databaseFileName).existsAsFile();
-    if (databaseExists && newContent)
-    {
-        database->initFilesFromDatabase();
-        scanInWindow();
-    }
-    else if (databaseExists)
-    {
-        database->scanBaseDirectoryNonThreaded(nullptr);
-        scanned();
-    }
-    else
-    {
-        scanInWindow();
-    }
+    if (!databaseExists || newContent)
+        return scanInWindow();
+
+    auto manyToTag = std::make_shared<std::atomic<bool>>(false);
+    runWindowOpeningJob(
+        {},
+        [database, manyToTag](ProgressTask& progress)
+        { manyToTag->store(!database->scanUnlessManyToTag(&progress, mostPresetsTaggedUnseen)); },
+        [manyToTag, scanned, scanInWindow]
+        {
+            if (manyToTag->load())
+                scanInWindow();
+            else
+                scanned();
+        });
 }
 
 void PluginModel::runWindowOpeningJob(const juce::String& title, std::function<void(ProgressTask&)> job,
                                       std::function<void()> then)
 {
-    // A job that ran here and now goes straight on; after a job behind its panel the next step
+    // A job that ran here and now goes straight on; after a job on its thread the next step
     // starts from the message loop, so the finished job is never destroyed from inside its own
-    // callback.
+    // callback. A job without a title runs unseen.
     startingWindowOpeningJob = true;
-    auto running = UserDialogs::get().startWithProgress(title, std::move(job), editor,
-                                                        [this, then = std::move(then)]
-                                                        {
-                                                            if (startingWindowOpeningJob)
-                                                                return then();
-                                                            juce::MessageManager::callAsync(
-                                                                [safe = juce::WeakReference<PluginModel>(this), then]
-                                                                {
-                                                                    if (safe != nullptr)
-                                                                        then();
-                                                                });
-                                                        });
+    auto onFinished = [this, then = std::move(then)]
+    {
+        if (startingWindowOpeningJob)
+            return then();
+        juce::MessageManager::callAsync(
+            [safe = juce::WeakReference<PluginModel>(this), then]
+            {
+                if (safe != nullptr)
+                    then();
+            });
+    };
+    auto& dialogs = UserDialogs::get();
+    auto running = title.isEmpty() ? dialogs.startInBackground(std::move(job), std::move(onFinished))
+                                   : dialogs.startWithProgress(title, std::move(job), editor, std::move(onFinished));
     startingWindowOpeningJob = false;
     if (running != nullptr)
         windowOpeningJob = std::move(running);

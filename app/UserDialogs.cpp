@@ -54,6 +54,15 @@ namespace
         bool shouldExit() const override { return false; }
     };
 
+    /** A job run on the calling thread that is asked to stop once the application quits. */
+    class QuitWatchingTask final : public ProgressTask
+    {
+    public:
+        void setProgress(double) override {}
+        void setStatusMessage(const juce::String&) override {}
+        bool shouldExit() const override { return ApplicationQuit::hasBegun(); }
+    };
+
     bool aScreenIsAvailable()
     {
         return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
@@ -168,14 +177,15 @@ namespace
         int messageHeight = 0;
     };
 
-    /** A job on its own thread behind a progress panel inside the plug-in window. When the job
-        has ended the panel goes and the callback runs from the message loop. */
+    /** A job on its own thread, behind a progress panel inside the plug-in window or unseen.
+        When the job has ended the panel goes and the callback runs from the message loop. */
     class WindowJob final : public UserDialogs::RunningJob,
                             private juce::Thread,
                             private ProgressTask,
                             private juce::AsyncUpdater
     {
     public:
+        /** Behind a panel inside `window`: the job is let finish when this goes. */
         WindowJob(const juce::String& title, std::function<void(ProgressTask&)> jobToRun, juce::Component& window,
                   std::function<void()> onFinishedCallback)
             : juce::Thread(title), job(std::move(jobToRun)), onFinished(std::move(onFinishedCallback))
@@ -185,10 +195,20 @@ namespace
             startThread();
         }
 
+        /** Unseen: the job is asked to stop when this goes. */
+        WindowJob(std::function<void(ProgressTask&)> jobToRun, std::function<void()> onFinishedCallback)
+            : juce::Thread("Background job"), job(std::move(jobToRun)), onFinished(std::move(onFinishedCallback)),
+              stopsWhenDropped(true)
+        {
+            startThread();
+        }
+
         ~WindowJob() override
         {
             cancelPendingUpdate();
-            // The jobs write the user's folders: they are let finish, never cut off.
+            // The jobs behind a panel write the user's folders: they are let finish, never cut off.
+            if (stopsWhenDropped)
+                signalThreadShouldExit();
             waitForThreadToExit(-1);
             panel.reset();
         }
@@ -215,6 +235,7 @@ namespace
 
         std::function<void(ProgressTask&)> job;
         std::function<void()> onFinished;
+        const bool stopsWhenDropped = false;
         double progress = -1.0;
         std::unique_ptr<InWindowModal> panel;
     };
@@ -295,6 +316,13 @@ namespace
             return std::make_unique<WindowJob>(title, std::move(job), *window, std::move(onFinished));
         }
 
+        std::unique_ptr<RunningJob> startInBackground(std::function<void(ProgressTask&)> job,
+                                                      std::function<void()> onFinished) override
+        {
+            JUCE_ASSERT_MESSAGE_THREAD
+            return std::make_unique<WindowJob>(std::move(job), std::move(onFinished));
+        }
+
         bool runWithProgress(const juce::String& title, bool canCancel, const std::function<void(ProgressTask&)>& job,
                              juce::Component* centreOn) override
         {
@@ -349,6 +377,16 @@ std::unique_ptr<UserDialogs::RunningJob> UserDialogs::startWithProgress(const ju
                                                                         std::function<void()> onFinished)
 {
     runWithProgress(title, false, job);
+    if (onFinished)
+        onFinished();
+    return nullptr;
+}
+
+std::unique_ptr<UserDialogs::RunningJob> UserDialogs::startInBackground(std::function<void(ProgressTask&)> job,
+                                                                        std::function<void()> onFinished)
+{
+    QuitWatchingTask task;
+    job(task);
     if (onFinished)
         onFinished();
     return nullptr;

@@ -8,7 +8,7 @@
 #include <memory>
 
 /** The system's windows that are not views: notices, questions that must be answered before
-    work goes on, and jobs behind a modal progress window. The real implementation opens JUCE
+    work goes on, and jobs behind a modal progress window (and those run unseen). The real implementation opens JUCE
     alert and progress windows; tests install a synchronous fake, so every flow runs headless.
 
     Once the application quits (`ApplicationQuit`), nothing more is shown: a notice is left out, a
@@ -69,8 +69,8 @@ public:
                                  const std::function<void(ProgressTask&)>& job,
                                  juce::Component* centreOn = nullptr) = 0;
 
-    /** A job started by `startWithProgress`; destroying it waits for the job to end and drops
-        its callback. */
+    /** A job started by `startWithProgress` or `startInBackground`; destroying it waits for the
+        job to end and drops its callback. */
     class RunningJob
     {
     public:
@@ -89,6 +89,16 @@ public:
     virtual std::unique_ptr<RunningJob> startWithProgress(const juce::String& title,
                                                           std::function<void(ProgressTask&)> job,
                                                           juce::Component* window, std::function<void()> onFinished);
+
+    /** Runs `job` on a background thread and shows nothing, and returns at once; `onFinished` is
+        called on the message thread when the job has ended. For work the plug-in starts by itself
+        as its window opens and that the user need not wait for. The job is asked to stop
+        (`ProgressTask::shouldExit`) once the application quits, or when the result is destroyed,
+        which then waits for the job to end and drops the callback. The default runs the job here
+        and now and then `onFinished` (the result is then null). Message thread.
+    */
+    virtual std::unique_ptr<RunningJob> startInBackground(std::function<void(ProgressTask&)> job,
+                                                          std::function<void()> onFinished);
 
     /** The dialogs in use: the JUCE windows unless a test has installed its own. */
     static UserDialogs& get();

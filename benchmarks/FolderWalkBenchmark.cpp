@@ -6,15 +6,16 @@
 //     (".sf2" and "_.sf3") per name.
 //   BM_PresetScan / BM_PresetScanOfFolders: the preset database's scan at a window opening over
 //     that many presets in packages of 100, and in that many packages of one preset, all in its
-//     database file already (the listing, one time query per preset, the removal of stale
-//     temporaries, the categories and the rewritten database file; no preset is read). The
-//     presets are made at once and share their seconds; BM_PresetScanOfOwnTimes: the same
+//     database file already (the database file read, the listing, one time query per preset, the
+//     removal of stale temporaries and the categories; no preset is read and nothing written).
+//     The presets are made at once and share their seconds; BM_PresetScanOfOwnTimes: the same
 //     presets, each with a second of its own.
 //   BM_RemovalWalk / BM_RemovalWalkOfFolders: the walk without links that removes stale
 //     temporary files, over the same presets folders.
 //   BM_SynthConstruction / BM_PresetScanOfALink: the preview synthesizer's construction and the
 //     scan with a link to "/" or to "/proc" in the folder, and the construction with 100,000
-//     SoundFonts of 50,000 distinct names.
+//     SoundFonts of 50,000 distinct names. The scan walks the presets folder to its own, larger
+//     bounds (FolderWalk::maxLibraryEntries).
 // The smallest run (CI) builds folders of a hundredth of the bounds, and runs the links' cases once.
 
 #include "RunLength.h"
@@ -203,8 +204,8 @@ namespace
     };
 
     /** The scan at a window opening: the first of a database built over a folder whose database
-        file holds every preset already (no preset is read); it rebuilds the categories and so
-        rewrites the file. */
+        file holds every preset already; it reads the file and rebuilds the categories (no preset
+        is read, nothing is written). */
     void scanWalk(benchmark::State& state, const juce::File& folder)
     {
         PackageTags tags;

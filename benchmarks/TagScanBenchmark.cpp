@@ -99,8 +99,8 @@ static void scanOf1000UnchangedPresets(benchmark::State& state)
     const auto& folder = presetsFolder();
     PluginModel model;
     TagBrowserDataModel database(model.loadSave.get(), folder);
+    // The first scan reads the database file (or tags every preset, without one).
     database.scanBaseDirectoryNonThreaded(nullptr);
-    database.scanBaseDirectoryNonThreaded(nullptr); // the first scan after construction rewrites
 
     for (auto _ : state)
         database.scanBaseDirectoryNonThreaded(nullptr);

@@ -35,6 +35,13 @@ public:
         folders of such a library in packages of ten presets. */
     static constexpr int maxFolders = 10000;
 
+    /** The bounds of the walk of the presets folder by the preset tag database's scan, which runs
+        on a thread of its own. The largest library the database is made for holds 200,000
+        presets: in packages of ten, each with a cover and an info text, 260,000 names in 20,000
+        folders, which these leave uncut. A walk this long takes a few hundred milliseconds. */
+    static constexpr int maxLibraryEntries = 300000;
+    static constexpr int maxLibraryFolders = 30000;
+
     /** What a walk lists. */
     enum class Find
     {

@@ -8,8 +8,12 @@
 #include "persistence/LoadSave.h"
 #include "persistence/RegularFile.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
+#include <map>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -27,9 +31,10 @@ namespace
             bool expected = false;
             acquired = flag.compare_exchange_strong(expected, true);
         }
-        ~BusyFlag()
+        ~BusyFlag() { release(); }
+        void release()
         {
-            if (acquired)
+            if (std::exchange(acquired, false))
                 flag.store(false);
         }
         bool acquired = false;
@@ -158,6 +163,73 @@ namespace
         std::vector<char> bytes;
     };
 
+    /** The tags of the entries read from a database file or tagged by a scan, each text once:
+        presets share most of their tags (those of their analysis, their package's), and a tag
+        made once is handed to every entry that holds it without a copy of its texts. */
+    class TagTexts
+    {
+    public:
+        const TagInfo& tagOf(std::string_view text)
+        {
+            auto found = tags.find(text);
+            if (found == tags.end())
+                found = tags.emplace(std::string(text),
+                                     TagInfo::fromString(juce::String::fromUTF8(text.data(), (int) text.size())))
+                            .first;
+            return found->second;
+        }
+
+        /** The tags of a "tags" attribute, split at each comma outside double quotation marks
+            (as juce::StringArray::addTokens splits it: none for an empty text). */
+        void add(const juce::String& text, juce::Array<TagInfo>& into)
+        {
+            const std::string_view bytes(text.toRawUTF8(), text.getNumBytesAsUTF8());
+            if (bytes.find('"') != std::string_view::npos)
+            {
+                juce::StringArray pieces;
+                pieces.addTokens(text, ",", "\"");
+                into.ensureStorageAllocated(pieces.size());
+                for (const auto& piece : pieces)
+                    into.add(tagOf(std::string_view(piece.toRawUTF8(), piece.getNumBytesAsUTF8())));
+                return;
+            }
+            if (bytes.empty())
+                return;
+            into.ensureStorageAllocated(1 + (int) std::count(bytes.begin(), bytes.end(), ','));
+            for (size_t start = 0;;)
+            {
+                const auto comma = bytes.find(',', start);
+                into.add(tagOf(bytes.substr(start, comma == std::string_view::npos ? comma : comma - start)));
+                if (comma == std::string_view::npos)
+                    return;
+                start = comma + 1;
+            }
+        }
+
+    private:
+        std::map<std::string, TagInfo, std::less<>> tags;
+    };
+
+    /** What the framework's parser copies to grow the attribute values of an element as written
+        (`bytes`), as XmlDocumentCheck counts it or a little more: each value's references times
+        its bytes and closing quotation mark. The writer puts every quotation mark inside a value
+        as a reference. */
+    std::uint64_t referenceCopyCost(const char* bytes, size_t size)
+    {
+        std::uint64_t cost = 0;
+        for (size_t i = 0; i < size; ++i)
+        {
+            if (bytes[i] != '"')
+                continue;
+            const auto start = ++i;
+            std::uint64_t references = 0;
+            for (; i < size && bytes[i] != '"'; ++i)
+                references += bytes[i] == '&' ? 1 : 0;
+            cost += references * (i - start + 1);
+        }
+        return cost;
+    }
+
     juce::String joinTags(const juce::Array<TagInfo>& tags)
     {
         // Many presets have one tag (their package's): it needs no list to join.
@@ -171,9 +243,14 @@ namespace
 }
 
 TagBrowserDataModel::TagBrowserDataModel(TagGenerator* generator, const juce::File& folder)
-    : baseDirectory(folder), tagGenerator(generator), current(std::make_shared<Database>())
+    : TagBrowserDataModel(generator, folder,
+                          {maxDatabaseEntries, maxDatabaseFileBytes, XmlDocumentCheck::maxReferenceCopyBytes})
 {
-    initFilesFromDatabase();
+}
+
+TagBrowserDataModel::TagBrowserDataModel(TagGenerator* generator, const juce::File& folder, FileLimits limits)
+    : baseDirectory(folder), fileLimits(limits), tagGenerator(generator), current(std::make_shared<Database>())
+{
 }
 
 TagBrowserDataModel::~TagBrowserDataModel()
@@ -197,19 +274,42 @@ void TagBrowserDataModel::publish(std::shared_ptr<const Database> next)
 bool TagBrowserDataModel::initFilesFromDatabase()
 {
     BusyFlag busy(scanning);
-    if (!busy.acquired)
+    bool stopped = false;
+    return busy.acquired && readDatabaseFile(nullptr, stopped);
+}
+
+bool TagBrowserDataModel::readDatabaseFile(ProgressTask* progress, bool& stopped)
+{
+    const auto file = baseDirectory.getChildFile(databaseFileName);
+    if (!file.existsAsFile())
+    {
+        databaseFileRead.store(true);
         return false;
+    }
 
     // Read as text first: the text is checked as UTF-8 (else taken as 8-bit), which the
     // framework's direct file parser skips, and stray bytes in names would then corrupt memory.
-    const auto file = baseDirectory.getChildFile(databaseFileName);
-    if (!file.existsAsFile())
-        return false;
-    juce::MemoryBlock data;
-    juce::String error;
-    const auto xml = RegularFile::read(file, LoadSave::maxXmlDocumentBytes, data)
-                         ? LoadSave::parseXmlDocument(StringTools::textFromBytes(data.getData(), data.getSize()), error)
-                         : nullptr;
+    // The file's bytes go as soon as they are text, the text once it is parsed. The parse of a
+    // large library's file takes most of a second; a job asked to stop before it leaves it.
+    const auto shouldStop = [progress, &stopped] { return stopped = progress != nullptr && progress->shouldExit(); };
+    std::unique_ptr<juce::XmlElement> xml;
+    {
+        juce::MemoryBlock data;
+        if (RegularFile::read(file, fileLimits.bytes, data))
+        {
+            const auto text = StringTools::textFromBytes(data.getData(), data.getSize());
+            data.reset();
+            if (shouldStop())
+                return false;
+            XmlDocumentCheck::Limits limits;
+            limits.maxElements = (size_t) fileLimits.entries + 1;
+            limits.maxAttributes = 3 * (size_t) fileLimits.entries;
+            limits.maxCopiedBytes = fileLimits.copiedBytes;
+            juce::String error;
+            xml = LoadSave::parseXmlDocument(text, fileLimits.bytes, limits, error);
+        }
+    }
+    databaseFileRead.store(true);
     if (xml == nullptr || !xml->getTagName().equalsIgnoreCase("files"))
     {
         // Damaged (a write cut short by an older version, a hostile import): the next scan
@@ -226,23 +326,35 @@ bool TagBrowserDataModel::initFilesFromDatabase()
 
     // As many slots as twice the elements, as a scan builds its map: the scan looks up every key.
     next->files.remapTable(juce::jmax(hashSlots, 2 * xml->getNumChildElements()));
-    for (const auto* element : xml->getChildIterator())
+    TagTexts tagTexts;
+    juce::String lastTime;
+    // Each element goes once it is read: the elements and the entries are never held whole
+    // together.
+    constexpr int elementsBetweenLooks = 4096;
+    for (int read = 1; auto* element = xml->getFirstChildElement(); ++read)
     {
-        if (!element->getTagName().equalsIgnoreCase("file") || !element->hasAttribute("fileName") ||
-            !element->hasAttribute("hashData") || !element->hasAttribute("tags"))
-            continue;
-
-        const auto key = element->getStringAttribute("fileName").replaceCharacter('\\', '/');
-        if (!isSafeKey(key))
-            continue;
-
-        FileInfo info;
-        info.hashData = element->getStringAttribute("hashData");
-        juce::StringArray tagTexts;
-        tagTexts.addTokens(element->getStringAttribute("tags"), ",", "\"");
-        for (const auto& text : tagTexts)
-            info.tags.add(TagInfo::fromString(text));
-        next->files.set(key, info);
+        if (read % elementsBetweenLooks == 0 && shouldStop())
+        {
+            databaseFileRead.store(false);
+            return false;
+        }
+        if (element->getTagName().equalsIgnoreCase("file") && element->hasAttribute("fileName") &&
+            element->hasAttribute("hashData") && element->hasAttribute("tags"))
+        {
+            const auto key = element->getStringAttribute("fileName").replaceCharacter('\\', '/');
+            if (isSafeKey(key))
+            {
+                FileInfo info;
+                // Presets written together share their time: they share its text too.
+                const auto& time = element->getStringAttribute("hashData");
+                if (!BytesEqual()(time, lastTime))
+                    lastTime = time;
+                info.hashData = lastTime;
+                tagTexts.add(element->getStringAttribute("tags"), info.tags);
+                next->files.set(key, std::move(info));
+            }
+        }
+        xml->removeChildElement(element, true);
     }
 
     publish(std::move(next));
@@ -252,14 +364,53 @@ bool TagBrowserDataModel::initFilesFromDatabase()
 //==============================================================================
 void TagBrowserDataModel::scanBaseDirectoryNonThreaded(ProgressTask* progress)
 {
-    BusyFlag busy(scanning);
-    if (!busy.acquired)
-        return;
+    scanWhileAsked(progress, std::numeric_limits<int>::max());
+}
+
+bool TagBrowserDataModel::scanUnlessManyToTag(ProgressTask* progress, int mostPresetsToTag)
+{
+    return scanWhileAsked(progress, mostPresetsToTag) != ScanOutcome::manyToTag;
+}
+
+TagBrowserDataModel::ScanOutcome TagBrowserDataModel::scanWhileAsked(ProgressTask* progress, int mostPresetsToTag)
+{
+    // Whoever holds the busy flag makes every scan asked for until it lets the flag go, and looks
+    // once more after that: a scan asked for in between (a preset saved on the message thread
+    // while a worker scans) is made by this thread or by the one that took the flag since.
+    scanAsked.store(true);
+    auto outcome = ScanOutcome::scanned;
+    for (;;)
+    {
+        BusyFlag busy(scanning);
+        if (!busy.acquired)
+            return outcome;
+        while (scanAsked.exchange(false))
+        {
+            outcome = scanOnce(progress, mostPresetsToTag);
+            // A stopped scan, or one left to a progress window, leaves what is asked meanwhile to
+            // the next scan.
+            if (outcome != ScanOutcome::scanned)
+                return outcome;
+        }
+        busy.release();
+        if (!scanAsked.load())
+            return outcome;
+    }
+}
+
+TagBrowserDataModel::ScanOutcome TagBrowserDataModel::scanOnce(ProgressTask* progress, int mostPresetsToTag)
+{
+    bool stopped = false;
+    if (!databaseFileRead.load())
+    {
+        readDatabaseFile(progress, stopped);
+        if (stopped)
+            return ScanOutcome::stopped;
+    }
 
     const auto previous = getDatabase();
     auto next = std::make_shared<Database>();
     bool filesChanged = false;
-    bool stopped = false;
 
     // What killed writes left goes by a walk of its own that follows no link: such names are
     // common to many programs, and only the folder's own tree is the product's. The presets are
@@ -270,10 +421,24 @@ void TagBrowserDataModel::scanBaseDirectoryNonThreaded(ProgressTask* progress)
     FolderWalk::Options listing;
     listing.wildcard = filePattern;
     listing.ignoreCase = true;
+    listing.entries = FolderWalk::maxLibraryEntries;
+    listing.folders = FolderWalk::maxLibraryFolders;
     const auto presets = FolderWalk::findWithModificationTimes(baseDirectory, listing);
-    int previousEntriesListed = 0;
     ModificationTimeTexts timeTexts;
+    if ((size_t) mostPresetsToTag < presets.size())
+    {
+        int toTag = 0;
+        for (const auto& [key, modified] : presets)
+        {
+            const auto known = previous->files[key];
+            if (known.hashData.isEmpty() || !isUpToDate(known, timeTexts.of(modified), modified))
+                if (++toTag > mostPresetsToTag)
+                    return ScanOutcome::manyToTag;
+        }
+    }
+    int previousEntriesListed = 0;
     CategoryNames categoryNames;
+    TagTexts tagTexts;
     // The entries in the order they were put in, for the database file: the map's own order
     // goes through its entries far apart in memory.
     std::vector<FileEntry> written;
@@ -319,8 +484,10 @@ void TagBrowserDataModel::scanBaseDirectoryNonThreaded(ProgressTask* progress)
             const auto& base = baseDirectory.getFullPathName();
             const auto file =
                 juce::File::createFileWithoutCheckingPath(base + (base.endsWithChar('/') ? "" : "/") + key);
-            for (const auto& text : tagGenerator->generateTags(file, selectionMessage))
-                info.tags.add(TagInfo::fromString(text));
+            const auto texts = tagGenerator->generateTags(file, selectionMessage);
+            info.tags.ensureStorageAllocated(texts.size());
+            for (const auto& text : texts)
+                info.tags.add(tagTexts.tagOf(std::string_view(text.toRawUTF8(), text.getNumBytesAsUTF8())));
         }
         categoryNames.add(info.tags);
         auto& stored = next->files.getReference(key);
@@ -354,22 +521,26 @@ void TagBrowserDataModel::scanBaseDirectoryNonThreaded(ProgressTask* progress)
     const bool categoriesChanged = categoryNames.fill(*next, *previous);
 
     const bool changed = filesChanged || categoriesChanged;
-    if (!changed && !databaseFileOutdated.load())
-        return;
-
     if (changed)
         publish(next);
     jassert(written.size() == (size_t) next->files.size());
     // The file holds what a whole scan found. A stopped scan (the application quits) leaves it as
-    // it was: an opening that finds the file scans on the message thread, expecting little to do,
-    // while the first scan, and one after new content, run behind a panel. The next whole scan
-    // writes it.
+    // it was; the next whole scan writes it. The file holds no categories: categories found anew
+    // (as by the first scan of a database, which reads none) are no reason to write it, but a
+    // file gone from under the entries is.
     if (stopped)
-        databaseFileOutdated.store(true);
-    else
+    {
+        if (filesChanged)
+            databaseFileOutdated.store(true);
+    }
+    else if (filesChanged || databaseFileOutdated.load() ||
+             (!written.empty() && !baseDirectory.getChildFile(databaseFileName).existsAsFile()))
+    {
         databaseFileOutdated.store(!writeDatabaseFile(written));
+    }
     if (changed)
         sendActionMessage(tagDataChangeMessage);
+    return stopped ? ScanOutcome::stopped : ScanOutcome::scanned;
 }
 
 bool TagBrowserDataModel::isUpToDate(const FileInfo& info, const juce::String& timeText,
@@ -391,46 +562,78 @@ bool TagBrowserDataModel::writeDatabaseFile(const std::vector<FileEntry>& entrie
     format.customEncoding = "UTF-8";
     format.lineWrapLength = databaseLineWrapLength;
     juce::XmlElement root("files");
-    ByteBuffer bytes(entries.size() * 128);
-    if (entries.empty())
+    ByteBuffer bytes(juce::jmin(entries.size() * 512, fileLimits.bytes));
+
+    // The framework writes the document. Written whole, it needs an element per file at once,
+    // with an allocation for it and for each attribute. Instead one element, refilled for each
+    // file, is written inside the root alone: between the root's tags it comes out as the bytes
+    // it has inside the whole document, with its line break and indentation. The order of the
+    // elements means nothing to a reader. The header is what the root written with it has before
+    // the root written without it. A framework that framed the element otherwise fails the
+    // write: the old file stays.
+    auto* element = root.createNewChildElement(fileElement);
+    const juce::String openingTag = "<files>";
+    const auto closingTag = juce::String(format.newLineChars) + "</files>" + format.newLineChars;
+    const auto opening = (size_t) openingTag.getNumBytesAsUTF8();
+    const auto closing = (size_t) closingTag.getNumBytesAsUTF8();
+    const auto withoutHeader = format.withoutHeader();
+    ByteBuffer alone(1024);
+    // Writes the root alone, without the header; true when it is framed as expected.
+    const auto writeAlone = [&]
     {
-        root.writeTo(bytes, format);
+        alone.bytes.clear();
+        root.writeTo(alone, withoutHeader);
+        return alone.bytes.size() >= opening + closing &&
+               std::memcmp(alone.bytes.data(), openingTag.toRawUTF8(), opening) == 0 &&
+               std::memcmp(alone.bytes.data() + alone.bytes.size() - closing, closingTag.toRawUTF8(), closing) == 0;
+    };
+    ByteBuffer withHeader(1024);
+    root.writeTo(withHeader, format);
+    if (!writeAlone() || withHeader.bytes.size() < alone.bytes.size() ||
+        !std::equal(alone.bytes.begin(), alone.bytes.end(),
+                    withHeader.bytes.end() - (std::ptrdiff_t) alone.bytes.size()))
+    {
+        jassertfalse;
+        return false;
+    }
+    bytes.write(withHeader.bytes.data(), withHeader.bytes.size() - alone.bytes.size());
+    const auto headerBytes = bytes.bytes.size();
+    bytes.write(openingTag.toRawUTF8(), opening);
+
+    // Entries beyond the file's limits are left out: the reader takes no more.
+    int written = 0;
+    std::uint64_t copied = 0;
+    for (const auto& [key, info] : entries)
+    {
+        if (written == fileLimits.entries)
+            break;
+        element->setAttribute(fileNameAttribute, key);
+        element->setAttribute(hashDataAttribute, info->hashData);
+        element->setAttribute(tagsAttribute, joinTags(info->tags));
+        if (!writeAlone())
+        {
+            jassertfalse;
+            return false;
+        }
+        const auto entryBytes = alone.bytes.size() - opening - closing;
+        const auto cost = referenceCopyCost(alone.bytes.data() + opening, entryBytes);
+        if (bytes.bytes.size() + entryBytes + closing > fileLimits.bytes || copied + cost > fileLimits.copiedBytes)
+            continue;
+        bytes.write(alone.bytes.data() + opening, entryBytes);
+        copied += cost;
+        ++written;
+    }
+
+    if (written > 0)
+    {
+        bytes.write(closingTag.toRawUTF8(), closing);
     }
     else
     {
-        // The framework writes the document. Written whole, it needs an element per file at once,
-        // with an allocation for it and for each attribute. Instead one element, refilled for
-        // each file, is written inside the root alone: between the root's tags it comes out as
-        // the bytes it has inside the whole document, with its line break and indentation. The
-        // order of the elements means nothing to a reader.
-        auto* element = root.createNewChildElement(fileElement);
-        const juce::String openingTag = "<files>";
-        const auto closingTag = juce::String(format.newLineChars) + "</files>" + format.newLineChars;
-        const auto withoutHeader = format.withoutHeader();
-        ByteBuffer alone(1024);
-        bool first = true;
-        for (const auto& [key, info] : entries)
-        {
-            element->setAttribute(fileNameAttribute, key);
-            element->setAttribute(hashDataAttribute, info->hashData);
-            element->setAttribute(tagsAttribute, joinTags(info->tags));
-            alone.bytes.clear();
-            root.writeTo(alone, first ? format : withoutHeader);
-            // The first keeps the header and the root's opening tag; none keeps the closing tag.
-            // A framework that framed the element otherwise fails the write: the old file stays.
-            const auto skipped = first ? 0 : (size_t) openingTag.getNumBytesAsUTF8();
-            const auto closing = (size_t) closingTag.getNumBytesAsUTF8();
-            if (alone.bytes.size() < skipped + closing ||
-                std::memcmp(alone.bytes.data() + alone.bytes.size() - closing, closingTag.toRawUTF8(), closing) != 0 ||
-                std::memcmp(alone.bytes.data(), openingTag.toRawUTF8(), skipped) != 0)
-            {
-                jassertfalse;
-                return false;
-            }
-            bytes.write(alone.bytes.data() + skipped, alone.bytes.size() - skipped - closing);
-            first = false;
-        }
-        bytes.write(closingTag.toRawUTF8(), closingTag.getNumBytesAsUTF8());
+        // The document of no entries: an empty root.
+        root.deleteAllChildElements();
+        bytes.bytes.resize(headerBytes);
+        root.writeTo(bytes, withoutHeader);
     }
 
     // A failed or short write keeps the old database.
@@ -465,6 +668,13 @@ bool TagBrowserDataModel::isSafeKey(const juce::String& key)
 {
     if (key.isEmpty() || juce::File::isAbsolutePath(key) || key.startsWithChar('/') || key.startsWithChar('\\'))
         return false;
+    // Most keys are plain (a database file holds a key per preset): without ".." anywhere, and
+    // with a letter or digit, which makes its part neither "." nor blank.
+    const std::string_view bytes(key.toRawUTF8(), key.getNumBytesAsUTF8());
+    const auto isLetterOrDigit = [](char c)
+    { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+    if (bytes.find("..") == std::string_view::npos && std::any_of(bytes.begin(), bytes.end(), isLetterOrDigit))
+        return true;
     juce::StringArray parts;
     parts.addTokens(key.replaceCharacter('\\', '/'), "/", "");
     parts.removeEmptyStrings();

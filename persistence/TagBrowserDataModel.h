@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/FolderWalk.h"
 #include "persistence/FileInfo.h"
 #include "persistence/TagGenerator.h"
+#include "persistence/XmlDocumentCheck.h"
 
 #include <juce_events/juce_events.h>
 
@@ -16,12 +18,15 @@ class ProgressTask;
 
     Tagging a preset costs a page read and an analysis, so the tags are kept in "fileData.xml" in
     the scanned folder together with each file's modification time; a scan re-tags only presets
-    that are new or changed, drops vanished ones and rewrites the file when anything changed.
+    that are new or changed, drops vanished ones and rewrites the file when any entry changed.
+    The file is read by the first scan (or initFilesFromDatabase), on the scan's thread: a large
+    library's file takes a second or more to read.
 
-    Threads: a scan runs on a progress-window worker thread (ScanTask) or directly on the message
-    thread. It builds a new Database on its own and publishes it in one step, so readers on other
-    threads always see a complete state (getDatabase). Only one scan or read of the file runs at a
-    time. The search state belongs to the browser view and is message-thread only.
+    Threads: a scan runs on a worker thread (ScanTask, the window's opening) or directly on the
+    message thread. It builds a new Database on its own and publishes it in one step, so readers
+    on other threads always see a complete state (getDatabase). Only one scan or read of the file
+    runs at a time; a scan asked for meanwhile is made by the running one once it is done. The
+    search state belongs to the browser view and is message-thread only.
 
     Messages (asynchronous, on the message thread): "tagDataChange" after a scan that changed
     anything, "searchTagChange" when the active search tags change. The browser view and the
@@ -46,6 +51,31 @@ public:
     /** Line length after which the writer of "fileData.xml" puts further attributes on a new line. */
     static constexpr int databaseLineWrapLength = 60;
 
+    /** The most entries "fileData.xml" holds, which its writer keeps to and its reader takes: one
+        for each preset a scan lists, and a scan lists no more files than its walk of the folder
+        reads names (FolderWalk::maxLibraryEntries). */
+    static constexpr int maxDatabaseEntries = FolderWalk::maxLibraryEntries;
+
+    /** The bytes an entry of "fileData.xml" takes on average at most. A preset of the page-engine
+        flavour's start page in a package ("Package 12/Preset 345.pge") takes about 370 with its
+        eleven tags; longer names and the user's own tags take more. */
+    static constexpr size_t averageEntryBytes = 512;
+
+    /** The largest "fileData.xml", which its writer keeps to and its reader takes (153.6 MB). */
+    static constexpr size_t maxDatabaseFileBytes = (size_t) maxDatabaseEntries * averageEntryBytes;
+
+    /** What "fileData.xml" may hold: the writer leaves out the entries beyond it (their presets
+        are tagged again by the next scan that lists them), the reader refuses a file beyond it. */
+    struct FileLimits
+    {
+        int entries;
+        size_t bytes;
+        /** What the framework's parser may copy to grow the values that hold references
+            (XmlDocumentCheck::Limits::maxCopiedBytes): a name or tag beyond ASCII is written
+            with a reference for each character. */
+        std::uint64_t copiedBytes;
+    };
+
     /** One published state of the database; never changed once published. */
     struct Database
     {
@@ -59,13 +89,17 @@ public:
         juce::HashMap<juce::String, juce::StringArray> categoryTags{hashSlots};
     };
 
-    /** Builds the database of the presets under `baseDirectory` (the presets folder) and reads
-        `baseDirectory`/"fileData.xml". `tagGenerator` (not owned, may be null: files are then
-        stored without tags) must outlive the database. Message thread.
+    /** Builds the database of the presets under `baseDirectory` (the presets folder), empty:
+        `baseDirectory`/"fileData.xml" is read by the first scan. `tagGenerator` (not owned, may
+        be null: files are then stored without tags) must outlive the database. Message thread.
     */
     TagBrowserDataModel(TagGenerator* tagGenerator, const juce::File& baseDirectory);
 
-    /** The scan must have finished (a scan runs modally or on the message thread). */
+    /** The same with other limits of "fileData.xml" than maxDatabaseEntries, maxDatabaseFileBytes
+        and XmlDocumentCheck::maxReferenceCopyBytes. */
+    TagBrowserDataModel(TagGenerator* tagGenerator, const juce::File& baseDirectory, FileLimits fileLimits);
+
+    /** No scan may run: whoever starts one on a thread waits for it first. */
     ~TagBrowserDataModel() override;
 
     //==============================================================================
@@ -74,12 +108,12 @@ public:
     std::shared_ptr<const Database> getDatabase() const;
 
     /** Replaces the files with those of "fileData.xml". Categories stay until the next scan.
-        Returns false and keeps everything when the file is missing, larger than
-        LoadSave::maxXmlDocumentBytes or malformed, its root is not "files" (any letter case), or
-        a scan is running; a file that exists but cannot be read so is rewritten by the next
-        scan. "file" elements lacking "fileName",
-        "hashData" or "tags", and those whose file name is absolute or climbs out of the folder
-        with "..", are skipped. Any thread.
+        Returns false and keeps everything when the file is missing, beyond the file limits or
+        malformed, its root is not "files" (any letter case), or a scan is running; a file that
+        exists but cannot be read so is rewritten by the next scan. "file" elements lacking
+        "fileName", "hashData" or "tags", and those whose file name is absolute or climbs out of
+        the folder with "..", are skipped. A scan reads the file by itself the first time. Any
+        thread.
     */
     bool initFilesFromDatabase();
 
@@ -87,12 +121,22 @@ public:
         preset files under the folder (matched by the file pattern, ignoring letter case, in all
         subfolders, through links too), and removes the temporary files that imports and saves
         killed while they wrote left in the folder and in its subfolders reached without a link
-        (never in a folder a link leads to). Reports progress to `progress` when given and stops early when it
-       asks the job to exit; a stopped scan leaves "fileData.xml" as it was (the next whole scan writes it).
-       Returns at once when a scan is already running. Sends "tagDataChange" when anything changed. The worker
-       thread of a ScanTask, or the message thread.
+        (never in a folder a link leads to). The first scan reads "fileData.xml" first. Reports
+        progress to `progress` when given and stops early when it asks the job to exit; a stopped
+        scan leaves "fileData.xml" as it was (the next whole scan writes it). The file is written
+        only when an entry changed. Sends "tagDataChange" when anything changed. While another
+        scan runs this returns at once, and the running one goes over the folder again once it is
+        done. The worker thread of a ScanTask, or the message thread.
     */
     void scanBaseDirectoryNonThreaded(ProgressTask* progress);
+
+    /** The scan of scanBaseDirectoryNonThreaded when at most `mostPresetsToTag` presets are new
+        or changed (or their entries could not be read); otherwise returns false at once, having
+        tagged nothing and changed nothing (the file was read, when it had not been). True when it
+        scanned, was stopped, or left the scan to the one running. For a scan that runs unseen
+        and leaves a long one to a progress window. Any thread but the message thread.
+    */
+    bool scanUnlessManyToTag(ProgressTask* progress, int mostPresetsToTag);
 
     /** True while a scan runs. Any thread. */
     bool isScanning() const { return scanning.load(); }
@@ -153,6 +197,20 @@ public:
     void setHasBeenScanned() { hasBeenScanned = true; }
 
 private:
+    enum class ScanOutcome
+    {
+        scanned,
+        stopped,
+        manyToTag
+    };
+    /** One scan: scanned, stopped by `progress`, or nothing done because more than
+        `mostPresetsToTag` presets are to be tagged. The caller holds the busy flag. */
+    ScanOutcome scanOnce(ProgressTask* progress, int mostPresetsToTag);
+    /** Every scan asked for so far, and those asked for while they run; then the busy flag goes. */
+    ScanOutcome scanWhileAsked(ProgressTask* progress, int mostPresetsToTag);
+    /** Reads "fileData.xml" into the files (initFilesFromDatabase); false unless it was read.
+        `stopped` is set when `progress` asked to stop first. The caller holds the busy flag. */
+    bool readDatabaseFile(ProgressTask* progress, bool& stopped);
     /** True when `info` was tagged at `modificationTime` (whose text is `timeText`), or within
         the tolerance of it. */
     bool isUpToDate(const FileInfo& info, const juce::String& timeText, juce::int64 modificationTime) const;
@@ -162,12 +220,14 @@ private:
         juce::String key;
         const FileInfo* info;
     };
-    /** Writes "fileData.xml" holding `entries` (every entry of the database, in their order);
-        false when it could not be written (the old file stays). */
+    /** Writes "fileData.xml" holding `entries` (every entry of the database, in their order), as
+        many as the file limits let in: an entry that would take the file past them is left out.
+        False when it could not be written (the old file stays). */
     bool writeDatabaseFile(const std::vector<FileEntry>& entries) const;
     void publish(std::shared_ptr<const Database> next);
 
     const juce::File baseDirectory;
+    const FileLimits fileLimits;
     const juce::String filePattern{defaultFilePattern};
     const juce::String selectionMessage{defaultSelectionMessage};
     TagGenerator* const tagGenerator;
@@ -177,6 +237,12 @@ private:
 
     /** Set while a scan or a read of the database file runs. */
     std::atomic<bool> scanning{false};
+
+    /** A scan was asked for and has not begun yet: the one that holds the busy flag makes it. */
+    std::atomic<bool> scanAsked{false};
+
+    /** "fileData.xml" was read (or found missing or unreadable) since the database was built. */
+    std::atomic<bool> databaseFileRead{false};
 
     /** "fileData.xml" does not hold the database: a write failed, or the file was found
         unreadable. The next scan writes it even when nothing changed. */

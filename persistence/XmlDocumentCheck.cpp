@@ -245,7 +245,7 @@ namespace
                     skipReference();
                     ++references;
                     const auto cost = references * (std::uint64_t)(p.getAddress() - start);
-                    if (copiedBytes + cost > XmlDocumentCheck::maxReferenceCopyBytes)
+                    if (copiedBytes + cost > limits.maxCopiedBytes)
                         result = XmlDocumentCheck::Result::tooManyItems;
                     continue;
                 }

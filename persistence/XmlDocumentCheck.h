@@ -55,6 +55,9 @@ public:
         /** Elements, text and CDATA sections counted together (each is an element for the parser). */
         size_t maxElements = std::numeric_limits<size_t>::max();
         size_t maxAttributes = std::numeric_limits<size_t>::max();
+        /** What the parser may copy to grow the values that hold references (maxReferenceCopyBytes
+            for any document). */
+        std::uint64_t maxCopiedBytes = maxReferenceCopyBytes;
     };
 
     enum class Result
@@ -72,8 +75,8 @@ public:
             the parser would expand entities without limit, read other files, or never return. */
         unsupportedMarkup,
         /** More distinct names than maxDistinctNames, more elements or attributes than the limits
-            let through, or attribute values whose references would cost more than
-            maxReferenceCopyBytes. */
+            let through, or attribute values whose references would cost more than the limits'
+            maxCopiedBytes. */
         tooManyItems
     };
 

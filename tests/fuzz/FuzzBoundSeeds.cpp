@@ -770,8 +770,9 @@ namespace
                       end,
                   size);
          }},
-        // The reader takes LoadSave::maxXmlDocumentBytes (16 MB) of entries, which the target reads
-        // twice in 47 s of CPU with the sanitizers, past the time-out. The runs take 2 MB, 3.5 s.
+        // The reader takes TagBrowserDataModel::maxDatabaseFileBytes (153.6 MB, the entries of the
+        // most presets a scan lists), which the target would read twice in minutes of CPU with the
+        // sanitizers (16 MB: 47 s), far past the time-out. The runs take 2 MB, 3.5 s.
         {"tagdatabase", 2 * 1024 * 1024,
          [](const juce::File& folder, size_t size)
          {

@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         .write(reinterpret_cast<const char*>(data), (std::streamsize) size);
 
     TagBrowserDataModel database(nullptr, folder());
+    database.initFilesFromDatabase();
     const auto keys = keysOf(database);
     for (const auto& key : keys)
     {
@@ -53,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     TagBrowserDataModel again(nullptr, folder());
+    again.initFilesFromDatabase();
     if (keysOf(again) != keys)
         std::abort();
     return 0;

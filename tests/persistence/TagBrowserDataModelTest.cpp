@@ -123,6 +123,14 @@ protected:
         return std::make_unique<TagBrowserDataModel>(&generator, base);
     }
 
+    /** A new database that has read the database file (a database reads it at its first scan). */
+    std::unique_ptr<TagBrowserDataModel> readDatabase()
+    {
+        auto database = makeDatabase();
+        database->initFilesFromDatabase();
+        return database;
+    }
+
     /** Scans without a window and returns the messages the scan sent. */
     juce::StringArray scan(TagBrowserDataModel& database)
     {
@@ -267,21 +275,33 @@ TEST_F(TagBrowserDataModelTest, scanOfAnUnchangedFolderReadsNoPresetWritesNothin
     EXPECT_EQ(database->getDatabase(), before) << "nothing new is published";
 }
 
-TEST_F(TagBrowserDataModelTest, databaseReadAtConstructionSparesTheTaggingOfUnchangedPresets)
+TEST_F(TagBrowserDataModelTest, theFirstScanReadsTheDatabaseFileAndTagsNoUnchangedPresetNorWritesTheFile)
 {
     addPreset("a.pge");
     addPreset("Alpha/b.pge");
     scan(*makeDatabase());
     ASSERT_EQ(generator.calls.load(), 2);
+    const auto written = fileText(databaseFile());
+    ASSERT_TRUE(databaseFile().setLastModificationTime(presetTime));
 
+    // Built, the database has not read the file yet: its first scan does.
     auto reopened = makeDatabase();
-    EXPECT_EQ(sortedKeys(*reopened->getDatabase()), juce::StringArray({"Alpha/b.pge", "a.pge"}));
-    EXPECT_TRUE(reopened->getDatabase()->categories.isEmpty()) << "categories come from a scan";
+    EXPECT_EQ(reopened->getDatabase()->files.size(), 0);
 
-    // The categories are rebuilt, which counts as a change; no preset is read again.
+    // The categories are rebuilt, which counts as a change; no preset is read again, and the
+    // file, which holds no categories, stays as it was.
     EXPECT_EQ(scan(*reopened), juce::StringArray("tagDataChange"));
     EXPECT_EQ(generator.calls.load(), 2);
+    EXPECT_EQ(sortedKeys(*reopened->getDatabase()), juce::StringArray({"Alpha/b.pge", "a.pge"}));
     EXPECT_EQ(reopened->getDatabase()->categories, juce::StringArray("Kind"));
+    EXPECT_EQ(fileText(databaseFile()), written);
+    EXPECT_EQ(databaseFile().getLastModificationTime(), presetTime) << "the file was not written again";
+
+    // The file read explicitly: its entries, without categories.
+    auto read = makeDatabase();
+    EXPECT_TRUE(read->initFilesFromDatabase());
+    EXPECT_EQ(sortedKeys(*read->getDatabase()), juce::StringArray({"Alpha/b.pge", "a.pge"}));
+    EXPECT_TRUE(read->getDatabase()->categories.isEmpty()) << "categories come from a scan";
 }
 
 TEST_F(TagBrowserDataModelTest, changedPresetIsTaggedAgainAloneAndOneSecondEitherWayCountsAsUnchanged)
@@ -375,11 +395,11 @@ TEST_F(TagBrowserDataModelTest, theDatabaseFileIsTheFrameworksDocumentOfItsEntri
     const auto lineEnds = juce::StringArray::fromTokens(juce::String(written), "\n", "").size() - 1;
     EXPECT_GT(lineEnds, names.size() + 4) << "an element on two lines:\n" << written;
 
-    // Read by a new instance: the same entries; its first scan tags nothing and writes the file
-    // again (its categories were not read). The reader refuses a key that starts with "~", as it
-    // refuses absolute paths: that preset goes first.
+    // Read by a new instance: the same entries. The reader refuses a key that starts with "~", as
+    // it refuses absolute paths: that preset goes first.
     ASSERT_TRUE(juce::File(base.getFullPathName() + "/~tilde.pge").deleteFile());
     auto reopened = makeDatabase();
+    ASSERT_TRUE(reopened->initFilesFromDatabase());
     auto kept = sortedKeys(*state);
     kept.removeString("~tilde.pge");
     ASSERT_EQ(sortedKeys(*reopened->getDatabase()), kept);
@@ -606,6 +626,7 @@ TEST_F(TagBrowserDataModelTest, writtenDatabaseHoldsTagsWithoutBlanksAndSortedCa
 
     // Read back by another instance: the same files and tags.
     auto reopened = makeDatabase();
+    ASSERT_TRUE(reopened->initFilesFromDatabase());
     const auto read = reopened->getDatabase();
     EXPECT_EQ(sortedKeys(*read), sortedKeys(*state));
     for (const auto& key : sortedKeys(*state))
@@ -634,6 +655,7 @@ TEST_F(TagBrowserDataModelTest, readingAcceptsBackslashKeysAndAnyLetterCaseAndSk
 </FILES>
 )"));
     auto database = makeDatabase();
+    ASSERT_TRUE(database->initFilesFromDatabase());
 
     const auto state = database->getDatabase();
     EXPECT_EQ(sortedKeys(*state), juce::StringArray({"Alpha/b.pge", "empty.pge", "quoted.pge"}));
@@ -721,8 +743,7 @@ TEST_F(TagBrowserDataModelTest, aWriteCutShortByAFileSizeLimitKeepsTheOldDatabas
 
     // With room again, the next scan writes what the failed one could not.
     EXPECT_TRUE(scan(*database).isEmpty());
-    const auto reopened = makeDatabase();
-    EXPECT_EQ(sortedKeys(*reopened->getDatabase()), juce::StringArray({"a.pge", "b.pge"}));
+    EXPECT_EQ(sortedKeys(*readDatabase()->getDatabase()), juce::StringArray({"a.pge", "b.pge"}));
 }
 
 TEST_F(TagBrowserDataModelTest, aDamagedDatabaseIsRewrittenByTheNextScan)
@@ -766,10 +787,90 @@ TEST_F(TagBrowserDataModelTest, aDamagedDatabaseIsRewrittenByTheNextScan)
     addPreset("a.pge");
     auto database = makeDatabase();
     EXPECT_EQ(scan(*database), juce::StringArray("tagDataChange"));
-    EXPECT_EQ(sortedKeys(*makeDatabase()->getDatabase()), juce::StringArray("a.pge"));
+    EXPECT_EQ(sortedKeys(*readDatabase()->getDatabase()), juce::StringArray("a.pge"));
 }
 
-TEST_F(TagBrowserDataModelTest, readersSeeNoHalfDoneScanAndASecondScanWhileOneRunsDoesNothing)
+TEST_F(TagBrowserDataModelTest, theFileHoldsNoMoreThanItsLimitsAndIsReadBackWholeByTheSameLimits)
+{
+    // Two presets the walk meets first: one whose tag the writer escapes to six times its length,
+    // more than the whole file may take, one whose tag of characters beyond ASCII, written as
+    // references, costs the parser more to read than the file may. Then, in a folder, seven of
+    // short entries with one reference each, more than the file may hold. Limits of six entries,
+    // a kilobyte, and what the parser may copy.
+    constexpr TagBrowserDataModel::FileLimits limits{6, 1000, 2000};
+    addPreset("quoted.pge");
+    generator.tagsByFileName["quoted.pge"] = {"Kind:" + juce::String::repeatedString("\"", 200)};
+    addPreset("umlauts.pge");
+    generator.tagsByFileName["umlauts.pge"] = {"Kind:" +
+                                               juce::String::repeatedString(juce::String::fromUTF8("\xc3\xbc"), 30)};
+    generator.defaultTag = juce::String::fromUTF8("Kind:M\xc3\xbc"
+                                                  "de");
+    for (int i = 0; i < 7; ++i)
+        addPreset("later/p" + juce::String(i) + ".pge");
+    TagBrowserDataModel database(&generator, base, limits);
+    EXPECT_EQ(scan(database), juce::StringArray("tagDataChange"));
+    ASSERT_EQ(database.getDatabase()->files.size(), 9) << "the database itself holds every preset";
+
+    // The file: what the limits let in, and every entry of it read back.
+    const auto inFile = keysInFile(databaseFile());
+    EXPECT_EQ(inFile.size(), limits.entries);
+    EXPECT_FALSE(inFile.contains("quoted.pge"));
+    EXPECT_FALSE(inFile.contains("umlauts.pge"));
+    EXPECT_LE(databaseFile().getSize(), (juce::int64) limits.bytes);
+    TagBrowserDataModel reader(&generator, base, limits);
+    ASSERT_TRUE(reader.initFilesFromDatabase());
+    auto sortedInFile = inFile;
+    sortedInFile.sort(false);
+    EXPECT_EQ(sortedKeys(*reader.getDatabase()), sortedInFile);
+    for (const auto& key : inFile)
+        EXPECT_EQ(reader.getDatabase()->files[key].tags, database.getDatabase()->files[key].tags) << key;
+
+    // A new database tags again only the presets the file left out.
+    const int callsBefore = generator.calls.load();
+    TagBrowserDataModel next(&generator, base, limits);
+    scan(next);
+    EXPECT_EQ(generator.calls.load() - callsBefore, 3);
+
+    // A file beyond the limits is refused: one entry, one byte or a little of copying more than
+    // they allow.
+    const TagBrowserDataModel::FileLimits fewer[] = {
+        {limits.entries - 1, limits.bytes, limits.copiedBytes},
+        {limits.entries, (size_t) databaseFile().getSize() - 1, limits.copiedBytes},
+        {limits.entries, limits.bytes, 40}};
+    for (const auto& smaller : fewer)
+        EXPECT_FALSE(TagBrowserDataModel(&generator, base, smaller).initFilesFromDatabase())
+            << smaller.entries << " " << smaller.bytes << " " << smaller.copiedBytes;
+}
+
+TEST_F(TagBrowserDataModelTest, aScanUnseenLeavesManyPresetsToTagToAnotherScanAndChangesNothing)
+{
+    for (const char* name : {"a.pge", "b.pge", "c.pge"})
+        addPreset(name);
+    scan(*makeDatabase());
+    addPreset("d.pge");
+    addPreset("e.pge");
+    const auto written = rawBytes(databaseFile());
+    const int callsBefore = generator.calls.load();
+
+    // Two presets to tag, one allowed: nothing tagged, published, written or told, the file read.
+    auto database = makeDatabase();
+    StoppingJob job(1000);
+    MessageRecorder recorder(*database);
+    EXPECT_FALSE(database->scanUnlessManyToTag(&job, 1));
+    testing_support::pumpPendingMessages();
+    EXPECT_TRUE(recorder.messages.isEmpty());
+    EXPECT_EQ(generator.calls.load(), callsBefore);
+    EXPECT_EQ(sortedKeys(*database->getDatabase()), juce::StringArray({"a.pge", "b.pge", "c.pge"}));
+    EXPECT_EQ(rawBytes(databaseFile()), written);
+
+    // Two allowed: the scan.
+    EXPECT_TRUE(database->scanUnlessManyToTag(&job, 2));
+    EXPECT_EQ(generator.calls.load(), callsBefore + 2);
+    EXPECT_EQ(sortedKeys(*database->getDatabase()), juce::StringArray({"a.pge", "b.pge", "c.pge", "d.pge", "e.pge"}));
+    EXPECT_EQ(keysInFile(databaseFile()).size(), 5);
+}
+
+TEST_F(TagBrowserDataModelTest, readersSeeNoHalfDoneScanAndAScanAskedForWhileOneRunsIsMadeByIt)
 {
     constexpr int presetCount = 20;
     for (int i = 0; i < presetCount; ++i)
@@ -790,6 +891,8 @@ TEST_F(TagBrowserDataModelTest, readersSeeNoHalfDoneScanAndASecondScanWhileOneRu
 
     EXPECT_TRUE(database->isScanning());
     EXPECT_EQ(database->getDatabase()->files.size(), 0) << "half a scan is never visible";
+    // A preset saved after the running scan listed the folder, and the scan that follows the save.
+    addPreset("saved.pge");
     database->scanBaseDirectoryNonThreaded(nullptr);
     EXPECT_EQ(generator.calls.load(), presetCount / 2) << "the second scan returned at once";
     EXPECT_FALSE(database->initFilesFromDatabase()) << "the file is not read while a scan runs";
@@ -797,9 +900,12 @@ TEST_F(TagBrowserDataModelTest, readersSeeNoHalfDoneScanAndASecondScanWhileOneRu
     goOn.signal();
     worker.join();
 
+    // The running scan went over the folder again once it was done.
     EXPECT_FALSE(database->isScanning());
-    EXPECT_EQ(database->getDatabase()->files.size(), presetCount);
-    EXPECT_EQ(generator.calls.load(), presetCount);
+    EXPECT_EQ(database->getDatabase()->files.size(), presetCount + 1);
+    EXPECT_TRUE(database->getDatabase()->files.contains("saved.pge"));
+    EXPECT_EQ(generator.calls.load(), presetCount + 1);
+    EXPECT_EQ(readDatabase()->getDatabase()->files.size(), presetCount + 1);
 }
 
 TEST_F(TagBrowserDataModelTest, keyIsThePathBelowTheFolderWithSlashes)
@@ -873,7 +979,7 @@ TEST_F(TagBrowserDataModelTest, searchTagsSwitchOnAndOffAndAreListedByCategory)
     EXPECT_EQ(recorder.count("searchTagChange"), 6);
 }
 
-TEST(TagBrowserDataModelOfThePluginModel, coversThePresetsFolderAndReadsItsDatabaseWhenBuilt)
+TEST(TagBrowserDataModelOfThePluginModel, coversThePresetsFolderAndReadsItsDatabaseAtItsFirstScan)
 {
     ASSERT_TRUE(LoadSave::presetsDirectory().createDirectory());
     ASSERT_TRUE(
@@ -887,8 +993,20 @@ TEST(TagBrowserDataModelOfThePluginModel, coversThePresetsFolderAndReadsItsDatab
     EXPECT_EQ(database.getBaseDirectory(), LoadSave::presetsDirectory());
     EXPECT_EQ(database.getFilePattern(), "*.pge");
     EXPECT_EQ(database.getSelectionMessage(), "newPresetSelected");
-    EXPECT_EQ(sortedKeys(*database.getDatabase()), juce::StringArray("Alpha/x.pge"));
+    EXPECT_EQ(database.getDatabase()->files.size(), 0) << "nothing read as the model is built";
     EXPECT_FALSE(database.getHasBeenScanned());
+
+    // The preset of the entry read is there with its time: it is not tagged again.
+    const auto preset = LoadSave::presetsDirectory().getChildFile("Alpha/x.pge");
+    ASSERT_TRUE(preset.getParentDirectory().createDirectory() && preset.replaceWithText("<page/>"));
+    const auto time = TagBrowserDataModel::formatModificationTime(preset.getLastModificationTime().toMilliseconds());
+    ASSERT_TRUE(LoadSave::presetsDirectory()
+                    .getChildFile("fileData.xml")
+                    .replaceWithText("<files><file fileName=\"Alpha/x.pge\" hashData=\"" + time +
+                                     "\" tags=\"Package:Alpha\"/></files>"));
+    database.scanBaseDirectoryNonThreaded(nullptr);
+    EXPECT_EQ(sortedKeys(*database.getDatabase()), juce::StringArray("Alpha/x.pge"));
+    EXPECT_EQ(database.getDatabase()->files["Alpha/x.pge"].tags, juce::Array<TagInfo>(TagInfo{"Package", "Alpha"}));
 }
 
 TEST(TagBrowserDataModelOfThePluginModel, scanListsEachRegularFileOnceAndNeverWaitsOnASpecialFile)

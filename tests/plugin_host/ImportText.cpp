@@ -1,40 +1,76 @@
-// Writes the text a user pastes to import many pages at once: <count> page containers of a type the
-// flavour accepts, each after a "File:" line naming it, all below one "Folder:" of the presets
-// folder. Every page records <mark>, so that a test can tell which import wrote a file.
+// Writes what the Standalone's tests give the application of variant "0" to work on:
 //
 //   larkmoor_import_text <folder> <count> <mark> <output file>
+//     the text a user pastes to import many pages at once: <count> page containers of a type the
+//     flavour accepts, each after a "File:" line naming it, all below one "Folder:" of the presets
+//     folder. Every page records <mark>, so that a test can tell which import wrote a file. The
+//     pages are "page-0001.pge" and on; the text is what the page header's copy puts on the
+//     clipboard, one container after another.
 //
-// The pages are "page-0001.pge" and on; the text is what the page header's copy puts on the
-// clipboard, one container after another.
+//   larkmoor_import_text presets <folder> <count>
+//     a library copied into the presets folder: <count> presets of the flavour's start page as the
+//     page writer writes it, "Preset <i>.pge" in packages of 100 ("Package <n>") below <folder>.
 
+#include "app/PluginModel.h"
 #include "persistence/LoadSave.h"
 
+#include <fstream>
 #include <iostream>
+
+namespace
+{
+    int writeImportText(const juce::String& folder, int count, const juce::String& mark, const juce::File& output)
+    {
+        const auto typeId = LoadSave::getAcceptedTypeIds()[0];
+        juce::String text;
+        text << "Folder: " << folder << "\n";
+        for (int i = 1; i <= count; ++i)
+        {
+            const auto name = "page-" + juce::String(i).paddedLeft('0', 4);
+            const auto page =
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<page name=\"" + name + "\" mark=\"" + mark + "\"/>\n";
+            text << "File: " << name << ".pge\n" << LoadSave::convertStringToDatastring(page, typeId) << "\n";
+        }
+        if (!output.replaceWithText(text, false, false, "\n"))
+        {
+            std::cerr << "cannot write " << output.getFullPathName() << "\n";
+            return 1;
+        }
+        return 0;
+    }
+
+    int writePresets(const juce::File& folder, int count)
+    {
+        std::string page;
+        {
+            const juce::ScopedJuceInitialiser_GUI framework;
+            PluginModel model;
+            page = model.loadSave->getXmlForPageModel(model.getPage(0), 0, false)->toString().toStdString();
+        }
+        constexpr int presetsPerPackage = 100;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto package = folder.getChildFile("Package " + juce::String(i / presetsPerPackage));
+            const auto preset = package.getChildFile("Preset " + juce::String(i) + ".pge");
+            if ((i % presetsPerPackage == 0 && !package.createDirectory()) ||
+                !(std::ofstream(preset.getFullPathName().toStdString(), std::ios::binary) << page))
+            {
+                std::cerr << "cannot write " << preset.getFullPathName() << "\n";
+                return 1;
+            }
+        }
+        return 0;
+    }
+}
 
 int main(int argc, char** argv)
 {
-    if (argc != 5)
-    {
-        std::cerr << "usage: " << argv[0] << " <folder> <count> <mark> <output file>\n";
-        return 2;
-    }
-    const juce::String folder(argv[1]), mark(argv[3]);
-    const int count = juce::String(argv[2]).getIntValue();
-    const auto typeId = LoadSave::getAcceptedTypeIds()[0];
-
-    juce::String text;
-    text << "Folder: " << folder << "\n";
-    for (int i = 1; i <= count; ++i)
-    {
-        const auto name = "page-" + juce::String(i).paddedLeft('0', 4);
-        const auto page =
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<page name=\"" + name + "\" mark=\"" + mark + "\"/>\n";
-        text << "File: " << name << ".pge\n" << LoadSave::convertStringToDatastring(page, typeId) << "\n";
-    }
-    if (!juce::File(juce::String(argv[4])).replaceWithText(text, false, false, "\n"))
-    {
-        std::cerr << "cannot write " << argv[4] << "\n";
-        return 1;
-    }
-    return 0;
+    if (argc == 4 && juce::String(argv[1]) == "presets")
+        return writePresets(juce::File(juce::String(argv[2])), juce::String(argv[3]).getIntValue());
+    if (argc == 5)
+        return writeImportText(argv[1], juce::String(argv[2]).getIntValue(), argv[3],
+                               juce::File(juce::String(argv[4])));
+    std::cerr << "usage: " << argv[0] << " <folder> <count> <mark> <output file>\n"
+              << "       " << argv[0] << " presets <folder> <count>\n";
+    return 2;
 }

@@ -103,3 +103,35 @@ settings_hold() { # <x> <y>
     grep -q "<VALUE name=\"windowY\" val=\"$2\"/>" "$settings" &&
     grep -qE '<VALUE name="filterState" val="[1-9][0-9]*\.' "$settings"
 }
+
+# Quits the application with <how> (a signal's name, or "close": the desktop closes the window)
+# and waits for it to end, at most end_seconds; checks that it ended and that the settings hold
+# the window's place <x>,<y> and a plug-in state within settings_seconds. Prints what it found,
+# led by <title>; fails when a check fails.
+quit_and_check_settings() { # <title> <how> <x> <y>
+  local title=$1 how=$2 x=$3 y=$4 ok=0 t0 settings_at="" ended_at=""
+  t0=$EPOCHREALTIME
+  if [ "$how" = close ]; then "$x_user" close "$window"; else kill -s "$how" "$pid"; fi
+  while kill -0 "$pid" 2>/dev/null && within "$(seconds_since "$t0")" "$end_seconds"; do
+    [ -z "$settings_at" ] && settings_hold "$x" "$y" && settings_at=$(seconds_since "$t0")
+    sleep 0.02
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "$title: still running $end_seconds s after the quit began"
+    ok=1
+    stop
+  else
+    wait "$pid"
+    ended_at=$(seconds_since "$t0")
+  fi
+  [ -z "$settings_at" ] && settings_hold "$x" "$y" && settings_at=$(seconds_since "$t0")
+  if [ -z "$settings_at" ]; then
+    echo "$title: the settings do not hold the window's place $x,$y and a plug-in state"
+    ok=1
+  elif ! within "$settings_at" "$settings_seconds"; then
+    echo "$title: the settings were written $settings_at s after the quit began"
+    ok=1
+  fi
+  echo "$title: settings written after ${settings_at:-never} s, ended after ${ended_at:-more than $end_seconds} s"
+  return $ok
+}

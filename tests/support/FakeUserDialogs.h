@@ -9,8 +9,8 @@
 namespace testing_support
 {
     /** Synchronous stand-in for the system's windows: records notices and questions, answers
-        questions from a queue (default: the first button) and runs progress jobs on the
-        calling thread. Installs itself for the life of the object.
+        questions from a queue (default: the first button) and runs progress jobs, and those run
+        unseen, on the calling thread. Installs itself for the life of the object.
 
         The application's quit (`ApplicationQuit`) as the Standalone brings it about: the answer
         `UserDialogs::closedByQuit` in the queue is the quit closing that question (it begins
@@ -78,6 +78,18 @@ namespace testing_support
             return !shouldExit();
         }
 
+        /** Runs the job here and now, as a job behind a window runs (this object is its task),
+            and notes that it ran unseen. */
+        std::unique_ptr<RunningJob> startInBackground(std::function<void(ProgressTask&)> job,
+                                                      std::function<void()> onFinished) override
+        {
+            ++backgroundJobs;
+            job(*this);
+            if (onFinished)
+                onFinished();
+            return nullptr;
+        }
+
         void setProgress(double p) override
         {
             lastProgress = p;
@@ -98,6 +110,8 @@ namespace testing_support
             quit begins; 0: none. */
         int quitAtProgressReport = 0;
         int progressReports = 0;
+        /** The jobs run unseen (startInBackground). */
+        int backgroundJobs = 0;
         /** Titles of the notices, questions and progress windows asked for after the quit began. */
         juce::StringArray shownWhileQuitting;
     };
