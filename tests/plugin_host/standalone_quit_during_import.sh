@@ -172,39 +172,18 @@ until_overwriting_asks() {
 # process ended within end_seconds; no chooser but <chooser> (what `showing` said before, or "-")
 # showed meanwhile; the presets folder is as it was.
 quit_and_check() { # <case> <x> <y> <how> <chooser>
-  local title=$1 x=$2 y=$3 how=$4 chooser=$5 ok=0
+  local title=$1 x=$2 y=$3 how=$4 chooser=$5 ok=0 before choosers=""
   "$move_window" "$window" "$x" "$y"
-  local before t0 settings_at="" ended_at="" shown choosers=""
   before=$(presets_state)
-  t0=$EPOCHREALTIME
-  if [ "$how" = close ]; then "$x_user" close "$window"; else kill -s "$how" "$pid"; fi
-  while kill -0 "$pid" 2>/dev/null; do
-    [ -z "$settings_at" ] && settings_hold "$x" "$y" && settings_at=$(seconds_since "$t0")
+  note_choosers() {
+    local shown
     shown=$(showing)
     [ "${shown%% *}" = chooser ] && [ "$shown" != "$chooser" ] && choosers+="${shown#* }"$'\n'
-    within "$(seconds_since "$t0")" "$end_seconds" || break
-    sleep 0.02
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    echo "$title: still running $end_seconds s after the quit began"
-    ok=1
-    stop
-  else
-    wait "$pid"
-    ended_at=$(seconds_since "$t0")
-  fi
-  [ -z "$settings_at" ] && settings_hold "$x" "$y" && settings_at=$(seconds_since "$t0")
-  if [ -z "$settings_at" ]; then
-    echo "$title: the settings do not hold the window's place $x,$y and a plug-in state"
-    ok=1
-  elif ! within "$settings_at" "$settings_seconds"; then
-    echo "$title: the settings were written $settings_at s after the quit began"
-    ok=1
-  fi
+  }
+  quit_and_check_settings "$title" "$how" "$x" "$y" note_choosers || ok=1
   choosers=$(grep -c . <<<"$(sort -u <<<"$choosers")")
   [ "$choosers" = 0 ] || { echo "$title: $choosers choosers \"Overwrite file\" opened after the quit began"; ok=1; }
   [ "$(presets_state)" = "$before" ] || { echo "$title: the presets folder changed"; ok=1; }
-  echo "$title: settings written after ${settings_at:-never} s, ended after ${ended_at:-more than $end_seconds} s"
   return $ok
 }
 

@@ -60,31 +60,7 @@ fi
 chooser=$(cat "$chooser_pid_file")
 
 status=0
-t0=$EPOCHREALTIME
-kill -TERM "$pid"
-settings_at=""
-while kill -0 "$pid" 2>/dev/null && within "$(seconds_since "$t0")" "$end_seconds"; do
-  [ -z "$settings_at" ] && settings_hold "$x" "$y" && settings_at=$(seconds_since "$t0")
-  sleep 0.02
-done
-if kill -0 "$pid" 2>/dev/null; then
-  echo "still running $end_seconds s after SIGTERM"
-  status=1
-  stop
-else
-  wait "$pid"
-  echo "ended after $(seconds_since "$t0") s"
-fi
-[ -z "$settings_at" ] && settings_hold "$x" "$y" && settings_at=$(seconds_since "$t0")
-if [ -z "$settings_at" ]; then
-  echo "the settings do not hold the window's place $x,$y and a plug-in state"
-  status=1
-elif ! within "$settings_at" "$settings_seconds"; then
-  echo "the settings were written $settings_at s after SIGTERM"
-  status=1
-else
-  echo "settings written after $settings_at s"
-fi
+quit_and_check_settings "SIGTERM with the desktop's chooser open" TERM "$x" "$y" || status=1
 # Ended, the chooser may stay a while as an entry of the process table that no parent has collected.
 state=$(ps -o stat= -p "$chooser")
 if [ -n "$state" ] && [ "${state:0:1}" != Z ]; then

@@ -106,14 +106,16 @@ settings_hold() { # <x> <y>
 
 # Quits the application with <how> (a signal's name, or "close": the desktop closes the window)
 # and waits for it to end, at most end_seconds; checks that it ended and that the settings hold
-# the window's place <x>,<y> and a plug-in state within settings_seconds. Prints what it found,
-# led by <title>; fails when a check fails.
-quit_and_check_settings() { # <title> <how> <x> <y>
-  local title=$1 how=$2 x=$3 y=$4 ok=0 t0 settings_at="" ended_at=""
+# the window's place <x>,<y> and a plug-in state within settings_seconds. While it waits it runs
+# <watch> (a command; "-": none) at each look. Prints what it found, led by <title>; fails when a
+# check fails.
+quit_and_check_settings() { # <title> <how> <x> <y> [<watch>]
+  local title=$1 how=$2 x=$3 y=$4 watch=${5:--} ok=0 t0 settings_at="" ended_at=""
   t0=$EPOCHREALTIME
   if [ "$how" = close ]; then "$x_user" close "$window"; else kill -s "$how" "$pid"; fi
   while kill -0 "$pid" 2>/dev/null && within "$(seconds_since "$t0")" "$end_seconds"; do
     [ -z "$settings_at" ] && settings_hold "$x" "$y" && settings_at=$(seconds_since "$t0")
+    [ "$watch" = - ] || "$watch"
     sleep 0.02
   done
   if kill -0 "$pid" 2>/dev/null; then
