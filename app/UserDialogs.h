@@ -8,8 +8,9 @@
 #include <memory>
 
 /** The system's windows that are not views: notices, questions that must be answered before
-    work goes on, and jobs behind a modal progress window (and those run unseen). The real implementation opens JUCE
-    alert and progress windows; tests install a synchronous fake, so every flow runs headless.
+    work goes on, and jobs behind a modal progress window (and those run unseen). The real
+    implementation opens JUCE alert and progress windows; tests install a synchronous fake, so
+    every flow runs headless.
 
     Once the application quits (`ApplicationQuit`), nothing more is shown: a notice is left out, a
     question answers `closedByQuit` at once, a job behind a progress window is not started; a

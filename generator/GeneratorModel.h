@@ -319,7 +319,6 @@ public:
         /** The pass was stopped (abort or exit) before its end; nothing is activated. */
         bool aborted = false;
         PatchModel* firstRendered = nullptr;
-        bool activeRendered = false;
         /** The settings generation the pass rendered with: once the settings have changed (a
             restore, an invalidation) the pass speaks of patches of another state. */
         juce::uint32 generation = 0;
