@@ -31,6 +31,7 @@ GeneratorModel::~GeneratorModel()
 {
     // No render may outlive the patches: stop the timer, then the worker (it stops within one
     // tick of the engine), before anything is deleted.
+    exportChoosers.clear(); // an open chooser closes unanswered
     taskTimer.stopTimer();
     backgroundRequestPending = false;
     activePatchModel = nullptr; // nothing is handed to the player any more

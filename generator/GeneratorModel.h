@@ -20,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <vector>
 
 class PluginModel;
 
@@ -363,8 +364,11 @@ public:
     PassResult generatePatchesOutputTask(bool regenerateAll, ProgressTask* window, const juce::String& exportFolder,
                                          const RenderSettings& settings);
 
-    /** Renders every available patch into `folder` behind a progress window; an empty folder
-        asks the user for one first (remembered as "lastMidiExportFolder"). Message thread. */
+    /** Renders every available patch into `folder` behind a progress window, with the settings
+        and patch list of this call. An empty folder asks the user for one first and returns at
+        once: the export begins from the chooser's answer (the folder is remembered as
+        "lastMidiExportFolder"); a chooser cancelled, closed or never opened exports nothing.
+        Message thread. */
     void exportAllPatchesToDirectory(const juce::String& folder);
 
     /** Stops a running background pass (abort, wait for the worker); a pass cut short this way
@@ -511,6 +515,9 @@ private:
     /** The export's pass over `settings` behind its progress window (a background pass stops
         first); a host's state restored meanwhile waits until it has ended. */
     void exportPatches(bool regenerateAll, const juce::String& exportFolder, const RenderSettings& settings);
+    /** The chooser's answer: an existing folder is remembered and exported into with `settings`,
+        from a message of its own. */
+    void exportToChosenFolder(const juce::String& chosen, const RenderSettings& settings);
     /** A pass should stop without activating: abort asked for, or (without a window) the thread
         asked to exit. */
     bool passShouldStop(const ProgressTask* window) const;
@@ -542,6 +549,15 @@ private:
         and after the user accepted a chord progression, not in a restored state, whose active
         patch is the one it names or none. Message thread. */
     bool firstRenderedMayBecomeActive = true;
+
+    /** The export's folder choosers whose answer may still come. One that has not answered is
+        never closed by a new request. Message thread. */
+    struct ExportChooser
+    {
+        std::unique_ptr<GeneratorHost::OpenChooser> chooser;
+        bool answered = false;
+    };
+    std::vector<std::unique_ptr<ExportChooser>> exportChoosers;
 
     /** What the host-synced player was last given, so that a render is handed over once. */
     struct HeldByPlayer

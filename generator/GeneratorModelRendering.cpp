@@ -7,6 +7,7 @@
 #include "generator/GeneratorModel.h"
 #include "generator/PatchRenderInput.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -452,15 +453,39 @@ void GeneratorModel::exportAllPatchesToDirectory(const juce::String& folder)
     JUCE_ASSERT_MESSAGE_THREAD
     // The files are those of the patch list the user chose the export from, whatever changes
     // while the folder is chosen.
-    const auto settings = takeRenderSettings();
-    auto target = folder;
-    if (target.isEmpty())
+    auto settings = takeRenderSettings();
+    if (folder.isNotEmpty())
     {
-        const auto chosen = host.chooseFolder(exportChooserTitle, host.getFolderSetting(lastExportFolderSetting));
-        if (chosen.isEmpty() || !juce::File::isAbsolutePath(chosen) || !juce::File(chosen).exists())
-            return;
-        target = chosen;
-        host.setFolderSetting(lastExportFolderSetting, target);
+        exportPatches(true, folder, settings);
+        return;
     }
-    exportPatches(true, target, settings);
+
+    // The chooser answers later, from the message loop: the click returns at once, and a host's
+    // window goes on answering meanwhile. A chooser that has not answered may still be open and
+    // is kept (only one opens at a time: this request then opens nothing).
+    exportChoosers.erase(
+        std::remove_if(exportChoosers.begin(), exportChoosers.end(), [](const auto& entry) { return entry->answered; }),
+        exportChoosers.end());
+    auto& entry = *exportChoosers.emplace_back(std::make_unique<ExportChooser>());
+    entry.chooser = host.chooseFolder(exportChooserTitle, host.getFolderSetting(lastExportFolderSetting),
+                                      [this, &entry, settings = std::move(settings)](const juce::String& chosen)
+                                      {
+                                          entry.answered = true;
+                                          exportToChosenFolder(chosen, settings);
+                                      });
+}
+
+void GeneratorModel::exportToChosenFolder(const juce::String& chosen, const RenderSettings& settings)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (chosen.isEmpty() || !juce::File::isAbsolutePath(chosen) || !juce::File(chosen).exists())
+        return;
+    host.setFolderSetting(lastExportFolderSetting, chosen);
+    // Begun from a message of its own: the chooser has closed by then.
+    juce::MessageManager::callAsync(
+        [model = juce::WeakReference<GeneratorModel>(this), chosen, settings]
+        {
+            if (auto* alive = model.get())
+                alive->exportPatches(true, chosen, settings);
+        });
 }

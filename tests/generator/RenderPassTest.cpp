@@ -243,11 +243,12 @@ TEST(RenderPassTest, aQuitStopsTheExportWhereItIsAndShowsNothingMore)
     const struct
     {
         const char* what;
-        int quitAtChooser, quitAtProgressReport, exported;
+        bool quitClosesTheChooser;
+        int quitAtProgressReport, exported;
     } cases[] = {
-        {"the quit closes the folder chooser", 0, 0, 0},
+        {"the quit closes the folder chooser", true, 0, 0},
         // The export reports its progress as busy first, then as it starts each patch.
-        {"the quit begins as the second patch is started", -1, 3, 1},
+        {"the quit begins as the second patch is started", false, 3, 1},
     };
     for (const auto& c : cases)
     {
@@ -259,14 +260,18 @@ TEST(RenderPassTest, aQuitStopsTheExportWhereItIsAndShowsNothingMore)
             fixture.addRenderPatch(name, {{"0|1|2|1"}});
         const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("export");
         ASSERT_TRUE(folder.createDirectory());
-        fileDialogs.modalAnswers = {juce::URL(folder)};
-        fileDialogs.quitAtModalRequest = c.quitAtChooser;
         dialogs.quitAtProgressReport = c.quitAtProgressReport;
 
         fixture.generator->exportAllPatchesToDirectory({});
+        ASSERT_TRUE(fileDialogs.isOpen());
+        if (c.quitClosesTheChooser)
+            ASSERT_TRUE(fileDialogs.closeByQuit());
+        else
+            ASSERT_TRUE(fileDialogs.chooseFile(folder));
+        pumpPendingMessages();
 
         ASSERT_TRUE(ApplicationQuit::hasBegun());
-        EXPECT_EQ(fileDialogs.modalRequests.size(), 1u);
+        EXPECT_EQ(fileDialogs.requests.size(), 1u);
         EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), c.exported);
         EXPECT_FALSE(fixture.generator->isGenerating.load());
         EXPECT_TRUE(dialogs.notices.empty());

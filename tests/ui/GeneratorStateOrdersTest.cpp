@@ -280,7 +280,6 @@ TEST(GeneratorStateOrders, anExportWritesTheRendersOfThePatchListItBeganWithWhil
         ASSERT_TRUE(folder.createDirectory());
         ThreadedProgressDialogs progress; // the export's window delivers messages while it runs
         FakeFileDialogs fileDialogs;
-        fileDialogs.modalAnswers = {juce::URL(folder)};
         GeneratorInstance instance;
         instance.restore(exported);
         instance.settle();
@@ -301,8 +300,18 @@ TEST(GeneratorStateOrders, anExportWritesTheRendersOfThePatchListItBeganWithWhil
         auto* exportButton = buttonIn(instance.view, "Export");
         ASSERT_NE(exportButton, nullptr);
         exportButton->triggerClick();
+        // The click has returned while its folder chooser waits: nothing is rendered or written.
+        ASSERT_TRUE(pumpMessagesUntil([&] { return fileDialogs.isOpen(); }));
+        ASSERT_EQ(fileDialogs.requests.size(), 1u);
+        EXPECT_EQ(fileDialogs.requests[0].title, "Select MIDI export directory...");
+        EXPECT_EQ(fileDialogs.requests[0].mode, FileDialogs::Mode::chooseFolder);
+        EXPECT_TRUE(progress.titles.isEmpty());
+        EXPECT_EQ(filesIn(folder).size(), c.overExistingFiles ? expected.size() : 0u);
+        ASSERT_TRUE(fileDialogs.chooseFile(folder));
         ASSERT_TRUE(pumpMessagesUntil([&] { return progress.titles.size() == 1; }));
         progress.atProgressReport = nullptr;
+        EXPECT_EQ(instance.processor.pluginModel.stringSettings[GeneratorModel::lastExportFolderSetting],
+                  folder.getFullPathName());
         EXPECT_TRUE(progress.notices.isEmpty()) << progress.notices.joinIntoString("\n");
         EXPECT_GE((int) progress.progressReported.size(), restoreAtProgressReport);
 
