@@ -203,7 +203,8 @@ public:
     // Playback and the active patch
 
     /** Makes `patch` the active patch, plays its MIDI and sends "gmActivePatchModelChanged";
-        nothing for the active patch or null. Message thread. */
+        nothing for null. Its render is asked for when it has no current one, also when it is the
+        active patch already (which sends nothing). Message thread. */
     void setActivePatchModel(PatchModel* patch);
 
     /** Gives the preview synthesizer `soundName` (loading it in SoundFont mode), hands the file to
@@ -282,7 +283,8 @@ public:
     static constexpr juce::uint32 unknownTagTextColour = 0xffffffff;
     /** The patches that pass the filter, in library order; not owned. Message thread. */
     juce::Array<PatchModel*> getAvailablePatchModels() const;
-    /** Asks for the patches that are available, showing and not rendered (every available patch
+    /** Asks for the patches that wait for their render (available, showing and not rendered, and
+        the active patch without a current render, whether shown or not; every available patch
         with `regenerateAll`) to be rendered:
         - threaded, not invisible, with an export folder: a modal pass behind a progress window
           that renders every available patch and writes each into the folder (a background pass
@@ -357,10 +359,11 @@ public:
 
     /** One render pass over the library in library order (see generatePatchesOutput), with
         `window` for progress and cancel (may be null). With `regenerateAll` it renders the patches
-        that were available when `settings` was taken, else those available, showing and not
-        rendered. With an export folder that names an existing folder it writes each patch's
-        render of `settings` there (and only that: a patch that could not be rendered writes no
-        file). Takes `renderLock` for its whole length. Any thread but the audio thread. */
+        that were available when `settings` was taken, else those that wait for their render (on
+        screen or active). A patch keeps its render until the pass replaces it. With an export
+        folder that names an existing folder it writes each patch's render of `settings` there
+        (and only that: a patch that could not be rendered writes no file). Takes `renderLock`
+        for its whole length. Any thread but the audio thread. */
     PassResult generatePatchesOutputTask(bool regenerateAll, ProgressTask* window, const juce::String& exportFolder,
                                          const RenderSettings& settings);
 
@@ -497,7 +500,10 @@ private:
     /** The output level restored while no synthesizer is attached. */
     float outputGainWithoutSynth = defaultOutputGain;
 
-    /** True when some patch is available, showing and not rendered. */
+    /** The patch has no current render and is the active patch or on screen (available and
+        showing). */
+    bool waitsForRender(const PatchModel& patch) const;
+    /** True when some patch waits for its render. */
     bool anyPatchNeedsRendering() const;
     /** After a pass: an export reports what it could not write; the active patch's new render
         is played; the first rendered patch becomes active when none is (not in a restored

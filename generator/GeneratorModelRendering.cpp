@@ -74,10 +74,17 @@ RenderSettings GeneratorModel::takeRenderSettings() const
 //==================================================================================================
 // Requests
 
+bool GeneratorModel::waitsForRender(const PatchModel& patch) const
+{
+    // The active patch is played wherever it is: also while the search or a tag hides its tile.
+    return !patch.isDataGenerated.load() &&
+           (&patch == activePatchModel.load() || (patch.isCurrentlyAvailable.load() && patch.isShowing.load()));
+}
+
 bool GeneratorModel::anyPatchNeedsRendering() const
 {
     for (const auto* patch : patchModels)
-        if (patch->isCurrentlyAvailable.load() && patch->isShowing.load() && !patch->isDataGenerated.load())
+        if (waitsForRender(*patch))
             return true;
     return false;
 }
@@ -232,26 +239,18 @@ GeneratorModel::PassResult GeneratorModel::generatePatchesOutputTask(bool regene
     result.exportFolderMissing = exportAsked && !result.exporting;
 
     // Every patch: those that passed the filter when the settings were taken, whatever the user or
-    // a restore filters meanwhile. Otherwise the patches on screen that wait for their render, as
-    // they are when the pass reaches them.
+    // a restore filters meanwhile. Otherwise the patches on screen and the active one that wait
+    // for their render, as they are when the pass reaches them. A render a pass does not replace
+    // stays: a patch it stops before, or whose render is refused, keeps what it had.
     const auto candidates =
         regenerateAll ? settings.availablePatches : juce::Array<PatchModel*>(patchModels.begin(), patchModels.size());
-    const auto wanted = [regenerateAll](const PatchModel& patch)
-    {
-        return regenerateAll ||
-               (patch.isCurrentlyAvailable.load() && patch.isShowing.load() && !patch.isDataGenerated.load());
-    };
+    const auto wanted = [this, regenerateAll](const PatchModel& patch)
+    { return regenerateAll || waitsForRender(patch); };
 
     int total = 0;
     if (window != nullptr)
-    {
-        // Every patch is rendered again: none counts as rendered until it is.
-        if (regenerateAll)
-            for (auto* patch : patchModels)
-                patch->setIsDataGenerated(false, true);
         for (auto* patch : candidates)
             total += wanted(*patch) ? 1 : 0;
-    }
 
     std::set<juce::String> usedNames;
     int count = 0;

@@ -170,6 +170,34 @@ TEST(RenderPassTest, aRequestDuringAPassIsServedWhenItEnds)
     EXPECT_TRUE(late->isDataGenerated.load());
 }
 
+TEST(RenderPassTest, theActivePatchChosenAgainWithoutACurrentRenderAsksForItAndPlaysIt)
+{
+    // A click on the tile of the active patch changes nothing and announces nothing; when the patch
+    // has no current render and nothing asked for one, the click asks.
+    ManualClock clock;
+    RenderFixture fixture;
+    fixture.addLibrary();
+    auto& generator = *fixture.generator;
+    generator.setCurrentPageIndex(GeneratorModel::pagePatches);
+    auto* active = generator.patchModels[1];
+    generator.setActivePatchModel(active);
+    clock.advance(GeneratorTaskTimer::debounceMs);
+    ASSERT_TRUE(pumpUntilIdle(generator, fixture));
+    ASSERT_EQ(generator.activePatchModel.load(), active);
+
+    active->setIsDataGenerated(false, true); // its render is gone, and no pass is asked for
+    fixture.player->handed.clear();
+    MessageRecorder messages(generator);
+    generator.setActivePatchModel(active);
+    clock.advance(GeneratorTaskTimer::debounceMs);
+    EXPECT_TRUE(
+        pumpMessagesUntil([&] { return active->isDataGenerated.load() && generator.isRenderingIdle(); }, 10000));
+    ASSERT_FALSE(fixture.player->handed.empty());
+    EXPECT_EQ(RenderFixture::bytesOf(fixture.player->handed.back().file),
+              RenderFixture::bytesOf(active->getMidiFile()));
+    EXPECT_EQ(messages.count(GeneratorModel::activePatchChangedMessage), 0);
+}
+
 TEST(RenderPassTest, exportWritesOneLegalUniqueFilePerAvailablePatch)
 {
     FakeUserDialogs dialogs;
@@ -211,7 +239,8 @@ TEST(RenderPassTest, exportWritesOneLegalUniqueFilePerAvailablePatch)
         EXPECT_TRUE(names.contains(expected)) << expected << " in " << names.joinIntoString("|");
     for (const auto& name : names)
         EXPECT_FALSE(name.containsAnyOf("/\\:*?<>|\"")) << name;
-    EXPECT_EQ(generatedCount(generator), 7);
+    // The hidden patch, which the export does not render, keeps its render.
+    EXPECT_EQ(generatedCount(generator), 8);
 }
 
 TEST(RenderPassTest, anExportThatCannotWriteSaysSo)
