@@ -18,6 +18,19 @@ namespace testing_support
         return nullptr;
     }
 
+    /** The first component of type `T` below `root` (at any depth), or null. */
+    template <typename T> T* componentIn(juce::Component& root)
+    {
+        for (auto* child : root.getChildren())
+        {
+            if (auto* found = dynamic_cast<T*>(child))
+                return found;
+            if (auto* found = componentIn<T>(*child))
+                return found;
+        }
+        return nullptr;
+    }
+
     /** The texts of the visible text buttons below `root` (at any depth), in child order. */
     inline juce::StringArray visibleButtonTexts(juce::Component& root)
     {
