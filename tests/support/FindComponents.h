@@ -18,6 +18,23 @@ namespace testing_support
         return nullptr;
     }
 
+    /** The first text button below `root` (at any depth) that says `text` and is on the screen,
+        or null: of the screens a window keeps, the one it shows. */
+    inline juce::TextButton* shownButtonIn(juce::Component& root, const juce::String& text)
+    {
+        for (auto* child : root.getChildren())
+        {
+            if (!child->isShowing())
+                continue;
+            if (auto* button = dynamic_cast<juce::TextButton*>(child);
+                button != nullptr && button->getButtonText() == text)
+                return button;
+            if (auto* found = shownButtonIn(*child, text))
+                return found;
+        }
+        return nullptr;
+    }
+
     /** The texts of the visible text buttons below `root` (at any depth), in child order. */
     inline juce::StringArray visibleButtonTexts(juce::Component& root)
     {
