@@ -20,10 +20,15 @@
 #include <cstdlib>
 
 using testing_support::pumpMessagesUntil;
-using testing_support::shownButtonIn;
 
 namespace
 {
+    /** A text button on the screen below `root` that says `text`, or null. */
+    juce::TextButton* shownButtonIn(juce::Component& root, const juce::String& text)
+    {
+        return testing_support::buttonIn(root, text, true);
+    }
+
     /** The desktop's chooser as the framework starts it, each start noted in `log` (its process
         id, a line each): the real zenity, unless one is open already; a second one then ends at
         once, as cancelled, so that a flow that waits for it does not hold the test: only the log

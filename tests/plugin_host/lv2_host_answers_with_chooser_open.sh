@@ -30,8 +30,6 @@ deadline_seconds=60
 # A live host answers within milliseconds.
 ping_seconds=5
 end_seconds=10
-# standalone_user.sh checks the window's size in its own start, which this test replaces.
-app="" name="" settings="" window_size=""
 
 # Places in the plug-in window of variant "0" (the page view as a new installation shows page 1):
 # the "Sequencer" tab, the first pattern row's "Import", the converter's "Open MIDI file...", the
@@ -166,14 +164,7 @@ row() { # <title> <variant> <zenity | framework> <steps>
     wait "$pid"
     echo "$title: SIGTERM ended the host after $(seconds_since "$t0") s"
   fi
-  while read -r started; do
-    state=$(ps -o stat= -p "$started")
-    if [ -n "$state" ] && [ "${state:0:1}" != Z ]; then
-      echo "$title: the desktop's chooser is still open"
-      kill "$started"
-      ok=1
-    fi
-  done < <(cat "$chooser_log" 2>/dev/null)
+  end_choosers_left_open "$chooser_log" || { echo "$title: the desktop's chooser is still open"; ok=1; }
   return $ok
 }
 
