@@ -234,9 +234,11 @@ namespace
 
         PluginModel* savedFor() const { return model; }
 
-        /** Asks "Saving files"; the rest follows from the answers. */
-        void start()
+        /** Asks "Saving files"; the rest follows from the answers. True when the save has ended
+            already (every answer came at once). */
+        bool start()
         {
+            starting = true;
             ask("Saving files", "Several files were found inside the container. Save all these files to disc?",
                 {"Yes", "No"},
                 [this](int answer)
@@ -246,6 +248,8 @@ namespace
                     else
                         finish(0);
                 });
+            starting = false;
+            return finished;
         }
 
     private:
@@ -482,6 +486,8 @@ namespace
         const PathGuard::ResolvedFolder presets;
         std::function<void(int)> onFinished;
         bool finished = false;
+        /** Inside start(): its caller lets go of a save that ended there. */
+        bool starting = false;
 
         int next = 0;
         OverwriteMode mode = OverwriteMode::notAsked;
@@ -503,6 +509,8 @@ namespace
         finished = true;
         if (auto done = std::exchange(onFinished, nullptr))
             done(written);
+        if (starting)
+            return;
         juce::MessageManager::callAsync(
             [ended = weak_from_this()]
             {
@@ -541,7 +549,8 @@ void DatastringImportFlow::saveDatastringsAsFiles(const juce::Array<FilenameAndD
     runningSave.reset();
     auto save = std::make_shared<Saving>(records, model, std::move(onFinished));
     runningSave = save;
-    save->start();
+    if (save->start())
+        runningSave.reset();
 }
 
 void DatastringImportFlow::stopSavingFor(PluginModel* model)
