@@ -555,7 +555,6 @@ void DatastringImportFlow::saveDatastringsAsFiles(const juce::Array<FilenameAndD
 
 void DatastringImportFlow::stopSavingFor(PluginModel* model)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
     if (runningSave != nullptr && runningSave->savedFor() == model)
         runningSave.reset();
 }

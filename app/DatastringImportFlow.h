@@ -48,7 +48,8 @@ public:
                                        std::function<void(int written)> onFinished = {});
 
     /** Stops the save that asks in the editor of `model`, which goes: its question or chooser
-        closes and nothing is written. Message thread. */
+        closes and nothing is written. Message thread (or a thread that holds it while it destroys
+        a plug-in instance). */
     static void stopSavingFor(PluginModel* model);
 
     /** Imports the system clipboard's text into `page` with alerts on (handleOdxString). Message
