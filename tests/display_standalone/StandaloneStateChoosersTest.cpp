@@ -5,10 +5,13 @@
 // leaves the patch list as it is, Space does not start the transport, and "Export" opens no second
 // chooser. Clicks and keys go through the X server (plugin/StandaloneStart, plugin/StandaloneWindow).
 
+#include "app/FileDialogs.h"
+#include "generator/GeneratorModel.h"
 #include "host/PentaroAudioProcessor.h"
 #include "plugin/StandaloneStart.h"
 #include "plugin/StandaloneWindow.h"
 
+#include "support/FakeFileDialogs.h"
 #include "support/FakeFirstStartDialog.h"
 #include "support/FindComponents.h"
 #include "support/MessagePump.h"
@@ -18,6 +21,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <sys/stat.h>
 
 using testing_support::pumpMessagesUntil;
 
@@ -68,6 +72,23 @@ namespace
                 return found;
         }
         return nullptr;
+    }
+
+    /** Chooses `item` of the window's Options menu: a click on "Options", the item highlighted as
+        a screen reader's user moves to it, and Return. */
+    void chooseOption(testing_support::XTestInput& input, juce::StandaloneFilterWindow& window,
+                      const juce::String& item)
+    {
+        auto* options = testing_support::buttonIn(window, "Options");
+        ASSERT_NE(options, nullptr);
+        ASSERT_TRUE(input.click(*options, options->getLocalBounds().getCentre()));
+        ASSERT_TRUE(pumpMessagesUntil([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }))
+            << "the Options menu opens";
+        auto& menu = *juce::Component::getCurrentlyModalComponent();
+        auto* found = menuItem(menu, item);
+        ASSERT_NE(found, nullptr);
+        ASSERT_TRUE(found->getAccessibilityHandler()->getActions().invoke(juce::AccessibilityActionType::focus));
+        ASSERT_TRUE(input.press(menu, "Return").handled);
     }
 
     juce::StringArray choosersStarted(const juce::File& log)
@@ -125,17 +146,7 @@ TEST(StandaloneStateChoosers, ownTheWindowWhileTheDesktopsChooserIsOpen)
     for (const auto& c : choosers)
     {
         SCOPED_TRACE(c.item);
-        auto* options = testing_support::buttonIn(*window, "Options");
-        ASSERT_NE(options, nullptr);
-        ASSERT_TRUE(input.click(*options, options->getLocalBounds().getCentre()));
-        ASSERT_TRUE(pumpMessagesUntil([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }))
-            << "the Options menu opens";
-        // The item highlighted as a screen reader's user moves to it, then chosen with Return.
-        auto& menu = *juce::Component::getCurrentlyModalComponent();
-        auto* item = menuItem(menu, c.item);
-        ASSERT_NE(item, nullptr);
-        ASSERT_TRUE(item->getAccessibilityHandler()->getActions().invoke(juce::AccessibilityActionType::focus));
-        ASSERT_TRUE(input.press(menu, "Return").handled);
+        ASSERT_NO_FATAL_FAILURE(chooseOption(input, *window, c.item));
         ++started;
         ASSERT_TRUE(pumpMessagesUntil([&] { return choosersStarted(log).size() == started; }))
             << "the desktop's chooser starts";
@@ -161,6 +172,88 @@ TEST(StandaloneStateChoosers, ownTheWindowWhileTheDesktopsChooserIsOpen)
     }
     ASSERT_TRUE(input.press(*window, "space").handled);
     EXPECT_EQ(toggles, 1) << "with no chooser open Space starts the transport";
+
+    window->pluginHolder->savePluginState();
+    window = nullptr;
+}
+
+// The state files are the framework's: the plug-in's state in its binary form, which loads back.
+// A write that fails leaves the file as it was and says "Error whilst saving"; a file that is no
+// regular file (a named pipe) is not read and says "Error whilst loading".
+TEST(StandaloneStateChoosers, aSavedStateIsTheFrameworksFormAndLoadsBack)
+{
+    testing_support::XTestInput input;
+    ASSERT_EQ(input.unavailable(), "");
+    testing_support::FakeFileDialogs files;
+    const testing_support::FakeFirstStartDialog firstStart;
+    auto settings = StandaloneStart::openSettings(StandaloneStart::settingsFile("Larkmoor"));
+    auto window = StandaloneStart::makeWindow("Larkmoor", *settings);
+    window->setVisible(true);
+    ASSERT_TRUE(pumpMessagesUntil([&] { return window->isShowing(); }));
+    ASSERT_TRUE(input.focusWindowOf(*window));
+    auto& processor = *window->getAudioProcessor();
+    auto& generator = *GeneratorModel::of(dynamic_cast<PentaroAudioProcessor&>(processor).pluginModel);
+    const auto stateNow = [&processor]
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation(state);
+        return state;
+    };
+    const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    const auto file = home.getChildFile("song.state");
+
+    const auto first = stateNow();
+    generator.setSwing(0.7);
+    ASSERT_TRUE(pumpMessagesUntil([&] { return stateNow() != first; }));
+    const auto saved = stateNow();
+    ASSERT_NO_FATAL_FAILURE(chooseOption(input, *window, "Save current state..."));
+    ASSERT_EQ(files.requests.size(), 1u);
+    EXPECT_EQ(files.requests[0].title, "Save current state");
+    EXPECT_EQ(files.requests[0].mode, FileDialogs::Mode::save);
+    EXPECT_TRUE(files.requests[0].warnAboutOverwriting);
+    EXPECT_EQ(files.requests[0].window, window.get()) << "the desktop's chooser covers the whole window";
+    ASSERT_TRUE(files.chooseFile(file));
+    juce::MemoryBlock written;
+    ASSERT_TRUE(file.loadFileAsData(written));
+    EXPECT_EQ(written, saved);
+    EXPECT_EQ(settings->getValue("lastStateFile"), file.getFullPathName());
+
+    generator.setSwing(0.2);
+    ASSERT_TRUE(pumpMessagesUntil([&] { return stateNow() != saved; }));
+    ASSERT_NO_FATAL_FAILURE(chooseOption(input, *window, "Load a saved state..."));
+    ASSERT_EQ(files.requests.size(), 2u);
+    EXPECT_EQ(files.requests[1].title, "Load a saved state");
+    EXPECT_EQ(files.requests[1].mode, FileDialogs::Mode::open);
+    EXPECT_EQ(files.requests[1].startingPoint, file) << "it starts at the last state file";
+    ASSERT_TRUE(files.chooseFile(file));
+    EXPECT_TRUE(pumpMessagesUntil([&] { return stateNow() == saved; })) << "the saved state is back";
+
+    const auto blocker = home.getChildFile("blocker");
+    ASSERT_TRUE(blocker.replaceWithText("a file where a folder is needed"));
+    const auto pipe = home.getChildFile("pipe.state");
+    ASSERT_EQ(mkfifo(pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const struct
+    {
+        const char* option;
+        juce::File chosen;
+        const char* alert;
+    } failures[] = {
+        {"Save current state...", blocker.getChildFile("song.state"), "Error whilst saving"},
+        {"Load a saved state...", pipe, "Error whilst loading"},
+    };
+    for (const auto& f : failures)
+    {
+        SCOPED_TRACE(f.option);
+        ASSERT_NO_FATAL_FAILURE(chooseOption(input, *window, f.option));
+        ASSERT_TRUE(files.chooseFile(f.chosen));
+        ASSERT_TRUE(pumpMessagesUntil([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
+        auto* alert = juce::Component::getCurrentlyModalComponent();
+        EXPECT_EQ(alert->getName(), f.alert);
+        alert->exitModalState(0);
+        ASSERT_TRUE(pumpMessagesUntil([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+        EXPECT_EQ(stateNow(), saved);
+    }
+    EXPECT_EQ(blocker.loadFileAsString(), "a file where a folder is needed");
 
     window->pluginHolder->savePluginState();
     window = nullptr;
