@@ -241,7 +241,8 @@ public:
     juce::Component* getOpenFirstStartDialog() const { return firstStartDialog.get(); }
     /** True while a job of `theUiOpens` runs (behind its progress panel, or unseen). */
     bool isRunningWindowOpeningJob() const { return windowOpeningJobsRunning; }
-    /** Closes what the model shows inside the editor (the editor is going). Message thread. */
+    /** Closes what the model shows inside the editor (the editor is going), an import's save that
+        asks there included. Message thread. */
     void closeDialogsInEditor();
     /** Tells the user inside the editor, with a notice that holds nothing up, why the current
         theme's picture is not shown, unless they were told before. Message thread. */
