@@ -106,10 +106,15 @@ look() { "$x_user" look "$window" "$@"; }
 shows_text() { [ "${1%% *}" -ge "$text_colours" ]; }
 
 # Waits until <check> (a command) succeeds; fails after the deadline or when the host has ended.
+# The plug-in's framework may leave an event (a key, a click) in Xlib's queue, read there by a
+# request of its own that waited for a reply, until more arrives on its connection; on a desktop
+# something soon does, here nothing may. So the wait sends the plug-in's window a message it
+# ignores now and then, as the Standalone's script tests do.
 await() { # <check...>
   local end=$((SECONDS + deadline_seconds))
   until "$@"; do
     [ $SECONDS -lt $end ] && kill -0 "$pid" 2>/dev/null || return 1
+    "$x_user" wake "$window"
     sleep 0.05
   done
 }
@@ -171,7 +176,7 @@ framework_export_chooser() { export_chooser window_named; }
 # One row: starts the host (with or without zenity), runs <steps>, then pings the host's window
 # and ends the host with SIGTERM. The product's rows each start as a new installation.
 row() { # <title> <variant> <zenity | framework> <steps>
-  local title=$1 how=$3 steps=$4 ok=0 t0 answer
+  local title=$1 how=$3 steps=$4 ok=0 t0 answer code
   variant=$2
   [ "$how" = zenity ] && start_path=$with_zenity || start_path=$without_zenity
   host_home=$HOME
@@ -196,7 +201,10 @@ row() { # <title> <variant> <zenity | framework> <steps>
     stop
   else
     wait "$pid"
+    code=$?
     echo "$title: SIGTERM ended the host after $(seconds_since "$t0") s"
+    # It closes the plug-in's window and frees the plug-in with the chooser or menu still open.
+    [ "$code" = 0 ] || { echo "$title: the host ended with status $code"; ok=1; }
   fi
   end_choosers_left_open "$chooser_log" || { echo "$title: the desktop's chooser is still open"; ok=1; }
   return $ok
