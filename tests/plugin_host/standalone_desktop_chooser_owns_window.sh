@@ -15,7 +15,6 @@ x_user="$3"
 move_window="$4"
 settings="$HOME/.config/$name.settings"
 deadline_seconds=60
-end_seconds=5
 cpu_seconds=3
 
 zenity=$(command -v zenity) || {

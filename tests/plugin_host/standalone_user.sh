@@ -8,6 +8,13 @@
 source "$(dirname "${BASH_SOURCE[0]}")/standalone_window.sh"
 
 : "${start_path:=$PATH}"
+# The bounds of a quit. A quit writes the settings within a few tenths of a second and ends within
+# one, a few times that on two busy cores; the faults it is checked for, a quit that never writes
+# them or one that waits (for the user, for an event), are told by far wider bounds: the settings
+# on the disk within settings_seconds of the quit (before a desktop, which waits a while, ends the
+# process), the process ended within end_seconds. The figures of each quit are printed.
+settings_seconds=5
+end_seconds=15
 pid=""
 window=""
 
