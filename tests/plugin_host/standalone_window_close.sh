@@ -68,14 +68,6 @@ with_the_save_chooser_open() {
   await_window_named "Save as..." || { echo "\"Save\" opened no chooser \"Save as...\""; return 1; }
 }
 
-# Waits at most <seconds> for the application to end; fails when it still runs.
-ends_within() { # <seconds>
-  # In microseconds, counted without starting a program at each look.
-  local end=$((${EPOCHREALTIME/./} + $1 * 1000000))
-  while kill -0 "$pid" 2>/dev/null && ((${EPOCHREALTIME/./} < end)); do sleep 0.05; done
-  ! kill -0 "$pid" 2>/dev/null
-}
-
 # Starts the application, opens what <open> opens and closes the window, <busy> ms into a grab of
 # the display or (0) without one; then waits for the end. Prints the seconds from the close to the
 # end or, when it did not end within end_seconds, "waits" and what a message sent to it then did
@@ -84,10 +76,13 @@ close_once() { # <open> <busy>
   start >/dev/null || return 1
   "$1" || { stop; return 1; }
   if [ "$2" = 0 ]; then "$x_user" close "$window"; else "$x_user" close-while-busy "$window" "$2"; fi
-  local t0=$EPOCHREALTIME
+  local t0 now ended
+  microseconds_now t0
   if ends_within "$end_seconds"; then
+    microseconds_now now
     wait "$pid"
-    seconds_since "$t0"
+    as_seconds ended $((now - t0))
+    echo "$ended"
   else
     "$x_user" wake "$window"
     if ends_within 5; then echo "waits: a message sent to it then ended it"; else echo "waits: it hangs"; fi
