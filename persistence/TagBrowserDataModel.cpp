@@ -551,20 +551,31 @@ bool TagBrowserDataModel::readDatabaseFile(ProgressTask* progress, bool& stopped
 //==============================================================================
 void TagBrowserDataModel::scanBaseDirectoryNonThreaded(ProgressTask* progress)
 {
+    requestScan();
     scanWhileAsked(progress, std::numeric_limits<int>::max());
 }
 
 bool TagBrowserDataModel::scanUnlessManyToTag(ProgressTask* progress, int mostPresetsToTag)
 {
+    requestScan();
     return scanWhileAsked(progress, mostPresetsToTag) != ScanOutcome::manyToTag;
+}
+
+void TagBrowserDataModel::requestScan()
+{
+    scanAsked.store(true);
+}
+
+void TagBrowserDataModel::makeRequestedScans(ProgressTask* progress)
+{
+    scanWhileAsked(progress, std::numeric_limits<int>::max());
 }
 
 TagBrowserDataModel::ScanOutcome TagBrowserDataModel::scanWhileAsked(ProgressTask* progress, int mostPresetsToTag)
 {
     // Whoever holds the busy flag makes every scan asked for until it lets the flag go, and looks
-    // once more after that: a scan asked for in between (a preset saved on the message thread
-    // while a worker scans) is made by this thread or by the one that took the flag since.
-    scanAsked.store(true);
+    // once more after that: a scan asked for in between (a preset saved while a worker scans) is
+    // made by this thread or by the one that took the flag since.
     auto outcome = ScanOutcome::scanned;
     for (;;)
     {

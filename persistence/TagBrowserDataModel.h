@@ -23,12 +23,12 @@ class ProgressTask;
     The file is read by the first scan (or initFilesFromDatabase), on the scan's thread: a large
     library's file takes a second or more to read.
 
-    Threads: a scan runs on a worker thread (ScanTask, the window's opening) or directly on the
-    message thread. It builds a new Database on its own, with the list of its entries sorted for
-    the browser, and publishes it in one step, so readers on other threads always see a complete
-    state (getDatabase). Only one scan or read of the file runs at a time; a scan asked for
-    meanwhile is made by the running one once it is done. The search state belongs to the browser
-    view and is message-thread only.
+    Threads: a scan runs on a worker thread (ScanTask, the window's opening, the scan a saved
+    preset asks for), never on the message thread. It builds a new Database on its own, with the
+    list of its entries sorted for the browser, and publishes it in one step, so readers on other
+    threads always see a complete state (getDatabase). Only one scan or read of the file runs at a
+    time; a scan asked for meanwhile (requestScan) is made by the running one once it is done. The
+    search state belongs to the browser view and is message-thread only.
 
     Messages (asynchronous, on the message thread): "tagDataChange" after a scan that changed
     anything, "searchTagChange" when the active search tags change. The browser view and the
@@ -182,9 +182,19 @@ public:
         scan leaves "fileData.xml" as it was (the next whole scan writes it). The file is written
         only when an entry changed. Sends "tagDataChange" when anything changed. While another
         scan runs this returns at once, and the running one goes over the folder again once it is
-        done. The worker thread of a ScanTask, or the message thread.
+        done. Any thread; the product scans on worker threads only (a ScanTask's, a job's).
     */
     void scanBaseDirectoryNonThreaded(ProgressTask* progress);
+
+    /** Asks for a scan and returns at once: the scan that runs makes it once it is done (unless
+        it is stopped), or else the next scan started (makeRequestedScans, or any other). Any
+        thread. */
+    void requestScan();
+
+    /** Makes the scans asked for (requestScan) as scanBaseDirectoryNonThreaded makes them, and
+        those asked for while they run; returns at once when none is asked for, or when another
+        scan runs (which makes them). A worker thread. */
+    void makeRequestedScans(ProgressTask* progress);
 
     /** The scan of scanBaseDirectoryNonThreaded when at most `mostPresetsToTag` presets are new
         or changed (or their entries could not be read); otherwise returns false at once, having
@@ -262,7 +272,8 @@ private:
     /** One scan: scanned, stopped by `progress`, or nothing done because more than
         `mostPresetsToTag` presets are to be tagged. The caller holds the busy flag. */
     ScanOutcome scanOnce(ProgressTask* progress, int mostPresetsToTag);
-    /** Every scan asked for so far, and those asked for while they run; then the busy flag goes. */
+    /** Every scan asked for so far (requestScan), and those asked for while they run; then the
+        busy flag goes. Nothing when another thread holds it. */
     ScanOutcome scanWhileAsked(ProgressTask* progress, int mostPresetsToTag);
     /** Reads "fileData.xml" into the files (initFilesFromDatabase); false unless it was read.
         `stopped` is set when `progress` asked to stop first. The caller holds the busy flag. */
