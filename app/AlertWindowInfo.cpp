@@ -19,7 +19,15 @@ void* AlertWindowInfo::showCallback(void* request)
         lookAndFeel.createAlertWindow(info.title, info.message, info.button1Text, info.button2Text, info.button3Text,
                                       info.iconType, info.numberOfButtons, component));
     if (window == nullptr)
+    {
+        if (!info.modal && info.callback != nullptr)
+        {
+            // Nothing was shown: closed at once.
+            std::unique_ptr<juce::ModalComponentManager::Callback> callback(info.callback);
+            callback->modalStateFinished(0);
+        }
         return nullptr;
+    }
 
     window->setAlwaysOnTop(true);
     if (component != nullptr)
@@ -34,9 +42,32 @@ void* AlertWindowInfo::showCallback(void* request)
         return nullptr;
     }
 
+    info.window = window.get();
     window->enterModalState(true, info.callback, true);
     window.release(); // deletes itself when dismissed
     return nullptr;
+}
+
+void AlertWindowInfo::showAsync(AlertWindowInfo& request)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    jassert(request.callback != nullptr);
+    request.modal = false;
+    auto* component = request.associatedComponent.get();
+    auto& lookAndFeel = component != nullptr ? component->getLookAndFeel() : juce::LookAndFeel::getDefaultLookAndFeel();
+
+    if (lookAndFeel.isUsingNativeAlertWindows() && request.numberOfButtons >= 2)
+    {
+        if (request.numberOfButtons == 2)
+            juce::NativeMessageBox::showOkCancelBox(request.iconType, request.title, request.message, component,
+                                                    request.callback);
+        else
+            juce::NativeMessageBox::showYesNoCancelBox(request.iconType, request.title, request.message, component,
+                                                       request.callback);
+        return;
+    }
+
+    showCallback(&request);
 }
 
 int AlertWindowInfo::runModal(AlertWindowInfo& request)

@@ -20,9 +20,17 @@ public:
 
     /** Shows the alert described by `request` (an AlertWindowInfo). A modal request runs the
         window's modal loop and stores the pressed button's result; otherwise the window enters the
-        modal state with the request's callback and deletes itself. Always returns null (the form
+        modal state with the request's callback (which it takes over), notes itself in the request's
+        `window` and deletes itself once closed. Always returns null (the form
         `juce::MessageManager::callFunctionOnMessageThread` expects). Message thread. */
     static void* showCallback(void* request);
+
+    /** Shows a request without waiting for it: the platform's own OK/Cancel or Yes/No/Cancel box
+        when the look-and-feel asks for native alert windows, otherwise showCallback. Returns at
+        once, with no nested event loop; the request's callback (taken over, not null) receives
+        the result once the alert is closed, or 0 at once when no alert could be made. Message
+        thread. */
+    static void showAsync(AlertWindowInfo& request);
 
     /** Shows a modal request on the message thread and waits for it: the platform's own OK/Cancel
         or Yes/No/Cancel box when the look-and-feel asks for native alert windows, otherwise
@@ -44,6 +52,9 @@ public:
     juce::WeakReference<juce::Component> associatedComponent;
     juce::ModalComponentManager::Callback* callback = nullptr;
     bool modal = true;
+    /** The framework's alert window that a request shown without waiting opened, while it exists
+        (null for the platform's own box). */
+    juce::Component::SafePointer<juce::AlertWindow> window;
 
 private:
     static void* runOnMessageThread(void* request);

@@ -85,17 +85,8 @@ namespace
         showNotice("No Data", "Sorry, no compatible data was found.");
     }
 
-    /** How the saving step treats targets that already exist. */
-    enum class OverwriteMode
-    {
-        notAsked,
-        always,
-        never,
-        askForEachFile
-    };
-
-    /** Lets the user pick another file for `target`; none when cancelled or not a local file. */
-    juce::File chooseReplacement(const juce::File& target, juce::Component* associatedComponent)
+    /** The request of the chooser that lets the user pick another file for `target`. */
+    FileDialogs::Request replacementRequest(const juce::File& target, juce::Component* associatedComponent)
     {
         FileDialogs::Request request;
         request.title = "Overwrite file";
@@ -105,8 +96,13 @@ namespace
         request.useNativeDialog = false;
         request.warnAboutOverwriting = true;
         request.associatedComponent = associatedComponent;
+        return request;
+    }
 
-        const auto chosen = FileDialogs::get().chooseModal(request);
+    /** The file the user chose in place of `target`, with the target's extension; none when the
+        chooser was cancelled or the choice is not a local file. */
+    juce::File replacementFrom(const juce::URL& chosen, const juce::File& target)
+    {
         if (chosen.isEmpty() || !chosen.isLocalFile())
             return {};
         auto file = chosen.getLocalFile();
@@ -209,180 +205,358 @@ juce::String DatastringImportFlow::handleOdxString(PageModel* page, const juce::
     return {};
 }
 
-int DatastringImportFlow::saveDatastringsAsFiles(const juce::Array<FilenameAndDatastring>& records, PluginModel* model)
+namespace
 {
-    auto* associatedComponent = model != nullptr ? model->editor : nullptr;
-
-    const int saveAnswer =
-        UserDialogs::get().askQuestion(UserDialogs::Icon::none, "Saving files",
-                                       "Several files were found inside the container. Save all these files to disc?",
-                                       {"Yes", "No"}, associatedComponent);
-    if (saveAnswer != 0)
-        return 0;
-
-    auto mode = OverwriteMode::notAsked;
-    int written = 0;
-    juce::StringArray notWritten;
-    // Every question is answered before anything is written; the files are then written in a few
-    // batches, each for the price of at most one flush of the disk (a flush per file made a large
-    // import take minutes).
-    struct Planned
+    /** One save of several files, from "Saving files" to its notices. It goes on from each answer
+        (a question's, a chooser's) as it comes, on the message thread, and runs no nested event
+        loop while the user decides: a host whose thread the click came on goes on meanwhile. Every
+        question is answered before anything is written. */
+    class Saving : public std::enable_shared_from_this<Saving>
     {
-        juce::File target;
-        const juce::String* datastring;
-        /** The target is the one the container named, not one the user chose instead. */
-        bool namedByContainer;
-    };
-    std::vector<Planned> planned;
-    std::set<juce::String> targetsToWrite;
-    const PathGuard::ResolvedFolder presets(LoadSave::presetsDirectory());
-
-    for (const auto& record : records)
-    {
-        const bool valid = record.validity == FilenameAndDatastring::validityUnknown
-                               ? LoadSave::isValidDatastring(record.datastring)
-                               : record.validity == FilenameAndDatastring::validityValid;
-        if (!valid)
+    public:
+        Saving(const juce::Array<FilenameAndDatastring>& recordsToSave, PluginModel* pluginModel,
+               std::function<void(int)> whenFinished)
+            : records(recordsToSave), model(pluginModel),
+              associatedComponent(pluginModel != nullptr ? pluginModel->editor : nullptr),
+              presets(LoadSave::presetsDirectory()), onFinished(std::move(whenFinished))
         {
-            notWritten.add(displayName(record.filename));
-            continue;
         }
 
-        // Records may come from callers other than the import: their targets are held to the same
-        // rule.
-        if (!juce::File::isAbsolutePath(record.filename) || !presets.holds(juce::File(record.filename)) ||
-            LoadSave::isTagDatabaseFile(juce::File(record.filename)))
+        /** Dropped before its end (its window went, or a newer save came): its question or chooser
+            closes and nothing is written. */
+        ~Saving()
         {
-            notWritten.add(displayName(record.filename));
-            continue;
+            question.reset();
+            chooser.reset();
+            if (auto done = std::exchange(onFinished, nullptr))
+                done(0);
         }
-        auto target = juce::File(record.filename);
-        bool namedByContainer = true;
 
-        if (target.existsAsFile() || targetsToWrite.count(target.getFullPathName()) != 0)
+        PluginModel* savedFor() const { return model; }
+
+        /** Asks "Saving files"; the rest follows from the answers. True when the save has ended
+            already (every answer came at once). */
+        bool start()
         {
-            bool askForThisFile = false;
-            switch (mode)
-            {
-                case OverwriteMode::notAsked:
+            starting = true;
+            ask("Saving files", "Several files were found inside the container. Save all these files to disc?",
+                {"Yes", "No"},
+                [this](int answer)
                 {
-                    const int answer = UserDialogs::get().askQuestion(
-                        UserDialogs::Icon::none, "Overwriting files",
-                        "At least one file was found that already exists. What should we do?",
-                        {"Always overwrite", "Never overwrite", "Ask me for each file"}, associatedComponent);
-                    // The application quits: the import stops here, before anything is written.
-                    if (answer == UserDialogs::closedByQuit)
-                        return 0;
                     if (answer == 0)
-                        mode = OverwriteMode::always;
-                    else if (answer == 1)
-                        mode = OverwriteMode::never;
+                        plan();
                     else
-                        askForThisFile = true;
-                    break;
-                }
-                case OverwriteMode::askForEachFile: askForThisFile = true; break;
-                case OverwriteMode::always:
-                case OverwriteMode::never: break;
-            }
+                        finish(0);
+                });
+            starting = false;
+            return finished;
+        }
 
-            if (mode == OverwriteMode::never)
-                continue;
-            if (askForThisFile)
+    private:
+        /** How the save treats targets that already exist. */
+        enum class OverwriteMode
+        {
+            notAsked,
+            always,
+            never,
+            askForEachFile
+        };
+
+        struct Planned
+        {
+            juce::File target;
+            /** The record (an index into `records`) whose payload is written. */
+            int record;
+            /** The target is the one the container named, not one the user chose instead. */
+            bool namedByContainer;
+        };
+
+        /** Asks a question; `then` receives the user's answer. A quit that closes it stops the save. */
+        void ask(const juce::String& title, const juce::String& message, const juce::StringArray& buttons,
+                 std::function<void(int)> then)
+        {
+            auto open = UserDialogs::get().askQuestionAsync(UserDialogs::Icon::none, title, message, buttons,
+                                                            associatedComponent,
+                                                            [this, then = std::move(then)](int answer)
+                                                            {
+                                                                question.reset();
+                                                                // The application quits: the save stops
+                                                                // here, before anything is written.
+                                                                if (answer == UserDialogs::closedByQuit)
+                                                                    finish(0);
+                                                                else
+                                                                    then(answer);
+                                                            });
+            // An answer given before the call returned may have opened the next question already.
+            if (open != nullptr)
+                question = std::move(open);
+        }
+
+        /** Goes through the records from `next` on, asking where a target exists; writes once every
+            record has its answer. */
+        void plan()
+        {
+            for (; next < records.size(); ++next)
             {
-                mode = OverwriteMode::askForEachFile;
-                target = chooseReplacement(target, associatedComponent);
                 if (ApplicationQuit::hasBegun())
-                    return 0;
-                namedByContainer = false;
-                if (target == juce::File())
-                    continue;
-                if (LoadSave::isTagDatabaseFile(target))
                 {
-                    notWritten.add(displayName(target.getFullPathName()));
+                    finish(0);
+                    return;
+                }
+                const auto& record = records.getReference(next);
+                // Records may come from callers other than the import: their targets are held to
+                // the same rule.
+                if (!isValid(record) || !juce::File::isAbsolutePath(record.filename) ||
+                    !presets.holds(juce::File(record.filename)) ||
+                    LoadSave::isTagDatabaseFile(juce::File(record.filename)))
+                {
+                    notWritten.add(displayName(record.filename));
                     continue;
                 }
+                const juce::File target(record.filename);
+                if (!target.existsAsFile() && targetsToWrite.count(target.getFullPathName()) == 0)
+                {
+                    add(target, true);
+                    continue;
+                }
+                switch (mode)
+                {
+                    case OverwriteMode::notAsked: askHowToOverwrite(); return;
+                    case OverwriteMode::always: add(target, true); break;
+                    case OverwriteMode::never: break;
+                    case OverwriteMode::askForEachFile:
+                        // Nothing opens while another chooser is open: the file is kept then.
+                        if (chooseReplacementFor(target))
+                            return;
+                        break;
+                }
             }
+            write();
         }
-        targetsToWrite.insert(target.getFullPathName());
-        planned.push_back({target, &record.datastring, namedByContainer});
-    }
 
-    if (ApplicationQuit::hasBegun())
-        return 0;
-
-    // Cancel, or the application's quit, keeps what the batches before it wrote (each file whole)
-    // and writes nothing more.
-    // A batch holds its folders open until it is written: it ends at its count of files or of
-    // folders.
-    bool cancelled = false;
-    runWithProgressWhen(
-        planned.size() >= filesWithProgress, model,
-        [&](ProgressTask* progress)
+        static bool isValid(const FilenameAndDatastring& record)
         {
-            const auto presets = OpenFolder::byPath(LoadSave::presetsDirectory(), OpenFolder::Make::yes);
-            for (size_t next = 0; next < planned.size();)
+            return record.validity == FilenameAndDatastring::validityUnknown
+                       ? LoadSave::isValidDatastring(record.datastring)
+                       : record.validity == FilenameAndDatastring::validityValid;
+        }
+
+        void add(const juce::File& target, bool namedByContainer)
+        {
+            targetsToWrite.insert(target.getFullPathName());
+            planned.push_back({target, next, namedByContainer});
+        }
+
+        /** Asks once how to treat existing files, at the first one; the record at `next` is taken
+            again with the answer. Dismissed, it asks for each file. */
+        void askHowToOverwrite()
+        {
+            ask("Overwriting files", "At least one file was found that already exists. What should we do?",
+                {"Always overwrite", "Never overwrite", "Ask me for each file"},
+                [this](int answer)
+                {
+                    mode = answer == 0   ? OverwriteMode::always
+                           : answer == 1 ? OverwriteMode::never
+                                         : OverwriteMode::askForEachFile;
+                    plan();
+                });
+        }
+
+        /** Opens "Overwrite file" for the record at `next`, whose target exists; false when nothing
+            opened. */
+        bool chooseReplacementFor(const juce::File& target)
+        {
+            auto open = FileDialogs::get().launchAsync(replacementRequest(target, associatedComponent),
+                                                       [this, target](const juce::URL& chosen)
+                                                       { replacementChosen(replacementFrom(chosen, target)); });
+            if (open == nullptr)
+                return false;
+            chooser = std::move(open);
+            return true;
+        }
+
+        /** The chooser's answer for the record at `next`: none (cancelled) keeps the file. */
+        void replacementChosen(const juce::File& file)
+        {
+            if (file != juce::File())
             {
-                if (progress != nullptr)
-                {
-                    if (progress->shouldExit())
-                    {
-                        cancelled = true;
-                        return;
-                    }
-                    progress->setProgress((double) next / (double) planned.size());
-                }
-                // By the folder's path and whether it is reached from the presets folder.
-                std::map<std::pair<juce::String, bool>, OpenFolder::Ptr> folders;
-                std::vector<AtomicTextFile::EntryIn> batch;
-                std::vector<juce::File> targets;
-                for (; next < planned.size() && batch.size() < filesPerBatch; ++next)
-                {
-                    const auto& file = planned[next];
-                    const auto key =
-                        std::make_pair(file.target.getParentDirectory().getFullPathName(), file.namedByContainer);
-                    auto folder = folders.find(key);
-                    if (folder == folders.end())
-                    {
-                        if (folders.size() >= AtomicBinaryFile::maxFoldersPerBatch)
-                            break;
-                        folder =
-                            folders.emplace(key, folderToWriteInto(file.target, file.namedByContainer, presets)).first;
-                    }
-                    auto text = LoadSave::convertDatastringToString(*file.datastring);
-                    if (text.isEmpty())
-                        notWritten.add(displayName(file.target.getFullPathName()));
-                    else
-                    {
-                        batch.push_back({folder->second, file.target.getFileName(), std::move(text)});
-                        targets.push_back(file.target);
-                    }
-                }
-                const auto results = AtomicTextFile::writeAll(batch);
-                for (size_t i = 0; i < batch.size(); ++i)
-                {
-                    if (results[i])
-                        ++written;
-                    else
-                        notWritten.add(displayName(targets[i].getFullPathName()));
-                }
+                if (LoadSave::isTagDatabaseFile(file))
+                    notWritten.add(displayName(file.getFullPathName()));
+                else
+                    add(file, false);
             }
-        });
-
-    if (!notWritten.isEmpty())
-        showNotWrittenNotice(notWritten);
-
-    if (model != nullptr && written > 0)
-    {
-        if (auto* page = model->getCurrentPage(); page != nullptr && !page->quiet.load())
-        {
-            model->informHostAboutChanges();
-            page->sendActionMessage("thePresetListHasChanged");
+            ++next;
+            plan();
         }
-        if (!cancelled)
-            showNotice("Success!", "You can find the new files in the preset list now.");
+
+        /** Writes what the answers planned, in a few batches, each for the price of at most one
+            flush of the disk (a flush per file made a large import take minutes): many files
+            behind a progress window with Cancel, which keeps what the batches before it wrote
+            (each file whole) and writes nothing more. */
+        void write()
+        {
+            if (ApplicationQuit::hasBegun())
+            {
+                finish(0);
+                return;
+            }
+            int written = 0;
+            bool cancelled = false;
+            // A batch holds its folders open until it is written: it ends at its count of files or
+            // of folders.
+            runWithProgressWhen(
+                planned.size() >= filesWithProgress, model,
+                [&](ProgressTask* progress)
+                {
+                    const auto presetsFolder = OpenFolder::byPath(LoadSave::presetsDirectory(), OpenFolder::Make::yes);
+                    for (size_t first = 0; first < planned.size();)
+                    {
+                        if (progress != nullptr)
+                        {
+                            if (progress->shouldExit())
+                            {
+                                cancelled = true;
+                                return;
+                            }
+                            progress->setProgress((double) first / (double) planned.size());
+                        }
+                        // By the folder's path and whether it is reached from the presets folder.
+                        std::map<std::pair<juce::String, bool>, OpenFolder::Ptr> folders;
+                        std::vector<AtomicTextFile::EntryIn> batch;
+                        std::vector<juce::File> targets;
+                        for (; first < planned.size() && batch.size() < filesPerBatch; ++first)
+                        {
+                            const auto& file = planned[first];
+                            const auto key = std::make_pair(file.target.getParentDirectory().getFullPathName(),
+                                                            file.namedByContainer);
+                            auto folder = folders.find(key);
+                            if (folder == folders.end())
+                            {
+                                if (folders.size() >= AtomicBinaryFile::maxFoldersPerBatch)
+                                    break;
+                                folder = folders
+                                             .emplace(key, folderToWriteInto(file.target, file.namedByContainer,
+                                                                             presetsFolder))
+                                             .first;
+                            }
+                            auto text =
+                                LoadSave::convertDatastringToString(records.getReference(file.record).datastring);
+                            if (text.isEmpty())
+                                notWritten.add(displayName(file.target.getFullPathName()));
+                            else
+                            {
+                                batch.push_back({folder->second, file.target.getFileName(), std::move(text)});
+                                targets.push_back(file.target);
+                            }
+                        }
+                        const auto results = AtomicTextFile::writeAll(batch);
+                        for (size_t i = 0; i < batch.size(); ++i)
+                        {
+                            if (results[i])
+                                ++written;
+                            else
+                                notWritten.add(displayName(targets[i].getFullPathName()));
+                        }
+                    }
+                });
+
+            if (!notWritten.isEmpty())
+                showNotWrittenNotice(notWritten);
+
+            if (model != nullptr && written > 0)
+            {
+                if (auto* page = model->getCurrentPage(); page != nullptr && !page->quiet.load())
+                {
+                    model->informHostAboutChanges();
+                    page->sendActionMessage("thePresetListHasChanged");
+                }
+                if (!cancelled)
+                    showNotice("Success!", "You can find the new files in the preset list now.");
+            }
+            finish(written);
+        }
+
+        /** The save has ended: tells whoever waits, and lets go of this save from the message loop
+            (this runs inside a call of its own, or of its dialog's). */
+        void finish(int written);
+
+        juce::Array<FilenameAndDatastring> records;
+        PluginModel* model;
+        juce::Component* associatedComponent;
+        const PathGuard::ResolvedFolder presets;
+        std::function<void(int)> onFinished;
+        bool finished = false;
+        /** Inside start(): its caller lets go of a save that ended there. */
+        bool starting = false;
+
+        int next = 0;
+        OverwriteMode mode = OverwriteMode::notAsked;
+        std::vector<Planned> planned;
+        std::set<juce::String> targetsToWrite;
+        juce::StringArray notWritten;
+
+        std::unique_ptr<UserDialogs::OpenQuestion> question;
+        std::unique_ptr<FileDialogs::OpenDialog> chooser;
+    };
+
+    /** The save that runs, at most one in the process: its questions are modal. Message thread. */
+    std::shared_ptr<Saving> runningSave;
+
+    void Saving::finish(int written)
+    {
+        if (finished)
+            return;
+        finished = true;
+        if (auto done = std::exchange(onFinished, nullptr))
+            done(written);
+        if (starting)
+            return;
+        juce::MessageManager::callAsync(
+            [ended = weak_from_this()]
+            {
+                if (auto save = ended.lock(); save != nullptr && save == runningSave)
+                    runningSave.reset();
+            });
     }
-    return written;
+}
+
+void DatastringImportFlow::saveDatastringsAsFiles(const juce::Array<FilenameAndDatastring>& records, PluginModel* model,
+                                                  std::function<void(int)> onFinished)
+{
+    if (!onMessageThread())
+    {
+        // The save asks on the message thread, which this thread does not hold while it waits.
+        juce::WaitableEvent ended;
+        int written = 0;
+        juce::MessageManager::callAsync(
+            [&]
+            {
+                saveDatastringsAsFiles(records, model,
+                                       [&](int count)
+                                       {
+                                           written = count;
+                                           ended.signal();
+                                       });
+            });
+        ended.wait();
+        if (onFinished)
+            onFinished(written);
+        return;
+    }
+
+    // A newer save replaces one still asking (it cannot be reached while one asks: its questions
+    // and its chooser are modal).
+    runningSave.reset();
+    auto save = std::make_shared<Saving>(records, model, std::move(onFinished));
+    runningSave = save;
+    if (save->start())
+        runningSave.reset();
+}
+
+void DatastringImportFlow::stopSavingFor(PluginModel* model)
+{
+    if (runningSave != nullptr && runningSave->savedFor() == model)
+        runningSave.reset();
 }
 
 void DatastringImportFlow::pasteSystemClipboardIntoPage(PageModel* page)

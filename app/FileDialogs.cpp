@@ -40,11 +40,6 @@ namespace
         return request.useNativeDialog && juce::FileChooser::isPlatformDialogAvailable();
     }
 
-    /** A dialog the request for which was refused: nothing opened. */
-    class RefusedDialog final : public FileDialogs::OpenDialog
-    {
-    };
-
     /** A chooser while it is open: the framework's chooser and, for the desktop's, the cover over
         the plug-in window. At most one is open in the process at a time. The framework closes the
         dialog, without calling back, when its chooser is deleted. Message thread. */
@@ -121,7 +116,7 @@ namespace
         {
             JUCE_ASSERT_MESSAGE_THREAD
             if (ApplicationQuit::hasBegun() || OpenChooser::oneIsOpen())
-                return std::make_unique<RefusedDialog>();
+                return nullptr;
             auto dialog = std::make_unique<OpenChooser>(request);
             dialog->launch(chooserFlags(request), std::move(callback));
             return dialog;

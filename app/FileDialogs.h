@@ -10,7 +10,7 @@
     windows; tests install a synchronous fake, so every flow that asks for a file runs headless.
 
     One dialog at a time owns the plug-in: while one is open, a request for another opens nothing
-    (`launchAsync`'s callback never runs, `chooseModal` chooses nothing). The desktop's own chooser
+    (`launchAsync` returns none and its callback never runs, `chooseModal` chooses nothing). The desktop's own chooser
     (zenity, a program of its own) leaves the plug-in window live, unlike the framework's chooser,
     which is modal by itself: while it is open, the window the request names (`Request::window`)
     is covered and the framework's modal state entered, so that no click or key reaches the
@@ -66,7 +66,8 @@ public:
 
     /** Opens a dialog and returns at once; `callback` runs later on the message thread with the
         result, as long as the returned dialog is alive. While another dialog is open, or while the
-        application quits, nothing opens and `callback` never runs. Message thread. */
+        application quits, nothing opens, the result is null and `callback` never runs. Message
+        thread. */
     virtual std::unique_ptr<OpenDialog> launchAsync(const Request& request, ResultCallback callback) = 0;
 
     /** Shows a dialog and waits for it. Returns the chosen file or location, or an empty URL when

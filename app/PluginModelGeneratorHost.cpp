@@ -157,8 +157,15 @@ bool PluginModelGeneratorHost::runWithProgress(const juce::String& title, bool c
     return UserDialogs::get().runWithProgress(title, canCancel, job, model.fullScreenComponent);
 }
 
-juce::String PluginModelGeneratorHost::chooseFolder(const juce::String& title, const juce::String& startFolder)
+std::unique_ptr<GeneratorHost::OpenChooser>
+PluginModelGeneratorHost::chooseFolder(const juce::String& title, const juce::String& startFolder,
+                                       std::function<void(const juce::String&)> onChosen)
 {
+    struct Chooser final : OpenChooser
+    {
+        std::unique_ptr<FileDialogs::OpenDialog> dialog;
+    };
+
     FileDialogs::Request request;
     request.title = title;
     request.filePatterns = "*.*";
@@ -166,10 +173,14 @@ juce::String PluginModelGeneratorHost::chooseFolder(const juce::String& title, c
     request.window = model.editor;
     if (juce::File::isAbsolutePath(startFolder) && juce::File(startFolder).exists())
         request.startingPoint = juce::File(startFolder);
-    const auto chosen = FileDialogs::get().chooseModal(request);
-    if (chosen.isEmpty() || !chosen.isLocalFile())
-        return {};
-    return chosen.getLocalFile().getFullPathName();
+    auto chooser = std::make_unique<Chooser>();
+    chooser->dialog = FileDialogs::get().launchAsync(request,
+                                                     [onChosen = std::move(onChosen)](const juce::URL& chosen) {
+                                                         onChosen(chosen.isEmpty() || !chosen.isLocalFile()
+                                                                      ? juce::String()
+                                                                      : chosen.getLocalFile().getFullPathName());
+                                                     });
+    return chooser;
 }
 
 juce::String PluginModelGeneratorHost::getFolderSetting(const juce::String& key) const

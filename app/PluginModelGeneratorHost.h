@@ -30,7 +30,8 @@ public:
     void abortOfflineRender() override;
     bool runWithProgress(const juce::String& title, bool canCancel,
                          const std::function<void(ProgressTask&)>& job) override;
-    juce::String chooseFolder(const juce::String& title, const juce::String& startFolder) override;
+    std::unique_ptr<OpenChooser> chooseFolder(const juce::String& title, const juce::String& startFolder,
+                                              std::function<void(const juce::String&)> onChosen) override;
     juce::String getFolderSetting(const juce::String& key) const override;
     void setFolderSetting(const juce::String& key, const juce::String& folder) override;
 

@@ -1,5 +1,6 @@
 #include "app/PluginModel.h"
 
+#include "app/DatastringImportFlow.h"
 #include "app/FirstStartDialog.h"
 #include "app/FirstStartDialogContent.h"
 #include "app/MidiConverterViewHost.h"
@@ -323,6 +324,7 @@ void PluginModel::closeFirstStartDialog(int result, const juce::File& exampleFil
 
 void PluginModel::closeDialogsInEditor()
 {
+    DatastringImportFlow::stopSavingFor(this);
     firstStartDialog.reset();
     themePictureNotice.reset();
     foldersListedInPartNotice.reset();

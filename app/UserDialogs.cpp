@@ -240,22 +240,71 @@ namespace
         std::unique_ptr<InWindowModal> panel;
     };
 
-    /** Questions of two or three buttons appear inside the associated component (the plug-in
-        window) and may be asked from any thread. The last button also stands for dismissing. */
-    int askThroughAlertWindowInfo(UserDialogs::Icon icon, const juce::String& title, const juce::String& message,
-                                  const juce::StringArray& buttons, juce::Component* associatedComponent)
+    /** The alert of a question of two or three buttons, placed inside the associated component
+        (the plug-in window). */
+    AlertWindowInfo alertFor(UserDialogs::Icon icon, const juce::String& title, const juce::String& message,
+                             const juce::StringArray& buttons, juce::Component* associatedComponent, bool modal)
     {
-        AlertWindowInfo request(title, message, associatedComponent, toIconType(icon), buttons.size(), nullptr, true);
+        AlertWindowInfo request(title, message, associatedComponent, toIconType(icon), buttons.size(), nullptr, modal);
         request.button1Text = buttons[0];
         request.button2Text = buttons[1];
         request.button3Text = buttons[2];
-        const int result = AlertWindowInfo::runModal(request);
-        if (result == 1)
-            return 0;
-        if (buttons.size() == 3 && result == 2)
-            return 1;
-        return buttons.size() - 1;
+        return request;
     }
+
+    /** The index of the button an alert's result stands for; the last button also stands for
+        dismissing. */
+    int buttonIndexOf(int alertResult, int numberOfButtons)
+    {
+        if (alertResult == 1)
+            return 0;
+        if (numberOfButtons == 3 && alertResult == 2)
+            return 1;
+        return numberOfButtons - 1;
+    }
+
+    /** Questions of two or three buttons appear inside the associated component (the plug-in
+        window) and may be asked from any thread. */
+    int askThroughAlertWindowInfo(UserDialogs::Icon icon, const juce::String& title, const juce::String& message,
+                                  const juce::StringArray& buttons, juce::Component* associatedComponent)
+    {
+        auto request = alertFor(icon, title, message, buttons, associatedComponent, true);
+        return buttonIndexOf(AlertWindowInfo::runModal(request), buttons.size());
+    }
+
+    /** A question open in the framework's alert window (which deletes itself once closed) until it
+        is answered; going, it closes the alert unanswered. */
+    class AlertQuestion final : public UserDialogs::OpenQuestion
+    {
+    public:
+        AlertQuestion(UserDialogs::Icon icon, const juce::String& title, const juce::String& message,
+                      const juce::StringArray& buttons, juce::Component* associatedComponent,
+                      std::function<void(int)> onAnswer)
+            : request(alertFor(icon, title, message, buttons, associatedComponent, false))
+        {
+            std::weak_ptr<bool> stillAsked = asked;
+            request.callback = juce::ModalCallbackFunction::create(
+                [stillAsked, count = buttons.size(), onAnswer = std::move(onAnswer)](int result)
+                {
+                    if (stillAsked.expired())
+                        return;
+                    // A quit closes the open question as if it were dismissed: that is no answer.
+                    onAnswer(ApplicationQuit::hasBegun() ? UserDialogs::closedByQuit : buttonIndexOf(result, count));
+                });
+            AlertWindowInfo::showAsync(request);
+        }
+
+        ~AlertQuestion() override
+        {
+            asked.reset();
+            if (auto* window = request.window.getComponent(); window != nullptr && window->isCurrentlyModal(false))
+                window->exitModalState(0);
+        }
+
+    private:
+        std::shared_ptr<bool> asked = std::make_shared<bool>(true);
+        AlertWindowInfo request;
+    };
 
     class JuceUserDialogs final : public UserDialogs
     {
@@ -277,6 +326,22 @@ namespace
             const int answer = askWithoutQuit(icon, title, message, buttons, associatedComponent);
             // A quit closes the open question as if it were dismissed: that is no answer.
             return ApplicationQuit::hasBegun() ? closedByQuit : answer;
+        }
+
+        std::unique_ptr<OpenQuestion> askQuestionAsync(Icon icon, const juce::String& title,
+                                                       const juce::String& message, const juce::StringArray& buttons,
+                                                       juce::Component* associatedComponent,
+                                                       std::function<void(int)> onAnswer) override
+        {
+            JUCE_ASSERT_MESSAGE_THREAD
+            jassert(buttons.size() == 2 || buttons.size() == 3);
+            if (ApplicationQuit::hasBegun())
+            {
+                onAnswer(closedByQuit);
+                return nullptr;
+            }
+            return std::make_unique<AlertQuestion>(icon, title, message, buttons, associatedComponent,
+                                                   std::move(onAnswer));
         }
 
         std::unique_ptr<juce::Component> askQuestionInWindow(Icon, const juce::String& title,
@@ -368,6 +433,17 @@ std::unique_ptr<juce::Component> UserDialogs::askQuestionInWindow(Icon icon, con
     const int answer = askQuestion(icon, title, message, buttons, window);
     if (onAnswer)
         onAnswer(answer >= 0 ? answer : juce::jmax(0, buttons.size() - 1));
+    return nullptr;
+}
+
+std::unique_ptr<UserDialogs::OpenQuestion> UserDialogs::askQuestionAsync(Icon icon, const juce::String& title,
+                                                                         const juce::String& message,
+                                                                         const juce::StringArray& buttons,
+                                                                         juce::Component* associatedComponent,
+                                                                         std::function<void(int)> onAnswer)
+{
+    const int answer = askQuestion(icon, title, message, buttons, associatedComponent);
+    onAnswer(answer == -1 ? buttons.size() - 1 : answer);
     return nullptr;
 }
 

@@ -48,6 +48,29 @@ public:
     virtual int askQuestion(Icon icon, const juce::String& title, const juce::String& message,
                             const juce::StringArray& buttons, juce::Component* associatedComponent = nullptr) = 0;
 
+    /** A question of `askQuestionAsync` while it is open; destroying it closes the question, and
+        its answer never comes. */
+    class OpenQuestion
+    {
+    public:
+        virtual ~OpenQuestion() = default;
+    };
+
+    /** Asks a question of two or three buttons as `askQuestion` does (inside `associatedComponent`
+        when given), and returns at once: no nested event loop runs, so a host whose thread the
+        click came on goes on while the question is open. `onAnswer` runs later on the message
+        thread with the index of the chosen button, the last button's when the user dismissed the
+        question, or `closedByQuit` when the application's quit closed it, or at once (before this
+        returns) when the application quits already. The returned object owns the open question
+        (null when it was answered before this returned). The default asks `askQuestion` and
+        answers before it returns. Message thread.
+    */
+    virtual std::unique_ptr<OpenQuestion> askQuestionAsync(Icon icon, const juce::String& title,
+                                                           const juce::String& message,
+                                                           const juce::StringArray& buttons,
+                                                           juce::Component* associatedComponent,
+                                                           std::function<void(int)> onAnswer);
+
     /** Asks a question that the plug-in asks by itself (not after a click) inside `window`, the
         plug-in window, and returns at once: no nested event loop runs. `onAnswer` receives the
         index of the chosen button, or the last button's index when the question was dismissed

@@ -134,10 +134,12 @@ static void BM_ExportToWindowClosed(benchmark::State& state)
             state.SkipWithError("the patch page with its \"Export\" button did not show");
         for (auto _ : state)
         {
-            folderChooser.modalAnswers.push_back(juce::URL(folder));
             const auto start = juce::Time::getCurrentTime();
-            // What the click calls; it returns when the progress window has closed.
+            // What the click calls; the export begins from the chooser's answer, and the messages
+            // until then return when the progress window has closed.
             exportButton->onClick();
+            folderChooser.chooseFile(folder);
+            testing_support::pumpPendingMessages(0);
             const auto closed = juce::Time::getCurrentTime();
             juce::Time lastWritten = start;
             for (const auto& file : folder.findChildFiles(juce::File::findFiles, false))

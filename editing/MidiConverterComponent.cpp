@@ -209,7 +209,11 @@ void MidiConverterComponent::openMidiFile()
     request.filePatterns = "*.mid; *.midi";
     request.mode = FileDialogs::Mode::open;
     request.window = this;
-    const auto chosen = FileDialogs::get().chooseModal(request);
+    fileChooser = FileDialogs::get().launchAsync(request, [this](const juce::URL& chosen) { loadChosenFile(chosen); });
+}
+
+void MidiConverterComponent::loadChosenFile(const juce::URL& chosen)
+{
     if (chosen.isEmpty())
         return;
     const auto file = chosen.getLocalFile();

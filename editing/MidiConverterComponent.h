@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/FileDialogs.h"
 #include "editing/MidiEditorComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,7 +16,8 @@ class PluginModel;
     for one pattern; "Import" writes the conversion into that pattern and "Cancel" puts the
     pattern back. Refreshes itself after the converter model's messages, once for the messages of
     one action (a click on a note announces the selection and the note's group, and each refresh
-    converts every note again). Message thread only.
+    converts every note again). "Open MIDI file..." opens its chooser and goes on once it is
+    answered: no nested event loop runs inside the click. Message thread only.
 */
 class MidiConverterComponent : public juce::Component, public juce::ActionListener, private juce::AsyncUpdater
 {
@@ -65,8 +67,13 @@ public:
 private:
     /** Turns of the message loop left before the asked refresh; 0: none asked. */
     int turnsBeforeRefresh = 0;
+    /** The chooser of "Open MIDI file..." while it is open; it closes unanswered with the window. */
+    std::unique_ptr<FileDialogs::OpenDialog> fileChooser;
 
     void handleAsyncUpdate() override;
+    /** Opens the chooser and returns at once: the chosen file is loaded once it is answered. */
     void openMidiFile();
+    /** Loads the chosen file, when it exists, and remembers its folder. */
+    void loadChosenFile(const juce::URL& chosen);
     static bool isConverterFlavour();
 };

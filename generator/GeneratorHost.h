@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class LoadSave;
@@ -123,9 +124,22 @@ public:
     virtual bool runWithProgress(const juce::String& title, bool canCancel,
                                  const std::function<void(ProgressTask&)>& job) = 0;
 
+    /** A folder chooser while it is open. Deleting it closes the chooser; its answer then never
+        comes. */
+    class OpenChooser
+    {
+    public:
+        virtual ~OpenChooser() = default;
+    };
+
     /** Asks the user for a folder with the system's dialog, starting at `startFolder` (empty: the
-        default place), and waits; the chosen path, or empty when cancelled. Message thread. */
-    virtual juce::String chooseFolder(const juce::String& title, const juce::String& startFolder) = 0;
+        default place), and returns at once, without waiting for the answer: `onChosen` runs later
+        on the message thread with the chosen path (empty when cancelled) as long as the returned
+        chooser lives. While another chooser is open, or once the application quits, nothing
+        opens and `onChosen` never runs; nor does it for a chooser the quit closes. Message
+        thread. */
+    virtual std::unique_ptr<OpenChooser> chooseFolder(const juce::String& title, const juce::String& startFolder,
+                                                      std::function<void(const juce::String&)> onChosen) = 0;
 
     /** A folder setting of the user's settings file ("lastMidiExportFolder"); empty when unset. */
     virtual juce::String getFolderSetting(const juce::String& key) const = 0;

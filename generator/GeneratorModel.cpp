@@ -31,6 +31,7 @@ GeneratorModel::~GeneratorModel()
 {
     // No render may outlive the patches: stop the timer, then the worker (it stops within one
     // tick of the engine), before anything is deleted.
+    exportChoosers.clear(); // an open chooser closes unanswered
     taskTimer.stopTimer();
     backgroundRequestPending = false;
     activePatchModel = nullptr; // nothing is handed to the player any more
@@ -248,17 +249,19 @@ void GeneratorModel::restoreMessagesHaveArrived(juce::uint64 restore)
 void GeneratorModel::setActivePatchModel(PatchModel* patch)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (patch == nullptr || patch == activePatchModel.load())
+    if (patch == nullptr)
         return;
-    activePatchModel = patch;
-    // Played once its render is current: at once, or when the pass that renders it ends.
+    const bool changed = activePatchModel.exchange(patch) != patch;
+    // Played once its render is current: at once, or when the pass that renders it ends. Chosen
+    // again while it has no current render, it asks for one as well.
     playActivePatchRender();
     if (!patch->isDataGenerated.load())
     {
         patch->setIsShowing(true);
         generatePatchesOutput(true, true, false, {});
     }
-    sendMessage(activePatchChangedMessage);
+    if (changed)
+        sendMessage(activePatchChangedMessage);
 }
 
 void GeneratorModel::setMidiFileForDawPlay(const juce::MidiFile& file, int loopLength, const juce::String& soundName)

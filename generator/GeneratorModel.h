@@ -20,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <vector>
 
 class PluginModel;
 
@@ -202,7 +203,8 @@ public:
     // Playback and the active patch
 
     /** Makes `patch` the active patch, plays its MIDI and sends "gmActivePatchModelChanged";
-        nothing for the active patch or null. Message thread. */
+        nothing for null. Its render is asked for when it has no current one, also when it is the
+        active patch already (which sends nothing). Message thread. */
     void setActivePatchModel(PatchModel* patch);
 
     /** Gives the preview synthesizer `soundName` (loading it in SoundFont mode), hands the file to
@@ -281,7 +283,8 @@ public:
     static constexpr juce::uint32 unknownTagTextColour = 0xffffffff;
     /** The patches that pass the filter, in library order; not owned. Message thread. */
     juce::Array<PatchModel*> getAvailablePatchModels() const;
-    /** Asks for the patches that are available, showing and not rendered (every available patch
+    /** Asks for the patches that wait for their render (available, showing and not rendered, and
+        the active patch without a current render, whether shown or not; every available patch
         with `regenerateAll`) to be rendered:
         - threaded, not invisible, with an export folder: a modal pass behind a progress window
           that renders every available patch and writes each into the folder (a background pass
@@ -356,15 +359,19 @@ public:
 
     /** One render pass over the library in library order (see generatePatchesOutput), with
         `window` for progress and cancel (may be null). With `regenerateAll` it renders the patches
-        that were available when `settings` was taken, else those available, showing and not
-        rendered. With an export folder that names an existing folder it writes each patch's
-        render of `settings` there (and only that: a patch that could not be rendered writes no
-        file). Takes `renderLock` for its whole length. Any thread but the audio thread. */
+        that were available when `settings` was taken, else those that wait for their render (on
+        screen or active). A patch keeps its render until the pass replaces it. With an export
+        folder that names an existing folder it writes each patch's render of `settings` there
+        (and only that: a patch that could not be rendered writes no file). Takes `renderLock`
+        for its whole length. Any thread but the audio thread. */
     PassResult generatePatchesOutputTask(bool regenerateAll, ProgressTask* window, const juce::String& exportFolder,
                                          const RenderSettings& settings);
 
-    /** Renders every available patch into `folder` behind a progress window; an empty folder
-        asks the user for one first (remembered as "lastMidiExportFolder"). Message thread. */
+    /** Renders every available patch into `folder` behind a progress window, with the settings
+        and patch list of this call. An empty folder asks the user for one first and returns at
+        once: the export begins from the chooser's answer (the folder is remembered as
+        "lastMidiExportFolder"); a chooser cancelled, closed or never opened exports nothing.
+        Message thread. */
     void exportAllPatchesToDirectory(const juce::String& folder);
 
     /** Stops a running background pass (abort, wait for the worker); a pass cut short this way
@@ -493,7 +500,10 @@ private:
     /** The output level restored while no synthesizer is attached. */
     float outputGainWithoutSynth = defaultOutputGain;
 
-    /** True when some patch is available, showing and not rendered. */
+    /** The patch has no current render and is the active patch or on screen (available and
+        showing). */
+    bool waitsForRender(const PatchModel& patch) const;
+    /** True when some patch waits for its render. */
     bool anyPatchNeedsRendering() const;
     /** After a pass: an export reports what it could not write; the active patch's new render
         is played; the first rendered patch becomes active when none is (not in a restored
@@ -511,6 +521,9 @@ private:
     /** The export's pass over `settings` behind its progress window (a background pass stops
         first); a host's state restored meanwhile waits until it has ended. */
     void exportPatches(bool regenerateAll, const juce::String& exportFolder, const RenderSettings& settings);
+    /** The chooser's answer: an existing folder is remembered and exported into with `settings`,
+        from a message of its own. */
+    void exportToChosenFolder(const juce::String& chosen, const RenderSettings& settings);
     /** A pass should stop without activating: abort asked for, or (without a window) the thread
         asked to exit. */
     bool passShouldStop(const ProgressTask* window) const;
@@ -542,6 +555,15 @@ private:
         and after the user accepted a chord progression, not in a restored state, whose active
         patch is the one it names or none. Message thread. */
     bool firstRenderedMayBecomeActive = true;
+
+    /** The export's folder choosers whose answer may still come. One that has not answered is
+        never closed by a new request. Message thread. */
+    struct ExportChooser
+    {
+        std::unique_ptr<GeneratorHost::OpenChooser> chooser;
+        bool answered = false;
+    };
+    std::vector<std::unique_ptr<ExportChooser>> exportChoosers;
 
     /** What the host-synced player was last given, so that a render is handed over once. */
     struct HeldByPlayer

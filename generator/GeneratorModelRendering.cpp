@@ -7,6 +7,7 @@
 #include "generator/GeneratorModel.h"
 #include "generator/PatchRenderInput.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -73,10 +74,17 @@ RenderSettings GeneratorModel::takeRenderSettings() const
 //==================================================================================================
 // Requests
 
+bool GeneratorModel::waitsForRender(const PatchModel& patch) const
+{
+    // The active patch is played wherever it is: also while the search or a tag hides its tile.
+    return !patch.isDataGenerated.load() &&
+           (&patch == activePatchModel.load() || (patch.isCurrentlyAvailable.load() && patch.isShowing.load()));
+}
+
 bool GeneratorModel::anyPatchNeedsRendering() const
 {
     for (const auto* patch : patchModels)
-        if (patch->isCurrentlyAvailable.load() && patch->isShowing.load() && !patch->isDataGenerated.load())
+        if (waitsForRender(*patch))
             return true;
     return false;
 }
@@ -231,26 +239,18 @@ GeneratorModel::PassResult GeneratorModel::generatePatchesOutputTask(bool regene
     result.exportFolderMissing = exportAsked && !result.exporting;
 
     // Every patch: those that passed the filter when the settings were taken, whatever the user or
-    // a restore filters meanwhile. Otherwise the patches on screen that wait for their render, as
-    // they are when the pass reaches them.
+    // a restore filters meanwhile. Otherwise the patches on screen and the active one that wait
+    // for their render, as they are when the pass reaches them. A render a pass does not replace
+    // stays: a patch it stops before, or whose render is refused, keeps what it had.
     const auto candidates =
         regenerateAll ? settings.availablePatches : juce::Array<PatchModel*>(patchModels.begin(), patchModels.size());
-    const auto wanted = [regenerateAll](const PatchModel& patch)
-    {
-        return regenerateAll ||
-               (patch.isCurrentlyAvailable.load() && patch.isShowing.load() && !patch.isDataGenerated.load());
-    };
+    const auto wanted = [this, regenerateAll](const PatchModel& patch)
+    { return regenerateAll || waitsForRender(patch); };
 
     int total = 0;
     if (window != nullptr)
-    {
-        // Every patch is rendered again: none counts as rendered until it is.
-        if (regenerateAll)
-            for (auto* patch : patchModels)
-                patch->setIsDataGenerated(false, true);
         for (auto* patch : candidates)
             total += wanted(*patch) ? 1 : 0;
-    }
 
     std::set<juce::String> usedNames;
     int count = 0;
@@ -452,15 +452,39 @@ void GeneratorModel::exportAllPatchesToDirectory(const juce::String& folder)
     JUCE_ASSERT_MESSAGE_THREAD
     // The files are those of the patch list the user chose the export from, whatever changes
     // while the folder is chosen.
-    const auto settings = takeRenderSettings();
-    auto target = folder;
-    if (target.isEmpty())
+    auto settings = takeRenderSettings();
+    if (folder.isNotEmpty())
     {
-        const auto chosen = host.chooseFolder(exportChooserTitle, host.getFolderSetting(lastExportFolderSetting));
-        if (chosen.isEmpty() || !juce::File::isAbsolutePath(chosen) || !juce::File(chosen).exists())
-            return;
-        target = chosen;
-        host.setFolderSetting(lastExportFolderSetting, target);
+        exportPatches(true, folder, settings);
+        return;
     }
-    exportPatches(true, target, settings);
+
+    // The chooser answers later, from the message loop: the click returns at once, and a host's
+    // window goes on answering meanwhile. A chooser that has not answered may still be open and
+    // is kept (only one opens at a time: this request then opens nothing).
+    exportChoosers.erase(
+        std::remove_if(exportChoosers.begin(), exportChoosers.end(), [](const auto& entry) { return entry->answered; }),
+        exportChoosers.end());
+    auto& entry = *exportChoosers.emplace_back(std::make_unique<ExportChooser>());
+    entry.chooser = host.chooseFolder(exportChooserTitle, host.getFolderSetting(lastExportFolderSetting),
+                                      [this, &entry, settings = std::move(settings)](const juce::String& chosen)
+                                      {
+                                          entry.answered = true;
+                                          exportToChosenFolder(chosen, settings);
+                                      });
+}
+
+void GeneratorModel::exportToChosenFolder(const juce::String& chosen, const RenderSettings& settings)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (chosen.isEmpty() || !juce::File::isAbsolutePath(chosen) || !juce::File(chosen).exists())
+        return;
+    host.setFolderSetting(lastExportFolderSetting, chosen);
+    // Begun from a message of its own: the chooser has closed by then.
+    juce::MessageManager::callAsync(
+        [model = juce::WeakReference<GeneratorModel>(this), chosen, settings]
+        {
+            if (auto* alive = model.get())
+                alive->exportPatches(true, chosen, settings);
+        });
 }

@@ -32,7 +32,9 @@ namespace StandaloneStart
         input is opened, and one plugged in later is opened as it appears, so that a keyboard plays
         the plug-in as in a host. Closing it (its close button, or the desktop closing it) asks the
         running application to quit as a logout does (`systemRequestedQuit`); without one it quits
-        as the framework's window does. */
+        as the framework's window does. Its Options menu's "Save current state..." and "Load a
+        saved state..." choose their file through the plug-in's choosers (`FileDialogs`), keeping
+        the framework's texts and state file form. */
     std::unique_ptr<juce::StandaloneFilterWindow> makeWindow(const juce::String& title, StandaloneSettings& settings);
 
     /** The notice's title and text for a settings file that could not be read. */

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace
@@ -113,4 +114,60 @@ TEST(AlertWindowInfo, userDialogsAskFromAnotherThreadAndAnswerWithTheButtonsInde
         EXPECT_EQ(answer.load(), c.index);
         EXPECT_EQ(presser.alertParent, &window);
     }
+}
+
+// Asked without waiting (a question behind a click in a host's window, whose thread must go on),
+// the question returns at once, open inside its component, and its answer comes from the message
+// loop: the button's index, the last button's for Escape. Dropped, it closes with no answer.
+TEST(AlertWindowInfo, aQuestionAskedWithoutWaitingReturnsAtOnceAndAnswersFromTheMessageLoop)
+{
+    PluginWindow window;
+    const juce::StringArray three{"Always overwrite", "Never overwrite", "Ask me for each file"};
+    const struct
+    {
+        juce::StringArray buttons;
+        const char* press; // null: Escape
+        int index;
+    } cases[] = {
+        {{"Yes", "No"}, "Yes", 0},          {{"Yes", "No"}, nullptr, 1}, {three, "Never overwrite", 1},
+        {three, "Ask me for each file", 2}, {three, nullptr, 2},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.press != nullptr ? c.press : "Escape");
+        std::optional<int> answer;
+        auto question = UserDialogs::get().askQuestionAsync(UserDialogs::Icon::none, "Title", "Text", c.buttons,
+                                                            &window, [&answer](int index) { answer = index; });
+        ASSERT_NE(question, nullptr);
+        auto* alert = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+        ASSERT_NE(alert, nullptr) << "open and modal as the call returns";
+        EXPECT_EQ(alert->getParentComponent(), &window);
+        EXPECT_FALSE(answer.has_value());
+
+        if (c.press == nullptr)
+        {
+            static_cast<juce::Component*>(alert)->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+        }
+        else
+        {
+            AlertPresser presser(c.press);
+            ASSERT_TRUE(testing_support::pumpMessagesUntil([&answer] { return answer.has_value(); }));
+        }
+        ASSERT_TRUE(testing_support::pumpMessagesUntil([&answer] { return answer.has_value(); }));
+        EXPECT_EQ(answer, std::optional<int>(c.index));
+        question.reset();
+        testing_support::pumpPendingMessages();
+        EXPECT_EQ(window.getNumChildComponents(), 0) << "the alert is gone afterwards";
+    }
+
+    std::optional<int> answer;
+    auto question = UserDialogs::get().askQuestionAsync(UserDialogs::Icon::none, "Title", "Text", {"Yes", "No"},
+                                                        &window, [&answer](int index) { answer = index; });
+    ASSERT_NE(juce::Component::getCurrentlyModalComponent(), nullptr);
+    question.reset();
+    testing_support::pumpPendingMessages();
+    EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_EQ(window.getNumChildComponents(), 0) << "a question dropped closes";
+    EXPECT_FALSE(answer.has_value()) << "and never answers";
 }

@@ -99,15 +99,25 @@ TEST(QuitClosesDialogs, aQuestionTheQuitClosesIsNoAnswerWhileAUserWhoDismissesIt
         {"three buttons, the quit", {"Always", "Never", "Ask"}, WhenADialogShows::Act::quit, UserDialogs::closedByQuit},
     };
     WindowOnScreen window;
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        WhenADialogShows acting(c.act);
-        EXPECT_EQ(UserDialogs::get().askQuestion(UserDialogs::Icon::none, "Overwriting files", "What now?", c.buttons,
-                                                 &window),
-                  c.answer);
-        EXPECT_EQ(acting.shown, juce::StringArray("Overwriting files"));
-    }
+    for (const bool waiting : {true, false})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(juce::String(waiting ? "waited for, " : "answered later, ") + c.what);
+            WhenADialogShows acting(c.act);
+            std::optional<int> answer;
+            if (waiting)
+                answer = UserDialogs::get().askQuestion(UserDialogs::Icon::none, "Overwriting files", "What now?",
+                                                        c.buttons, &window);
+            else
+            {
+                const auto question =
+                    UserDialogs::get().askQuestionAsync(UserDialogs::Icon::none, "Overwriting files", "What now?",
+                                                        c.buttons, &window, [&answer](int index) { answer = index; });
+                EXPECT_TRUE(pumpMessagesUntil([&answer] { return answer.has_value(); }));
+            }
+            EXPECT_EQ(answer, std::optional<int>(c.answer));
+            EXPECT_EQ(acting.shown, juce::StringArray("Overwriting files"));
+        }
 }
 
 TEST(QuitClosesDialogs, aChooserTheQuitClosesLeadsNowhere)
@@ -146,6 +156,11 @@ TEST(QuitClosesDialogs, onceTheQuitHasBegunNoDialogOpens)
               UserDialogs::closedByQuit);
     EXPECT_EQ(dialogs.askQuestion(UserDialogs::Icon::none, "Four", "Which?", {"1", "2", "3", "4"}, &window),
               UserDialogs::closedByQuit);
+    std::optional<int> laterAnswer;
+    EXPECT_EQ(dialogs.askQuestionAsync(UserDialogs::Icon::none, "Overwriting files", "What now?", {"Yes", "No"},
+                                       &window, [&laterAnswer](int answer) { laterAnswer = answer; }),
+              nullptr);
+    EXPECT_EQ(laterAnswer, std::optional<int>(UserDialogs::closedByQuit)) << "answered at once";
     EXPECT_TRUE(FileDialogs::get().chooseModal(overwriteRequest()).isEmpty());
 
     dialogs.showNotice(UserDialogs::Icon::none, "Success!", "Written.");

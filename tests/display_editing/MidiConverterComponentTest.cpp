@@ -214,8 +214,8 @@ TEST_F(ConverterWindowFixture, eachActionOnAFileOfManyNotesIsAnnouncedOnceAndCon
         {"the file opened again",
          [&]
          {
-             files.modalAnswers.push_back(juce::URL(file));
              press(window.openMidiFileButton);
+             ASSERT_TRUE(files.chooseFile(file));
          },
          {"mcmLoadMidiFile", "mcgmReset", "mcgmReset", "mcgmReset", "mcgmReset", "mcgmReset", "mcgmReset"}},
     };
@@ -248,20 +248,31 @@ TEST_F(ConverterWindowFixture, openingAFileLoadsItAndRemembersItsFolder)
 {
     testing_support::FakeFileDialogs files;
     const auto file = writeMidi();
-    files.modalAnswers.push_back(juce::URL(file));
+    const auto notesBefore = converter.notes.size();
     press(window.openMidiFileButton);
+    ASSERT_EQ(files.requests.size(), 1u);
+    EXPECT_EQ(files.requests[0].title, "Choose a MIDI file...");
+    EXPECT_EQ(files.requests[0].filePatterns, "*.mid; *.midi");
+    EXPECT_EQ(files.requests[0].window, &window) << "the desktop's chooser covers the plug-in window";
+    EXPECT_EQ(converter.notes.size(), notesBefore) << "the click returns while the chooser is open";
+    ASSERT_TRUE(files.chooseFile(file));
     EXPECT_EQ(converter.notes.size(), 2);
-    ASSERT_EQ(files.modalRequests.size(), 1u);
-    EXPECT_EQ(files.modalRequests[0].title, "Choose a MIDI file...");
-    EXPECT_EQ(files.modalRequests[0].filePatterns, "*.mid; *.midi");
     EXPECT_EQ(model.stringSettings[MidiConverterComponent::lastFolderSetting],
               file.getParentDirectory().getFullPathName());
 
-    files.modalAnswers.push_back(juce::URL());
     converter.notes[0]->setGroupId(3);
     press(window.openMidiFileButton);
-    EXPECT_EQ(files.modalRequests[1].startingPoint, file.getParentDirectory()) << "starts in the remembered folder";
+    ASSERT_EQ(files.requests.size(), 2u);
+    EXPECT_EQ(files.requests[1].startingPoint, file.getParentDirectory()) << "starts in the remembered folder";
+    ASSERT_TRUE(files.cancel());
     EXPECT_EQ(converter.notes[0]->groupId, 3) << "a cancelled chooser changes nothing";
+
+    {
+        MidiConverterComponent another(&model, 1);
+        press(another.openMidiFileButton);
+        ASSERT_TRUE(files.isOpen());
+    }
+    EXPECT_FALSE(files.isOpen()) << "the chooser closes unanswered with its window";
 }
 
 namespace

@@ -254,9 +254,8 @@ TEST_F(GeneratorModelTest, restoringSendsItsMessagesInOrderAndNothingOfTheLoadIt
         {0, "gmSetModelFromXml", 0},
         {1, "gmSetMidiFileForDawPlay gmPageIndex gmSetModelFromXml", 1},
         // Page 2 is reached through the chord progression model's acceptance message, which
-        // filters the patches first. The active patch is filtered out, so the restore renders it
-        // not and nothing plays.
-        {2, "gmSetModelFromXml gmFilterPatches gmPageIndex", 2},
+        // filters the patches first. The active patch is filtered out and plays all the same.
+        {2, "gmSetModelFromXml gmFilterPatches gmSetMidiFileForDawPlay gmPageIndex", 2},
     };
     for (const auto& c : cases)
     {
@@ -288,9 +287,10 @@ TEST_F(GeneratorModelTest, restoringSendsItsMessagesInOrderAndNothingOfTheLoadIt
         EXPECT_EQ(spaced(local.generator->selectedTags), "warm dark") << c.page;
         EXPECT_EQ(local.generator->activePatchModel.load(), patch) << c.page;
         EXPECT_TRUE(patch->isShowing.load()) << c.page;
-        // The selected tags filter the untagged patch out, so the restore does not render it.
+        // The selected tags filter the untagged patch out; the restore renders it as the active
+        // patch all the same.
         EXPECT_FALSE(patch->isCurrentlyAvailable.load()) << c.page;
-        EXPECT_FALSE(patch->isDataGenerated.load()) << c.page;
+        EXPECT_TRUE(patch->isDataGenerated.load()) << c.page;
     }
 }
 

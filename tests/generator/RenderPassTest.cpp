@@ -170,6 +170,34 @@ TEST(RenderPassTest, aRequestDuringAPassIsServedWhenItEnds)
     EXPECT_TRUE(late->isDataGenerated.load());
 }
 
+TEST(RenderPassTest, theActivePatchChosenAgainWithoutACurrentRenderAsksForItAndPlaysIt)
+{
+    // A click on the tile of the active patch changes nothing and announces nothing; when the patch
+    // has no current render and nothing asked for one, the click asks.
+    ManualClock clock;
+    RenderFixture fixture;
+    fixture.addLibrary();
+    auto& generator = *fixture.generator;
+    generator.setCurrentPageIndex(GeneratorModel::pagePatches);
+    auto* active = generator.patchModels[1];
+    generator.setActivePatchModel(active);
+    clock.advance(GeneratorTaskTimer::debounceMs);
+    ASSERT_TRUE(pumpUntilIdle(generator, fixture));
+    ASSERT_EQ(generator.activePatchModel.load(), active);
+
+    active->setIsDataGenerated(false, true); // its render is gone, and no pass is asked for
+    fixture.player->handed.clear();
+    MessageRecorder messages(generator);
+    generator.setActivePatchModel(active);
+    clock.advance(GeneratorTaskTimer::debounceMs);
+    EXPECT_TRUE(
+        pumpMessagesUntil([&] { return active->isDataGenerated.load() && generator.isRenderingIdle(); }, 10000));
+    ASSERT_FALSE(fixture.player->handed.empty());
+    EXPECT_EQ(RenderFixture::bytesOf(fixture.player->handed.back().file),
+              RenderFixture::bytesOf(active->getMidiFile()));
+    EXPECT_EQ(messages.count(GeneratorModel::activePatchChangedMessage), 0);
+}
+
 TEST(RenderPassTest, exportWritesOneLegalUniqueFilePerAvailablePatch)
 {
     FakeUserDialogs dialogs;
@@ -211,7 +239,8 @@ TEST(RenderPassTest, exportWritesOneLegalUniqueFilePerAvailablePatch)
         EXPECT_TRUE(names.contains(expected)) << expected << " in " << names.joinIntoString("|");
     for (const auto& name : names)
         EXPECT_FALSE(name.containsAnyOf("/\\:*?<>|\"")) << name;
-    EXPECT_EQ(generatedCount(generator), 7);
+    // The hidden patch, which the export does not render, keeps its render.
+    EXPECT_EQ(generatedCount(generator), 8);
 }
 
 TEST(RenderPassTest, anExportThatCannotWriteSaysSo)
@@ -243,11 +272,12 @@ TEST(RenderPassTest, aQuitStopsTheExportWhereItIsAndShowsNothingMore)
     const struct
     {
         const char* what;
-        int quitAtChooser, quitAtProgressReport, exported;
+        bool quitClosesTheChooser;
+        int quitAtProgressReport, exported;
     } cases[] = {
-        {"the quit closes the folder chooser", 0, 0, 0},
+        {"the quit closes the folder chooser", true, 0, 0},
         // The export reports its progress as busy first, then as it starts each patch.
-        {"the quit begins as the second patch is started", -1, 3, 1},
+        {"the quit begins as the second patch is started", false, 3, 1},
     };
     for (const auto& c : cases)
     {
@@ -259,14 +289,18 @@ TEST(RenderPassTest, aQuitStopsTheExportWhereItIsAndShowsNothingMore)
             fixture.addRenderPatch(name, {{"0|1|2|1"}});
         const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("export");
         ASSERT_TRUE(folder.createDirectory());
-        fileDialogs.modalAnswers = {juce::URL(folder)};
-        fileDialogs.quitAtModalRequest = c.quitAtChooser;
         dialogs.quitAtProgressReport = c.quitAtProgressReport;
 
         fixture.generator->exportAllPatchesToDirectory({});
+        ASSERT_TRUE(fileDialogs.isOpen());
+        if (c.quitClosesTheChooser)
+            ASSERT_TRUE(fileDialogs.closeByQuit());
+        else
+            ASSERT_TRUE(fileDialogs.chooseFile(folder));
+        pumpPendingMessages();
 
         ASSERT_TRUE(ApplicationQuit::hasBegun());
-        EXPECT_EQ(fileDialogs.modalRequests.size(), 1u);
+        EXPECT_EQ(fileDialogs.requests.size(), 1u);
         EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), c.exported);
         EXPECT_FALSE(fixture.generator->isGenerating.load());
         EXPECT_TRUE(dialogs.notices.empty());

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -109,6 +110,21 @@ protected:
         return LoadSave::presetsDirectory().getChildFile(relativePath);
     }
 
+    /** Saves `records` as the import's saving step does; `written` holds the number of files
+        written once it has ended (it goes on from each answer the fakes give). */
+    void save(const juce::Array<FilenameAndDatastring>& records, PluginModel* pluginModel)
+    {
+        written.reset();
+        DatastringImportFlow::saveDatastringsAsFiles(records, pluginModel, [this](int count) { written = count; });
+    }
+
+    /** The choosers "Overwrite file" the import asked for. */
+    size_t overwriteChoosers() const
+    {
+        return (size_t) std::count_if(fileDialogs.requests.begin(), fileDialogs.requests.end(),
+                                      [](const FileDialogs::Request& r) { return r.title == "Overwrite file"; });
+    }
+
     int noticesTitled(const juce::String& title) const
     {
         int n = 0;
@@ -121,6 +137,7 @@ protected:
     FakeUserDialogs dialogs;
     testing_support::FakeFileDialogs fileDialogs;
     PluginModel model;
+    std::optional<int> written;
 };
 
 //==================================================================================================
@@ -374,10 +391,13 @@ TEST_F(LoadSaveDatastringImportTest, existingFilesAreTreatedAsTheOverwriteAnswer
         preset("new.pge").deleteFile();
         dialogs.questions.clear();
         dialogs.notices.clear();
-        fileDialogs.modalRequests.clear();
+        fileDialogs.requests.clear();
         dialogs.answers = {0, c.answer};
 
         DatastringImportFlow::handleOdxString(model.getPage(0), text, true);
+        for (size_t i = 0; i < c.choosersOpened; ++i)
+            ASSERT_TRUE(fileDialogs.cancel()) << "chooser " << i;
+        EXPECT_FALSE(fileDialogs.isOpen());
 
         ASSERT_EQ(dialogs.questions.size(), 2u) << "the overwrite question is asked once";
         EXPECT_EQ(dialogs.questions[1].title, overwriteTitle);
@@ -387,7 +407,7 @@ TEST_F(LoadSaveDatastringImportTest, existingFilesAreTreatedAsTheOverwriteAnswer
         EXPECT_EQ(rawBytes(preset("one.pge")), c.one);
         EXPECT_EQ(rawBytes(preset("two.pge")), c.two);
         EXPECT_EQ(rawBytes(preset("new.pge")), written("new"));
-        EXPECT_EQ(fileDialogs.modalRequests.size(), c.choosersOpened);
+        EXPECT_EQ(overwriteChoosers(), c.choosersOpened);
         EXPECT_EQ(noticesTitled("Success!"), 1) << "one file was written";
         EXPECT_EQ(noticesTitled("Error"), 0) << "files the user chose to keep are no failure";
     }
@@ -398,15 +418,17 @@ TEST_F(LoadSaveDatastringImportTest, askingForEachFileOpensAChooserAndKeepsTheOr
     ASSERT_TRUE(preset("one.pge").replaceWithText("old one"));
     ASSERT_TRUE(preset("two.pge").replaceWithText("old two"));
     dialogs.answers = {0, 2};
-    fileDialogs.modalAnswers = {juce::URL(preset("renamed.txt")), juce::URL("https://example.com/two.pge")};
 
     DatastringImportFlow::handleOdxString(
         model.getPage(0), "File: one.pge\n" + container(payload("one")) + "File: two.pge\n" + container(payload("two")),
         true);
+    ASSERT_TRUE(fileDialogs.chooseFile(preset("renamed.txt")));
+    EXPECT_FALSE(preset("renamed.pge").exists()) << "nothing is written before every file has its answer";
+    ASSERT_TRUE(fileDialogs.chooseUrl(juce::URL("https://example.com/two.pge")));
 
     EXPECT_EQ(dialogs.questions.size(), 2u) << "after the first answer each file is asked with a chooser";
-    ASSERT_EQ(fileDialogs.modalRequests.size(), 2u);
-    const auto& request = fileDialogs.modalRequests[0];
+    ASSERT_EQ(fileDialogs.requests.size(), 2u);
+    const auto& request = fileDialogs.requests[0];
     EXPECT_EQ(request.title, "Overwrite file");
     EXPECT_EQ(request.startingPoint, preset("one.pge"));
     EXPECT_EQ(request.filePatterns, "*.pge");
@@ -448,12 +470,19 @@ TEST_F(LoadSaveDatastringImportTest, aQuitWhileTheImportAsksStopsItThereAndWrite
     {
         const char* what;
         std::deque<int> answers;
-        int quitAtChooser;
+        /** The choosers "Overwrite file" answered before the quit closes the next one. */
+        std::vector<juce::File> chosen;
+        bool quitClosesAChooser;
         size_t questions, choosers;
     } cases[] = {
-        {"the quit closes \"Saving files\"", {quit}, -1, 1, 0},
-        {"the quit closes \"Overwriting files\"", {0, quit}, -1, 2, 0},
-        {"asked for each file, a new name chosen for the first; the quit closes the second chooser", {0, 2}, 1, 2, 2},
+        {"the quit closes \"Saving files\"", {quit}, {}, false, 1, 0},
+        {"the quit closes \"Overwriting files\"", {0, quit}, {}, false, 2, 0},
+        {"asked for each file, a new name chosen for the first; the quit closes the second chooser",
+         {0, 2},
+         {preset("renamed.pge")},
+         true,
+         2,
+         2},
     };
 
     for (const auto& entry : entries)
@@ -469,17 +498,21 @@ TEST_F(LoadSaveDatastringImportTest, aQuitWhileTheImportAsksStopsItThereAndWrite
             dialogs.notices.clear();
             dialogs.shownWhileQuitting.clear();
             dialogs.answers = c.answers;
-            fileDialogs.modalRequests.clear();
+            fileDialogs.requests.clear();
             fileDialogs.requestsWhileQuitting.clear();
-            fileDialogs.modalAnswers = {juce::URL(preset("renamed.pge"))};
-            fileDialogs.quitAtModalRequest = c.quitAtChooser;
             const auto before = allFilesUnderHome();
 
             entry.import();
+            for (const auto& file : c.chosen)
+                ASSERT_TRUE(fileDialogs.chooseFile(file));
+            if (c.quitClosesAChooser)
+            {
+                ASSERT_TRUE(fileDialogs.closeByQuit());
+            }
 
             EXPECT_TRUE(ApplicationQuit::hasBegun());
             EXPECT_EQ(dialogs.questions.size(), c.questions);
-            EXPECT_EQ(fileDialogs.modalRequests.size(), c.choosers);
+            EXPECT_EQ(overwriteChoosers(), c.choosers);
             EXPECT_TRUE(dialogs.shownWhileQuitting.isEmpty()) << dialogs.shownWhileQuitting.joinIntoString(", ");
             EXPECT_TRUE(fileDialogs.requestsWhileQuitting.empty()) << "no chooser is asked for after the quit";
             EXPECT_TRUE(dialogs.notices.empty());
@@ -512,7 +545,8 @@ TEST_F(LoadSaveDatastringImportTest, aSaveThatWritesNothingShowsNoSuccessAndName
     records.add({preset("broken.pge").getFullPathName(), broken, "mvp1", FilenameAndDatastring::validityValid});
     records.add({preset("blocked/inner.pge").getFullPathName(), container(payload("x")).removeCharacters(" "), "mvp1",
                  FilenameAndDatastring::validityUnknown});
-    EXPECT_EQ(DatastringImportFlow::saveDatastringsAsFiles(records, &model), 0);
+    save(records, &model);
+    EXPECT_EQ(written, std::optional<int>(0));
 
     ASSERT_EQ(dialogs.notices.size(), 1u);
     EXPECT_EQ(dialogs.notices[0].title, "Error");
@@ -528,7 +562,8 @@ TEST_F(LoadSaveDatastringImportTest, recordsFromOtherCallersAreHeldToThePresetsF
     juce::Array<FilenameAndDatastring> records;
     records.add({outside.getFullPathName(), container(payload("x")).removeCharacters(" "), "", 0});
     records.add({preset("inside.pge").getFullPathName(), container(payload("y")).removeCharacters(" "), "", 0});
-    EXPECT_EQ(DatastringImportFlow::saveDatastringsAsFiles(records, nullptr), 1);
+    save(records, nullptr);
+    EXPECT_EQ(written, std::optional<int>(1));
     EXPECT_FALSE(outside.exists());
     EXPECT_TRUE(preset("inside.pge").existsAsFile());
     EXPECT_EQ(noticesTitled("Error"), 1);
@@ -658,13 +693,15 @@ TEST_F(LoadSaveDatastringImportTest, theTagDatabaseIsNeverReplacedByAnImport)
     // Named by a record of another caller, or chosen in the overwrite chooser: not written.
     juce::Array<FilenameAndDatastring> records;
     records.add({database.getFullPathName(), hostile.removeCharacters(" "), "", 0});
-    EXPECT_EQ(DatastringImportFlow::saveDatastringsAsFiles(records, nullptr), 0);
+    save(records, nullptr);
+    EXPECT_EQ(written, std::optional<int>(0));
     ASSERT_TRUE(preset("one.xml").replaceWithText("old one"));
     dialogs.answers = {0, 2};
-    fileDialogs.modalAnswers = {juce::URL(database)};
     records.clearQuick();
     records.add({preset("one.xml").getFullPathName(), hostile.removeCharacters(" "), "", 0});
-    EXPECT_EQ(DatastringImportFlow::saveDatastringsAsFiles(records, nullptr), 0);
+    save(records, nullptr);
+    ASSERT_TRUE(fileDialogs.chooseFile(database));
+    EXPECT_EQ(written, std::optional<int>(0));
     EXPECT_EQ(rawBytes(database), "<files/>");
     EXPECT_EQ(rawBytes(preset("one.xml")), "old one");
 }

@@ -36,6 +36,10 @@
 //                                                 arrives, and input it read off the connection
 //                                                 while it asked the display something waits for
 //                                                 the next arrival
+//   larkmoor_x_user ping <window id> <seconds>    pings the window as a window manager does to see
+//                                                 whether its program still answers
+//                                                 (_NET_WM_PING); prints how long the answer took,
+//                                                 and fails when none came within <seconds>
 //   larkmoor_x_user look <window id> <x> <y> <w> <h>
 //                                                 prints how many colours that part of the
 //                                                 window shows, and a checksum of its pixels
@@ -53,6 +57,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <poll.h>
 #include <set>
 #include <string>
 #include <thread>
@@ -105,6 +110,7 @@ namespace
         event.xclient.format = 32;
         event.xclient.data.l[0] = first;
         event.xclient.data.l[1] = second;
+        event.xclient.data.l[2] = (long) window;
         if (XSendEvent(display, window, False, NoEventMask, &event) == 0)
             return 1;
         XSync(display, False);
@@ -198,6 +204,38 @@ namespace
         XUngrabServer(display);
         XSync(display, False);
         return result;
+    }
+
+    int pingWindow(Display* display, Window window, double seconds)
+    {
+        const Window root = DefaultRootWindow(display);
+        const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+        const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
+        // The answer is sent to the root window for whoever listens there.
+        XSelectInput(display, root, SubstructureNotifyMask);
+        const auto start = std::chrono::steady_clock::now();
+        const auto end = start + std::chrono::duration<double>(seconds);
+        if (sendClientMessage(display, window, "WM_PROTOCOLS", (long) ping, CurrentTime) != 0)
+            return 1;
+        while (std::chrono::steady_clock::now() < end)
+        {
+            while (XPending(display) > 0)
+            {
+                XEvent event;
+                XNextEvent(display, &event);
+                if (event.type == ClientMessage && event.xclient.message_type == protocols &&
+                    (Atom) event.xclient.data.l[0] == ping && (Window) event.xclient.data.l[2] == window)
+                {
+                    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+                    std::printf("answered after %.3f s\n", took.count());
+                    return 0;
+                }
+            }
+            pollfd connection{ConnectionNumber(display), POLLIN, 0};
+            poll(&connection, 1, 10);
+        }
+        std::printf("no answer within %.0f s\n", seconds);
+        return 1;
     }
 
     int keepDesktopNames(Display* display)
@@ -320,14 +358,13 @@ int main(int argc, char** argv)
         (command == "click" && argc == 5) || (command == "key" && argc == 4) || (command == "close" && argc == 3) ||
         (command == "wake" && argc == 3) || (command == "close-while-busy" && argc == 4) ||
         ((command == "click-close" || command == "place") && argc == 5) || (command == "desktop" && argc == 2) ||
-        (command == "clipboard" && argc == 3) || (command == "look" && argc == 7);
+        (command == "clipboard" && argc == 3) || (command == "ping" && argc == 4) || (command == "look" && argc == 7);
     if (!known)
     {
         std::fprintf(stderr,
                      "usage: %s click <window> <x> <y> | key <window> <name> | close <window> | "
                      "close-while-busy <window> <ms> | click-close <window> <x> <y> | place <window> <x> <y> | "
-                     "desktop | wake <window> | "
-                     "clipboard <file> | look "
+                     "desktop | wake <window> | clipboard <file> | ping <window> <seconds> | look "
                      "<window> <x> <y> <w> <h>\n",
                      argv[0]);
         return 2;
@@ -364,6 +401,8 @@ int main(int argc, char** argv)
         result = place(display, windowOf(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
     else if (command == "wake")
         result = wake(display, windowOf(argv[2]));
+    else if (command == "ping")
+        result = pingWindow(display, windowOf(argv[2]), std::atof(argv[3]));
     else if (command == "clipboard")
         result = serveClipboard(display, argv[2]);
     else

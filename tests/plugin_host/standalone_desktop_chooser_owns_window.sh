@@ -144,12 +144,5 @@ else
   echo "still running $end_seconds s after the window was closed as its chooser started"
   status=1
 fi
-while read -r started; do
-  state=$(ps -o stat= -p "$started")
-  if [ -n "$state" ] && [ "${state:0:1}" != Z ]; then
-    echo "the desktop's chooser is still open"
-    kill "$started"
-    status=1
-  fi
-done < <(cat "$chooser_log" 2>/dev/null)
+end_choosers_left_open "$chooser_log" || { echo "the desktop's chooser is still open"; status=1; }
 exit $status

@@ -178,3 +178,18 @@ quit_and_check_settings() { # <title> <how> <x> <y> [<watch>]
   echo "$title: settings on the disk after ${settings_at:-never} s, ended after ${ended_at:-more than $end_seconds} s"
   return $ok
 }
+
+# Ends every desktop chooser noted in <log> (a process id a line) that is still open, and then
+# fails. An ended one may stay a while as an entry of the process table that no parent has
+# collected.
+end_choosers_left_open() { # <log>
+  local started state left=0
+  while read -r started; do
+    state=$(ps -o stat= -p "$started")
+    if [ -n "$state" ] && [ "${state:0:1}" != Z ]; then
+      kill "$started"
+      left=1
+    fi
+  done < <(cat "$1" 2>/dev/null)
+  return $left
+}

@@ -31,13 +31,12 @@ namespace testing_support
 
         std::unique_ptr<OpenDialog> launchAsync(const Request& request, ResultCallback callback) override
         {
-            auto state = std::make_shared<Pending>();
             if (ApplicationQuit::hasBegun())
             {
                 requestsWhileQuitting.push_back(request);
-                state->open = false;
-                return std::make_unique<Handle>(state);
+                return nullptr;
             }
+            auto state = std::make_shared<Pending>();
             requests.push_back(request);
             state->callback = std::move(callback);
             pending.push_back(state);

@@ -46,8 +46,8 @@ namespace testing_support
         {
             auto& roll = window.pianoRoll;
             auto& converter = *roll.converterModel;
-            files.modalAnswers.push_back(juce::URL(writeTwoNotes()));
             ASSERT_TRUE(clickOn(input, window.openMidiFileButton));
+            ASSERT_TRUE(files.chooseFile(writeTwoNotes()));
             ASSERT_EQ(converter.notes.size(), 2);
             ASSERT_TRUE(clickOn(input, window.resetGroupsButton));
             auto& first = *converter.notes[0];

@@ -383,6 +383,40 @@ namespace testing_support
         return ::testing::AssertionSuccess();
     }
 
+    ::testing::AssertionResult XTestInput::moveWindowTitled(const juce::String& title, juce::Point<int> topLeft)
+    {
+        auto& x = *connection;
+        if (x.display == nullptr)
+            return ::testing::AssertionFailure() << "no display";
+        const auto titled = [&x, &title]() -> ::Window
+        {
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            ::Window found = 0;
+            if (XQueryTree(x.display, DefaultRootWindow(x.display), &root, &parent, &children, &count) == 0)
+                return 0;
+            for (unsigned i = 0; i < count && found == 0; ++i)
+            {
+                char* name = nullptr;
+                if (XFetchName(x.display, children[i], &name) != 0 && name != nullptr)
+                {
+                    if (juce::String::fromUTF8(name) == title)
+                        found = children[i];
+                    XFree(name);
+                }
+            }
+            if (children != nullptr)
+                XFree(children);
+            return found;
+        };
+        ::Window window = 0;
+        if (!x.waitFor([&] { return (window = titled()) != 0; }))
+            return ::testing::AssertionFailure() << "no window titled \"" << title << "\" showed";
+        XMoveWindow(x.display, window, topLeft.x, topLeft.y);
+        XSync(x.display, False);
+        return ::testing::AssertionSuccess();
+    }
+
     ::testing::AssertionResult XTestInput::setCapsLock(bool on)
     {
         if (const auto reason = unavailable(); reason.isNotEmpty())

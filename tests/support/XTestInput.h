@@ -75,6 +75,11 @@ namespace testing_support
             release. */
         ::testing::AssertionResult click(juce::Component& component, juce::Point<int> position);
 
+        /** Waits until a top-level window titled `title` shows (another program's: the desktop's
+            chooser, say) and moves it to `topLeft` of the screen, as a user drags a window aside;
+            without a window manager a window stays where it opens, over whatever lies there. */
+        ::testing::AssertionResult moveWindowTitled(const juce::String& title, juce::Point<int> topLeft);
+
         /** Switches Caps Lock on or off (at the server, where every later key press takes it
             from). */
         ::testing::AssertionResult setCapsLock(bool on);

@@ -6,18 +6,14 @@
 // last one restored or the one the user made after it.
 
 #include "generator/ChordProgressionEdits.h"
-#include "generator/GeneratorModel.h"
-#include "host/PentaroAudioProcessor.h"
 #include "support/ChordProgressionSetup.h"
 #include "support/FakeFileDialogs.h"
 #include "support/FindComponents.h"
-#include "support/HostStateThreads.h"
-#include "support/ManualClock.h"
-#include "support/MessagePump.h"
+#include "support/GeneratorInstance.h"
 #include "support/MouseEvents.h"
 #include "support/ThreadedProgressDialogs.h"
-#include "ui/GeneratorViewWrapperComponent.h"
-#include "ui/PatchComponent.h"
+#include "ui/SwingAndOctavePanel.h"
+#include "ui/TagSearchPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -29,133 +25,6 @@ using namespace testing_support;
 
 namespace
 {
-    /** Stands between the generator and the processor's host-synced player, which it owns and
-        passes everything on to, and keeps a copy of the last file handed over. */
-    class PlayerTap : public GeneratorPlayerSeam
-    {
-    public:
-        explicit PlayerTap(std::unique_ptr<GeneratorPlayerSeam> player) : real(std::move(player)) {}
-
-        void setMidiFileForDawPlay(const juce::MidiFile& file, int loopLengthInTicks) override
-        {
-            {
-                const std::lock_guard<std::mutex> lock(fileLock);
-                last = file;
-            }
-            if (real != nullptr)
-                real->setMidiFileForDawPlay(file, loopLengthInTicks);
-        }
-        int getPosition() const noexcept override { return real != nullptr ? real->getPosition() : 0; }
-        int getLoopLength() const noexcept override { return real != nullptr ? real->getLoopLength() : 0; }
-        bool getIsPlaying() const noexcept override { return real != nullptr && real->getIsPlaying(); }
-
-        /** The bytes of the last file handed over, as a standard MIDI file (empty: none yet). */
-        juce::MemoryBlock heldBytes() const
-        {
-            const std::lock_guard<std::mutex> lock(fileLock);
-            juce::MemoryOutputStream out;
-            if (last.getNumTracks() > 0)
-                last.writeTo(out, 1);
-            return out.getMemoryBlock();
-        }
-
-    private:
-        std::unique_ptr<GeneratorPlayerSeam> real;
-        mutable std::mutex fileLock;
-        juce::MidiFile last;
-    };
-
-    /** A plug-in instance of the generator flavour with its generator screens and a tap on its
-        host-synced player. The patch list's requests for renders are served as soon as the test
-        lets the clock move on (`settle`, `StoryRun::whileAPassRuns`), not a quarter second
-        later. */
-    struct GeneratorInstance
-    {
-        GeneratorInstance() : generator(generatorOf(processor)), view(processor.pluginModel)
-        {
-            auto tap = std::make_unique<PlayerTap>(std::move(generator.dawSyncedMidiFilePlayer));
-            player = tap.get();
-            generator.setDawSyncedMidiFilePlayer(std::move(tap));
-            view.setSize(900, 510);
-            pumpPendingMessages();
-        }
-        ~GeneratorInstance() { generator.stopRendering(); }
-
-        void restore(const juce::MemoryBlock& state)
-        {
-            processor.setStateInformation(state.getData(), (int) state.getSize());
-        }
-
-        /** A patch the patch list shows, waits for its render and no pass renders it. */
-        bool aTileWaits() const
-        {
-            for (auto* patch : generator.patchModels)
-                if (patch->isCurrentlyAvailable.load() && patch->isShowing.load() && !patch->isDataGenerated.load())
-                    return true;
-            return false;
-        }
-
-        /** Runs the message loop until no state waits to be taken, no render runs or waits and
-            what the messages since bring about is done too. */
-        void settle()
-        {
-            const auto quiet = [&]
-            {
-                clock.advance(GeneratorTaskTimer::debounceMs); // a request waits no longer
-                return !processor.pluginModel.hasPendingHostState() && generator.isRenderingIdle();
-            };
-            // A message delivered last may ask for another render: quiet twice in a row.
-            int quietRounds = 0;
-            for (int round = 0; round < 100 && quietRounds < 2; ++round)
-            {
-                EXPECT_TRUE(pumpMessagesUntil(quiet));
-                pumpPendingMessages();
-                quietRounds = quiet() ? quietRounds + 1 : 0;
-            }
-            EXPECT_EQ(quietRounds, 2);
-        }
-
-        ManualClock clock;
-        PentaroAudioProcessor processor;
-        GeneratorModel& generator;
-        GeneratorViewWrapperComponent view;
-        PlayerTap* player = nullptr;
-    };
-
-    juce::MemoryBlock bytesOf(const juce::MidiFile& file)
-    {
-        juce::MemoryOutputStream out;
-        if (file.getNumTracks() > 0)
-            file.writeTo(out, 1);
-        return out.getMemoryBlock();
-    }
-
-    void collectTiles(juce::Component& component, std::vector<PatchComponent*>& tiles)
-    {
-        for (auto* child : component.getChildren())
-        {
-            if (auto* tile = dynamic_cast<PatchComponent*>(child))
-                tiles.push_back(tile);
-            else
-                collectTiles(*child, tiles);
-        }
-    }
-
-    /** The tiles of the patch list inside the view's window, from the top. */
-    std::vector<PatchComponent*> tilesOnScreen(GeneratorViewWrapperComponent& view)
-    {
-        std::vector<PatchComponent*> all, onScreen;
-        if (view.patchListPage != nullptr)
-            collectTiles(*view.patchListPage, all);
-        const int top = view.getViewPositionY();
-        const int bottom = top + view.getMaximumVisibleHeight();
-        for (auto* tile : all)
-            if (tile->isVisible() && tile->getY() >= top && tile->getBottom() <= bottom)
-                onScreen.push_back(tile);
-        std::sort(onScreen.begin(), onScreen.end(), [](auto* a, auto* b) { return a->getY() < b->getY(); });
-        return onScreen;
-    }
-
     /** What a user saved: `progression` accepted, the search text, the patch named `patchName`
         chosen (none: empty), the swing, then the screen page. */
     struct SavedSession
@@ -209,15 +78,6 @@ namespace
         return files;
     }
 
-    /** The first few of `names` and how many there are, for a failure's message. */
-    juce::String someOf(const juce::StringArray& names)
-    {
-        constexpr int shown = 5;
-        juce::StringArray first(names);
-        first.removeRange(shown, first.size());
-        return juce::String(names.size()) + ": " + first.joinIntoString(", ") + (names.size() > shown ? ", ..." : "");
-    }
-
     /** The MIDI files among `files` that hold no note. */
     juce::StringArray filesWithoutNotes(const std::map<juce::String, juce::MemoryBlock>& files)
     {
@@ -243,12 +103,15 @@ namespace
 
 TEST(GeneratorStateOrders, anExportWritesTheRendersOfThePatchListItBeganWithWhileAHostRestoresAnotherState)
 {
-    // The host loads a project (or a preset) during the seconds of an export: on its own thread,
-    // taken by the instance's timer, or on the message thread, which the export's progress window
-    // keeps delivering messages to. Every file is the render of the patch list the user chose
-    // Export from, over existing files too; the restored state is taken once the export is over.
+    // The host loads a project (or a preset) while the user exports: while the export's folder
+    // chooser waits for its answer, or during the seconds of the export itself, on the host's own
+    // thread, taken by the instance's timer, or on the message thread, which the export's progress
+    // window keeps delivering messages to. Every file is the render of the patch list the user
+    // chose Export from, over existing files too; a restore during the export is taken once it is
+    // over. Afterwards the tiles on screen, the active patch and the player hold renders of the
+    // state restored: the export leaves no patch without a render it did not replace.
     const auto exported = stateOf({twoChordsText, "waltz", "", 0.7});
-    const auto restored = stateOf({threeChordsText, "", "", 0.2});
+    const auto restored = stateOf({threeChordsText, "", "warm pad", 0.2});
     const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("exported");
 
     enum class Restore
@@ -257,20 +120,34 @@ TEST(GeneratorStateOrders, anExportWritesTheRendersOfThePatchListItBeganWithWhil
         onTheMessageThread,
         onAHostsThread
     };
+    enum class When
+    {
+        whileTheChooserWaits,
+        duringTheExport
+    };
     const struct
     {
         const char* what;
         Restore restore;
+        When when;
         bool overExistingFiles;
     } cases[] = {
-        {"nothing restored: what the export writes", Restore::none, false},
-        {"a restore on the message thread", Restore::onTheMessageThread, false},
-        {"a restore on a host's thread", Restore::onAHostsThread, false},
-        {"a restore on the message thread over the files of an export before", Restore::onTheMessageThread, true},
-        {"a restore on a host's thread over the files of an export before", Restore::onAHostsThread, true},
+        {"nothing restored: what the export writes", Restore::none, When::duringTheExport, false},
+        {"a restore on the message thread during the export", Restore::onTheMessageThread, When::duringTheExport,
+         false},
+        {"a restore on a host's thread during the export", Restore::onAHostsThread, When::duringTheExport, false},
+        {"a restore on the message thread during the export, over the files of an export before",
+         Restore::onTheMessageThread, When::duringTheExport, true},
+        {"a restore on a host's thread during the export, over the files of an export before", Restore::onAHostsThread,
+         When::duringTheExport, true},
+        {"a restore on the message thread while the folder chooser waits", Restore::onTheMessageThread,
+         When::whileTheChooserWaits, false},
+        {"a restore on a host's thread while the folder chooser waits", Restore::onAHostsThread,
+         When::whileTheChooserWaits, false},
     };
     constexpr int restoreAtProgressReport = 3; // the export has written a patch or two
     std::map<juce::String, juce::MemoryBlock> expected;
+    PentaroAudioProcessor reopened;
 
     for (const auto& c : cases)
     {
@@ -280,7 +157,6 @@ TEST(GeneratorStateOrders, anExportWritesTheRendersOfThePatchListItBeganWithWhil
         ASSERT_TRUE(folder.createDirectory());
         ThreadedProgressDialogs progress; // the export's window delivers messages while it runs
         FakeFileDialogs fileDialogs;
-        fileDialogs.modalAnswers = {juce::URL(folder)};
         GeneratorInstance instance;
         instance.restore(exported);
         instance.settle();
@@ -289,9 +165,11 @@ TEST(GeneratorStateOrders, anExportWritesTheRendersOfThePatchListItBeganWithWhil
         ASSERT_GT(available, restoreAtProgressReport + 2);
         ASSERT_LT(available, 100) << "the search keeps the export short";
 
+        const auto restoreNow = [&]
+        { runOnThread(c.restore == Restore::onAHostsThread, [&] { instance.restore(restored); }); };
         progress.atProgressReport = [&](int report)
         {
-            if (report != restoreAtProgressReport)
+            if (report != restoreAtProgressReport || c.when != When::duringTheExport)
                 return;
             if (c.restore == Restore::onAHostsThread)
                 instance.restore(restored); // this is the export's thread: not the message thread
@@ -301,8 +179,24 @@ TEST(GeneratorStateOrders, anExportWritesTheRendersOfThePatchListItBeganWithWhil
         auto* exportButton = buttonIn(instance.view, "Export");
         ASSERT_NE(exportButton, nullptr);
         exportButton->triggerClick();
+        // The click has returned while its folder chooser waits: nothing is rendered or written.
+        ASSERT_TRUE(pumpMessagesUntil([&] { return fileDialogs.isOpen(); }));
+        ASSERT_EQ(fileDialogs.requests.size(), 1u);
+        EXPECT_EQ(fileDialogs.requests[0].title, "Select MIDI export directory...");
+        EXPECT_EQ(fileDialogs.requests[0].mode, FileDialogs::Mode::chooseFolder);
+        EXPECT_TRUE(progress.titles.isEmpty());
+        EXPECT_EQ(filesIn(folder).size(), c.overExistingFiles ? expected.size() : 0u);
+        if (c.when == When::whileTheChooserWaits && c.restore != Restore::none)
+        {
+            restoreNow();
+            instance.settle(); // the restore's renders, and those of its tiles, are done
+            ASSERT_TRUE(fileDialogs.isOpen());
+        }
+        ASSERT_TRUE(fileDialogs.chooseFile(folder));
         ASSERT_TRUE(pumpMessagesUntil([&] { return progress.titles.size() == 1; }));
         progress.atProgressReport = nullptr;
+        EXPECT_EQ(instance.processor.pluginModel.stringSettings[GeneratorModel::lastExportFolderSetting],
+                  folder.getFullPathName());
         EXPECT_TRUE(progress.notices.isEmpty()) << progress.notices.joinIntoString("\n");
         EXPECT_GE((int) progress.progressReported.size(), restoreAtProgressReport);
 
@@ -320,9 +214,10 @@ TEST(GeneratorStateOrders, anExportWritesTheRendersOfThePatchListItBeganWithWhil
         instance.settle();
         if (c.restore != Restore::none)
         {
-            EXPECT_EQ(savedState(instance.processor), restored) << "the restore is taken after the export";
+            EXPECT_EQ(savedState(instance.processor), restored) << "the restore is taken";
             EXPECT_DOUBLE_EQ(instance.generator.swing, 0.2);
         }
+        expectOneState(instance, reopened);
     }
     folder.deleteRecursively();
 }
@@ -405,60 +300,6 @@ namespace
         }
     };
 
-    /** Checks that `instance` agrees with one state, the one it saves now: its screen page, its
-        active patch, what its host-synced player holds and the renders of the tiles on its screen
-        are what `reopened` (another instance, as the host opens the saved project) has and
-        renders for it. */
-    void expectOneState(GeneratorInstance& instance, PentaroAudioProcessor& reopened)
-    {
-        auto& generator = instance.generator;
-        auto& other = generatorOf(reopened);
-        const auto saved = savedState(instance.processor);
-        reopened.setStateInformation(saved.getData(), (int) saved.getSize());
-        pumpPendingMessages();
-
-        EXPECT_EQ(generator.currentPageIndex, other.currentPageIndex);
-        auto* active = generator.activePatchModel.load();
-        auto* otherActive = other.activePatchModel.load();
-        EXPECT_EQ(active != nullptr ? active->name : "none", otherActive != nullptr ? otherActive->name : "none");
-
-        if (generator.currentPageIndex == GeneratorModel::pageReview)
-            EXPECT_EQ(instance.player->heldBytes(), bytesOf(generator.chordProgressionModel.midiFile))
-                << "the chord progression plays";
-        else if (generator.currentPageIndex != GeneratorModel::pagePatches || active == nullptr)
-            EXPECT_EQ(instance.player->heldBytes().getSize(), 0u) << "nothing plays";
-        else if (otherActive != nullptr)
-        {
-            EXPECT_TRUE(active->isDataGenerated.load()) << active->name;
-            EXPECT_EQ(bytesOf(active->getMidiFile()), bytesOf(otherActive->getMidiFile()))
-                << active->name << " is rendered with the settings saved";
-            EXPECT_EQ(instance.player->heldBytes(), bytesOf(otherActive->getMidiFile()))
-                << "the player holds the render of " << active->name;
-        }
-
-        if (generator.currentPageIndex != GeneratorModel::pagePatches)
-            return;
-        // The tiles on screen show (and play, and drag) renders of the settings saved.
-        std::vector<int> shown;
-        for (auto* tile : tilesOnScreen(instance.view))
-        {
-            const int index = generator.patchModels.indexOf(tile->patchModel);
-            shown.push_back(index);
-            other.patchModels[index]->setIsShowing(true);
-        }
-        other.generatePatchesOutput(false, true, false, {});
-        juce::StringArray stale;
-        for (const int index : shown)
-        {
-            const auto* patch = generator.patchModels[index];
-            if (!patch->isDataGenerated.load() ||
-                bytesOf(patch->getMidiFile()) != bytesOf(other.patchModels[index]->getMidiFile()))
-                stale.add(patch->name + (patch->isShowing.load() ? " showing" : "") +
-                          (patch->isCurrentlyAvailable.load() ? " available" : "") +
-                          (patch->isDataGenerated.load() ? " rendered" : ""));
-        }
-        EXPECT_TRUE(stale.isEmpty()) << "tiles without a render of the settings saved " << someOf(stale);
-    }
 }
 
 TEST(GeneratorStateOrders, thePlayerAndTheTilesEndWithRendersOfTheStateTheInstanceSaves)
@@ -559,6 +400,69 @@ TEST(GeneratorStateOrders, thePlayerAndTheTilesEndWithRendersOfTheStateTheInstan
         }
     }
     EXPECT_TRUE(dialogs.notices.isEmpty()) << dialogs.notices.joinIntoString("\n");
+}
+
+TEST(GeneratorStateOrders, theActivePatchThatTheSearchHidesIsRenderedAndPlayedWhateverHappensMeanwhile)
+{
+    // The user searches for other patches while one plays: its tile is hidden, and it is still
+    // the active patch the host plays. What renders the patches meanwhile renders it too.
+    const auto playing = stateOf({twoChordsText, "", "warm pad", 0.7});
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("exported");
+
+    const struct
+    {
+        const char* what;
+        std::function<void(GeneratorInstance&, FakeFileDialogs&)> step;
+    } cases[] = {
+        {"Export all of the patches shown",
+         [&](GeneratorInstance& instance, FakeFileDialogs& fileDialogs)
+         {
+             buttonIn(instance.view, "Export")->triggerClick();
+             ASSERT_TRUE(pumpMessagesUntil([&] { return fileDialogs.isOpen(); }));
+             ASSERT_TRUE(fileDialogs.chooseFile(folder));
+             pumpPendingMessages();
+             EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles),
+                       instance.generator.getAvailablePatchModels().size());
+         }},
+        {"a swing change",
+         [](GeneratorInstance& instance, FakeFileDialogs&)
+         {
+             auto* swing = componentIn<SwingAndOctavePanel>(instance.view);
+             ASSERT_NE(swing, nullptr);
+             swing->swingSlider.setValue(0.6);
+             swing->swingSlider.onDragEnd(); // the user lets go of it
+         }},
+    };
+
+    ThreadedProgressDialogs progress;
+    PentaroAudioProcessor reopened;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        folder.deleteRecursively();
+        ASSERT_TRUE(folder.createDirectory());
+        FakeFileDialogs fileDialogs;
+        GeneratorInstance instance;
+        instance.restore(playing);
+        instance.settle();
+        auto* active = instance.generator.activePatchModel.load();
+        ASSERT_NE(active, nullptr);
+
+        auto* search = componentIn<TagSearchPanel>(instance.view);
+        ASSERT_NE(search, nullptr);
+        search->searchField.setText("waltz");
+        search->searchButton.triggerClick();
+        instance.settle();
+        ASSERT_FALSE(active->isCurrentlyAvailable.load()) << active->name << " is hidden";
+        ASSERT_EQ(instance.generator.activePatchModel.load(), active);
+
+        c.step(instance, fileDialogs);
+        instance.settle();
+        EXPECT_EQ(instance.generator.activePatchModel.load(), active);
+        expectOneState(instance, reopened);
+    }
+    EXPECT_TRUE(progress.notices.isEmpty()) << progress.notices.joinIntoString("\n");
+    folder.deleteRecursively();
 }
 
 TEST(GeneratorStateOrders, afterAChordEditOnTheReviewScreenARestoresPageGivesWayToTheUsersLaterChoice)

@@ -136,7 +136,11 @@ namespace
         {
             return false;
         }
-        juce::String chooseFolder(const juce::String&, const juce::String&) override { return {}; }
+        std::unique_ptr<OpenChooser> chooseFolder(const juce::String&, const juce::String&,
+                                                  std::function<void(const juce::String&)>) override
+        {
+            return nullptr;
+        }
         juce::String getFolderSetting(const juce::String&) const override { return {}; }
         void setFolderSetting(const juce::String&, const juce::String&) override {}
 

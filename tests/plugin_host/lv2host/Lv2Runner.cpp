@@ -9,6 +9,7 @@
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
 #include <lv2/time/time.h>
+#include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
 #include <cmath>
@@ -123,6 +124,7 @@ struct Lv2Runner::Impl
     std::vector<const LV2_Feature*> features;
 
     LilvWorld* world = nullptr;
+    const LilvPlugin* plugin = nullptr;
     LilvInstance* instance = nullptr;
     int blockSize = 0;
     std::vector<std::vector<float>> audio;
@@ -139,7 +141,7 @@ Lv2Runner::Lv2Runner(const std::string& bundlePath, const std::string& pluginUri
     auto& d = *impl;
     d.blockSize = blockSize;
     d.world = lilv_world_new();
-    const LilvPlugin* plugin = loadPlugin(d.world, bundlePath, pluginUri);
+    const LilvPlugin* plugin = d.plugin = loadPlugin(d.world, bundlePath, pluginUri);
     if (plugin == nullptr)
     {
         d.error = "no plug-in " + pluginUri + " in " + bundlePath;
@@ -220,6 +222,41 @@ Lv2Runner::~Lv2Runner()
 const std::string& Lv2Runner::error() const
 {
     return impl->error;
+}
+
+std::optional<Lv2X11Ui> Lv2Runner::x11Ui() const
+{
+    auto& d = *impl;
+    if (d.plugin == nullptr)
+        return std::nullopt;
+    std::optional<Lv2X11Ui> found;
+    LilvUIs* uis = lilv_plugin_get_uis(d.plugin);
+    LilvNode* x11Class = lilv_new_uri(d.world, LV2_UI__X11UI);
+    LILV_FOREACH(uis, i, uis)
+    {
+        const LilvUI* ui = lilv_uis_get(uis, i);
+        if (!lilv_ui_is_a(ui, x11Class))
+            continue;
+        char* binary = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), nullptr);
+        char* bundle = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_bundle_uri(ui)), nullptr);
+        found = Lv2X11Ui{lilv_node_as_uri(lilv_ui_get_uri(ui)), binary, bundle};
+        lilv_free(binary);
+        lilv_free(bundle);
+        break;
+    }
+    lilv_node_free(x11Class);
+    lilv_uis_free(uis);
+    return found;
+}
+
+void* Lv2Runner::instanceHandle() const
+{
+    return impl->instance != nullptr ? lilv_instance_get_handle(impl->instance) : nullptr;
+}
+
+LV2_URID_Map* Lv2Runner::uridMap()
+{
+    return &impl->mapFeatureData;
 }
 
 bool Lv2Runner::restoreStringState(const std::string& key, const std::string& value)

@@ -4,6 +4,8 @@
 // blocks with `time:Position` atoms and MIDI in its event input, returning the MIDI of its event
 // output. No framework code: the plug-in under test brings its own.
 
+#include <lv2/urid/urid.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -40,6 +42,14 @@ struct Lv2PluginData
     std::vector<std::string> presetLabels;
 };
 
+/** The plug-in's X11 user interface, as the bundle's data names it. */
+struct Lv2X11Ui
+{
+    std::string uri;
+    std::string binaryPath;
+    std::string bundlePath;
+};
+
 /** Reads the data of the plug-in `pluginUri` in the bundle at `bundlePath` (only that bundle). */
 Lv2PluginData readLv2PluginData(const std::string& bundlePath, const std::string& pluginUri);
 
@@ -54,6 +64,15 @@ public:
 
     /** Restores the state property `key` (an atom:String) through the plug-in's state interface. */
     bool restoreStringState(const std::string& key, const std::string& value);
+
+    /** The plug-in's X11 user interface; none when the data names none. */
+    std::optional<Lv2X11Ui> x11Ui() const;
+
+    /** The plug-in's own handle, which a user interface with instance access is given. */
+    void* instanceHandle() const;
+
+    /** The host's map of URIs, which the user interface shares with the plug-in. */
+    LV2_URID_Map* uridMap();
 
     /** Runs one block with `position` (when given) and `midiIn` at frame 0; returns the MIDI sent. */
     std::vector<Lv2MidiEvent> run(const std::optional<Lv2TimePosition>& position,

@@ -1,0 +1,189 @@
+#!/usr/bin/env bash
+# A host stays live while a chooser or a question of the plug-in is open: the host's own window
+# answers the window manager's ping, and SIGTERM ends the host within end_seconds, the plug-in's
+# chooser with it. The host is larkmoor_lv2_ui_host, which drives the plug-in's LV2 user interface
+# from its own event loop as the desktop's LV2 hosts do: a nested event loop inside a click of the
+# plug-in's window would hold that loop until the chooser is answered.
+# One row per flow (the table at the end): the MIDI converter's "Open MIDI file..." (a pattern
+# row's "Import") with the desktop's chooser (the real zenity) and with the framework's own (no
+# zenity in the PATH), and the page header's paste of several pages, while "Saving files" asks and
+# once "Overwriting files" was dismissed (the chooser "Overwrite file" of the first page).
+# The user is larkmoor_x_user (clicks and keys through the X server, the clipboard of another
+# program). Run under a virtual display without a window manager (tests/support/isolate.sh
+# --display).
+#
+#   lv2_host_answers_with_chooser_open.sh <host> <x_user> <import_text> <variant>=<bundle>|<uri>...
+set -u
+host="$1"
+x_user="$2"
+import_text="$3"
+shift 3
+declare -A bundles uris
+for plugin in "$@"; do
+  variant=${plugin%%=*}
+  bundles[$variant]=${plugin#*=}
+  bundles[$variant]=${bundles[$variant]%|*}
+  uris[$variant]=${plugin##*|}
+done
+
+deadline_seconds=60
+# A live host answers within milliseconds.
+ping_seconds=5
+end_seconds=10
+
+# Places in the plug-in window of variant "0" (the page view as a new installation shows page 1):
+# the "Sequencer" tab, the first pattern row's "Import", the converter's "Open MIDI file...", the
+# page header's clipboard button, and the "Yes" of "Saving files"; parts of the window ("<x> <y>
+# <width> <height>") plain on the page behind: the middle, which both questions cover, its left,
+# which only "Overwriting files" covers, and the title and "File:" field of the chooser "Overwrite
+# file".
+sequencer_tab=(887 24)
+import_button=(1035 222)
+open_midi_file=(854 626)
+clipboard_button=(839 635)
+yes_button=(512 401)
+middle=(479 383 141 36)
+left=(255 378 83 31)
+chooser_title=(479 55 140 55)
+file_field=(305 484 336 44)
+text_colours=20
+midi_chooser_title="Choose a MIDI file..."
+
+host_window=""
+chooser_log="$HOME/choosers-started"
+zenity=$(command -v zenity) || {
+  echo "zenity is not installed, so the desktop's chooser cannot be tested: scripts/setup.sh installs it"
+  exit 1
+}
+# The PATH with the desktop's chooser, whose every start is noted, and one without it, with which
+# the framework uses its own chooser.
+mkdir -p "$HOME/desktop" "$HOME/bare"
+cat >"$HOME/desktop/zenity" <<EOF
+#!/bin/sh
+echo \$\$ >>"$chooser_log"
+exec "$zenity" "\$@"
+EOF
+chmod +x "$HOME/desktop/zenity"
+ln -s "$(command -v which)" "$HOME/bare/which"
+with_zenity="$HOME/desktop:$PATH"
+without_zenity="$HOME/bare"
+start_path=$with_zenity
+variant=0
+
+source "$(dirname "$0")/standalone_user.sh"
+
+# Starts the host with the plug-in of $variant and waits for the plug-in's window inside the
+# host's; sets host_window and window (the plug-in's, which the places are for).
+start() {
+  PATH="$start_path" "$host" "${bundles[$variant]}" "${uris[$variant]}" >"$HOME/host.out" 2>>"$HOME/host.err" &
+  pid=$!
+  local end=$((SECONDS + deadline_seconds))
+  host_window="" window=""
+  while [ $SECONDS -lt $end ] && kill -0 "$pid" 2>/dev/null; do
+    host_window=$(awk '/^host / {print $2}' "$HOME/host.out")
+    [ -n "$host_window" ] && window=$(xwininfo -children -id "$host_window" | awk '/^ +0x/ {print $1; exit}')
+    [ -n "$window" ] && return 0
+    sleep 0.1
+  done
+  echo "the host showed no plug-in window"
+  return 1
+}
+
+look() { "$x_user" look "$window" "$@"; }
+shows_text() { [ "${1%% *}" -ge "$text_colours" ]; }
+
+# Waits until <check> (a command) succeeds; fails after the deadline or when the host has ended.
+await() { # <check...>
+  local end=$((SECONDS + deadline_seconds))
+  until "$@"; do
+    [ $SECONDS -lt $end ] && kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.05
+  done
+}
+
+window_named() { xwininfo -root -children | grep -qF "\"$1\": ("; }
+saving_asks() { shows_text "$(look "${middle[@]}")"; }
+overwriting_asks() { saving_asks && shows_text "$(look "${left[@]}")"; }
+overwrite_chooser_shows() { shows_text "$(look "${chooser_title[@]}")" && shows_text "$(look "${file_field[@]}")"; }
+zenity_shows() { [ -s "$chooser_log" ] && window_named "$midi_chooser_title"; }
+
+# Shows the page view: its first pattern row's "Import" shows text.
+page_shows() { shows_text "$(look_around "${import_button[@]}")"; }
+show_page() {
+  "$x_user" click "$window" "${sequencer_tab[@]}" && await page_shows || { echo "the page view did not show"; return 1; }
+}
+
+# The steps of each flow, up to its open chooser or question.
+converter_chooser() { # <zenity_shows | window_named>
+  show_page && click_and_await "${import_button[@]}" "${open_midi_file[@]}" || { echo "the converter did not show"; return 1; }
+  "$x_user" click "$window" "${open_midi_file[@]}"
+  await "$@" || { echo "\"Open MIDI file...\" showed no chooser"; return 1; }
+}
+desktop_midi_chooser() { converter_chooser zenity_shows; }
+framework_midi_chooser() { converter_chooser window_named "$midi_chooser_title"; }
+
+paste_pages() {
+  show_page && "$x_user" click "$window" "${clipboard_button[@]}" || return 1
+  await window_named menu || { echo "the clipboard menu did not open"; return 1; }
+  "$x_user" key "$window" Down && "$x_user" key "$window" Down && "$x_user" key "$window" Return || return 1
+  await saving_asks || { echo "the paste did not ask \"Saving files\""; return 1; }
+}
+saving_files() { paste_pages; }
+overwrite_chooser() {
+  paste_pages || return 1
+  "$x_user" click "$window" "${yes_button[@]}"
+  # "Overwriting files" asks about the pages that exist; Escape dismisses it, which asks for each.
+  await overwriting_asks || { echo "the paste did not ask \"Overwriting files\""; return 1; }
+  "$x_user" key "$window" Escape
+  await overwrite_chooser_shows || { echo "no chooser \"Overwrite file\" showed"; return 1; }
+}
+
+# One row: starts the host (with or without zenity), runs <steps>, then pings the host's window
+# and ends the host with SIGTERM.
+row() { # <title> <variant> <zenity | framework> <steps>
+  local title=$1 how=$3 steps=$4 ok=0 t0 answer
+  variant=$2
+  [ "$how" = zenity ] && start_path=$with_zenity || start_path=$without_zenity
+  rm -f "$chooser_log"
+  start || return 1
+  "$steps" || { echo "$title: the flow did not reach its chooser"; stop; return 1; }
+  if answer=$("$x_user" ping "$host_window" "$ping_seconds"); then
+    echo "$title: the host's window $answer"
+  else
+    echo "$title: the host's window gave $answer"
+    ok=1
+  fi
+  t0=$EPOCHREALTIME
+  kill -TERM "$pid"
+  while kill -0 "$pid" 2>/dev/null && within "$(seconds_since "$t0")" "$end_seconds"; do sleep 0.02; done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "$title: the host still runs $end_seconds s after SIGTERM"
+    ok=1
+    stop
+  else
+    wait "$pid"
+    echo "$title: SIGTERM ended the host after $(seconds_since "$t0") s"
+  fi
+  end_choosers_left_open "$chooser_log" || { echo "$title: the desktop's chooser is still open"; ok=1; }
+  return $ok
+}
+
+[ -n "${bundles[0]:-}" ] || { echo "no LV2 plug-in of variant \"0\" was given"; exit 1; }
+new_installation || exit 1
+# Two pages to paste, which exist in the presets folder already when the import asks.
+"$import_text" hostcheck 2 pasted "$HOME/pages.txt" || exit 1
+mkdir -p "$presets/hostcheck"
+printf '<?xml version="1.0" encoding="UTF-8"?>\n<page name="kept"/>\n' >"$presets/hostcheck/page-0001.pge"
+cp "$presets/hostcheck/page-0001.pge" "$presets/hostcheck/page-0002.pge"
+exec 3< <(exec "$x_user" clipboard "$HOME/pages.txt")
+clipboard_pid=$!
+read -r -t "$deadline_seconds" line <&3 && [ "$line" = owner ] || { echo "could not own the clipboard"; exit 1; }
+
+status=0
+row "\"Open MIDI file...\", the desktop's chooser" 0 zenity desktop_midi_chooser || status=1
+row "\"Open MIDI file...\", the framework's chooser" 0 framework framework_midi_chooser || status=1
+row "the paste's \"Saving files\"" 0 zenity saving_files || status=1
+row "the paste's chooser \"Overwrite file\"" 0 zenity overwrite_chooser || status=1
+
+kill "$clipboard_pid" 2>/dev/null
+exit $status

@@ -1,0 +1,217 @@
+// A small LV2 host with a window, as the desktop's LV2 hosts are made: the plug-in's X11 user
+// interface sits inside the host's own top-level window and is driven from the host's own event
+// loop through its idle interface, so that whatever the plug-in does inside a call of the host's
+// (a click handled during an idle call) holds the host's loop for as long as it takes. The loop
+// answers the window manager's pings (_NET_WM_PING) and takes SIGTERM, SIGINT and SIGHUP through a
+// pipe it watches, as a GTK host does; a quit closes the user interface and frees the plug-in.
+//
+//   larkmoor_lv2_ui_host <bundle folder> <plug-in URI>
+//
+// Prints "host <window id>" once the user interface is in its window; ends with status 0 after a
+// quit, printing how it came ("ended by SIGTERM", "ended by the window's close").
+
+#include "Lv2Runner.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/ui/ui.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+    /** How often the host gives the user interface its idle call, as GTK hosts do at a screen's
+        pace. */
+    constexpr int idleIntervalMs = 30;
+    /** The window's size until the user interface asks for its own. */
+    constexpr int initialWidth = 640, initialHeight = 480;
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+
+    /** The write end of the pipe the signals are handed over through. */
+    int signalPipe = -1;
+
+    void noteSignal(int number)
+    {
+        const auto byte = (unsigned char) number;
+        [[maybe_unused]] const auto written = write(signalPipe, &byte, 1);
+    }
+
+    /** The host keeps running through errors of its own connection, as a GTK host does. */
+    int reportError(Display* display, XErrorEvent* error)
+    {
+        char text[256] = {};
+        XGetErrorText(display, error->error_code, text, sizeof(text));
+        std::fprintf(stderr, "X error in the host: %s (request %d)\n", text, error->request_code);
+        return 0;
+    }
+
+    struct HostWindow
+    {
+        Display* display;
+        Window window;
+    };
+
+    int resizeHostWindow(LV2UI_Feature_Handle handle, int width, int height)
+    {
+        auto* host = static_cast<HostWindow*>(handle);
+        if (width <= 0 || height <= 0)
+            return 1;
+        XResizeWindow(host->display, host->window, (unsigned) width, (unsigned) height);
+        XFlush(host->display);
+        return 0;
+    }
+
+    void writeNothing(LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}
+
+    const LV2UI_Descriptor* findUiDescriptor(void* library, const std::string& uri)
+    {
+        auto* entry = reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(library, "lv2ui_descriptor"));
+        if (entry == nullptr)
+            return nullptr;
+        for (uint32_t index = 0;; ++index)
+        {
+            const LV2UI_Descriptor* descriptor = entry(index);
+            if (descriptor == nullptr || uri == descriptor->URI)
+                return descriptor;
+        }
+    }
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        std::fprintf(stderr, "usage: %s <bundle folder> <plug-in URI>\n", argv[0]);
+        return 2;
+    }
+    // Before any other call of Xlib in the process: the plug-in's framework uses Xlib from threads
+    // of its own.
+    XInitThreads();
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+    {
+        std::fprintf(stderr, "no display\n");
+        return 1;
+    }
+    XSetErrorHandler(reportError);
+
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
+        return 1;
+    signalPipe = pipeEnds[1];
+    struct sigaction action = {};
+    action.sa_handler = noteSignal;
+    sigemptyset(&action.sa_mask);
+    for (int number : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(number, &action, nullptr);
+
+    const Window root = DefaultRootWindow(display);
+    HostWindow host{display, XCreateSimpleWindow(display, root, 0, 0, initialWidth, initialHeight, 0, 0, 0)};
+    XStoreName(display, host.window, "LV2 host");
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
+    Atom offered[] = {deleteWindow, ping};
+    XSetWMProtocols(display, host.window, offered, 2);
+    XSelectInput(display, host.window, StructureNotifyMask);
+    XMapWindow(display, host.window);
+    XFlush(display);
+
+    Lv2Runner plugin(argv[1], argv[2], sampleRate, blockSize);
+    if (!plugin.error().empty())
+    {
+        std::fprintf(stderr, "%s\n", plugin.error().c_str());
+        return 1;
+    }
+    const auto ui = plugin.x11Ui();
+    void* library = ui ? dlopen(ui->binaryPath.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
+    const LV2UI_Descriptor* descriptor = library != nullptr ? findUiDescriptor(library, ui->uri) : nullptr;
+    if (descriptor == nullptr)
+    {
+        std::fprintf(stderr, "the plug-in has no X11 user interface the host can load\n");
+        return 1;
+    }
+
+    LV2UI_Resize resize{&host, resizeHostWindow};
+    LV2_Feature mapFeature{LV2_URID__map, plugin.uridMap()};
+    LV2_Feature instanceFeature{LV2_INSTANCE_ACCESS_URI, plugin.instanceHandle()};
+    LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>((uintptr_t) host.window)};
+    LV2_Feature resizeFeature{LV2_UI__resize, &resize};
+    const LV2_Feature* features[] = {&mapFeature, &instanceFeature, &parentFeature, &resizeFeature, nullptr};
+
+    LV2UI_Handle handle = nullptr;
+    const LV2UI_Idle_Interface* idle = nullptr;
+    const char* ending = "the user interface";
+    for (bool running = true; running;)
+    {
+        pollfd watched[] = {{ConnectionNumber(display), POLLIN, 0}, {pipeEnds[0], POLLIN, 0}};
+        if (poll(watched, 2, XPending(display) > 0 ? 0 : idleIntervalMs) < 0 && errno != EINTR)
+            break;
+        unsigned char number = 0;
+        if (read(pipeEnds[0], &number, 1) == 1)
+        {
+            ending = number == SIGTERM ? "SIGTERM" : number == SIGINT ? "SIGINT" : "SIGHUP";
+            break;
+        }
+        while (XPending(display) > 0)
+        {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type != ClientMessage || event.xclient.message_type != protocols)
+                continue;
+            if ((Atom) event.xclient.data.l[0] == deleteWindow)
+            {
+                ending = "the window's close";
+                running = false;
+            }
+            else if ((Atom) event.xclient.data.l[0] == ping)
+            {
+                event.xclient.window = root;
+                XSendEvent(display, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
+                XFlush(display);
+            }
+        }
+        if (!running)
+            break;
+        // The user interface opens in the loop's first turn, as in a GTK host's idle callback.
+        if (handle == nullptr)
+        {
+            LV2UI_Widget widget = nullptr;
+            handle = descriptor->instantiate(descriptor, argv[2], ui->bundlePath.c_str(), writeNothing, nullptr,
+                                             &widget, features);
+            if (handle == nullptr)
+            {
+                std::fprintf(stderr, "the user interface did not open\n");
+                return 1;
+            }
+            if (descriptor->extension_data != nullptr)
+                idle = static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface));
+            std::printf("host 0x%lx\n", (unsigned long) host.window);
+            std::fflush(stdout);
+        }
+        else if (idle != nullptr && idle->idle(handle) != 0)
+        {
+            running = false;
+        }
+    }
+
+    if (handle != nullptr)
+        descriptor->cleanup(handle);
+    std::printf("ended by %s\n", ending);
+    std::fflush(stdout);
+    XDestroyWindow(display, host.window);
+    XCloseDisplay(display);
+    return 0;
+}
