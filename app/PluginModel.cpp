@@ -157,9 +157,11 @@ PluginModel::~PluginModel()
 {
     shuttingDown = true;
     stopTimer();
-    // A job still running behind its panel reads the folders and the database: it ends first.
+    // A job still running behind its panel, or unseen, reads the folders and the database: it
+    // ends first (an unseen one is asked to stop).
     closeDialogsInEditor();
     windowOpeningJob.reset();
+    presetScanJob.reset();
 
     // The generator's render worker reads pages through the persistence service: it stops first.
     generatorModel.reset();

@@ -302,7 +302,21 @@ private:
         opening is due or open any more. */
     void showNoticeAfterOpening();
 
+    /** Starts the unseen job that makes the preset database's scans asked for, unless one of
+        this model's runs: then it starts again when that one ends, since it may have listed the
+        folder before the scan was asked for. A scan that runs elsewhere (the window opening's,
+        one behind a progress window) makes them itself, and the job then ends at once. The
+        browser shows what the scan found when it has ended ("tagDataChange"). Nothing once the
+        application quits or the model goes. Message thread. */
+    void startPresetScanJob();
+    /** Called from the message loop once the job of `startPresetScanJob` has ended. */
+    void presetScanJobEnded();
+
     std::unique_ptr<UserDialogs::RunningJob> windowOpeningJob;
+    /** The job of `startPresetScanJob` while it runs; it is asked to stop when it goes. */
+    std::unique_ptr<UserDialogs::RunningJob> presetScanJob;
+    /** A scan was asked for while `presetScanJob` ran. */
+    bool presetScanWanted = false;
     std::unique_ptr<juce::Component> firstStartDialog;
     std::unique_ptr<juce::Component> themePictureNotice;
     std::unique_ptr<juce::Component> foldersListedInPartNotice;
@@ -751,7 +765,8 @@ private:
     /** The rest of the page load and save flows, run when their dialog closes. */
     void loadChosenPageFile(PageModel* page, const juce::URL& chosen);
     void saveChosenPageFile(PageModel* page, const juce::String& text, const juce::URL& chosen);
-    /** Brings the preset tag database up to date after a page save (builds of variant "0"). */
+    /** Brings the preset tag database up to date after a page save (builds of variant "0"): asks
+        for a scan and returns at once (see startPresetScanJob). */
     void rescanPresetDatabaseAfterSave();
 
     /** Sends "pageChange" now on the message thread; from another thread it is left for the

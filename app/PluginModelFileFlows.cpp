@@ -3,6 +3,7 @@
 
 #include "app/PluginModel.h"
 
+#include "app/ApplicationQuit.h"
 #include "app/DatastringImportFlow.h"
 #include "app/UserDialogs.h"
 #include "core/BuildFlavour.h"
@@ -292,9 +293,44 @@ void PluginModel::loadPattern(PatternModel* pattern)
 void PluginModel::rescanPresetDatabaseAfterSave()
 {
     // Only the page-engine flavour with the preset browser on its main screen keeps the database
-    // current after every save; the others scan when their browser asks for it.
+    // current after every save; the others scan when their browser asks for it. The scan runs off
+    // the message thread (a library may hold 200,000 presets), and the browser shows the saved
+    // preset when it has ended.
     if (BuildFlavour::productVariant() != "0" || tagBrowserDataModel == nullptr)
         return;
-    tagBrowserDataModel->scanBaseDirectoryNonThreaded(nullptr);
     tagBrowserDataModel->setHasBeenScanned();
+    tagBrowserDataModel->requestScan();
+    if (presetScanJob != nullptr)
+        presetScanWanted = true;
+    else
+        startPresetScanJob();
+}
+
+void PluginModel::startPresetScanJob()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (shuttingDown || ApplicationQuit::hasBegun())
+        return;
+    auto* database = tagBrowserDataModel.get();
+    auto running = UserDialogs::get().startInBackground([database](ProgressTask& progress)
+                                                        { database->makeRequestedScans(&progress); },
+                                                        [safe = juce::WeakReference<PluginModel>(this)]
+                                                        {
+                                                            // The job goes once its own callback has returned.
+                                                            juce::MessageManager::callAsync(
+                                                                [safe]
+                                                                {
+                                                                    if (safe != nullptr)
+                                                                        safe->presetScanJobEnded();
+                                                                });
+                                                        });
+    if (running != nullptr)
+        presetScanJob = std::move(running);
+}
+
+void PluginModel::presetScanJobEnded()
+{
+    presetScanJob.reset();
+    if (std::exchange(presetScanWanted, false))
+        startPresetScanJob();
 }

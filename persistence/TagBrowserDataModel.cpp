@@ -86,6 +86,77 @@ namespace
         }
     };
 
+    /** Orders strings by their UTF-8 bytes: the order of their characters' codes, as
+        juce::String::compare gives it. */
+    bool bytesLess(const juce::String& a, const juce::String& b) noexcept
+    {
+        return std::strcmp(a.toRawUTF8(), b.toRawUTF8()) < 0;
+    }
+
+    /** Numbers the distinct tags of a database's entries in the order they are met, adding each
+        to `tags` at its number. Tags read or tagged together share their texts (TagTexts): a
+        tag's texts are looked up first, and its content only when they are new. */
+    class TagNumbers
+    {
+    public:
+        explicit TagNumbers(std::vector<TagInfo>& numbered) : tags(numbered) {}
+
+        int of(const TagInfo& tag)
+        {
+            const Texts texts{tag.category.toRawUTF8(), tag.name.toRawUTF8()};
+            if (const auto found = byTexts.find(texts); found != byTexts.end())
+                return found->second;
+            const auto [number, isNew] = byContent.try_emplace(tag, (int) tags.size());
+            if (isNew)
+                tags.push_back(tag);
+            byTexts.emplace(texts, number->second);
+            return number->second;
+        }
+
+    private:
+        using Texts = std::pair<const char*, const char*>;
+        struct TextsHash
+        {
+            size_t operator()(const Texts& texts) const noexcept
+            {
+                return std::hash<const void*>()(texts.first) * 31 + std::hash<const void*>()(texts.second);
+            }
+        };
+        struct ContentHash
+        {
+            size_t operator()(const TagInfo& tag) const noexcept
+            {
+                return BytesHash()(tag.category) * 31 + BytesHash()(tag.name);
+            }
+        };
+        struct ContentEqual
+        {
+            bool operator()(const TagInfo& a, const TagInfo& b) const noexcept
+            {
+                return BytesEqual()(a.category, b.category) && BytesEqual()(a.name, b.name);
+            }
+        };
+
+        std::vector<TagInfo>& tags;
+        std::unordered_map<Texts, int, TextsHash> byTexts;
+        std::unordered_map<TagInfo, int, ContentHash, ContentEqual> byContent;
+    };
+
+    /** Appends `text` in lower case (juce::String::toLowerCase) to `bytes`, as UTF-8. */
+    void appendLowerCase(const juce::String& text, std::string& bytes)
+    {
+        const std::string_view utf8(text.toRawUTF8(), text.getNumBytesAsUTF8());
+        if (std::any_of(utf8.begin(), utf8.end(), [](char c) { return (unsigned char) c >= 0x80; }))
+        {
+            const auto lower = text.toLowerCase();
+            bytes.append(lower.toRawUTF8(), lower.getNumBytesAsUTF8());
+            return;
+        }
+        // Most keys are ASCII: no string is made for them.
+        for (const char c : utf8)
+            bytes.push_back(c >= 'A' && c <= 'Z' ? (char) (c - 'A' + 'a') : c);
+    }
+
     /** The categories of the entries a scan keeps and the names of their tags, gathered as the
         scan puts each entry in: a pass over the entries afterwards copies each once more. What
         was seen is looked up in hash sets, not in the lists: a search of a list per tag made a
@@ -264,10 +335,121 @@ std::shared_ptr<const TagBrowserDataModel::Database> TagBrowserDataModel::getDat
     return current;
 }
 
-void TagBrowserDataModel::publish(std::shared_ptr<const Database> next)
+void TagBrowserDataModel::publish(std::shared_ptr<Database> next, std::vector<FileEntry> entries)
 {
+    // The browser's listing, made here on the scan's thread (for 200,000 presets in about a
+    // third of a second), which the message thread never spends. `entries` may name a key twice.
+    std::sort(entries.begin(), entries.end(),
+              [](const FileEntry& a, const FileEntry& b) { return bytesLess(a.key, b.key); });
+    entries.erase(std::unique(entries.begin(), entries.end(),
+                              [](const FileEntry& a, const FileEntry& b) { return BytesEqual()(a.key, b.key); }),
+                  entries.end());
+    jassert(entries.size() == (size_t) next->files.size());
+
+    auto& listing = next->listing;
+    listing = {};
+    listing.keys.reserve(entries.size());
+    listing.lowerCaseKeyStarts.reserve(entries.size() + 1);
+    listing.tagStarts.reserve(entries.size() + 1);
+    TagNumbers numbers(listing.tags);
+    for (const auto& [key, info] : entries)
+    {
+        listing.keys.push_back(key);
+        listing.lowerCaseKeyStarts.push_back(listing.lowerCaseKeys.size());
+        appendLowerCase(key, listing.lowerCaseKeys);
+        listing.lowerCaseKeys.push_back('\0');
+        listing.tagStarts.push_back(listing.tagNumbers.size());
+        for (const auto& tag : info->tags)
+            listing.tagNumbers.push_back(numbers.of(tag));
+    }
+    listing.lowerCaseKeyStarts.push_back(listing.lowerCaseKeys.size());
+    listing.tagStarts.push_back(listing.tagNumbers.size());
+
     const juce::ScopedLock lock(publishLock);
     current = std::move(next);
+}
+
+std::vector<int> TagBrowserDataModel::Database::Listing::rowsWith(const juce::String& lowerCaseSearch,
+                                                                  const juce::Array<TagInfo>& activeTags) const
+{
+    // Each active tag as its number: a tag no entry carries lets no row through.
+    std::vector<int> wanted;
+    for (const auto& tag : activeTags)
+    {
+        const auto found = std::find(tags.begin(), tags.end(), tag);
+        if (found == tags.end())
+            return {};
+        wanted.push_back((int) (found - tags.begin()));
+    }
+
+    const auto carriesAll = [this, &wanted](size_t row)
+    {
+        const auto first = tagNumbers.begin() + (std::ptrdiff_t) tagStarts[row];
+        const auto last = tagNumbers.begin() + (std::ptrdiff_t) tagStarts[row + 1];
+        return std::all_of(wanted.begin(), wanted.end(),
+                           [first, last](int number) { return std::find(first, last, number) != last; });
+    };
+
+    std::vector<int> rows;
+    if (lowerCaseSearch.isEmpty())
+    {
+        rows.reserve(keys.size());
+        for (size_t row = 0; row < keys.size(); ++row)
+            if (carriesAll(row))
+                rows.push_back((int) row);
+        return rows;
+    }
+
+    // One look through all keys at once. Both texts are UTF-8, where a text contained in another
+    // is so byte by byte; a match never reaches over the zero byte that ends a key.
+    const std::string_view all(lowerCaseKeys);
+    const std::string_view search(lowerCaseSearch.toRawUTF8(), lowerCaseSearch.getNumBytesAsUTF8());
+    for (auto at = all.find(search); at != std::string_view::npos;)
+    {
+        const auto next = std::upper_bound(lowerCaseKeyStarts.begin(), lowerCaseKeyStarts.end(), at);
+        const auto row = (size_t) (next - lowerCaseKeyStarts.begin()) - 1;
+        if (carriesAll(row))
+            rows.push_back((int) row);
+        at = all.find(search, *next);
+    }
+    return rows;
+}
+
+//==============================================================================
+TagBrowserDataModel::FilteredPresets::FilteredPresets(std::shared_ptr<const Database> shownDatabase,
+                                                      const juce::File& presetsFolder, std::vector<int> shownRows)
+    : database(std::move(shownDatabase)), folder(presetsFolder),
+      rows(std::make_shared<const std::vector<int>>(std::move(shownRows)))
+{
+}
+
+juce::String TagBrowserDataModel::FilteredPresets::operator[](int index) const
+{
+    if (index < 0 || index >= size())
+        return {};
+    return folder.getChildFile(database->listing.keys[(size_t) (*rows)[(size_t) index]]).getFullPathName();
+}
+
+int TagBrowserDataModel::FilteredPresets::indexOf(const juce::String& fullPath) const
+{
+    // The rows are in the order of their keys: the key of the path is looked for by halves.
+    const auto base = folder.getFullPathName() + "/";
+    if (size() == 0 || !fullPath.startsWith(base))
+        return -1;
+    const auto key = fullPath.substring(base.length());
+    const auto& keys = database->listing.keys;
+    const auto found = std::lower_bound(rows->begin(), rows->end(), key,
+                                        [&keys](int row, const juce::String& wanted)
+                                        { return bytesLess(keys[(size_t) row], wanted); });
+    const auto index = (int) (found - rows->begin());
+    return (*this)[index] == fullPath ? index : -1;
+}
+
+bool TagBrowserDataModel::FilteredPresets::operator==(const FilteredPresets& other) const
+{
+    if (size() != other.size())
+        return false;
+    return size() == 0 || (database == other.database && folder == other.folder && *rows == *other.rows);
 }
 
 //==============================================================================
@@ -327,6 +509,8 @@ bool TagBrowserDataModel::readDatabaseFile(ProgressTask* progress, bool& stopped
     // As many slots as twice the elements, as a scan builds its map: the scan looks up every key.
     next->files.remapTable(juce::jmax(hashSlots, 2 * xml->getNumChildElements()));
     TagTexts tagTexts;
+    std::vector<FileEntry> entries;
+    entries.reserve((size_t) xml->getNumChildElements());
     juce::String lastTime;
     // Each element goes once it is read: the elements and the entries are never held whole
     // together.
@@ -351,33 +535,47 @@ bool TagBrowserDataModel::readDatabaseFile(ProgressTask* progress, bool& stopped
                     lastTime = time;
                 info.hashData = lastTime;
                 tagTexts.add(element->getStringAttribute("tags"), info.tags);
-                next->files.set(key, std::move(info));
+                // A key met again replaces its entry.
+                auto& stored = next->files.getReference(key);
+                stored = std::move(info);
+                entries.push_back({key, &stored});
             }
         }
         xml->removeChildElement(element, true);
     }
 
-    publish(std::move(next));
+    publish(std::move(next), std::move(entries));
     return true;
 }
 
 //==============================================================================
 void TagBrowserDataModel::scanBaseDirectoryNonThreaded(ProgressTask* progress)
 {
+    requestScan();
     scanWhileAsked(progress, std::numeric_limits<int>::max());
 }
 
 bool TagBrowserDataModel::scanUnlessManyToTag(ProgressTask* progress, int mostPresetsToTag)
 {
+    requestScan();
     return scanWhileAsked(progress, mostPresetsToTag) != ScanOutcome::manyToTag;
+}
+
+void TagBrowserDataModel::requestScan()
+{
+    scanAsked.store(true);
+}
+
+void TagBrowserDataModel::makeRequestedScans(ProgressTask* progress)
+{
+    scanWhileAsked(progress, std::numeric_limits<int>::max());
 }
 
 TagBrowserDataModel::ScanOutcome TagBrowserDataModel::scanWhileAsked(ProgressTask* progress, int mostPresetsToTag)
 {
     // Whoever holds the busy flag makes every scan asked for until it lets the flag go, and looks
-    // once more after that: a scan asked for in between (a preset saved on the message thread
-    // while a worker scans) is made by this thread or by the one that took the flag since.
-    scanAsked.store(true);
+    // once more after that: a scan asked for in between (a preset saved while a worker scans) is
+    // made by this thread or by the one that took the flag since.
     auto outcome = ScanOutcome::scanned;
     for (;;)
     {
@@ -522,7 +720,7 @@ TagBrowserDataModel::ScanOutcome TagBrowserDataModel::scanOnce(ProgressTask* pro
 
     const bool changed = filesChanged || categoriesChanged;
     if (changed)
-        publish(next);
+        publish(next, written);
     jassert(written.size() == (size_t) next->files.size());
     // The file holds what a whole scan found. A stopped scan (the application quits) leaves it as
     // it was; the next whole scan writes it. The file holds no categories: categories found anew

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 class ProgressTask;
@@ -22,10 +23,11 @@ class ProgressTask;
     The file is read by the first scan (or initFilesFromDatabase), on the scan's thread: a large
     library's file takes a second or more to read.
 
-    Threads: a scan runs on a worker thread (ScanTask, the window's opening) or directly on the
-    message thread. It builds a new Database on its own and publishes it in one step, so readers
-    on other threads always see a complete state (getDatabase). Only one scan or read of the file
-    runs at a time; a scan asked for meanwhile is made by the running one once it is done. The
+    Threads: a scan runs on a worker thread (ScanTask, the window's opening, the scan a saved
+    preset asks for), never on the message thread. It builds a new Database on its own, with the
+    list of its entries sorted for the browser, and publishes it in one step, so readers on other
+    threads always see a complete state (getDatabase). Only one scan or read of the file runs at a
+    time; a scan asked for meanwhile (requestScan) is made by the running one once it is done. The
     search state belongs to the browser view and is message-thread only.
 
     Messages (asynchronous, on the message thread): "tagDataChange" after a scan that changed
@@ -87,6 +89,60 @@ public:
 
         /** For each entry of `categories`: the names of its tags in `files`, once each, sorted. */
         juce::HashMap<juce::String, juce::StringArray> categoryTags{hashSlots};
+
+        /** The entries of `files` as the browser lists them, sorted by key (by character code),
+            with what it filters them by laid out one after the other: made by the thread that
+            publishes the database, so that the browser filters them on the message thread
+            without sorting, copying or reaching into the entries. */
+        struct Listing
+        {
+            /** The keys, sorted; the rows of the listing are numbered in this order. */
+            std::vector<juce::String> keys;
+            /** The keys in lower case one after the other, each followed by a zero byte: the one
+                of row i begins at lowerCaseKeyStarts[i] (which has a last element more). */
+            std::string lowerCaseKeys;
+            std::vector<size_t> lowerCaseKeyStarts;
+            /** Every tag of the entries, once. */
+            std::vector<TagInfo> tags;
+            /** The tags of row i, as their numbers in `tags`: tagNumbers from tagStarts[i] up to
+                tagStarts[i + 1]. */
+            std::vector<int> tagNumbers;
+            std::vector<size_t> tagStarts;
+
+            /** The rows whose key in lower case contains `lowerCaseSearch` (every row when it is
+                empty) and whose entry carries every tag of `activeTags` (category and name
+                equal), ascending. */
+            std::vector<int> rowsWith(const juce::String& lowerCaseSearch,
+                                      const juce::Array<TagInfo>& activeTags) const;
+        };
+        Listing listing;
+    };
+
+    /** The presets that pass the browser's search: rows of one published database's listing, in
+        their order. Copies share the rows and keep the database. */
+    class FilteredPresets
+    {
+    public:
+        FilteredPresets() = default;
+        /** The rows numbered `shownRows` (ascending) of `database`, whose folder is `folder`. */
+        FilteredPresets(std::shared_ptr<const Database> database, const juce::File& folder, std::vector<int> shownRows);
+
+        int size() const { return rows == nullptr ? 0 : (int) rows->size(); }
+
+        /** The full path of the preset in row `index`: the folder joined with its key; "" beyond
+            the rows. */
+        juce::String operator[](int index) const;
+
+        /** The row of the preset with the full path `fullPath`, or -1. */
+        int indexOf(const juce::String& fullPath) const;
+
+        /** The same rows of the same database. */
+        bool operator==(const FilteredPresets& other) const;
+
+    private:
+        std::shared_ptr<const Database> database;
+        juce::File folder;
+        std::shared_ptr<const std::vector<int>> rows;
     };
 
     /** Builds the database of the presets under `baseDirectory` (the presets folder), empty:
@@ -126,9 +182,19 @@ public:
         scan leaves "fileData.xml" as it was (the next whole scan writes it). The file is written
         only when an entry changed. Sends "tagDataChange" when anything changed. While another
         scan runs this returns at once, and the running one goes over the folder again once it is
-        done. The worker thread of a ScanTask, or the message thread.
+        done. Any thread; the product scans on worker threads only (a ScanTask's, a job's).
     */
     void scanBaseDirectoryNonThreaded(ProgressTask* progress);
+
+    /** Asks for a scan and returns at once: the scan that runs makes it once it is done (unless
+        it is stopped), or else the next scan started (makeRequestedScans, or any other). Any
+        thread. */
+    void requestScan();
+
+    /** Makes the scans asked for (requestScan) as scanBaseDirectoryNonThreaded makes them, and
+        those asked for while they run; returns at once when none is asked for, or when another
+        scan runs (which makes them). A worker thread. */
+    void makeRequestedScans(ProgressTask* progress);
 
     /** The scan of scanBaseDirectoryNonThreaded when at most `mostPresetsToTag` presets are new
         or changed (or their entries could not be read); otherwise returns false at once, having
@@ -184,8 +250,8 @@ public:
     const juce::String& getSearchText() const { return searchText; }
     void setSearchText(const juce::String& text) { searchText = text; }
 
-    /** Full paths of the presets that pass the current search, filled and sorted by the view. */
-    juce::StringArray& getFilteredFiles() { return filteredFiles; }
+    /** The presets that pass the current search, filled by the view. */
+    FilteredPresets& getFilteredFiles() { return filteredFiles; }
 
     /** Full path of the preset the user selected last; read on the selection message. */
     const juce::String& getSelectedFile() const { return selectedFile; }
@@ -206,7 +272,8 @@ private:
     /** One scan: scanned, stopped by `progress`, or nothing done because more than
         `mostPresetsToTag` presets are to be tagged. The caller holds the busy flag. */
     ScanOutcome scanOnce(ProgressTask* progress, int mostPresetsToTag);
-    /** Every scan asked for so far, and those asked for while they run; then the busy flag goes. */
+    /** Every scan asked for so far (requestScan), and those asked for while they run; then the
+        busy flag goes. Nothing when another thread holds it. */
     ScanOutcome scanWhileAsked(ProgressTask* progress, int mostPresetsToTag);
     /** Reads "fileData.xml" into the files (initFilesFromDatabase); false unless it was read.
         `stopped` is set when `progress` asked to stop first. The caller holds the busy flag. */
@@ -224,7 +291,9 @@ private:
         many as the file limits let in: an entry that would take the file past them is left out.
         False when it could not be written (the old file stays). */
     bool writeDatabaseFile(const std::vector<FileEntry>& entries) const;
-    void publish(std::shared_ptr<const Database> next);
+    /** Makes the listing of `next` from `entries` (every entry of its files, in any order, a
+        key perhaps more than once) and makes it the current state. */
+    void publish(std::shared_ptr<Database> next, std::vector<FileEntry> entries);
 
     const juce::File baseDirectory;
     const FileLimits fileLimits;
@@ -250,7 +319,7 @@ private:
 
     juce::String searchText;
     juce::Array<TagInfo> activeSearchTags;
-    juce::StringArray filteredFiles;
+    FilteredPresets filteredFiles;
     juce::String selectedFile;
     bool hasBeenScanned = false;
 

@@ -3,6 +3,11 @@
 
 #include "plugin/StandaloneWindow.h"
 
+#if JUCE_LINUX
+// The framework's dispatch of a descriptor its loop watches (the display connection's).
+# include <juce_events/native/juce_linux_EventLoopInternal.h>
+#endif
+
 void StandaloneWindow::setMenuBarAboveContent(juce::DocumentWindow& window, juce::MenuBarModel* menuBar,
                                               bool contentIsResizable)
 {
@@ -51,6 +56,7 @@ StandaloneWindow::FixedSize::FixedSize(juce::ResizableWindow& windowToFix)
 StandaloneWindow::FixedSize::~FixedSize()
 {
     window.removeComponentListener(this);
+    cancelPendingUpdate();
 }
 
 juce::Rectangle<int> StandaloneWindow::FixedSize::getSizeToKeep() const
@@ -100,6 +106,7 @@ void StandaloneWindow::FixedSize::keepSize()
     }
     if (!hintsHoldTheSize())
         applyHints();
+    handOverReadEvents();
 }
 
 #if JUCE_LINUX
@@ -163,6 +170,34 @@ bool StandaloneWindow::FixedSize::hintsHoldTheSize() const
     return holds;
 #else
     return true;
+#endif
+}
+
+void StandaloneWindow::FixedSize::handOverReadEvents()
+{
+#if JUCE_LINUX
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    if (system == nullptr || system->getDisplay() == nullptr)
+        return;
+    bool queued = false;
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        queued = juce::X11Symbols::getInstance()->xPending(system->getDisplay()) > 0;
+    }
+    if (queued)
+        triggerAsyncUpdate();
+#endif
+}
+
+void StandaloneWindow::FixedSize::handleAsyncUpdate()
+{
+#if JUCE_LINUX
+    // The same dispatch that runs when the loop sees data on the connection: it takes every
+    // event Xlib has queued, in order.
+    if (auto* system = juce::XWindowSystem::getInstanceWithoutCreating())
+        if (auto* display = system->getDisplay())
+            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(
+                juce::X11Symbols::getInstance()->xConnectionNumber(display));
 #endif
 }
 

@@ -41,8 +41,15 @@ namespace StandaloneWindow
         when it moves the window and when it repaints the window after a while without painting
         (around a dialog or a file chooser, say), without any change of the window's bounds. A size
         the window manager or anyone else gives the window is undone, so the plug-in window is
-        never laid out at another size. Message thread. */
-    class FixedSize : private juce::ComponentListener, private juce::Timer
+        never laid out at another size.
+
+        The look at the window manager's view waits for the display's answer, and that wait reads
+        whatever the display sent before the answer (the window's close, a click) off the
+        connection into Xlib's queue. The framework's loop sleeps until new data arrives on the
+        connection and does not look there: what the wait read is handed to the framework's
+        dispatch of the connection at once, so that nothing waits for the next event; so is, at
+        the next look, what any other call outside that dispatch left there. Message thread. */
+    class FixedSize : private juce::ComponentListener, private juce::Timer, private juce::AsyncUpdater
     {
     public:
         /** How often the window manager's view of the size is checked, in milliseconds. */
@@ -61,6 +68,9 @@ namespace StandaloneWindow
         void componentMovedOrResized(juce::Component&, bool, bool) override;
         void componentVisibilityChanged(juce::Component&) override;
         void timerCallback() override;
+        /** Runs the framework's dispatch of the display connection over the events in Xlib's
+            queue. */
+        void handleAsyncUpdate() override;
 
         /** Gives the window its size back when it has another one, then tells the window manager
             the size when it does not know it yet. */
@@ -69,6 +79,10 @@ namespace StandaloneWindow
             and the largest size (or when there is no window on the screen to ask about). */
         bool hintsHoldTheSize() const;
         void applyHints();
+        /** After a look at the display: events that the wait for its answer read into Xlib's
+            queue go to the framework's dispatch, from the message loop (never from inside the
+            dispatch itself, which may have called this). */
+        void handOverReadEvents();
         /** False once `maxRestoresPerSecond` restores were made in the current second. */
         bool mayRestoreNow();
 

@@ -65,17 +65,17 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
 cmake --build "$build" -j "$jobs" --target "larkmoor_fuzz_$target" larkmoor_fuzz_bound_seeds
 
 work="$root/$build/runs/$target"
-mkdir -p "$work/found" "$work/home"
+mkdir -p "$work/found"
 cd "$work"
 # The inputs at the bound are written anew for each run, from the bounds of the code as built.
 rm -rf "$work/bound"
 max_len=$("$root/$build/tests/fuzz/larkmoor_fuzz_bound_seeds" "$target" "$work/bound")
-# The targets write below HOME and TMPDIR: a folder of the run's own.
+# The targets write below HOME and TMPDIR and run with no display they can reach, as every test
+# process does (tests/support/isolate.sh: a fresh folder of the run's own).
 # shellcheck disable=SC2086
-HOME="$work/home" TMPDIR="$work/home" \
-  ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1} \
+ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1} \
   UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:abort_on_error=1:print_stacktrace=1} \
-  "$root/$build/tests/fuzz/larkmoor_fuzz_$target" -max_total_time=$((minutes * 60)) \
+  bash "$root/tests/support/isolate.sh" "$root/$build/tests/fuzz/larkmoor_fuzz_$target" -max_total_time=$((minutes * 60)) \
   ${LARKMOOR_FUZZ_MAX_RUNS:+-runs=$LARKMOOR_FUZZ_MAX_RUNS} -timeout="${LARKMOOR_FUZZ_TIMEOUT:-20}" \
   -max_len="$max_len" -len_control=0 -keep_seed=1 -rss_limit_mb=2048 -print_final_stats=1 ${LARKMOOR_FUZZ_OPTIONS:-} \
   "$work/found" $([ -d "$root/tests/fuzz/corpus/$target" ] && echo "$root/tests/fuzz/corpus/$target") "$work/bound"

@@ -12,7 +12,7 @@ packages=(
   zlib1g-dev libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev
   libcurl4-openssl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth openbox fonts-dejavu-core fonts-open-sans fontconfig libxtst-dev
+  xvfb xauth openbox fonts-dejavu-core fonts-open-sans fontconfig libxtst-dev x11-utils
   zenity
   fluid-soundfont-gm
   clang-format ccache procps

@@ -136,26 +136,13 @@ void TagBrowserComponent::paint(juce::Graphics& g)
 //==================================================================================================
 // Showing the database
 
-juce::StringArray TagBrowserComponent::filterPresets(const TagBrowserDataModel::Database& database,
-                                                     const juce::File& presetsFolder, const juce::String& searchText,
-                                                     const juce::Array<TagInfo>& activeTags)
+TagBrowserDataModel::FilteredPresets
+TagBrowserComponent::filterPresets(std::shared_ptr<const TagBrowserDataModel::Database> database,
+                                   const juce::File& presetsFolder, const juce::String& searchText,
+                                   const juce::Array<TagInfo>& activeTags)
 {
-    const auto search = searchText.toLowerCase();
-    juce::StringArray result;
-    for (juce::HashMap<juce::String, FileInfo>::Iterator it(database.files); it.next();)
-    {
-        const auto& key = it.getKey();
-        if (search.isNotEmpty() && !key.toLowerCase().contains(search))
-            continue;
-        const auto& tags = it.getValue().tags;
-        bool carriesAll = true;
-        for (const auto& tag : activeTags)
-            carriesAll = carriesAll && tags.contains(tag);
-        if (carriesAll)
-            result.add(presetsFolder.getChildFile(key).getFullPathName());
-    }
-    result.sort(false);
-    return result;
+    auto rows = database->listing.rowsWith(searchText.toLowerCase(), activeTags);
+    return {std::move(database), presetsFolder, std::move(rows)};
 }
 
 void TagBrowserComponent::setDisplayFromModel(bool rebuildTags)
@@ -190,7 +177,7 @@ void TagBrowserComponent::setDisplayFromModel(bool rebuildTags)
     searchTextEditor.setText(tagBrowserDataModel->getSearchText(), juce::dontSendNotification);
 
     auto& filtered = tagBrowserDataModel->getFilteredFiles();
-    filtered = filterPresets(*database, tagBrowserDataModel->getBaseDirectory(), tagBrowserDataModel->getSearchText(),
+    filtered = filterPresets(database, tagBrowserDataModel->getBaseDirectory(), tagBrowserDataModel->getSearchText(),
                              tagBrowserDataModel->getActiveSearchTags());
 
     presetPaths = filtered;

@@ -15,8 +15,8 @@
 
     Selecting a preset sends the database's selection message ("newPresetSelected") through the
     browser's own broadcaster, a double click also "tagBrowserDoubleclick"; the plug-in model
-    listens. The browser re-reads the database on its messages. Message thread only; the scan runs
-    on the scan task's worker thread behind its modal window.
+    listens. The browser re-reads the database on its messages. Message thread only; the scans run
+    on worker threads (the scan task's behind its modal window, or unseen).
 */
 class TagBrowserComponent : public juce::Component,
                             public juce::ActionBroadcaster,
@@ -84,18 +84,20 @@ public:
         says nothing. */
     void importPackage(const juce::File& archive);
 
-    /** Full paths of the presets of `database` that pass the search text (in their relative path,
-        ignoring case) and carry every active tag, sorted. */
-    static juce::StringArray filterPresets(const TagBrowserDataModel::Database& database,
-                                           const juce::File& presetsFolder, const juce::String& searchText,
-                                           const juce::Array<TagInfo>& activeTags);
+    /** The presets of `database` (in `presetsFolder`) that pass the search text (in their
+        relative path, ignoring case) and carry every active tag, sorted: rows of the database's
+        own sorted list, nothing copied. */
+    static TagBrowserDataModel::FilteredPresets
+    filterPresets(std::shared_ptr<const TagBrowserDataModel::Database> database, const juce::File& presetsFolder,
+                  const juce::String& searchText, const juce::Array<TagInfo>& activeTags);
 
     /** The embedded picture that explains the browser, shown until a preset is chosen. */
     static juce::Image usagePicture();
 
     TagBrowserDataModel* tagBrowserDataModel;
     std::unique_ptr<FileDialogs::OpenDialog> fileChooser;
-    juce::StringArray presetPaths;
+    /** The rows of the list: the presets that pass the filter. */
+    TagBrowserDataModel::FilteredPresets presetPaths;
     juce::TextButton addPackageButton{"+"};
     juce::TextButton rescanButton{"Rescan"};
     juce::Label searchLabel{{}, "Search:"};

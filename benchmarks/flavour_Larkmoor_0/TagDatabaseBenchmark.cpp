@@ -9,39 +9,79 @@
 //     and the categories (no preset is read, nothing is written).
 // Every entry must be read back, and no preset tagged again: an error otherwise. The smallest
 // run (CI) takes 2,000 presets.
+// A library of 200,000 presets made so in the plug-in model's own presets folder, in every run
+// (made once, for both of these):
+//   BM_SaveIntoTheLibrary: a page saved into the presets folder once the start's scan has read the
+//     database, the message thread's part: the save's call from the chooser's answer until it
+//     returns (wall time, with the preset written through to a settled disk; "messageThreadCpuMs"
+//     its processor time). The scan it asks for, wherever it runs, is waited for outside the
+//     time: an error when the saved preset is then not in the database with its tags.
+//   BM_TagBrowserFilter: the preset browser shows the database again, as on every change of the
+//     search text, the tags or the database: everything, a search text and a package's tag, one
+//     after the other (the time is theirs together; "everythingMs", "searchMs" and "tagMs" each).
+//     An error when a filter shows other presets than it should.
 
+#include "../CpuTime.h"
 #include "../PeakMemory.h"
 #include "../RunLength.h"
 #include "app/PluginModel.h"
+#include "core/PageModel.h"
+#include "persistence/LoadSave.h"
 #include "persistence/TagBrowserDataModel.h"
+#include "tests/support/FakeFileDialogs.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/PresetLibrary.h"
+#include "ui/TagBrowserComponent.h"
 
 #include <benchmark/benchmark.h>
 
 #include <map>
 #include <memory>
 
+#include <unistd.h>
+
 #include <malloc.h>
 
 namespace
 {
-    /** The library of `count` presets, made once per count and kept until the program ends. */
-    const juce::File& libraryOf(int count)
+    /** The library of `count` presets in `folder`, made once per folder and kept until the
+        program ends. */
+    const juce::File& libraryIn(const juce::File& folder, int count)
     {
-        static std::map<int, std::unique_ptr<testing_support::PresetLibrary>> made;
-        if (const auto found = made.find(count); found != made.end())
+        static std::map<juce::String, std::unique_ptr<testing_support::PresetLibrary>> made;
+        if (const auto found = made.find(folder.getFullPathName()); found != made.end())
             return found->second->getFolder();
-        const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                .getChildFile("tagDatabase")
-                                .getChildFile(juce::String(count));
         folder.deleteRecursively();
         folder.createDirectory();
         PluginModel model;
-        auto& library = made[count] =
+        auto& library = made[folder.getFullPathName()] =
             std::make_unique<testing_support::PresetLibrary>(folder, count, testing_support::tagsOfFirstPage(model));
         if (!library->wasMade())
             std::abort();
         return library->getFolder();
+    }
+
+    /** The library of `count` presets in a folder of its own. */
+    const juce::File& libraryOf(int count)
+    {
+        return libraryIn(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                             .getChildFile("tagDatabase")
+                             .getChildFile(juce::String(count)),
+                         count);
+    }
+
+    /** The presets of the library in the plug-in model's presets folder. */
+    constexpr int presetsFolderLibrary = 200000;
+
+    /** That library: the presets folder holds it and its database file. */
+    const juce::File& presetsFolderWithTheLibrary()
+    {
+        return libraryIn(LoadSave::presetsDirectory(), presetsFolderLibrary);
+    }
+
+    double millisecondsNow()
+    {
+        return juce::Time::getMillisecondCounterHiRes();
     }
 
     void libraryCounts(benchmark::internal::Benchmark* benchmark)
@@ -101,4 +141,113 @@ namespace
             state.SkipWithError("a preset was tagged again");
     }
     BENCHMARK(BM_TagDatabaseStartScan)->Apply(libraryCounts)->Unit(benchmark::kMillisecond);
+
+    void BM_SaveIntoTheLibrary(benchmark::State& state)
+    {
+        const auto& presets = presetsFolderWithTheLibrary();
+        testing_support::FakeFileDialogs fileDialogs;
+        PluginModel model;
+        auto& database = *model.tagBrowserDataModel;
+        // The start's scan: the database file read and the library listed.
+        database.scanBaseDirectoryNonThreaded(nullptr);
+        auto& page = *model.getPage(0);
+        page.setTags("Mood:Saved");
+        const auto savedTag = TagInfo::fromString("Mood:Saved");
+        ::sync();
+
+        int saved = 0, missing = 0;
+        double cpuSeconds = 0;
+        for (auto _ : state)
+        {
+            const auto key = "Mine/Saved " + juce::String(saved++) + ".pge";
+            model.savePage(&page, 0);
+            const auto start = millisecondsNow();
+            const auto cpuStart = cpu_time::threadSeconds();
+            if (!fileDialogs.chooseFile(presets.getChildFile(key)))
+                std::abort();
+            cpuSeconds += cpu_time::threadSeconds() - cpuStart;
+            state.SetIterationTime((millisecondsNow() - start) / 1000.0);
+
+            const auto scanned = [&]
+            { return !database.isScanning() && database.getDatabase()->files[key].tags.contains(savedTag); };
+            if (!testing_support::pumpMessagesUntil(scanned, 600000))
+                ++missing;
+            testing_support::pumpPendingMessages();
+            // The save writes its preset through to the disk, which first waits for what is
+            // still to be written there (the database file the scan wrote): the disk is settled
+            // first, as it is for a library written long before.
+            ::sync();
+        }
+        if (missing > 0)
+            state.SkipWithError("a saved preset is not in the database with its tags once its scan has ended");
+        state.counters["messageThreadCpuMs"] = saved > 0 ? 1000.0 * cpuSeconds / saved : 0.0;
+        state.counters["presets"] = database.getDatabase()->files.size();
+    }
+    BENCHMARK(BM_SaveIntoTheLibrary)
+        ->UseManualTime()
+        ->Iterations(run_length::fixedIterations(5))
+        ->Unit(benchmark::kMillisecond);
+
+    void BM_TagBrowserFilter(benchmark::State& state)
+    {
+        const auto& presets = presetsFolderWithTheLibrary();
+        TagBrowserDataModel database(nullptr, presets);
+        database.initFilesFromDatabase();
+        juce::Component parent;
+        TagBrowserComponent browser(&database, &parent);
+        browser.setSize(856, 440);
+        const auto packageTag = TagInfo{"Package", testing_support::PresetLibrary::packageName(700)};
+
+        // Everything; "preset 1234" (Preset 1234, 12340 to 12349 and 123400 to 123499); the
+        // presets 700 to 799 of one package.
+        struct Filter
+        {
+            juce::String search;
+            bool withTag;
+            int shown;
+            const char* counter;
+        };
+        const Filter filters[] = {{{}, false, database.getDatabase()->files.size(), "everythingMs"},
+                                  {"preset 1234", false, 111, "searchMs"},
+                                  {{}, true, testing_support::PresetLibrary::presetsPerPackage, "tagMs"}};
+        const auto setFilter = [&](const Filter& filter)
+        {
+            database.setSearchText(filter.search);
+            database.clearSearchTags();
+            if (filter.withTag)
+                database.addOrRemoveSearchTag(packageTag);
+        };
+        // Once before: the search field's first text loads its font, as the user's first key does.
+        for (const auto& filter : filters)
+        {
+            setFilter(filter);
+            browser.setDisplayFromModel(false);
+        }
+
+        double milliseconds[std::size(filters)] = {};
+        int wrong = 0;
+        for (auto _ : state)
+        {
+            for (size_t i = 0; i < std::size(filters); ++i)
+            {
+                state.PauseTiming();
+                setFilter(filters[i]);
+                state.ResumeTiming();
+
+                const auto start = millisecondsNow();
+                browser.setDisplayFromModel(false);
+                milliseconds[i] += millisecondsNow() - start;
+
+                state.PauseTiming();
+                wrong += browser.getNumRows() != filters[i].shown ? 1 : 0;
+                state.ResumeTiming();
+            }
+        }
+        if (wrong > 0)
+            state.SkipWithError("a filter showed other presets than it should");
+        for (size_t i = 0; i < std::size(filters); ++i)
+            state.counters[filters[i].counter] = milliseconds[i] / (double) state.iterations();
+        state.counters["presets"] = database.getDatabase()->files.size();
+    }
+    BENCHMARK(BM_TagBrowserFilter)->Iterations(run_length::fixedIterations(5))->Unit(benchmark::kMillisecond);
 }

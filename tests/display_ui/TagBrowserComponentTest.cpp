@@ -120,8 +120,8 @@ namespace
         juce::StringArray shownNames() const
         {
             juce::StringArray names;
-            for (const auto& path : browser->presetPaths)
-                names.add(database->getStringWithoutBaseDirectory(path));
+            for (int row = 0; row < browser->presetPaths.size(); ++row)
+                names.add(database->getStringWithoutBaseDirectory(browser->presetPaths[row]));
             return names;
         }
 
@@ -142,6 +142,10 @@ TEST_F(TagBrowserTest, searchTextAndTagsNarrowTheList)
     addPreset("Starter/Groove.pge", {"Style:House"});
     addPreset("Starter/Bassline.pge", {"Style:Techno"});
     addPreset("Loose.pge", {"Mood:Dark"});
+    // A folder name beyond ASCII ("\u00c9b\u00e8ne"), sorted after every ASCII name.
+    const juce::String ebenePad(juce::CharPointer_UTF8("\xc3\x89"
+                                                       "b\xc3\xa8ne/Pad.pge"));
+    addPreset(ebenePad, {"Mood:Calm"});
     open();
 
     const struct
@@ -151,7 +155,11 @@ TEST_F(TagBrowserTest, searchTextAndTagsNarrowTheList)
         juce::StringArray activeTags;
         juce::StringArray shown;
     } cases[] = {
-        {"everything, sorted", "", {}, {"Bass/Deep.pge", "Loose.pge", "Starter/Bassline.pge", "Starter/Groove.pge"}},
+        {"everything, sorted by character code",
+         "",
+         {},
+         {"Bass/Deep.pge", "Loose.pge", "Starter/Bassline.pge", "Starter/Groove.pge", ebenePad}},
+        {"search ignores case in a path beyond ASCII too", "PAD", {}, {ebenePad}},
         {"search ignores case, looks at the path", "bass", {}, {"Bass/Deep.pge", "Starter/Bassline.pge"}},
         {"search does not look at tags", "house", {}, {}},
         {"one tag", "", {"Style:House"}, {"Bass/Deep.pge", "Starter/Groove.pge"}},

@@ -12,7 +12,7 @@
 
 // This program is linked for variant "0", a page-engine flavour with the preset browser.
 
-TEST(PluginModelFileFlowsVariantZero, aSavedPageIsInThePresetDatabaseAtOnce)
+TEST(PluginModelFileFlowsVariantZero, aSavedPageIsInThePresetDatabaseOnceItsUnseenScanHasEnded)
 {
     ASSERT_EQ(BuildFlavour::productVariant(), "0");
     testing_support::FakeUserDialogs dialogs;
@@ -25,6 +25,8 @@ TEST(PluginModelFileFlowsVariantZero, aSavedPageIsInThePresetDatabaseAtOnce)
     model.savePage(&page, 0);
     ASSERT_TRUE(fileDialogs.chooseFile(LoadSave::presetsDirectory().getChildFile("Pack/Saved.pge")));
 
+    // The fake windows run the job that shows nothing here and now.
+    EXPECT_EQ(dialogs.backgroundJobs, 1) << "the scan runs off the message thread";
     EXPECT_TRUE(model.tagBrowserDataModel->getHasBeenScanned());
     const auto database = model.tagBrowserDataModel->getDatabase();
     ASSERT_TRUE(database->files.contains("Pack/Saved.pge"));

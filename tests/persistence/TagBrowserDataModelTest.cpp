@@ -9,6 +9,7 @@
 #include "support/FakeTagGenerator.h"
 #include "support/LeftTemporaries.h"
 #include "support/MessagePump.h"
+#include "support/PresetLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -29,21 +30,13 @@ using testing_support::rawBytes;
 
 using testing_support::FakeTagGenerator;
 using testing_support::MessageRecorder;
+using testing_support::sortedKeys;
 
 namespace
 {
     /** 5 Mar 2021 14:07:09 local time, a whole second. */
     const juce::Time presetTime(2021, 2, 5, 14, 7, 9, 0, true);
     const juce::String presetTimeText = "5 Mar 2021 14:07:09";
-
-    juce::StringArray sortedKeys(const TagBrowserDataModel::Database& database)
-    {
-        juce::StringArray keys;
-        for (juce::HashMap<juce::String, FileInfo>::Iterator it(database.files); it.next();)
-            keys.add(it.getKey());
-        keys.sort(false);
-        return keys;
-    }
 
     juce::StringArray tagTexts(const FileInfo& info)
     {

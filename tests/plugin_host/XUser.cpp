@@ -9,6 +9,12 @@
 //                                                 ("Return", "Escape")
 //   larkmoor_x_user close <window id>             asks the window to close, as a window manager
 //                                                 does when the user clicks its close box
+//   larkmoor_x_user close-while-busy <window id> <ms>
+//                                                 the same close, <ms> into a moment in which the
+//                                                 display serves this program alone (a grab, as a
+//                                                 window manager or a screenshot tool makes): what
+//                                                 the window's owner asks the display meanwhile
+//                                                 waits, and the close reaches it before the answer
 //   larkmoor_x_user click-close <window id> <x> <y>
 //                                                 clicks at <x>,<y> and asks the window to close
 //                                                 at once after it: the owner gets both in one
@@ -185,6 +191,21 @@ namespace
                                  (long) XInternAtom(display, "WM_DELETE_WINDOW", False), CurrentTime);
     }
 
+    /** Asks `window` to close while the display serves this program alone (a grab of the
+        server, as a window manager or a screenshot tool makes): for `busyMs` before the close,
+        whatever the owner asks the display waits, and the close reaches the owner ahead of the
+        answer. */
+    int closeWhileBusy(Display* display, Window window, int busyMs)
+    {
+        XGrabServer(display);
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(busyMs));
+        const int result = close(display, window);
+        XUngrabServer(display);
+        XSync(display, False);
+        return result;
+    }
+
     int pingWindow(Display* display, Window window, double seconds)
     {
         const Window root = DefaultRootWindow(display);
@@ -333,17 +354,17 @@ namespace
 int main(int argc, char** argv)
 {
     const std::string command = argc > 1 ? argv[1] : "";
-    const bool known = (command == "click" && argc == 5) || (command == "key" && argc == 4) ||
-                       (command == "close" && argc == 3) || (command == "wake" && argc == 3) ||
-                       ((command == "click-close" || command == "place") && argc == 5) ||
-                       (command == "desktop" && argc == 2) || (command == "clipboard" && argc == 3) ||
-                       (command == "ping" && argc == 4) || (command == "look" && argc == 7);
+    const bool known =
+        (command == "click" && argc == 5) || (command == "key" && argc == 4) || (command == "close" && argc == 3) ||
+        (command == "wake" && argc == 3) || (command == "close-while-busy" && argc == 4) ||
+        ((command == "click-close" || command == "place") && argc == 5) || (command == "desktop" && argc == 2) ||
+        (command == "clipboard" && argc == 3) || (command == "ping" && argc == 4) || (command == "look" && argc == 7);
     if (!known)
     {
         std::fprintf(stderr,
                      "usage: %s click <window> <x> <y> | key <window> <name> | close <window> | "
-                     "click-close <window> <x> <y> | place <window> <x> <y> | desktop | wake <window> | "
-                     "clipboard <file> | ping <window> <seconds> | look "
+                     "close-while-busy <window> <ms> | click-close <window> <x> <y> | place <window> <x> <y> | "
+                     "desktop | wake <window> | clipboard <file> | ping <window> <seconds> | look "
                      "<window> <x> <y> <w> <h>\n",
                      argv[0]);
         return 2;
@@ -370,6 +391,8 @@ int main(int argc, char** argv)
         result = key(display, windowOf(argv[2]), argv[3]);
     else if (command == "close")
         result = close(display, windowOf(argv[2]));
+    else if (command == "close-while-busy")
+        result = closeWhileBusy(display, windowOf(argv[2]), std::atoi(argv[3]));
     else if (command == "click-close")
         result = clickAndClose(display, windowOf(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
     else if (command == "desktop")

@@ -15,7 +15,6 @@ x_user="$3"
 move_window="$4"
 settings="$HOME/.config/$name.settings"
 deadline_seconds=60
-end_seconds=5
 cpu_seconds=3
 
 zenity=$(command -v zenity) || {
@@ -84,12 +83,7 @@ message_thread_ms_per_second() {
 
 # Ends when the process ended within end_seconds; else stops it.
 ended_within_bound() {
-  local t0=$EPOCHREALTIME
-  while kill -0 "$pid" 2>/dev/null && within "$(seconds_since "$t0")" "$end_seconds"; do sleep 0.02; done
-  if kill -0 "$pid" 2>/dev/null; then
-    stop
-    return 1
-  fi
+  ends_within "$end_seconds" || { stop; return 1; }
   wait "$pid"
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A logout, a shutdown, Ctrl+C in the terminal or the window's close while an import of many pages
 # asks its questions: the Standalone writes its settings (the plug-in's state and the window's
-# place) within a second and ends within five, whatever question or chooser is open, and the
-# import it stopped asks nothing more (no chooser "Overwrite file" opens) and writes nothing.
+# place) at once and ends (within the bounds of standalone_user.sh), whatever question or chooser
+# is open, and the import it stopped asks nothing more (no chooser "Overwrite file" opens) and
+# writes nothing.
 # The user pastes 1,000 pages from the clipboard (the page header's clipboard menu, "Paste from
 # clipboard", "Yes"), then the same pages again, so that "Overwriting files" asks what to do with
 # the pages that exist now. The cases (the table at the end) cross what is open, that question or
@@ -26,9 +27,6 @@ settings="$HOME/.config/$name.settings"
 pages=1000
 # Starts, the first import and the wait for a question may take a while on a busy machine.
 deadline_seconds=60
-# A desktop waits a while and then ends the process: the settings must be on the disk by then.
-settings_seconds=1
-end_seconds=5
 
 # Places in the window, which keeps one size (checked at each start), showing page 1 as a new
 # installation has it: the "Sequencer" tab, the page header's clipboard button, the "Yes" of

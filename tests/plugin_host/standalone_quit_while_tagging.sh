@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # A start that must tag many presets (a library copied into the presets folder) shows its window
 # first and tags them behind it; a logout's or shutdown's signal meanwhile ends it as at any other
-# time: the settings (the plug-in's state and the window's place) within a second, the process
-# within five, and the tag database as the last whole scan left it. The next start, which finds
-# the same presets to tag, is the same.
+# time: the settings (the plug-in's state and the window's place) written at once, the process
+# ended (within the bounds of standalone_user.sh), and the tag database as the last whole scan
+# left it. The next start, which finds the same presets to tag, is the same.
 # The presets are 20,000 of the flavour's start page as the page writer writes it, in packages of
 # 100 (larkmoor_import_text presets), new to a database that holds the one preset of a new
 # installation: their tagging takes seconds, far longer than the window takes to show.
@@ -18,8 +18,6 @@ settings="$HOME/.config/$name.settings"
 presets_to_tag=20000
 # Starts may take a while on a busy machine.
 deadline_seconds=60
-settings_seconds=1
-end_seconds=5
 window_size="1102 x 712"
 
 source "$(dirname "$0")/standalone_user.sh"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A logout or shutdown while the desktop's own file chooser is open: the Standalone writes its
-# settings (the plug-in's state and the window's place) within a second, ends within five and
-# closes the chooser with it. The desktop's chooser is a program of its own (zenity, which the
+# settings (the plug-in's state and the window's place) at once, ends (within the bounds of
+# standalone_user.sh) and closes the chooser with it. The desktop's chooser is a program of its own (zenity, which the
 # framework starts when it finds it), no dialog inside the application that a quit could close.
 # The user opens the MIDI converter's "Open MIDI file..." (the page's first pattern row,
 # "Import"), whose chooser the application waits for; a stand-in for zenity, first in the PATH,
@@ -17,8 +17,6 @@ move_window="$4"
 settings="$HOME/.config/$name.settings"
 # Starts, and the wait for the chooser, may take a while on a busy machine.
 deadline_seconds=60
-settings_seconds=1
-end_seconds=5
 
 # Places in the window, which keeps one size (checked at each start): the "Sequencer" tab, the
 # first pattern row's "Import", and the converter's "Open MIDI file...".

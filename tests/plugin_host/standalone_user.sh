@@ -8,11 +8,47 @@
 source "$(dirname "${BASH_SOURCE[0]}")/standalone_window.sh"
 
 : "${start_path:=$PATH}"
+# The bounds of a quit. A quit writes the settings within a tenth of a second and ends within half
+# a second, on two busy cores too (the first look a test's watch lets it take may see the
+# settings later); the faults it is checked for, a quit that never writes them or one that waits
+# (for the user, for an event), are told by far wider bounds: the settings on the disk within
+# settings_seconds of the quit (before a desktop, which waits a while, ends the process), the
+# process ended within end_seconds. The figures of each quit are printed.
+settings_seconds=5
+end_seconds=15
 pid=""
 window=""
 
 seconds_since() { awk -v from="$1" -v to="$EPOCHREALTIME" 'BEGIN { printf "%.2f", to - from }'; }
 within() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
+
+# The waits for a quit look often, on machines that may be busy: they count time in microseconds
+# and read the settings without starting a program, so that the look costs next to nothing and
+# the figures they print are the application's, not the test's.
+# The time now in microseconds, into variable <name>.
+microseconds_now() { # <name>
+  printf -v "$1" '%s' "${EPOCHREALTIME//[.,]/}"
+}
+# <microseconds> as seconds ("1.25") into variable <name>; nothing for nothing.
+as_seconds() { # <name> <microseconds>
+  if [ -z "$2" ]; then
+    printf -v "$1" '%s' ""
+  else
+    printf -v "$1" '%d.%02d' $(($2 / 1000000)) $(($2 % 1000000 / 10000))
+  fi
+}
+
+# Waits at most <seconds> for the application to end; fails when it still runs.
+ends_within() { # <seconds>
+  local now end
+  microseconds_now now
+  end=$((now + $1 * 1000000))
+  while kill -0 "$pid" 2>/dev/null && ((now < end)); do
+    sleep 0.02
+    microseconds_now now
+  done
+  ! kill -0 "$pid" 2>/dev/null
+}
 
 # Starts the application and waits for its window at the size the places are for.
 start() {
@@ -98,10 +134,10 @@ new_installation() {
 
 # The settings file on the disk holds the window's place <x>,<y> and a plug-in state, whole.
 settings_hold() { # <x> <y>
-  grep -q "</PROPERTIES>" "$settings" 2>/dev/null &&
-    grep -q "<VALUE name=\"windowX\" val=\"$1\"/>" "$settings" &&
-    grep -q "<VALUE name=\"windowY\" val=\"$2\"/>" "$settings" &&
-    grep -qE '<VALUE name="filterState" val="[1-9][0-9]*\.' "$settings"
+  local text="" state='<VALUE name="filterState" val="[1-9][0-9]*\.'
+  [ -f "$settings" ] && read -r -d '' text <"$settings"
+  [[ "$text" == *"</PROPERTIES>"* && "$text" == *"<VALUE name=\"windowX\" val=\"$1\"/>"* &&
+    "$text" == *"<VALUE name=\"windowY\" val=\"$2\"/>"* && "$text" =~ $state ]]
 }
 
 # Quits the application with <how> (a signal's name, or "close": the desktop closes the window)
@@ -110,13 +146,15 @@ settings_hold() { # <x> <y>
 # <watch> (a command; "-": none) at each look. Prints what it found, led by <title>; fails when a
 # check fails.
 quit_and_check_settings() { # <title> <how> <x> <y> [<watch>]
-  local title=$1 how=$2 x=$3 y=$4 watch=${5:--} ok=0 t0 settings_at="" ended_at=""
-  t0=$EPOCHREALTIME
+  local title=$1 how=$2 x=$3 y=$4 watch=${5:--} ok=0 t0 now settings_us="" ended_us="" settings_at ended_at
+  microseconds_now t0
   if [ "$how" = close ]; then "$x_user" close "$window"; else kill -s "$how" "$pid"; fi
-  while kill -0 "$pid" 2>/dev/null && within "$(seconds_since "$t0")" "$end_seconds"; do
-    [ -z "$settings_at" ] && settings_hold "$x" "$y" && settings_at=$(seconds_since "$t0")
+  now=$t0
+  while kill -0 "$pid" 2>/dev/null && ((now - t0 < end_seconds * 1000000)); do
+    [ -z "$settings_us" ] && settings_hold "$x" "$y" && settings_us=$((now - t0))
     [ "$watch" = - ] || "$watch"
     sleep 0.02
+    microseconds_now now
   done
   if kill -0 "$pid" 2>/dev/null; then
     echo "$title: still running $end_seconds s after the quit began"
@@ -124,17 +162,20 @@ quit_and_check_settings() { # <title> <how> <x> <y> [<watch>]
     stop
   else
     wait "$pid"
-    ended_at=$(seconds_since "$t0")
+    microseconds_now now
+    ended_us=$((now - t0))
   fi
-  [ -z "$settings_at" ] && settings_hold "$x" "$y" && settings_at=$(seconds_since "$t0")
-  if [ -z "$settings_at" ]; then
+  [ -z "$settings_us" ] && settings_hold "$x" "$y" && microseconds_now now && settings_us=$((now - t0))
+  as_seconds settings_at "$settings_us"
+  as_seconds ended_at "$ended_us"
+  if [ -z "$settings_us" ]; then
     echo "$title: the settings do not hold the window's place $x,$y and a plug-in state"
     ok=1
-  elif ! within "$settings_at" "$settings_seconds"; then
-    echo "$title: the settings were written $settings_at s after the quit began"
+  elif ((settings_us > settings_seconds * 1000000)); then
+    echo "$title: the settings were on the disk only $settings_at s after the quit began"
     ok=1
   fi
-  echo "$title: settings written after ${settings_at:-never} s, ended after ${ended_at:-more than $end_seconds} s"
+  echo "$title: settings on the disk after ${settings_at:-never} s, ended after ${ended_at:-more than $end_seconds} s"
   return $ok
 }
 

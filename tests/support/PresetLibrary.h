@@ -12,6 +12,16 @@
 
 namespace testing_support
 {
+    /** The keys of `database`'s files, sorted. */
+    inline juce::StringArray sortedKeys(const TagBrowserDataModel::Database& database)
+    {
+        juce::StringArray keys;
+        for (juce::HashMap<juce::String, FileInfo>::Iterator it(database.files); it.next();)
+            keys.add(it.getKey());
+        keys.sort(false);
+        return keys;
+    }
+
     /** The tags the product gives a preset saved from `model`'s first page as it stands (the
         flavour's start page when nothing was changed), without the package's tag: the preset
         is written into a folder of its own below the temporary folder, tagged, and deleted. */
