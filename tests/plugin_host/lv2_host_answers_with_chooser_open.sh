@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# A host stays live while a chooser or a question of the plug-in is open: the host's own window
-# answers the window manager's ping, and SIGTERM ends the host within end_seconds, the plug-in's
-# chooser with it. The host is larkmoor_lv2_ui_host, which drives the plug-in's LV2 user interface
-# from its own event loop as the desktop's LV2 hosts do: a nested event loop inside a click of the
-# plug-in's window would hold that loop until the chooser is answered.
+# A host stays live while a chooser, a question or a menu of the plug-in is open: the host's own
+# window answers the window manager's ping, and SIGTERM ends the host within sigterm_seconds, the
+# plug-in's chooser with it. The host is larkmoor_lv2_ui_host, which drives the plug-in's LV2 user
+# interface from its own event loop as the desktop's LV2 hosts do: a nested event loop inside a
+# click of the plug-in's window would hold that loop until the chooser is answered.
 # One row per flow (the table at the end): the MIDI converter's "Open MIDI file..." (a pattern
 # row's "Import") with the desktop's chooser (the real zenity) and with the framework's own (no
 # zenity in the PATH), the page header's clipboard menu while it is open, and the page header's
@@ -31,7 +31,8 @@ done
 deadline_seconds=60
 # A live host answers within milliseconds.
 ping_seconds=5
-end_seconds=10
+# Its own name: the Standalone's scripts, sourced below, bound a quit by end_seconds.
+sigterm_seconds=10
 
 # Places in the plug-in window of variant "0" (the page view as a new installation shows page 1):
 # the "Sequencer" tab, the first pattern row's "Import", the converter's "Open MIDI file...", the
@@ -194,9 +195,9 @@ row() { # <title> <variant> <zenity | framework> <steps>
   fi
   t0=$EPOCHREALTIME
   kill -TERM "$pid"
-  while kill -0 "$pid" 2>/dev/null && within "$(seconds_since "$t0")" "$end_seconds"; do sleep 0.02; done
+  while kill -0 "$pid" 2>/dev/null && within "$(seconds_since "$t0")" "$sigterm_seconds"; do sleep 0.02; done
   if kill -0 "$pid" 2>/dev/null; then
-    echo "$title: the host still runs $end_seconds s after SIGTERM"
+    echo "$title: the host still runs $sigterm_seconds s after SIGTERM"
     ok=1
     stop
   else
