@@ -5,14 +5,6 @@
 
 #include <atomic>
 
-namespace juce
-{
-    /** The framework's step of its message loop (the loop of `MessageManager::runDispatchLoop`),
-        declared as the framework's own plug-in wrappers declare it: dispatches the next event, and
-        without `returnIfNoPendingMessages` sleeps until one arrives. */
-    bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-}
-
 namespace
 {
     int chooserFlags(const FileDialogs::Request& request)
@@ -73,9 +65,6 @@ namespace
         /** True while a chooser is open in the process. */
         static bool oneIsOpen() { return current != nullptr; }
 
-        /** True until the chooser has answered or was closed. */
-        bool isOpen() const { return current == this; }
-
         /** Opens the dialog. `onAnswer` runs on the message thread once the user has answered,
             never once the application quits. */
         void launch(int flags, FileDialogs::ResultCallback onAnswer)
@@ -120,55 +109,6 @@ namespace
             auto dialog = std::make_unique<OpenChooser>(request);
             dialog->launch(chooserFlags(request), std::move(callback));
             return dialog;
-        }
-
-        juce::URL chooseModal(const Request& request) override
-        {
-            if (ApplicationQuit::hasBegun())
-                return {};
-            ModalChoice choice{request, {}};
-            auto* manager = juce::MessageManager::getInstance();
-            if (manager->isThisTheMessageThread())
-                runModalChoice(&choice);
-            else
-                manager->callFunctionOnMessageThread(&runModalChoice, &choice);
-            return ApplicationQuit::hasBegun() ? juce::URL() : choice.result;
-        }
-
-    private:
-        struct ModalChoice
-        {
-            const Request& request;
-            juce::URL result;
-        };
-
-        /** Shows the chooser and waits for it on the message thread. The desktop's chooser (a
-            program of its own, such as zenity) is no modal component that a quit could close, and
-            the framework's own modal run waits for that program to end, however long the user
-            leaves it open: the wait here ends when the chooser answers or the quit begins, and
-            the chooser's deletion then closes the desktop's chooser. The wait sleeps until the
-            next event, as the message loop itself does: the framework's own modal wait looks at
-            the queue again every millisecond, a tenth of a core for as long as the chooser is
-            open. */
-        static void* runModalChoice(void* data)
-        {
-            auto& choice = *static_cast<ModalChoice*>(data);
-            // The quit may have begun while a caller on another thread waited for its turn.
-            if (ApplicationQuit::hasBegun() || OpenChooser::oneIsOpen())
-                return nullptr;
-            // Outlives the chooser, whose deletion drops the callback unanswered.
-            bool answered = false;
-            OpenChooser chooser(choice.request);
-            chooser.launch(chooserFlags(choice.request),
-                           [&choice, &answered](const juce::URL& result)
-                           {
-                               choice.result = result;
-                               answered = true;
-                           });
-            auto* manager = juce::MessageManager::getInstance();
-            while (!answered && chooser.isOpen() && !ApplicationQuit::hasBegun() && !manager->hasStopMessageBeenSent())
-                juce::dispatchNextMessageOnSystemQueue(false);
-            return nullptr;
         }
     };
 

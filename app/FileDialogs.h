@@ -5,20 +5,22 @@
 #include <functional>
 #include <memory>
 
-/** The file dialogs of the system: the native open and save dialogs that run asynchronously,
-    and the framework's own modal chooser. The real implementation opens `juce::FileChooser`
-    windows; tests install a synchronous fake, so every flow that asks for a file runs headless.
+/** The file dialogs of the system: the desktop's chooser or the framework's own, opened without
+    waiting for them: the caller goes on from the answer, and no nested event loop runs behind the
+    click that asked (a host may deliver that click inside a call of its own loop). The real
+    implementation opens `juce::FileChooser` windows; tests install a synchronous fake, so every
+    flow that asks for a file runs headless.
 
     One dialog at a time owns the plug-in: while one is open, a request for another opens nothing
-    (`launchAsync` returns none and its callback never runs, `chooseModal` chooses nothing). The desktop's own chooser
+    (`launchAsync` returns none and its callback never runs). The desktop's own chooser
     (zenity, a program of its own) leaves the plug-in window live, unlike the framework's chooser,
     which is modal by itself: while it is open, the window the request names (`Request::window`)
     is covered and the framework's modal state entered, so that no click or key reaches the
     plug-in, in a host as in the Standalone (whose frame, menu bar included, is covered).
 
-    Once the application quits (`ApplicationQuit`), no dialog opens and one the quit closes
-    chooses nothing: a flow that asks for more than one file finds the quit begun and stops. The
-    quit closes the desktop's chooser with the cover over the window.
+    Once the application quits (`ApplicationQuit`), no dialog opens and one the quit closes never
+    answers: a flow that asks for more than one file finds the quit begun and stops. The quit
+    closes the desktop's chooser with the cover over the window.
 */
 class FileDialogs
 {
@@ -69,13 +71,6 @@ public:
         application quits, nothing opens, the result is null and `callback` never runs. Message
         thread. */
     virtual std::unique_ptr<OpenDialog> launchAsync(const Request& request, ResultCallback callback) = 0;
-
-    /** Shows a dialog and waits for it. Returns the chosen file or location, or an empty URL when
-        it was cancelled, closed by the application's quit, or asked for while another dialog is
-        open or while the application quits (nothing is shown then). Any thread: the dialog runs
-        on the message thread while the caller waits; on the message thread the wait sleeps until
-        the next event arrives, as the message loop does. */
-    virtual juce::URL chooseModal(const Request& request) = 0;
 
     /** The dialogs in use: the JUCE file choosers unless a test has installed its own. */
     static FileDialogs& get();

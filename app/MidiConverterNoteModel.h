@@ -44,4 +44,8 @@ public:
     bool resumePlayingNotes = false;
     /** Pixel bounds left, top, right, bottom of the note as last drawn; -1 when not drawn. */
     int hitArea[4] = {0, 0, 0, 0};
+
+private:
+    // A menu about the note answers later, when another file may have replaced it.
+    JUCE_DECLARE_WEAK_REFERENCEABLE(MidiConverterNoteModel)
 };

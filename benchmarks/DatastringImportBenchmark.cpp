@@ -262,7 +262,6 @@ namespace
             pending = std::move(callback);
             return std::make_unique<OpenDialog>();
         }
-        juce::URL chooseModal(const Request&) override { return {}; }
 
         /** Closes the open dialog with the file chosen. */
         void choose()

@@ -53,7 +53,14 @@ InputTransformerEditor::InputTransformerEditor(const juce::String& chainText, bo
         juce::PopupMenu menu;
         for (int i = 0; i < (int) std::size(presets); ++i)
             menu.addItem(i + 1, presets[i].name);
-        applyPreset(InputTransformerEditorWindow::get().choosePreset(menu, presetsButton));
+        // The choice comes later; it does nothing once the dialog has closed.
+        juce::Component::SafePointer<InputTransformerEditor> editor(this);
+        InputTransformerEditorWindow::get().choosePreset(menu, presetsButton,
+                                                         [editor](int chosen)
+                                                         {
+                                                             if (editor != nullptr)
+                                                                 editor->applyPreset(chosen);
+                                                         });
     };
     for (auto* button : {&resetButton, &copyButton, &pasteButton, &presetsButton})
         addAndMakeVisible(button);

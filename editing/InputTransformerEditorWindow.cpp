@@ -70,11 +70,12 @@ namespace
             return result == InputTransformerEditor::resultOk ? result : InputTransformerEditor::resultCancel;
         }
 
-        int choosePreset(const juce::PopupMenu& menu, juce::Component& button) override
+        void choosePreset(const juce::PopupMenu& menu, juce::Component& button,
+                          std::function<void(int)> onChosen) override
         {
             JUCE_ASSERT_MESSAGE_THREAD
             juce::PopupMenu shown(menu);
-            return shown.showMenu(juce::PopupMenu::Options().withTargetComponent(&button));
+            shown.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&button), std::move(onChosen));
         }
     };
 

@@ -383,7 +383,17 @@ void MidiEditorComponent::showNoteMenu(MidiConverterNoteModel& note)
     menu.addSubMenu("More", more);
     menu.addSeparator();
 
-    applyNoteMenuResult(note, menu.show());
+    // The choice comes later, from the message loop: the click returns at once, and a host that
+    // delivered it inside a call of its own loop goes on running while the menu is open. It is
+    // for the note the menu was opened on, and does nothing once that note or the piano roll has
+    // gone.
+    juce::Component::SafePointer<MidiEditorComponent> roll(this);
+    menu.showMenuAsync(juce::PopupMenu::Options().withMousePosition(),
+                       [roll, chosenNote = juce::WeakReference<MidiConverterNoteModel>(&note)](int result)
+                       {
+                           if (auto* alive = chosenNote.get(); alive != nullptr && roll != nullptr)
+                               roll->applyNoteMenuResult(*alive, result);
+                       });
 }
 
 void MidiEditorComponent::applyNoteMenuResult(MidiConverterNoteModel& note, int result)

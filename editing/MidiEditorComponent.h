@@ -10,8 +10,9 @@ class MidiConverterNoteModel;
 /** The piano roll of the MIDI converter: the loaded track's notes on a keyboard grid with bar and
     beat lines, coloured by group and labelled with their step tokens, and the conversion range as
     two handles. A click or drag puts notes into the current group, a double click takes one out,
-    a right click opens the note menu; Ctrl/Cmd+C and +V copy and paste note settings; a dropped
-    MIDI file is loaded. Without notes it shows a drop zone.
+    a right click opens the note menu (and returns; the choice is applied when it comes);
+    Ctrl/Cmd+C and +V copy and paste note settings; a dropped MIDI file is loaded. Without notes
+    it shows a drop zone.
 
     Hit tests use the areas the last paint stored in the notes. Message thread only.
 */

@@ -289,6 +289,17 @@ ThemeManager* PageBorderComponent::themeManager() const
     return look != nullptr ? &look->getThemeManager() : nullptr;
 }
 
+void PageBorderComponent::showMenu(juce::PopupMenu menu, void (PageBorderComponent::*apply)(int))
+{
+    juce::Component::SafePointer<PageBorderComponent> bar(this);
+    menu.showMenuAsync(juce::PopupMenu::Options().withMousePosition(),
+                       [bar, apply](int result)
+                       {
+                           if (auto* alive = bar.getComponent())
+                               (alive->*apply)(result);
+                       });
+}
+
 juce::PopupMenu PageBorderComponent::buildNewMenu() const
 {
     juce::PopupMenu menu;
@@ -300,7 +311,7 @@ juce::PopupMenu PageBorderComponent::buildNewMenu() const
 
 void PageBorderComponent::clickOnNew()
 {
-    applyNewMenuResult(buildNewMenu().show());
+    showMenu(buildNewMenu(), &PageBorderComponent::applyNewMenuResult);
 }
 
 void PageBorderComponent::applyNewMenuResult(int result)
@@ -338,7 +349,7 @@ juce::PopupMenu PageBorderComponent::buildSettingsMenu() const
 
 void PageBorderComponent::clickOnSettings()
 {
-    applySettingsMenuResult(buildSettingsMenu().show());
+    showMenu(buildSettingsMenu(), &PageBorderComponent::applySettingsMenuResult);
 }
 
 void PageBorderComponent::applySettingsMenuResult(int result)
@@ -380,7 +391,7 @@ juce::PopupMenu PageBorderComponent::buildClipboardMenu() const
 
 void PageBorderComponent::clickOnClipboard()
 {
-    applyClipboardMenuResult(buildClipboardMenu().show());
+    showMenu(buildClipboardMenu(), &PageBorderComponent::applyClipboardMenuResult);
 }
 
 void PageBorderComponent::applyClipboardMenuResult(int result)

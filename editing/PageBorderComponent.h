@@ -79,8 +79,10 @@ public:
     /** Shows the page's values and whether it needs a scale. */
     void setDisplayFromModel();
 
-    /** The pop-up menus behind "New..", the settings button and the clipboard button; each
-        shows its menu modally and acts on the choice. */
+    /** The pop-up menus behind "New..", the settings button and the clipboard button; each opens
+        its menu where the mouse is and returns at once, without a nested event loop (a host may
+        deliver the click inside a call of its own loop). The choice is acted on when it comes,
+        and not at all once the bar has gone. */
     void clickOnNew();
     void clickOnSettings();
     void clickOnClipboard();
@@ -173,6 +175,8 @@ private:
         with a reason shows the "Attention" notice. */
     bool loadPageFile(const juce::File& file);
     ThemeManager* themeManager() const;
+    /** Opens `menu` (see clickOnNew) and hands the choice to `apply` (0: dismissed). */
+    void showMenu(juce::PopupMenu menu, void (PageBorderComponent::*apply)(int));
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PageBorderComponent)
 };

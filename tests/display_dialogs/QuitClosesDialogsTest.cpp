@@ -123,20 +123,15 @@ TEST(QuitClosesDialogs, aQuestionTheQuitClosesIsNoAnswerWhileAUserWhoDismissesIt
 TEST(QuitClosesDialogs, aChooserTheQuitClosesLeadsNowhere)
 {
     WindowOnScreen window;
-    auto request = overwriteRequest();
-    request.associatedComponent = &window;
-
+    for (const bool inTheWindow : {true, false})
     {
-        SCOPED_TRACE("waited for");
-        WhenADialogShows quitting(WhenADialogShows::Act::quit);
-        EXPECT_TRUE(FileDialogs::get().chooseModal(request).isEmpty());
-        EXPECT_EQ(quitting.shown.size(), 1);
-    }
-    {
-        SCOPED_TRACE("opened to call back");
+        SCOPED_TRACE(inTheWindow ? "the framework's chooser inside the window" : "the framework's chooser on its own");
+        auto request = overwriteRequest();
+        request.associatedComponent = inTheWindow ? &window : nullptr;
         WhenADialogShows quitting(WhenADialogShows::Act::quit);
         bool calledBack = false;
         auto dialog = FileDialogs::get().launchAsync(request, [&calledBack](const juce::URL&) { calledBack = true; });
+        ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(pumpMessagesUntil([&] { return quitting.shown.size() == 1; }));
         ASSERT_TRUE(pumpMessagesUntil([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
         testing_support::pumpPendingMessages();
@@ -161,7 +156,6 @@ TEST(QuitClosesDialogs, onceTheQuitHasBegunNoDialogOpens)
                                        &window, [&laterAnswer](int answer) { laterAnswer = answer; }),
               nullptr);
     EXPECT_EQ(laterAnswer, std::optional<int>(UserDialogs::closedByQuit)) << "answered at once";
-    EXPECT_TRUE(FileDialogs::get().chooseModal(overwriteRequest()).isEmpty());
 
     dialogs.showNotice(UserDialogs::Icon::none, "Success!", "Written.");
     EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr) << "no notice shows";
@@ -181,6 +175,7 @@ TEST(QuitClosesDialogs, onceTheQuitHasBegunNoDialogOpens)
     bool calledBack = false;
     const auto dialog =
         FileDialogs::get().launchAsync(overwriteRequest(), [&calledBack](const juce::URL&) { calledBack = true; });
+    EXPECT_EQ(dialog, nullptr) << "no chooser opens";
     testing_support::pumpPendingMessages();
     EXPECT_FALSE(calledBack);
     EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);

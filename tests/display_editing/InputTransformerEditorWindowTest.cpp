@@ -1,12 +1,14 @@
 // The chain editor's real modal window under a virtual display: it opens with its content and
 // closes through its own "Cancel" and "OK", and through Escape and Return as the X server delivers
-// them, also after a choice from a box's list, which leaves the keyboard focus in the box.
+// them, also after a choice from a box's list, which leaves the keyboard focus in the box, and after
+// a preset from the presets menu, which answers after the click has returned.
 
 #include "app/PluginModel.h"
 #include "editing/InputTransformerEditor.h"
 #include "support/FakeFirstStartDialog.h"
 #include "support/FakeUserDialogs.h"
 #include "support/MessagePump.h"
+#include "support/PopupMenuUser.h"
 #include "support/XTestInput.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +163,16 @@ TEST_F(ChainEditorWindow, escapeCancelsAndReturnTakesTheChain)
         EXPECT_EQ(box.getText(), InputTransformerEditor::actionNameForCode(nextAction));
         EXPECT_TRUE(box.hasKeyboardFocus(false));
     };
+    // A click on "Presets" returns with its menu open, which answers later with the preset chosen.
+    const auto chooseTheFirstPreset = [](InputTransformerEditor& e, testing_support::XTestInput& user)
+    {
+        auto& button = e.presetsButton;
+        auto* dialog = juce::Component::getCurrentlyModalComponent();
+        ASSERT_TRUE(testing_support::returnsWithItsMenuOpen(
+            [&] { return user.click(button, button.getLocalBounds().getCentre()); }, dialog));
+        ASSERT_TRUE(testing_support::chooseFromTheOpenMenu("Calculated closed root", dialog));
+        EXPECT_EQ(e.chainBoxes[0].getText(), InputTransformerEditor::actionNameForCode(6));
+    };
     const struct
     {
         const char* name;
@@ -174,6 +186,8 @@ TEST_F(ChainEditorWindow, escapeCancelsAndReturnTakesTheChain)
         {"Return after a choice", "Return", chooseOpenChord, "9,20,2,0,0,0,0_"},
         {"Escape after a choice from a box's list", "Escape", chooseFromTheList, "cancel"},
         {"Return after a choice from a box's list", "Return", chooseFromTheList, "9,20,8,0,0,0,0_"},
+        {"Escape after a preset from the presets menu", "Escape", chooseTheFirstPreset, "cancel"},
+        {"Return after a preset from the presets menu", "Return", chooseTheFirstPreset, "6,0,0,0,0,0,0_"},
     };
     for (const auto& c : cases)
     {

@@ -1,11 +1,13 @@
 // The piano roll on a rendered image: the note areas its paint leaves behind decide what a click
-// hits.
+// hits. Its note menu behind a right click on the screen.
 
 #include "editing/MidiEditorComponent.h"
 #include "app/MidiConverterModel.h"
 #include "support/FakeUserDialogs.h"
 #include "support/MessagePump.h"
 #include "support/MouseEvents.h"
+#include "support/PianoRollKeys.h"
+#include "support/PopupMenuUser.h"
 #include "support/WrittenMidiFile.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <array>
 #include <cstdlib>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 namespace
@@ -189,6 +192,64 @@ TEST_F(PianoRollFixture, menuResetKeepsTheGroup)
     roll.applyNoteMenuResult(note, 1);
     EXPECT_EQ(note.getString(0, 127), "0");
     EXPECT_EQ(note.groupId, 2);
+}
+
+// The note menu behind a right click on the screen answers later: the click returns with the menu
+// open, and the choice goes to the note the menu was opened on, or nowhere once that note or the
+// piano roll has gone.
+TEST(PianoRoll, theNoteMenuAnswersLaterForTheNoteItWasOpenedOn)
+{
+    using testing_support::XTestInput;
+    testing_support::FakeUserDialogs dialogs;
+    XTestInput user;
+    ASSERT_EQ(user.unavailable(), "");
+    enum Meanwhile
+    {
+        nothing,
+        rollClosed,
+        otherFileLoaded
+    };
+    const struct
+    {
+        const char* name;
+        Meanwhile meanwhile;
+        std::vector<int> triggerValues;
+    } cases[] = {
+        {"chosen", nothing, {2, 0}},
+        {"the piano roll closed meanwhile", rollClosed, {0, 0}},
+        {"another file loaded meanwhile", otherFileLoaded, {0, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MidiConverterModel model(nullptr);
+        model.loadMidiFile(writeMidi("roll.mid", {{50, 0, 48}, {48, 96, 192}}));
+        juce::Component window;
+        window.setBounds(20, 20, 384, 26 + 25 * 10);
+        auto roll = std::make_unique<MidiEditorComponent>(&model);
+        roll->takeValuesFromModel();
+        roll->setBounds(window.getLocalBounds());
+        window.addAndMakeVisible(*roll);
+        window.addToDesktop(0);
+        window.setVisible(true);
+        auto& note = *model.notes[0];
+        ASSERT_TRUE(testing_support::pumpMessagesUntil([&] { return note.hitArea[2] > note.hitArea[0]; }))
+            << "the piano roll has drawn the note";
+        ASSERT_TRUE(user.focusWindowOf(window));
+
+        ASSERT_TRUE(testing_support::returnsWithItsMenuOpen(
+            [&]
+            { return user.click(*roll, testing_support::pianoRollKeys::middleOf(note), XTestInput::Button::right); }));
+        if (c.meanwhile == rollClosed)
+            roll.reset();
+        else if (c.meanwhile == otherFileLoaded)
+            model.loadMidiFile(writeMidi("other.mid", {{50, 0, 48}, {48, 96, 192}}));
+        ASSERT_TRUE(testing_support::chooseFromTheOpenMenu("+ 2"));
+        std::vector<int> triggerValues;
+        for (const auto* each : model.notes)
+            triggerValues.push_back(each->triggerValue);
+        EXPECT_EQ(triggerValues, c.triggerValues);
+    }
 }
 
 TEST(PianoRoll, withoutNotesItShowsTheDropZoneAndNoHandles)

@@ -1,7 +1,8 @@
 // The keys of the plug-in window of variant "0" as the X server delivers them: the window on the
 // (virtual) display, keys and clicks sent through the server's test extension, as a user's
 // keyboard and mouse send them. The MIDI converter's piano roll copies and pastes a note's settings
-// with Ctrl+C and Ctrl+V; Escape cancels the step option panel and the pattern editor.
+// with Ctrl+C and Ctrl+V; Escape cancels the step option panel and the pattern editor; the page
+// header's menus answer after the click that opened them has returned.
 
 #include "app/PluginModel.h"
 #include "core/BuildFlavour.h"
@@ -17,16 +18,20 @@
 #include "ui/MainScreenComponent.h"
 #include "ui/PentaroAudioProcessorEditor.h"
 
+#include "support/ChainEditorUser.h"
 #include "support/FakeFileDialogs.h"
 #include "support/FakeFirstStartDialog.h"
+#include "support/FakeTextClipboard.h"
 #include "support/FakeUserDialogs.h"
 #include "support/MessagePump.h"
 #include "support/PianoRollKeys.h"
+#include "support/PopupMenuUser.h"
 #include "support/StubAudioProcessor.h"
 #include "support/XTestInput.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using testing_support::pumpMessagesUntil;
@@ -50,6 +55,13 @@ namespace
         {
             ASSERT_EQ(BuildFlavour::productVariant(), "0");
             ASSERT_EQ(input.unavailable(), "");
+            ASSERT_NO_FATAL_FAILURE(openWindow());
+        }
+
+        /** Opens the window (a new one in place of the open one). */
+        void openWindow()
+        {
+            editor.reset();
             editor = std::make_unique<PentaroAudioProcessorEditor>(processor, model);
             editor->setTopLeftPosition(10, 10);
             editor->addToDesktop(0);
@@ -200,5 +212,49 @@ TEST_F(PluginWindowKeys, aLengthTypedIntoARowsLengthBoxIsSetWithReturnAndDropped
         EXPECT_TRUE(pumpMessagesUntil([&] { return box->getCurrentTextEditor() == nullptr; }));
         EXPECT_EQ(pattern.length, c.length);
         EXPECT_EQ((int) row.lengthSlider.getValue(), c.length);
+    }
+}
+
+// The page header's menus behind clicks through the X server: each click returns with its menu
+// open, and the item chosen acts when the menu answers.
+TEST_F(PluginWindowKeys, thePageHeadersMenusAnswerAfterTheClickReturns)
+{
+    testing_support::FakeTextClipboard clipboard;
+    auto chainEditor = testing_support::ChainEditorUser::pressingOk({9, 20});
+    // A page template, which the header lists under "New.." as it is built.
+    auto& scratch = *model.getPage(7);
+    scratch.getPatternModels()[0]->setActive(1, true);
+    scratch.getPatternModels()[0]->setFromPatternString("3|3|-|-");
+    const auto templateXml = model.loadSave->getXmlForPageModel(&scratch, 0, false);
+    ASSERT_NE(templateXml, nullptr);
+    ASSERT_TRUE(LoadSave::presetsNewDirectory().createDirectory());
+    ASSERT_TRUE(templateXml->writeTo(LoadSave::presetsNewDirectory().getChildFile("Arp.pge")));
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    ASSERT_TRUE(click(editor->getFullScreenComponent().mainScreen.borderComponent.sequencerButton));
+
+    auto& header = pageView().header;
+    auto& pattern = *model.getPage(0)->getPatternModels()[0];
+    const struct
+    {
+        const char* button;
+        juce::Button& opening;
+        const char* item;
+        std::function<bool()> acted;
+    } cases[] = {
+        {"New..", header.newButton, "Arp", [&] { return pattern.getPatternString() == "3|3|-|-"; }},
+        {"settings", header.settingsButton, "Default CFX",
+         [&]
+         { return chainEditor.result.isNotEmpty() && model.inputTransformer.getDataString() == chainEditor.result; }},
+        {"clipboard", header.clipboardButton, "Copy to clipboard",
+         [&] { return LoadSave::getTypeIdFromDatastring(clipboard.text) == "theType"; }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.button);
+        ASSERT_FALSE(c.acted());
+        ASSERT_TRUE(testing_support::returnsWithItsMenuOpen([&] { return click(c.opening); }));
+        EXPECT_FALSE(c.acted()) << "acted before the choice";
+        ASSERT_TRUE(testing_support::chooseFromTheOpenMenu(c.item));
+        EXPECT_TRUE(c.acted());
     }
 }

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# A host stays live while a chooser or a question of the plug-in is open: the host's own window
-# answers the window manager's ping, and SIGTERM ends the host within end_seconds, the plug-in's
-# chooser with it. The host is larkmoor_lv2_ui_host, which drives the plug-in's LV2 user interface
-# from its own event loop as the desktop's LV2 hosts do: a nested event loop inside a click of the
-# plug-in's window would hold that loop until the chooser is answered.
+# A host stays live while a chooser, a question or a menu of the plug-in is open: the host's own
+# window answers the window manager's ping, and SIGTERM ends the host within sigterm_seconds, the
+# plug-in's chooser with it. The host is larkmoor_lv2_ui_host, which drives the plug-in's LV2 user
+# interface from its own event loop as the desktop's LV2 hosts do: a nested event loop inside a
+# click of the plug-in's window would hold that loop until the chooser is answered.
 # One row per flow (the table at the end): the MIDI converter's "Open MIDI file..." (a pattern
 # row's "Import") with the desktop's chooser (the real zenity) and with the framework's own (no
-# zenity in the PATH), and the page header's paste of several pages, while "Saving files" asks and
-# once "Overwriting files" was dismissed (the chooser "Overwrite file" of the first page).
+# zenity in the PATH), the page header's clipboard menu while it is open, and the page header's
+# paste of several pages, while "Saving files" asks and once "Overwriting files" was dismissed (the
+# chooser "Overwrite file" of the first page); in the product (variant "2"), the patch list's
+# "Export" with its folder chooser open, the desktop's and the framework's.
 # The user is larkmoor_x_user (clicks and keys through the X server, the clipboard of another
 # program). Run under a virtual display without a window manager (tests/support/isolate.sh
 # --display).
@@ -29,7 +31,8 @@ done
 deadline_seconds=60
 # A live host answers within milliseconds.
 ping_seconds=5
-end_seconds=10
+# Its own name: the Standalone's scripts, sourced below, bound a quit by end_seconds.
+sigterm_seconds=10
 
 # Places in the plug-in window of variant "0" (the page view as a new installation shows page 1):
 # the "Sequencer" tab, the first pattern row's "Import", the converter's "Open MIDI file...", the
@@ -48,6 +51,15 @@ chooser_title=(479 55 140 55)
 file_field=(305 484 336 44)
 text_colours=20
 midi_chooser_title="Choose a MIDI file..."
+
+# Places in the plug-in window of the product (variant "2", the generator screen) as its first
+# start shows it: the welcome's title and its "Start with example chords", the review's "OK", and
+# the patch list's "Export".
+welcome_title=(87 40 255 30)
+example_chords=(489 481)
+review_ok=(832 475)
+export_button=(51 475)
+export_chooser_title="Select MIDI export directory..."
 
 host_window=""
 chooser_log="$HOME/choosers-started"
@@ -69,13 +81,15 @@ with_zenity="$HOME/desktop:$PATH"
 without_zenity="$HOME/bare"
 start_path=$with_zenity
 variant=0
+# The HOME the host starts with: the test's, or a new one for a first start of its own.
+host_home=$HOME
 
 source "$(dirname "$0")/standalone_user.sh"
 
 # Starts the host with the plug-in of $variant and waits for the plug-in's window inside the
 # host's; sets host_window and window (the plug-in's, which the places are for).
 start() {
-  PATH="$start_path" "$host" "${bundles[$variant]}" "${uris[$variant]}" >"$HOME/host.out" 2>>"$HOME/host.err" &
+  HOME="$host_home" PATH="$start_path" "$host" "${bundles[$variant]}" "${uris[$variant]}" >"$HOME/host.out" 2>>"$HOME/host.err" &
   pid=$!
   local end=$((SECONDS + deadline_seconds))
   host_window="" window=""
@@ -93,19 +107,25 @@ look() { "$x_user" look "$window" "$@"; }
 shows_text() { [ "${1%% *}" -ge "$text_colours" ]; }
 
 # Waits until <check> (a command) succeeds; fails after the deadline or when the host has ended.
+# The plug-in's framework may leave an event (a key, a click) in Xlib's queue, read there by a
+# request of its own that waited for a reply, until more arrives on its connection; on a desktop
+# something soon does, here nothing may. So the wait sends the plug-in's window a message it
+# ignores now and then, as the Standalone's script tests do.
 await() { # <check...>
   local end=$((SECONDS + deadline_seconds))
   until "$@"; do
     [ $SECONDS -lt $end ] && kill -0 "$pid" 2>/dev/null || return 1
+    "$x_user" wake "$window"
     sleep 0.05
   done
 }
 
 window_named() { xwininfo -root -children | grep -qF "\"$1\": ("; }
+shows_text_at() { shows_text "$(look "$@")"; }
 saving_asks() { shows_text "$(look "${middle[@]}")"; }
 overwriting_asks() { saving_asks && shows_text "$(look "${left[@]}")"; }
 overwrite_chooser_shows() { shows_text "$(look "${chooser_title[@]}")" && shows_text "$(look "${file_field[@]}")"; }
-zenity_shows() { [ -s "$chooser_log" ] && window_named "$midi_chooser_title"; }
+zenity_shows() { [ -s "$chooser_log" ] && window_named "$1"; }
 
 # Shows the page view: its first pattern row's "Import" shows text.
 page_shows() { shows_text "$(look_around "${import_button[@]}")"; }
@@ -117,14 +137,18 @@ show_page() {
 converter_chooser() { # <zenity_shows | window_named>
   show_page && click_and_await "${import_button[@]}" "${open_midi_file[@]}" || { echo "the converter did not show"; return 1; }
   "$x_user" click "$window" "${open_midi_file[@]}"
-  await "$@" || { echo "\"Open MIDI file...\" showed no chooser"; return 1; }
+  await "$1" "$midi_chooser_title" || { echo "\"Open MIDI file...\" showed no chooser"; return 1; }
 }
 desktop_midi_chooser() { converter_chooser zenity_shows; }
-framework_midi_chooser() { converter_chooser window_named "$midi_chooser_title"; }
+framework_midi_chooser() { converter_chooser window_named; }
 
-paste_pages() {
+clipboard_menu() {
   show_page && "$x_user" click "$window" "${clipboard_button[@]}" || return 1
   await window_named menu || { echo "the clipboard menu did not open"; return 1; }
+}
+
+paste_pages() {
+  clipboard_menu || return 1
   "$x_user" key "$window" Down && "$x_user" key "$window" Down && "$x_user" key "$window" Return || return 1
   await saving_asks || { echo "the paste did not ask \"Saving files\""; return 1; }
 }
@@ -138,12 +162,28 @@ overwrite_chooser() {
   await overwrite_chooser_shows || { echo "no chooser \"Overwrite file\" showed"; return 1; }
 }
 
+# From the first start's welcome through the example chords' review to the patch list, and its
+# "Export".
+export_chooser() { # <zenity_shows | window_named>
+  await shows_text_at "${welcome_title[@]}" || { echo "the first start showed no welcome"; return 1; }
+  click_and_await "${example_chords[@]}" "${review_ok[@]}" || { echo "the welcome did not lead to the review"; return 1; }
+  click_and_await "${review_ok[@]}" "${export_button[@]}" || { echo "\"OK\" did not show the patch list"; return 1; }
+  "$x_user" click "$window" "${export_button[@]}"
+  await "$1" "$export_chooser_title" || { echo "\"Export\" showed no chooser"; return 1; }
+}
+desktop_export_chooser() { export_chooser zenity_shows; }
+framework_export_chooser() { export_chooser window_named; }
+
 # One row: starts the host (with or without zenity), runs <steps>, then pings the host's window
-# and ends the host with SIGTERM.
+# and ends the host with SIGTERM. The product's rows each start as a new installation.
 row() { # <title> <variant> <zenity | framework> <steps>
-  local title=$1 how=$3 steps=$4 ok=0 t0 answer
+  local title=$1 how=$3 steps=$4 ok=0 t0 answer code
   variant=$2
   [ "$how" = zenity ] && start_path=$with_zenity || start_path=$without_zenity
+  host_home=$HOME
+  if [ "$variant" = 2 ]; then
+    host_home=$(mktemp -d "$HOME/product-XXXXXX")
+  fi
   rm -f "$chooser_log"
   start || return 1
   "$steps" || { echo "$title: the flow did not reach its chooser"; stop; return 1; }
@@ -155,20 +195,25 @@ row() { # <title> <variant> <zenity | framework> <steps>
   fi
   t0=$EPOCHREALTIME
   kill -TERM "$pid"
-  while kill -0 "$pid" 2>/dev/null && within "$(seconds_since "$t0")" "$end_seconds"; do sleep 0.02; done
+  while kill -0 "$pid" 2>/dev/null && within "$(seconds_since "$t0")" "$sigterm_seconds"; do sleep 0.02; done
   if kill -0 "$pid" 2>/dev/null; then
-    echo "$title: the host still runs $end_seconds s after SIGTERM"
+    echo "$title: the host still runs $sigterm_seconds s after SIGTERM"
     ok=1
     stop
   else
     wait "$pid"
+    code=$?
     echo "$title: SIGTERM ended the host after $(seconds_since "$t0") s"
+    # It closes the plug-in's window and frees the plug-in with the chooser or menu still open.
+    [ "$code" = 0 ] || { echo "$title: the host ended with status $code"; ok=1; }
   fi
   end_choosers_left_open "$chooser_log" || { echo "$title: the desktop's chooser is still open"; ok=1; }
   return $ok
 }
 
-[ -n "${bundles[0]:-}" ] || { echo "no LV2 plug-in of variant \"0\" was given"; exit 1; }
+for needed in 0 2; do
+  [ -n "${bundles[$needed]:-}" ] || { echo "no LV2 plug-in of variant \"$needed\" was given"; exit 1; }
+done
 new_installation || exit 1
 # Two pages to paste, which exist in the presets folder already when the import asks.
 "$import_text" hostcheck 2 pasted "$HOME/pages.txt" || exit 1
@@ -182,8 +227,11 @@ read -r -t "$deadline_seconds" line <&3 && [ "$line" = owner ] || { echo "could 
 status=0
 row "\"Open MIDI file...\", the desktop's chooser" 0 zenity desktop_midi_chooser || status=1
 row "\"Open MIDI file...\", the framework's chooser" 0 framework framework_midi_chooser || status=1
+row "the page header's clipboard menu" 0 zenity clipboard_menu || status=1
 row "the paste's \"Saving files\"" 0 zenity saving_files || status=1
 row "the paste's chooser \"Overwrite file\"" 0 zenity overwrite_chooser || status=1
+row "\"Export\", the desktop's chooser" 2 zenity desktop_export_chooser || status=1
+row "\"Export\", the framework's chooser" 2 framework framework_export_chooser || status=1
 
 kill "$clipboard_pid" 2>/dev/null
 exit $status

@@ -3,22 +3,19 @@
 #include "app/ApplicationQuit.h"
 #include "app/FileDialogs.h"
 
-#include <deque>
 #include <memory>
 #include <vector>
 
 namespace testing_support
 {
-    /** Synchronous stand-in for the file dialogs. Records every request; an asynchronous dialog
-        stays open until the test answers it (chooseFile, chooseUrl, cancel), and a closed one
-        (its owner deleted it) never calls back. Modal dialogs answer from a queue (default:
-        cancelled). Installs itself for the life of the object.
+    /** Synchronous stand-in for the file dialogs. Records every request; a dialog stays open
+        until the test answers it (chooseFile, chooseUrl, cancel), and a closed one (its owner
+        deleted it) never calls back. Installs itself for the life of the object.
 
         The application's quit (`ApplicationQuit`) as the Standalone brings it about:
-        `quitAtModalRequest` is the modal dialog it closes (it begins then; the dialog chooses
-        nothing), `closeByQuit` closes the open asynchronous one (it never calls back). Once it
-        has begun no dialog opens, as with the real dialogs: what a flow still asks for is noted
-        in `requestsWhileQuitting`. A quit begun here ends with the object. */
+        `closeByQuit` closes the open dialog (it never calls back). Once it has begun no dialog
+        opens, as with the real dialogs: what a flow still asks for is noted in
+        `requestsWhileQuitting`. A quit begun here ends with the object. */
     class FakeFileDialogs : public FileDialogs
     {
     public:
@@ -41,26 +38,6 @@ namespace testing_support
             state->callback = std::move(callback);
             pending.push_back(state);
             return std::make_unique<Handle>(state);
-        }
-
-        juce::URL chooseModal(const Request& request) override
-        {
-            if (ApplicationQuit::hasBegun())
-            {
-                requestsWhileQuitting.push_back(request);
-                return {};
-            }
-            modalRequests.push_back(request);
-            if ((int) modalRequests.size() - 1 == quitAtModalRequest)
-            {
-                ApplicationQuit::begin();
-                return {};
-            }
-            if (modalAnswers.empty())
-                return {};
-            auto answer = modalAnswers.front();
-            modalAnswers.pop_front();
-            return answer;
         }
 
         /** True when the last asynchronous dialog is still open (its owner has not closed it). */
@@ -97,10 +74,7 @@ namespace testing_support
             return true;
         }
 
-        std::vector<Request> requests, modalRequests;
-        std::deque<juce::URL> modalAnswers;
-        /** The modal dialog (counted from 0 over `modalRequests`) that the quit closes; -1: none. */
-        int quitAtModalRequest = -1;
+        std::vector<Request> requests;
         /** What was asked for after the quit began. */
         std::vector<Request> requestsWhileQuitting;
 

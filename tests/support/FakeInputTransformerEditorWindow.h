@@ -10,7 +10,7 @@ namespace testing_support
     /** Synchronous stand-in for the chain editor's windows: records what the dialog showed when
         it opened, lets `userAction` act on the real content like the user would and returns the
         window result it gives (default: "OK" without a change); the presets menu answers
-        `presetChoice`. Installs itself for the life of the object. */
+        `presetChoice` at once. Installs itself for the life of the object. */
     class FakeInputTransformerEditorWindow : public InputTransformerEditorWindow
     {
     public:
@@ -30,12 +30,12 @@ namespace testing_support
             return userAction ? userAction(content) : InputTransformerEditor::resultOk;
         }
 
-        int choosePreset(const juce::PopupMenu& menu, juce::Component&) override
+        void choosePreset(const juce::PopupMenu& menu, juce::Component&, std::function<void(int)> onChosen) override
         {
             presetMenuItems.clear();
             for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
                 presetMenuItems.add(juce::String(it.getItem().itemID) + " " + it.getItem().text);
-            return presetChoice;
+            onChosen(presetChoice);
         }
 
         std::function<int(InputTransformerEditor&)> userAction;

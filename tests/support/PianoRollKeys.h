@@ -8,6 +8,7 @@
 #include "editing/MidiConverterComponent.h"
 #include "support/FakeFileDialogs.h"
 #include "support/MessagePump.h"
+#include "support/PopupMenuUser.h"
 #include "support/WrittenMidiFile.h"
 #include "support/XTestInput.h"
 
@@ -17,8 +18,7 @@ namespace testing_support
 {
     namespace pianoRollKeys
     {
-        constexpr int plusTwoItem = 26; // the note menu's "+ 2"
-        constexpr int resetItem = 1;    // the note menu's "Reset"
+        constexpr int resetItem = 1; // the note menu's "Reset"
 
         /** Two notes a quarter apart, note 60 and note 62. */
         inline juce::File writeTwoNotes()
@@ -39,8 +39,9 @@ namespace testing_support
 
         /** In the shown converter `window` (its window focused): the two-note file opened through
             "Open MIDI file..." (`files` answers), "Reset", a click on the first note, "+ 2" from
-            its menu, Ctrl+C, a click on the second note, Ctrl+V. Each key as the window delivers
-            it, used by the piano roll: the second note takes the first one's "+ 2". */
+            its menu (behind a right click), Ctrl+C, a click on the second note,
+            Ctrl+V. Each key as the window delivers it, used by the piano roll: the second note
+            takes the first one's "+ 2". */
         inline void pasteTheFirstNotesSettingsIntoTheSecond(XTestInput& input, MidiConverterComponent& window,
                                                             FakeFileDialogs& files)
         {
@@ -67,7 +68,12 @@ namespace testing_support
             ASSERT_TRUE(pumpMessagesUntil([&] { return converter.currentlySelectedNote == &first; }))
                 << "the click selects the first note";
             EXPECT_TRUE(roll.hasKeyboardFocus(false)) << "the click gave the piano roll the keys";
-            roll.applyNoteMenuResult(first, plusTwoItem);
+            // The menu behind a right click answers later: the click returns with it open.
+            ASSERT_TRUE(
+                returnsWithItsMenuOpen([&] { return input.click(roll, middleOf(first), XTestInput::Button::right); }));
+            ASSERT_TRUE(chooseFromTheOpenMenu("+ 2"));
+            ASSERT_EQ(first.triggerValue, 2) << "\"+ 2\" from the note's menu";
+            EXPECT_TRUE(roll.hasKeyboardFocus(false)) << "the piano roll has the keys again";
             const auto copy = input.press(roll, "c", {"Control_L"});
             ASSERT_TRUE(copy.handled);
             ASSERT_TRUE(copy.reachedReceiver);

@@ -354,7 +354,7 @@ namespace testing_support
         return ::testing::AssertionSuccess();
     }
 
-    ::testing::AssertionResult XTestInput::click(juce::Component& component, juce::Point<int> position)
+    ::testing::AssertionResult XTestInput::click(juce::Component& component, juce::Point<int> position, Button button)
     {
         if (const auto reason = unavailable(); reason.isNotEmpty())
             return ::testing::AssertionFailure() << reason;
@@ -372,11 +372,14 @@ namespace testing_support
         if (!x.waitFor([&] { return mouse.getScreenPosition().roundToInt() == target; }))
             return ::testing::AssertionFailure() << "the window never saw the pointer at " << target.toString();
 
-        XTestFakeButtonEvent(x.display, 1, True, CurrentTime);
+        const unsigned number = button == Button::right ? 3 : 1;
+        const int modifier =
+            button == Button::right ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier;
+        XTestFakeButtonEvent(x.display, number, True, CurrentTime);
         XSync(x.display, False);
-        if (!x.waitFor([] { return juce::ModifierKeys::currentModifiers.isLeftButtonDown(); }))
+        if (!x.waitFor([modifier] { return juce::ModifierKeys::currentModifiers.testFlags(modifier); }))
             return ::testing::AssertionFailure() << "the window never got the button pressed";
-        XTestFakeButtonEvent(x.display, 1, False, CurrentTime);
+        XTestFakeButtonEvent(x.display, number, False, CurrentTime);
         XSync(x.display, False);
         if (!x.waitFor([] { return !juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); }))
             return ::testing::AssertionFailure() << "the window never got the button released";

@@ -70,10 +70,17 @@ namespace testing_support
         /** Types `text` key by key (letters, digits and spaces; a capital letter with Shift). */
         ::testing::AssertionResult type(const juce::String& text);
 
-        /** Moves the pointer to `position` of `component` (its own coordinates) and clicks the
-            left button there; waits until the framework has handled the move, the press and the
+        enum class Button
+        {
+            left,
+            right
+        };
+
+        /** Moves the pointer to `position` of `component` (its own coordinates) and clicks
+            `button` there; waits until the framework has handled the move, the press and the
             release. */
-        ::testing::AssertionResult click(juce::Component& component, juce::Point<int> position);
+        ::testing::AssertionResult click(juce::Component& component, juce::Point<int> position,
+                                         Button button = Button::left);
 
         /** Waits until a top-level window titled `title` shows (another program's: the desktop's
             chooser, say) and moves it to `topLeft` of the screen, as a user drags a window aside;
