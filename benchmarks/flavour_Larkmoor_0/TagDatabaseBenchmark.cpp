@@ -70,13 +70,27 @@ namespace
                          count);
     }
 
-    /** The presets of the library in the plug-in model's presets folder. */
-    constexpr int presetsFolderLibrary = 200000;
+    /** The presets of the library in the plug-in model's presets folder: 200,000, or a tenth of
+        them in the smallest run, which goes through the same paths. */
+    int presetsFolderLibrary()
+    {
+        return run_length::once() ? 20000 : 200000;
+    }
 
     /** That library: the presets folder holds it and its database file. */
     const juce::File& presetsFolderWithTheLibrary()
     {
-        return libraryIn(LoadSave::presetsDirectory(), presetsFolderLibrary);
+        return libraryIn(LoadSave::presetsDirectory(), presetsFolderLibrary());
+    }
+
+    /** How many presets of the library "preset <prefix>" finds: "Preset <i>" with i beginning
+        with the prefix. */
+    int presetsNamedFrom(const juce::String& prefix)
+    {
+        int found = 0;
+        for (int i = 0; i < presetsFolderLibrary(); ++i)
+            found += juce::String(i).startsWith(prefix) ? 1 : 0;
+        return found;
     }
 
     double millisecondsNow()
@@ -198,7 +212,7 @@ namespace
         browser.setSize(856, 440);
         const auto packageTag = TagInfo{"Package", testing_support::PresetLibrary::packageName(700)};
 
-        // Everything; "preset 1234" (Preset 1234, 12340 to 12349 and 123400 to 123499); the
+        // Everything; "preset 1234" (Preset 1234, 12340 to 12349, 123400 to 123499 in the whole library); the
         // presets 700 to 799 of one package.
         struct Filter
         {
@@ -208,7 +222,7 @@ namespace
             const char* counter;
         };
         const Filter filters[] = {{{}, false, database.getDatabase()->files.size(), "everythingMs"},
-                                  {"preset 1234", false, 111, "searchMs"},
+                                  {"preset 1234", false, presetsNamedFrom("1234"), "searchMs"},
                                   {{}, true, testing_support::PresetLibrary::presetsPerPackage, "tagMs"}};
         const auto setFilter = [&](const Filter& filter)
         {

@@ -19,7 +19,9 @@ generator_name="$2"
 page_app="$3"
 page_name="$4"
 x_user="$5"
-closes_per_case=${6:-20}
+# Twelve closes a case: eight in a grab, which a close that waits for the next event all but never
+# survives.
+closes_per_case=${6:-12}
 # Starts may take a while on a busy machine.
 deadline_seconds=60
 # How long the display serves another program alone before the close, by turns; 0: no grab.
