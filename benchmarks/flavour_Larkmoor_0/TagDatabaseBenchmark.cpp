@@ -9,8 +9,8 @@
 //     and the categories (no preset is read, nothing is written).
 // Every entry must be read back, and no preset tagged again: an error otherwise. The smallest
 // run (CI) takes 2,000 presets.
-// A library of 200,000 presets made so in the plug-in model's own presets folder, in every run
-// (made once, for both of these):
+// A library of 200,000 presets made so in the plug-in model's own presets folder (2,000 in the
+// smallest run), made once for both of these:
 //   BM_SaveIntoTheLibrary: a page saved into the presets folder once the start's scan has read the
 //     database, the message thread's part: the save's call from the chooser's answer until it
 //     returns (wall time, with the preset written through to a settled disk; "messageThreadCpuMs"
@@ -70,11 +70,11 @@ namespace
                          count);
     }
 
-    /** The presets of the library in the plug-in model's presets folder: 200,000, or a tenth of
-        them in the smallest run, which goes through the same paths. */
+    /** The presets of the library in the plug-in model's presets folder: 200,000, or 2,000 in the
+        smallest run, which goes through the same paths. */
     int presetsFolderLibrary()
     {
-        return run_length::once() ? 20000 : 200000;
+        return run_length::once() ? 2000 : 200000;
     }
 
     /** That library: the presets folder holds it and its database file. */
