@@ -1,6 +1,15 @@
 # Targets shared by the system's folder libraries, the tools, the tests, the benchmarks and
 # (later) the plug-in. Every compiler flag of the project is set in this file.
 
+# LLVM's linker (scripts/setup.sh installs it) links the test programs and the plug-ins in a
+# third of the time GNU ld takes, a minute of a clean build on two cores; without it, the
+# compiler's default linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld LARKMOOR_HAVE_LLD)
+if(LARKMOOR_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
 set(LARKMOOR_JUCE_MODULES
     juce::juce_core
     juce::juce_events

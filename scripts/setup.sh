@@ -15,7 +15,7 @@ packages=(
   xvfb xauth openbox fonts-dejavu-core fonts-open-sans fontconfig libxtst-dev x11-utils
   zenity
   fluid-soundfont-gm
-  clang-format ccache procps
+  clang-format ccache procps lld
 )
 # scripts/fuzz.sh builds with clang and its libFuzzer runtime.
 if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libclang-rt-14-dev); fi

@@ -101,7 +101,7 @@ tsan_build() {
 tsan_tests() {
   # FluidSynth's OpenMP runtime is not instrumented: its own threads' bookkeeping is suppressed.
   TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$root/tests/concurrency/tsan-suppressions.txt" \
-    ctest --test-dir "$build-tsan" -j 1 --output-on-failure
+    ctest --test-dir "$build-tsan" -j "$jobs" --output-on-failure
 }
 
 phases=(setup format build tests)
