@@ -143,6 +143,16 @@ start_beside() { # <phase>
   background_start[$next]=$SECONDS
 }
 
+# A build started beside the tests takes the cores back at its own phase: beside other load on
+# the machine it would crawl at low priority (a tenth of a core against a busy loop at nice 0).
+# Taking a priority back needs the privilege CI runs with; without it the build stays low.
+# The parent first: what it starts afterwards inherits its priority.
+raise_priority() { # <pid>: the process and everything it started
+  local child
+  renice -n 0 -p "$1" >/dev/null 2>&1 || true
+  for child in $(pgrep -P "$1"); do raise_priority "$child"; done
+}
+
 run_phase() { # <phase>
   local pid=${background_pid[$1]:-}
   if [ -z "$pid" ]; then
@@ -150,6 +160,7 @@ run_phase() { # <phase>
     return
   fi
   local status=0
+  raise_priority "$pid"
   wait "$pid" || status=$?
   unset "background_pid[$1]"
   cat "$build/$1.log"
