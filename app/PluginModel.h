@@ -14,6 +14,7 @@
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
 #include "core/PatternRegistry.h"
+#include "core/StateGeneration.h"
 #include "engine/ChannelNotePair.h"
 #include "engine/FixedHashMap.h"
 #include "engine/InputNote.h"
@@ -48,6 +49,7 @@
     pages and read by the page engine on its own thread without waiting.
 */
 struct ChordChangeInfo;
+class LateAnswer;
 class MidiFileRecorder;
 class PreviewNoteSink;
 class RandomSource;
@@ -242,7 +244,7 @@ public:
     /** True while a job of `theUiOpens` runs (behind its progress panel, or unseen). */
     bool isRunningWindowOpeningJob() const { return windowOpeningJobsRunning; }
     /** Closes what the model shows inside the editor (the editor is going), an import's save that
-        asks there included. Message thread. */
+        asks there and a page's or a pattern's file dialog included. Message thread. */
     void closeDialogsInEditor();
     /** Tells the user inside the editor, with a notice that holds nothing up, why the current
         theme's picture is not shown, unless they were told before. Message thread. */
@@ -434,6 +436,46 @@ public:
 
     /** True while a state restored on another thread waits for the message thread. Any thread. */
     bool hasPendingHostState() const;
+
+    /** Counts the host restores taken into the models: a menu, chooser or question that answers
+        later takes a ticket of it as it opens and acts only while that ticket is current (see
+        LateAnswer). Advanced first thing when a restore is taken. */
+    StateGeneration stateGeneration;
+
+    /** A view that holds a copy of part of the instance's state while it is open, to put it back
+        or hand it on as it closes: the pattern editor (the page as it was at opening), the MIDI
+        converter (the pattern it writes into, and that pattern's text at opening), the chain
+        editor (the chain it writes back on "OK"). A host restore replaces the state under it: the
+        restore ends every such view first, without putting anything back and without a result,
+        so that neither "Cancel" nor a close brings back what the restore replaced, and nothing
+        the view holds lands on the restored state. */
+    class StateCopyView
+    {
+    public:
+        virtual ~StateCopyView() = default;
+        /** Ends the view at once, without putting anything back or handing a result on. Message
+            thread. */
+        virtual void endForHostRestore() = 0;
+    };
+    /** Registers a view while it lives (not owned). Message thread. */
+    void addStateCopyView(StateCopyView* view) { stateCopyViews.add(view); }
+    /** Unregisters it. Message thread. */
+    void removeStateCopyView(StateCopyView* view) { stateCopyViews.remove(view); }
+
+    //==============================================================================================
+    // The pattern editor's hold on the current page
+
+    /** Holds the current page for the pattern editor: page switches are refused
+        (`pageChangeAllowed`), a host's save gets the state as it is now
+        (`LoadSave::takeStateSnapshot`), and the page is copied into the second page slot, to be
+        put back when the hold ends. Message thread. */
+    void holdCurrentPageForEditing();
+    /** Ends the hold: with `putBack` the held page gets back what it held when the hold began;
+        the frozen state goes and pages switch again. A host restore ends the hold without
+        putting anything back, so a later release puts back nothing. Message thread. */
+    void releaseHeldPage(bool putBack);
+    /** True from `holdCurrentPageForEditing` until the hold ends. Message thread. */
+    bool isHoldingPageForEditing() const noexcept { return heldPage != nullptr; }
 
     //==============================================================================================
     // Page engine
@@ -642,7 +684,9 @@ public:
         in it (any case) and only legal file-name characters; a location that is not a local file
         is a cancel. After a successful write the folder is remembered (a folder below the presets
         folder, else the presets folder), the current page announces "thePresetListHasChanged" and
-        `page` takes the file's preset name; a failed write shows "Error" and changes nothing.
+        `page` takes the file's preset name, unless a host restore came while the dialog was open
+        (the file holds the page as it was at the click; the restored page keeps its own name); a
+        failed write shows "Error" and changes nothing. The dialog closes with the editor.
         Message thread. */
     void savePage(PageModel* page, int pageIndex);
 
@@ -671,7 +715,8 @@ public:
     juce::String pageBackupClipboard;
     /** Pattern XML document text of the user's pattern copy. */
     juce::String patternClipboard;
-    /** The file dialog that is open; replacing it closes the previous one. */
+    /** The file dialog that is open; replacing it closes the previous one, as does the editor's
+        closing (`closeDialogsInEditor`). */
     std::unique_ptr<FileDialogs::OpenDialog> activeFileChooser;
     /** The open editor window, set by the editor while it exists; questions appear inside it. */
     juce::Component* editor = nullptr;
@@ -726,6 +771,13 @@ private:
         transformer tells its page) and on to a view (a pattern tells its row): two rounds; a few
         more are allowed, a chain that never ends is not waited for. */
     static constexpr int maxRestoreMessageRounds = 4;
+    /** The page held by `holdCurrentPageForEditing`, null while none is. */
+    PageModel* heldPage = nullptr;
+    /** The views that hold a copy of part of the state (see StateCopyView). */
+    juce::ListenerList<StateCopyView> stateCopyViews;
+    /** Ends what holds a copy of the state being replaced by a restore. Message thread. */
+    void endStateCopiesForHostRestore();
+
     /** Counts the restores; the number of the one whose messages are on their way, or 0. */
     int hostStateRestores = 0;
     int restoreHoldingHostNotices = 0;
@@ -764,7 +816,8 @@ private:
 
     /** The rest of the page load and save flows, run when their dialog closes. */
     void loadChosenPageFile(PageModel* page, const juce::URL& chosen);
-    void saveChosenPageFile(PageModel* page, const juce::String& text, const juce::URL& chosen);
+    void saveChosenPageFile(PageModel* page, const juce::String& text, const juce::URL& chosen,
+                            const LateAnswer& answer);
     /** Brings the preset tag database up to date after a page save (builds of variant "0"): asks
         for a scan and returns at once (see startPresetScanJob). */
     void rescanPresetDatabaseAfterSave();

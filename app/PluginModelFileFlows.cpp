@@ -5,6 +5,7 @@
 
 #include "app/ApplicationQuit.h"
 #include "app/DatastringImportFlow.h"
+#include "app/LateAnswer.h"
 #include "app/UserDialogs.h"
 #include "core/BuildFlavour.h"
 #include "persistence/AtomicTextFile.h"
@@ -127,10 +128,10 @@ void PluginModel::loadPage(PageModel* page, int)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     activeFileChooser.reset();
-    activeFileChooser =
-        FileDialogs::get().launchAsync(dialogRequest("Choose a file to open...", LoadSave::presetsDirectory(),
-                                                     "*.pge; *.odx", FileDialogs::Mode::open, editor),
-                                       [this, page](const juce::URL& chosen) { loadChosenPageFile(page, chosen); });
+    activeFileChooser = FileDialogs::get().launchAsync(
+        dialogRequest("Choose a file to open...", LoadSave::presetsDirectory(), "*.pge; *.odx", FileDialogs::Mode::open,
+                      editor),
+        LateAnswer(*this, editor).then([this, page](const juce::URL& chosen) { loadChosenPageFile(page, chosen); }));
 }
 
 void PluginModel::loadChosenPageFile(PageModel* page, const juce::URL& chosen)
@@ -189,10 +190,12 @@ void PluginModel::savePage(PageModel* page, int pageIndex)
     activeFileChooser = FileDialogs::get().launchAsync(
         dialogRequest("Save as...", LoadSave::lastPresetsDirectory().getChildFile("preset.pge"), "*.pge",
                       FileDialogs::Mode::save, editor),
-        [this, page, text](const juce::URL& chosen) { saveChosenPageFile(page, text, chosen); });
+        [this, page, text, answer = LateAnswer(*this, editor)](const juce::URL& chosen)
+        { saveChosenPageFile(page, text, chosen, answer); });
 }
 
-void PluginModel::saveChosenPageFile(PageModel* page, const juce::String& text, const juce::URL& chosen)
+void PluginModel::saveChosenPageFile(PageModel* page, const juce::String& text, const juce::URL& chosen,
+                                     const LateAnswer& answer)
 {
     const auto chosenFile = localFileOf(chosen);
     if (chosenFile == juce::File())
@@ -216,13 +219,44 @@ void PluginModel::saveChosenPageFile(PageModel* page, const juce::String& text, 
 
     rescanPresetDatabaseAfterSave();
 
+    // The file holds the page as it was at the click, whatever came since; the page takes its name
+    // only while it is still that page: a host restore meanwhile put another page in its place.
+    const bool samePage = answer.holds();
     if (auto* current = getCurrentPage(); current != nullptr && !current->quiet.load())
     {
-        informHostAboutChanges();
+        if (samePage)
+            informHostAboutChanges();
         current->sendActionMessage("thePresetListHasChanged");
     }
 
-    page->setPresetName(LoadSave::getPresetName(file, nullptr));
+    if (samePage)
+        page->setPresetName(LoadSave::getPresetName(file, nullptr));
+}
+
+void PluginModel::holdCurrentPageForEditing()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    pageChangeAllowed = false;
+    loadSave->takeStateSnapshot();
+    heldPage = getCurrentPage();
+    copyPage(heldPage, -1, true);
+}
+
+void PluginModel::releaseHeldPage(bool putBack)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (auto* page = std::exchange(heldPage, nullptr); page != nullptr && putBack)
+    {
+        // Put back without a message of its own: the views refresh from the page's own.
+        const bool wasQuiet = page->quiet.load();
+        page->quiet = true;
+        pasteToPage(page, true);
+        page->quiet = wasQuiet;
+    }
+    pageBackupClipboard.clear();
+    if (loadSave != nullptr)
+        loadSave->clearStateSnapshot();
+    pageChangeAllowed = true;
 }
 
 //==================================================================================================
@@ -259,12 +293,14 @@ void PluginModel::savePattern(PatternModel* pattern)
     activeFileChooser = FileDialogs::get().launchAsync(
         dialogRequest("Save as...", LoadSave::patternsDirectory().getChildFile("pattern.ptn"), "*.ptn",
                       FileDialogs::Mode::save, editor),
-        [text](const juce::URL& chosen)
-        {
-            const auto file = localFileOf(chosen);
-            if (file != juce::File() && !AtomicTextFile::write(file, text))
-                showSaveAlert(file);
-        });
+        LateAnswer(*this, editor)
+            .then(
+                [text](const juce::URL& chosen)
+                {
+                    const auto file = localFileOf(chosen);
+                    if (file != juce::File() && !AtomicTextFile::write(file, text))
+                        showSaveAlert(file);
+                }));
 }
 
 void PluginModel::loadPattern(PatternModel* pattern)
@@ -274,20 +310,22 @@ void PluginModel::loadPattern(PatternModel* pattern)
     activeFileChooser =
         FileDialogs::get().launchAsync(dialogRequest("Choose a file to open...", LoadSave::patternsDirectory(), "*.ptn",
                                                      FileDialogs::Mode::open, editor),
-                                       [this, pattern](const juce::URL& chosen)
-                                       {
-                                           juce::String reason;
-                                           const auto xml = parseFile(localFileOf(chosen), reason);
-                                           if (pattern == nullptr)
-                                               return;
-                                           if (xml == nullptr)
-                                           {
-                                               showReadRefusal(*loadSave, reason);
-                                               return;
-                                           }
-                                           if (!loadSave->setPatternModelFromXml(pattern, *xml, true, true))
-                                               showLoadAlert(loadSave->lastErrorMessage);
-                                       });
+                                       LateAnswer(*this, editor)
+                                           .then(
+                                               [this, pattern](const juce::URL& chosen)
+                                               {
+                                                   juce::String reason;
+                                                   const auto xml = parseFile(localFileOf(chosen), reason);
+                                                   if (pattern == nullptr)
+                                                       return;
+                                                   if (xml == nullptr)
+                                                   {
+                                                       showReadRefusal(*loadSave, reason);
+                                                       return;
+                                                   }
+                                                   if (!loadSave->setPatternModelFromXml(pattern, *xml, true, true))
+                                                       showLoadAlert(loadSave->lastErrorMessage);
+                                               }));
 }
 
 void PluginModel::rescanPresetDatabaseAfterSave()

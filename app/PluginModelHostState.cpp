@@ -170,6 +170,10 @@ void PluginModel::applyHostState(const juce::XmlElement& state)
     // thread's page switches still count.
     const int restore = holdHostNoticesWhileRestoring();
     const juce::ScopeGuard release{[this, restore] { releaseHostNoticesAfterRestoreMessages(restore, 1); }};
+    // What was opened on the state before (a menu, a chooser, a question, an edit view) answers
+    // into nothing from here on: the restore wins.
+    stateGeneration.advance();
+    endStateCopiesForHostRestore();
     // The generator model reads its own element and ignores any other.
     if (auto* generator = GeneratorModel::of(*this))
     {
@@ -186,6 +190,16 @@ void PluginModel::applyHostState(const juce::XmlElement& state)
         subProject->calculateGenerateButtonActiveState();
     }
     pageEngine.publishPageSnapshots();
+}
+
+void PluginModel::endStateCopiesForHostRestore()
+{
+    stateCopyViews.call([](StateCopyView& view) { view.endForHostRestore(); });
+    // The page the pattern editor would put back and the state it froze for the host's saves
+    // belong to the state replaced; so does the pattern the converter writes into.
+    releaseHeldPage(false);
+    if (midiConverterModel != nullptr)
+        midiConverterModel->setTargetPattern(nullptr, {});
 }
 
 int PluginModel::holdHostNoticesWhileRestoring()

@@ -325,6 +325,8 @@ void PluginModel::closeFirstStartDialog(int result, const juce::File& exampleFil
 void PluginModel::closeDialogsInEditor()
 {
     DatastringImportFlow::stopSavingFor(this);
+    // A page's or a pattern's chooser was asked for in the editor: it goes with it, unanswered.
+    activeFileChooser.reset();
     firstStartDialog.reset();
     themePictureNotice.reset();
     foldersListedInPartNotice.reset();

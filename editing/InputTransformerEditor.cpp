@@ -1,5 +1,6 @@
 #include "editing/InputTransformerEditor.h"
 
+#include "app/LateAnswer.h"
 #include "app/PluginModel.h"
 #include "editing/InputTransformerEditorWindow.h"
 
@@ -19,9 +20,33 @@ juce::String InputTransformerEditor::editInputTransformerData(const juce::String
                                                               juce::Component* centreOn, PluginModel* model)
 {
     InputTransformerEditor content(chainText, showChordChange, model);
-    if (InputTransformerEditorWindow::get().runModal(content, centreOn) != resultOk)
+    // The chain belongs to the state and the window the dialog was opened over: a host restore, or
+    // the window's closing, ends it as "Cancel" (the caller may have gone with the window).
+    const auto answer = model != nullptr ? LateAnswer(*model, centreOn) : LateAnswer::inViewOnly(content);
+    const EndsWithTheWindow ending(content, centreOn);
+    if (InputTransformerEditorWindow::get().runModal(content, centreOn) != resultOk || !answer.holds())
         return cancelResult;
     return content.getResultOfOk();
+}
+
+InputTransformerEditor::EndsWithTheWindow::EndsWithTheWindow(InputTransformerEditor& dialog, juce::Component* window)
+    : content(dialog), watched(window)
+{
+    if (watched != nullptr)
+        watched->addComponentListener(this);
+}
+
+InputTransformerEditor::EndsWithTheWindow::~EndsWithTheWindow()
+{
+    if (watched != nullptr)
+        watched->removeComponentListener(this);
+}
+
+void InputTransformerEditor::EndsWithTheWindow::componentBeingDeleted(juce::Component& window)
+{
+    window.removeComponentListener(this);
+    watched = nullptr;
+    content.endDialog();
 }
 
 InputTransformerEditor::InputTransformerEditor(const juce::String& chainText, bool withChordChange, PluginModel* model)
@@ -54,19 +79,20 @@ InputTransformerEditor::InputTransformerEditor(const juce::String& chainText, bo
         for (int i = 0; i < (int) std::size(presets); ++i)
             menu.addItem(i + 1, presets[i].name);
         // The choice comes later; it does nothing once the dialog has closed.
-        juce::Component::SafePointer<InputTransformerEditor> editor(this);
+        const auto answer = pluginModel != nullptr ? LateAnswer(*pluginModel, this) : LateAnswer::inViewOnly(*this);
         InputTransformerEditorWindow::get().choosePreset(menu, presetsButton,
-                                                         [editor](int chosen)
-                                                         {
-                                                             if (editor != nullptr)
-                                                                 editor->applyPreset(chosen);
-                                                         });
+                                                         answer.then([this](int chosen) { applyPreset(chosen); }));
     };
     for (auto* button : {&resetButton, &copyButton, &pasteButton, &presetsButton})
         addAndMakeVisible(button);
     const bool slotFilled = pluginModel != nullptr && pluginModel->stringSettings.contains(copySlotKey) &&
                             pluginModel->stringSettings[copySlotKey].isNotEmpty();
     pasteButton.setEnabled(slotFilled);
+    if (pluginModel != nullptr)
+    {
+        pluginModel->addStateCopyView(this);
+        restoresHeardFrom = pluginModel;
+    }
 
     int height = textHeight + rowGap + InputTransformer::numberOfEditorSlots * (boxHeight + rowGap);
     height +=
@@ -75,7 +101,23 @@ InputTransformerEditor::InputTransformerEditor(const juce::String& chainText, bo
     setSize(contentWidth, height);
 }
 
-InputTransformerEditor::~InputTransformerEditor() = default;
+InputTransformerEditor::~InputTransformerEditor()
+{
+    // The instance may have gone while the dialog was open.
+    if (auto* model = restoresHeardFrom.get())
+        model->removeStateCopyView(this);
+}
+
+void InputTransformerEditor::endForHostRestore()
+{
+    endDialog();
+}
+
+void InputTransformerEditor::endDialog()
+{
+    if (auto* window = findParentComponentOfClass<juce::AlertWindow>(); window != nullptr && window->isCurrentlyModal())
+        window->exitModalState(resultCancel);
+}
 
 void InputTransformerEditor::fillBox(juce::ComboBox& box, const juce::StringArray& names)
 {

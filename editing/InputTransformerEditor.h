@@ -1,12 +1,11 @@
 #pragma once
 
+#include "app/PluginModel.h"
 #include "core/InputTransformer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
-
-class PluginModel;
 
 /** The chord-transformation chain editor: a modal dialog in which the first five actions of a
     chain (and, when offered, the chord-change action) are chosen from lists of named actions,
@@ -14,9 +13,11 @@ class PluginModel;
     and "Presets". `editInputTransformerData` runs it and returns the new chain text or "cancel".
 
     The object is the dialog's content: the boxes and tool buttons that the window
-    (InputTransformerEditorWindow) shows above its "Cancel" and "OK". Message thread only.
+    (InputTransformerEditorWindow) shows above its "Cancel" and "OK". A host restore while it is
+    open closes it as "Cancel": the chain it was opened on belongs to the state replaced. Message
+    thread only.
 */
-class InputTransformerEditor : public juce::Component
+class InputTransformerEditor : public juce::Component, private PluginModel::StateCopyView
 {
 public:
     /** What `editInputTransformerData` returns when the dialog is left with "Cancel" or Escape. */
@@ -52,8 +53,10 @@ public:
     /** Shows the dialog for `chainText` (with the chord-change box when `showChordChange`),
         centred on `centreOn` when given, and waits until it closes. Returns "cancel", or after
         "OK" the chain text of a transformer loaded from `chainText` and given the dialog's
-        choices. `model` holds the copy slot; without one, "Copy" and "Paste" do nothing. Runs a
-        modal loop. Message thread. */
+        choices; "cancel" too when a host restore of `model` came while it was open, or
+        `centreOn` (the plug-in window's container) went: the dialog then closes. `model` holds
+        the copy slot; without one, "Copy" and "Paste" do nothing. Runs a modal loop. Message
+        thread. */
     static juce::String editInputTransformerData(const juce::String& chainText, bool showChordChange,
                                                  juce::Component* centreOn, PluginModel* model);
 
@@ -92,6 +95,23 @@ public:
     juce::Label chordChangeLabel{{}, "Do this on chord change:"};
 
 private:
+    /** Closes the dialog as "Cancel" when the window it was opened over goes. */
+    class EndsWithTheWindow final : private juce::ComponentListener
+    {
+    public:
+        EndsWithTheWindow(InputTransformerEditor& content, juce::Component* window);
+        ~EndsWithTheWindow() override;
+
+    private:
+        void componentBeingDeleted(juce::Component& window) override;
+        InputTransformerEditor& content;
+        juce::Component* watched;
+    };
+
+    /** Closes the dialog as "Cancel". */
+    void endForHostRestore() override;
+    /** Closes the dialog window around the content as "Cancel", when it is open. */
+    void endDialog();
     /** Fills the six boxes from `chainText` as a transformer reads it. */
     void showChain(const juce::String& chainText);
     int chordChangeCodeOfBox() const;
@@ -100,6 +120,8 @@ private:
     static void fillBox(juce::ComboBox& box, const juce::StringArray& names);
 
     PluginModel* pluginModel;
+    /** The instance whose host restores close the dialog. */
+    juce::WeakReference<PluginModel> restoresHeardFrom;
     /** Loaded from the starting chain text; "OK" applies the boxes to it. */
     InputTransformer scratch;
 

@@ -1,5 +1,6 @@
 #include "editing/InputTransformerEditorWindow.h"
 
+#include "app/PopupMenus.h"
 #include "editing/InputTransformerEditor.h"
 
 #include <atomic>
@@ -74,8 +75,7 @@ namespace
                           std::function<void(int)> onChosen) override
         {
             JUCE_ASSERT_MESSAGE_THREAD
-            juce::PopupMenu shown(menu);
-            shown.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&button), std::move(onChosen));
+            PopupMenus::get().show(menu, button, &button, std::move(onChosen));
         }
     };
 

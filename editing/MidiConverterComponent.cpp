@@ -1,6 +1,7 @@
 #include "editing/MidiConverterComponent.h"
 
 #include "app/FileDialogs.h"
+#include "app/LateAnswer.h"
 #include "app/MidiConverterModel.h"
 #include "app/PluginModel.h"
 #include "core/BuildFlavour.h"
@@ -22,9 +23,14 @@ bool MidiConverterComponent::isConverterFlavour()
 }
 
 MidiConverterComponent::MidiConverterComponent(PluginModel* model, int windowMode)
-    : pluginModel(model), converterModel(converterOf(model)), mode(windowMode), pianoRoll(converterOf(model))
+    : pluginModel(model), converterModel(converterOf(model)), mode(windowMode),
+      pianoRoll(converterOf(model), windowMode == 1 ? model : nullptr)
 {
     converterModel->addActionListener(this);
+    // The overlay writes into a pattern of the instance's state; the main view of the converter
+    // flavour holds nothing of it.
+    if (mode == 1)
+        pluginModel->addStateCopyView(this);
     addAndMakeVisible(pianoRoll);
 
     exportButton.onClick = [this]
@@ -101,6 +107,7 @@ MidiConverterComponent::MidiConverterComponent(PluginModel* model, int windowMod
 
 MidiConverterComponent::~MidiConverterComponent()
 {
+    pluginModel->removeStateCopyView(this);
     converterModel->removeActionListener(this);
     groupButtons.clear();
 }
@@ -158,6 +165,13 @@ void MidiConverterComponent::doCancel()
     setVisible(false);
 }
 
+void MidiConverterComponent::endForHostRestore()
+{
+    // The model has let go of the pattern the overlay wrote into.
+    fileChooser.reset();
+    setVisible(false);
+}
+
 void MidiConverterComponent::paint(juce::Graphics& g)
 {
     g.fillAll(getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId));
@@ -209,7 +223,11 @@ void MidiConverterComponent::openMidiFile()
     request.filePatterns = "*.mid; *.midi";
     request.mode = FileDialogs::Mode::open;
     request.window = this;
-    fileChooser = FileDialogs::get().launchAsync(request, [this](const juce::URL& chosen) { loadChosenFile(chosen); });
+    // Over a pattern (mode 1), the file goes into that pattern: not once a host restore replaced
+    // it. The converter's own main view holds nothing of the instance's state.
+    const auto answer = mode == 1 ? LateAnswer(*pluginModel, this) : LateAnswer::inViewOnly(*this);
+    fileChooser = FileDialogs::get().launchAsync(
+        request, answer.then([this](const juce::URL& chosen) { loadChosenFile(chosen); }));
 }
 
 void MidiConverterComponent::loadChosenFile(const juce::URL& chosen)

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/FileDialogs.h"
+#include "app/PluginModel.h"
 #include "editing/MidiEditorComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class MidiConverterModel;
-class PluginModel;
 
 /** The window of the MIDI converter: the piano roll above the buttons and, in mode 0, the six
     group buttons and the three group setting boxes.
@@ -14,12 +14,16 @@ class PluginModel;
     Mode 0 (the converter as the main view) is visible from the start and exports the current
     group's conversion to the clipboard. Mode 1 is a hidden overlay that the plug-in model shows
     for one pattern; "Import" writes the conversion into that pattern and "Cancel" puts the
-    pattern back. Refreshes itself after the converter model's messages, once for the messages of
+    pattern back; a host restore closes it at once, without either (the restored pattern stays),
+    and its chooser with it. Refreshes itself after the converter model's messages, once for the messages of
     one action (a click on a note announces the selection and the note's group, and each refresh
     converts every note again). "Open MIDI file..." opens its chooser and goes on once it is
     answered: no nested event loop runs inside the click. Message thread only.
 */
-class MidiConverterComponent : public juce::Component, public juce::ActionListener, private juce::AsyncUpdater
+class MidiConverterComponent : public juce::Component,
+                               public juce::ActionListener,
+                               private juce::AsyncUpdater,
+                               private PluginModel::StateCopyView
 {
 public:
     static constexpr int numberOfGroupButtons = 6;
@@ -71,6 +75,8 @@ private:
     std::unique_ptr<FileDialogs::OpenDialog> fileChooser;
 
     void handleAsyncUpdate() override;
+    /** Mode 1: a host restore closes the overlay and its chooser, writing nothing. */
+    void endForHostRestore() override;
     /** Opens the chooser and returns at once: the chosen file is loaded once it is answered. */
     void openMidiFile();
     /** Loads the chosen file, when it exists, and remembers its folder. */

@@ -1,6 +1,8 @@
 #include "editing/MidiEditorComponent.h"
 
+#include "app/LateAnswer.h"
 #include "app/MidiConverterModel.h"
+#include "app/PopupMenus.h"
 #include "core/MidiTools.h"
 
 #include <algorithm>
@@ -36,7 +38,8 @@ const juce::Colour MidiEditorComponent::groupColours[numberOfGroupColours] = {
 const juce::Colour MidiEditorComponent::ungroupedColour(0xFF505050);
 const float MidiEditorComponent::myDashLength[2] = {2.0f, 2.0f};
 
-MidiEditorComponent::MidiEditorComponent(MidiConverterModel* model) : converterModel(model)
+MidiEditorComponent::MidiEditorComponent(MidiConverterModel* model, PluginModel* instance)
+    : converterModel(model), instanceModel(instance)
 {
     setWantsKeyboardFocus(true);
     takeValuesFromModel();
@@ -386,14 +389,15 @@ void MidiEditorComponent::showNoteMenu(MidiConverterNoteModel& note)
     // The choice comes later, from the message loop: the click returns at once, and a host that
     // delivered it inside a call of its own loop goes on running while the menu is open. It is
     // for the note the menu was opened on, and does nothing once that note or the piano roll has
-    // gone.
-    juce::Component::SafePointer<MidiEditorComponent> roll(this);
-    menu.showMenuAsync(juce::PopupMenu::Options().withMousePosition(),
-                       [roll, chosenNote = juce::WeakReference<MidiConverterNoteModel>(&note)](int result)
-                       {
-                           if (auto* alive = chosenNote.get(); alive != nullptr && roll != nullptr)
-                               roll->applyNoteMenuResult(*alive, result);
-                       });
+    // gone, or a host restore replaced the pattern the converter writes into.
+    const auto answer = instanceModel != nullptr ? LateAnswer(*instanceModel, this) : LateAnswer::inViewOnly(*this);
+    PopupMenus::get().show(menu, *this, nullptr,
+                           answer.then(
+                               [this, chosenNote = juce::WeakReference<MidiConverterNoteModel>(&note)](int result)
+                               {
+                                   if (auto* alive = chosenNote.get())
+                                       applyNoteMenuResult(*alive, result);
+                               }));
 }
 
 void MidiEditorComponent::applyNoteMenuResult(MidiConverterNoteModel& note, int result)

@@ -6,6 +6,7 @@
 
 class MidiConverterModel;
 class MidiConverterNoteModel;
+class PluginModel;
 
 /** The piano roll of the MIDI converter: the loaded track's notes on a keyboard grid with bar and
     beat lines, coloured by group and labelled with their step tokens, and the conversion range as
@@ -34,7 +35,10 @@ public:
     /** Dash and gap of the bar lines, in pixels. */
     static const float myDashLength[2];
 
-    explicit MidiEditorComponent(MidiConverterModel* model);
+    /** `instance`: the plug-in model whose pattern the converter writes into (not owned; null when
+        it writes into none): the note menu's choice lands only while no host restore replaced
+        that state. */
+    explicit MidiEditorComponent(MidiConverterModel* model, PluginModel* instance = nullptr);
 
     /** Copies the model's time signature, note range and bar count. */
     void takeValuesFromModel();
@@ -57,6 +61,7 @@ public:
     void applyNoteMenuResult(MidiConverterNoteModel& note, int result);
 
     MidiConverterModel* converterModel;
+    PluginModel* const instanceModel;
     bool isFileDragOver = false;
     int dragMode = 0;
     int dragOffset = 0;

@@ -1,7 +1,9 @@
 #include "editing/PageBorderComponent.h"
 
 #include "app/DatastringImportFlow.h"
+#include "app/LateAnswer.h"
 #include "app/PluginModel.h"
+#include "app/PopupMenus.h"
 #include "app/SettingsHelper.h"
 #include "app/TextClipboard.h"
 #include "app/UserDialogs.h"
@@ -289,21 +291,16 @@ ThemeManager* PageBorderComponent::themeManager() const
     return look != nullptr ? &look->getThemeManager() : nullptr;
 }
 
-void PageBorderComponent::showMenu(juce::PopupMenu menu, void (PageBorderComponent::*apply)(int))
+void PageBorderComponent::showMenu(const juce::PopupMenu& menu, std::function<void(int)> apply)
 {
-    juce::Component::SafePointer<PageBorderComponent> bar(this);
-    menu.showMenuAsync(juce::PopupMenu::Options().withMousePosition(),
-                       [bar, apply](int result)
-                       {
-                           if (auto* alive = bar.getComponent())
-                               (alive->*apply)(result);
-                       });
+    if (pluginModel == nullptr)
+        return;
+    PopupMenus::get().show(menu, *this, nullptr, LateAnswer(*pluginModel, this).then(std::move(apply)));
 }
 
-juce::PopupMenu PageBorderComponent::buildNewMenu() const
+juce::PopupMenu PageBorderComponent::buildNewMenu(const juce::StringArray& names)
 {
     juce::PopupMenu menu;
-    const auto names = LoadSave::getPresetsNew();
     for (int i = 0; i < names.size(); ++i)
         menu.addItem(i + 1, names[i]);
     return menu;
@@ -311,17 +308,22 @@ juce::PopupMenu PageBorderComponent::buildNewMenu() const
 
 void PageBorderComponent::clickOnNew()
 {
-    showMenu(buildNewMenu(), &PageBorderComponent::applyNewMenuResult);
+    if (pageModel == nullptr)
+        return;
+    // The template replaces the patterns of the page shown now, whichever page the bar shows when
+    // the choice comes (a page-switch note may come first).
+    const auto names = LoadSave::getPresetsNew();
+    showMenu(buildNewMenu(names),
+             [this, page = pageModel, names](int result) { applyNewMenuResult(result, *page, names); });
 }
 
-void PageBorderComponent::applyNewMenuResult(int result)
+void PageBorderComponent::applyNewMenuResult(int result, PageModel& page, const juce::StringArray& names)
 {
-    const auto names = LoadSave::getPresetsNew();
-    if (result < 1 || result > names.size() || pageModel == nullptr)
+    if (result < 1 || result > names.size())
         return;
     const auto file = resolvePresetFile(LoadSave::presetsNewDirectory(), names[result - 1]);
     if (file.existsAsFile())
-        loadPageFile(file);
+        loadPageFile(page, file);
 }
 
 int PageBorderComponent::defaultChainItemId() const
@@ -349,15 +351,19 @@ juce::PopupMenu PageBorderComponent::buildSettingsMenu() const
 
 void PageBorderComponent::clickOnSettings()
 {
-    showMenu(buildSettingsMenu(), &PageBorderComponent::applySettingsMenuResult);
+    auto* themes = themeManager();
+    const auto names = themes != nullptr ? themes->getThemeNames() : juce::StringArray();
+    showMenu(buildSettingsMenu(), [this, page = pageModel, names, chainItem = defaultChainItemId()](int result)
+             { applySettingsMenuResult(result, page, names, chainItem); });
 }
 
-void PageBorderComponent::applySettingsMenuResult(int result)
+void PageBorderComponent::applySettingsMenuResult(int result, PageModel* page, const juce::StringArray& themeNames,
+                                                  int chainItem)
 {
     if (result <= 0 || pluginModel == nullptr)
         return;
 
-    if (result == defaultChainItemId())
+    if (result == chainItem)
     {
         auto& chain = pluginModel->getInstanceInputTransformer();
         const auto edited = InputTransformerEditor::editInputTransformerData(
@@ -367,15 +373,15 @@ void PageBorderComponent::applySettingsMenuResult(int result)
         chain.setValuesFromString(edited);
         if (pluginModel->loadSave != nullptr)
             pluginModel->loadSave->saveSettings();
-        if (pageModel != nullptr)
-            pageModel->sendActionMessage(refreshMessage);
+        if (page != nullptr)
+            page->sendActionMessage(refreshMessage);
         return;
     }
 
     auto* themes = themeManager();
-    if (themes == nullptr || result > themes->getThemeNames().size())
+    if (themes == nullptr || result > themeNames.size())
         return;
-    themes->setTheme(themes->getThemeNames()[result - 1], true);
+    themes->setTheme(themeNames[result - 1], true);
     if (pluginModel->fullScreenComponent != nullptr)
         pluginModel->fullScreenComponent->repaint();
     SettingsHelper::updateSettingsInAllInstances();
@@ -391,17 +397,22 @@ juce::PopupMenu PageBorderComponent::buildClipboardMenu() const
 
 void PageBorderComponent::clickOnClipboard()
 {
-    showMenu(buildClipboardMenu(), &PageBorderComponent::applyClipboardMenuResult);
-}
-
-void PageBorderComponent::applyClipboardMenuResult(int result)
-{
     if (pageModel == nullptr || pluginModel == nullptr)
         return;
+    // The page shown now, with the page number the model shows now, whatever follows before the
+    // choice.
+    showMenu(buildClipboardMenu(), [this, page = pageModel, pageNumber = pluginModel->getCurrentPageNumber()](
+                                       int result) { applyClipboardMenuResult(result, *page, pageNumber); });
+}
+
+void PageBorderComponent::applyClipboardMenuResult(int result, PageModel& page, int pageNumber)
+{
+    if (pluginModel == nullptr)
+        return;
     if (result == copyToClipboardItem)
-        TextClipboard::get().copyText(clipboardTextFor(*pageModel, *pluginModel, BuildFlavour::productName()));
+        TextClipboard::get().copyText(clipboardTextFor(page, *pluginModel, BuildFlavour::productName(), pageNumber));
     else if (result == pasteFromClipboardItem)
-        DatastringImportFlow::handleOdxString(pageModel, TextClipboard::get().getText(), true);
+        DatastringImportFlow::handleOdxString(&page, TextClipboard::get().getText(), true);
 }
 
 juce::String PageBorderComponent::clipboardTypeIdFor(const juce::String& productName)
@@ -437,11 +448,12 @@ juce::String PageBorderComponent::developerPreamble(PageModel& page)
     return preamble;
 }
 
-juce::String PageBorderComponent::clipboardTextFor(PageModel& page, PluginModel& model, const juce::String& productName)
+juce::String PageBorderComponent::clipboardTextFor(PageModel& page, PluginModel& model, const juce::String& productName,
+                                                   int pageNumber)
 {
     if (model.loadSave == nullptr)
         return {};
-    const auto xml = model.loadSave->getXmlForPageModel(&page, model.getCurrentPageNumber(), true);
+    const auto xml = model.loadSave->getXmlForPageModel(&page, pageNumber, true);
     if (xml == nullptr)
         return {};
     juce::XmlElement::TextFormat format;
@@ -466,12 +478,12 @@ juce::File PageBorderComponent::resolvePresetFile(const juce::File& folder, cons
     return file;
 }
 
-bool PageBorderComponent::loadPageFile(const juce::File& file)
+bool PageBorderComponent::loadPageFile(PageModel& page, const juce::File& file)
 {
-    if (pluginModel == nullptr || pluginModel->loadSave == nullptr || pageModel == nullptr)
+    if (pluginModel == nullptr || pluginModel->loadSave == nullptr)
         return false;
     auto& loadSave = *pluginModel->loadSave;
-    if (loadSave.setPageModelFromFile(pageModel, file, false, true))
+    if (loadSave.setPageModelFromFile(&page, file, false, true))
         return true;
     if (loadSave.lastErrorMessage.isNotEmpty())
         showLoadFailure(loadSave.lastErrorMessage);
@@ -488,7 +500,7 @@ void PageBorderComponent::loadPresetFromList(int selectedId)
         return;
     if (pluginModel->subProject != nullptr)
         pluginModel->subProject->callBeforePresetLoad();
-    if (loadPageFile(file))
+    if (loadPageFile(*pageModel, file))
         pageModel->setPresetName(name);
 }
 

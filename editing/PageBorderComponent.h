@@ -8,6 +8,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 class InputTransformer;
 class PageModel;
 class PluginModel;
@@ -81,8 +83,9 @@ public:
 
     /** The pop-up menus behind "New..", the settings button and the clipboard button; each opens
         its menu where the mouse is and returns at once, without a nested event loop (a host may
-        deliver the click inside a call of its own loop). The choice is acted on when it comes,
-        and not at all once the bar has gone. */
+        deliver the click inside a call of its own loop). The choice acts when it comes, on the
+        page the bar showed when the menu opened (and its page number); not at all once the bar
+        has gone or a host restore has replaced the state (LateAnswer). */
     void clickOnNew();
     void clickOnSettings();
     void clickOnClipboard();
@@ -97,16 +100,14 @@ public:
     void actionListenerCallback(const juce::String& message) override;
 
     //==============================================================================================
-    // The menus split into building and acting, so a choice can be made without a modal loop
+    // The menus, built as they open
 
-    juce::PopupMenu buildNewMenu() const;
-    void applyNewMenuResult(int result);
+    /** The templates' menu: `names` (those of the presets_new folder) with ids from 1. */
+    static juce::PopupMenu buildNewMenu(const juce::StringArray& names);
     /** Theme items have ids 1 to the number of themes; "Default CFX" has `defaultChainItemId`. */
     juce::PopupMenu buildSettingsMenu() const;
     int defaultChainItemId() const;
-    void applySettingsMenuResult(int result);
     juce::PopupMenu buildClipboardMenu() const;
-    void applyClipboardMenuResult(int result);
 
     //==============================================================================================
     // Rules, without a view
@@ -128,10 +129,12 @@ public:
         trigger type 2, "NumberOfBeats: ..."); empty when there are none. */
     static juce::String developerPreamble(PageModel& page);
 
-    /** The text the clipboard menu copies for `page` of `model`: the page as page XML with the
-        model's current page number and the preset name, packed in a container of the product's
-        type, after the developer preamble when the model is in developer mode. */
-    static juce::String clipboardTextFor(PageModel& page, PluginModel& model, const juce::String& productName);
+    /** The text the clipboard menu copies for `page` of `model`: the page as page XML with
+        `pageNumber` (the model's current page number when the menu opened) and the preset name,
+        packed in a container of the product's type, after the developer preamble when the model
+        is in developer mode. */
+    static juce::String clipboardTextFor(PageModel& page, PluginModel& model, const juce::String& productName,
+                                         int pageNumber);
 
     /** The preset file `name` + ".pge" inside `folder`; names may hold sub-folders. A name that
         is not a plain relative path or would lead outside the folder (also through a link) gives
@@ -171,12 +174,17 @@ public:
 private:
     /** The preset list's items: the header, then the names from id 2. */
     void fillPresetList();
-    /** Loads `file` into the page without its page-wide values; true when it loaded. A refusal
+    /** Loads `file` into `page` without its page-wide values; true when it loaded. A refusal
         with a reason shows the "Attention" notice. */
-    bool loadPageFile(const juce::File& file);
+    bool loadPageFile(PageModel& page, const juce::File& file);
+    /** Shows a menu of the bar; `apply` gets the choice while the bar lives and no host restore
+        came in between. */
+    void showMenu(const juce::PopupMenu& menu, std::function<void(int)> apply);
+    /** What the menus do with a choice, given what they were opened for. */
+    void applyNewMenuResult(int result, PageModel& page, const juce::StringArray& names);
+    void applySettingsMenuResult(int result, PageModel* page, const juce::StringArray& themeNames, int chainItem);
+    void applyClipboardMenuResult(int result, PageModel& page, int pageNumber);
     ThemeManager* themeManager() const;
-    /** Opens `menu` (see clickOnNew) and hands the choice to `apply` (0: dismissed). */
-    void showMenu(juce::PopupMenu menu, void (PageBorderComponent::*apply)(int));
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PageBorderComponent)
 };

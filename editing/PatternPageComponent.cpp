@@ -80,6 +80,7 @@ PatternPageComponent::PatternPageComponent(PluginModel* model) : pluginModel(mod
     addAndMakeVisible(lengthSlider);
 
     pluginModel->addActionListener(this);
+    pluginModel->addStateCopyView(this);
     addAndMakeVisible(stepSequencer);
 }
 
@@ -87,6 +88,7 @@ PatternPageComponent::~PatternPageComponent()
 {
     if (patternModel != nullptr)
         patternModel->removeActionListener(this);
+    pluginModel->removeStateCopyView(this);
     pluginModel->removeActionListener(this);
 }
 
@@ -107,9 +109,7 @@ void PatternPageComponent::hideStepOptionPanel()
 
 void PatternPageComponent::holdPageForEditing()
 {
-    pluginModel->pageChangeAllowed = false;
-    pluginModel->loadSave->takeStateSnapshot();
-    pluginModel->copyPage(currentPageOf(*pluginModel), -1, true);
+    pluginModel->holdCurrentPageForEditing();
 }
 
 void PatternPageComponent::showForPattern(PatternModel* pattern, CallBackReceiver* receiver,
@@ -177,16 +177,18 @@ void PatternPageComponent::doCancel()
 
 void PatternPageComponent::prepareToLeave()
 {
-    if (auto* page = currentPageOf(*pluginModel))
-    {
-        const bool wasQuiet = page->quiet.load();
-        page->quiet = true;
-        pluginModel->pasteToPage(page, true);
-        page->quiet = wasQuiet;
-    }
     callBackReceiver = nullptr;
-    pluginModel->loadSave->clearStateSnapshot();
-    pluginModel->pageChangeAllowed = true;
+    pluginModel->releaseHeldPage(true);
+}
+
+void PatternPageComponent::endForHostRestore()
+{
+    // The model has let go of the page it held; what the host restored stays.
+    callBackReceiver = nullptr;
+    if (!isVisible())
+        return;
+    hideStepOptionPanel();
+    setVisible(false);
 }
 
 void PatternPageComponent::setDisplayFromModel()

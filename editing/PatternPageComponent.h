@@ -1,12 +1,12 @@
 #pragma once
 
+#include "app/PluginModel.h"
 #include "editing/StepSequencerComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class CallBackReceiver;
 class PatternModel;
-class PluginModel;
 
 /** The full-window pattern editor: edits one pattern of the current page with a step sequencer,
     a length slider and "Reset", "Copy", "Paste", "Load", "Save", "Import" (developer mode),
@@ -15,9 +15,11 @@ class PluginModel;
     It edits the live pattern, but the page is put back as it was when the editor closes: the only
     result of an edit is the pattern string that "OK" hands to the `CallBackReceiver` that opened
     it. While it is open the plug-in model switches no page and a host save gets the state taken
-    at opening. Built hidden by the editor window's full-window container. Message thread only.
+    at opening. A host restore ends it at once, without putting the page back and without a
+    result: the restored state stays. Built hidden by the editor window's full-window container.
+    Message thread only.
 */
-class PatternPageComponent : public juce::Component, public juce::ActionListener
+class PatternPageComponent : public juce::Component, public juce::ActionListener, private PluginModel::StateCopyView
 {
 public:
     /** Length slider range, in steps. */
@@ -60,8 +62,9 @@ public:
     void setDisplayFromModel();
     /** Leaves without a result: puts the page back and hides the editor. */
     void doCancel();
-    /** Undoes `holdPageForEditing`: puts the page back from the second clipboard slot, forgets
-        the receiver, drops the state snapshot and allows page changes again. */
+    /** Undoes `holdPageForEditing`: puts the page back from the second clipboard slot (unless a
+        host restore came meanwhile), forgets the receiver, drops the state snapshot and allows
+        page changes again. */
     void prepareToLeave();
 
     /** Hides the step option panel. */
@@ -90,6 +93,8 @@ public:
     juce::TextButton importButton{"Import"};
 
 private:
+    /** A host restore: leaves without a result and without putting the page back. */
+    void endForHostRestore() override;
     void hideStepOptionPanel();
     void pressOk();
     void copyPattern();

@@ -123,9 +123,7 @@ void EditButton::performAction()
         return;
     }
 
-    model.pageChangeAllowed = false;
-    model.loadSave->takeStateSnapshot();
-    model.copyPage(page, -1, true);
+    model.holdCurrentPageForEditing();
     model.restartInputNotes();
     page->init(false, true);
 
@@ -134,9 +132,7 @@ void EditButton::performAction()
     if (shown == nullptr)
     {
         // The file changed under us: put everything back as it was.
-        model.pasteToPage(page, true);
-        model.loadSave->clearStateSnapshot();
-        model.pageChangeAllowed = true;
+        model.releaseHeldPage(true);
         calculateDataString(-1);
         return;
     }

@@ -1,6 +1,7 @@
 #include "ui/ChordProgressionChooseComponent.h"
 
 #include "app/HelpPages.h"
+#include "app/LateAnswer.h"
 #include "app/PluginModel.h"
 #include "app/UserDialogs.h"
 #include "core/BuildFlavour.h"
@@ -201,14 +202,16 @@ void ChordProgressionChooseComponent::loadFactoryChordProgressionClicked()
     request.associatedComponent = this;
     request.window = this;
     fileChooser.reset();
+    // The progression replaces the one of the state the chooser was opened on: not a restored one.
     fileChooser = FileDialogs::get().launchAsync(
-        request,
-        [this](const juce::URL& chosen)
-        {
-            if (const auto file = existingFileFrom(chosen))
-                if (const auto text = readProgressionFile(*file); text.isNotEmpty())
-                    chordProgressionModel->loadChordProgressionFromDataString(text, false);
-        });
+        request, LateAnswer(*pluginModel, this)
+                     .then(
+                         [this](const juce::URL& chosen)
+                         {
+                             if (const auto file = existingFileFrom(chosen))
+                                 if (const auto text = readProgressionFile(*file); text.isNotEmpty())
+                                     chordProgressionModel->loadChordProgressionFromDataString(text, false);
+                         }));
 }
 
 void ChordProgressionChooseComponent::loadMidiFileButtonClicked()
@@ -230,17 +233,19 @@ void ChordProgressionChooseComponent::loadMidiFileButtonClicked()
     request.window = this;
     fileChooser.reset();
     fileChooser = FileDialogs::get().launchAsync(
-        request,
-        [this](const juce::URL& chosen)
-        {
-            const auto file = existingFileFrom(chosen);
-            if (!file)
-                return;
-            chordProgressionModel->loadChordProgressionFromMidiFile(file->getFullPathName());
-            // Remembered whether or not the import worked, so the next dialog opens there.
-            pluginModel->stringSettings.set(lastMidiImportFolderKey, file->getParentDirectory().getFullPathName());
-            pluginModel->loadSave->saveSettings();
-        });
+        request, LateAnswer(*pluginModel, this)
+                     .then(
+                         [this](const juce::URL& chosen)
+                         {
+                             const auto file = existingFileFrom(chosen);
+                             if (!file)
+                                 return;
+                             chordProgressionModel->loadChordProgressionFromMidiFile(file->getFullPathName());
+                             // Remembered whether or not the import worked, so the next dialog opens there.
+                             pluginModel->stringSettings.set(lastMidiImportFolderKey,
+                                                             file->getParentDirectory().getFullPathName());
+                             pluginModel->loadSave->saveSettings();
+                         }));
 }
 
 juce::String ChordProgressionChooseComponent::aboutTitle()

@@ -1,7 +1,9 @@
 #include "ui/ChordProgressionDisplayComponent.h"
 
 #include "app/GraphicTools.h"
+#include "app/LateAnswer.h"
 #include "app/PluginModel.h"
+#include "app/PopupMenus.h"
 #include "core/MidiTools.h"
 #include "core/ScaleModel.h"
 #include "generator/ChordProgressionEdits.h"
@@ -193,19 +195,16 @@ void ChordProgressionDisplayComponent::mouseDown(const juce::MouseEvent& event)
 
     juce::PopupMenu menu;
     fillEditMenu(menu);
-    juce::Component::SafePointer<ChordProgressionDisplayComponent> safeThis(this);
-    // The edit is of the progression shown when the menu opened: after a restore it is not.
-    const auto restoreAtOpen = generatorModel->restoreCount;
-    menu.showMenuAsync(juce::PopupMenu::Options().withMousePosition(),
-                       [safeThis, restoreAtOpen](int result)
-                       {
-                           if (safeThis != nullptr && safeThis->generatorModel->restoreCount == restoreAtOpen)
-                               safeThis->applyEditMenuItem(result);
-                       });
+    // The edit is of the progression shown when the menu opened, at the cursor of the click: after
+    // a restore it is not.
+    PopupMenus::get().show(
+        menu, *this, nullptr,
+        LateAnswer(*pluginModel, this)
+            .then([this, cursor = cursorPosition](int result) { applyEditMenuItem(result, cursor); }));
 }
 
-void ChordProgressionDisplayComponent::applyEditMenuItem(int item)
+void ChordProgressionDisplayComponent::applyEditMenuItem(int item, double cursor)
 {
-    chordProgressionModel->applyEdit(item, cursorPosition);
+    chordProgressionModel->applyEdit(item, cursor);
     repaint();
 }

@@ -63,9 +63,10 @@ public:
 
     /** The menu of a right-click: the edits of ChordProgressionEdits by their item ids. */
     static void fillEditMenu(juce::PopupMenu& menu);
-    /** Applies the menu's item `item` (0: nothing) to the chord under the cursor through the
-        chord progression model (ChordProgressionModel::applyEdit). */
-    void applyEditMenuItem(int item);
+    /** Applies the menu's item `item` (0: nothing) to the chord at `cursor` (a share of the
+        width, as `cursorPosition`) through the chord progression model
+        (ChordProgressionModel::applyEdit). */
+    void applyEditMenuItem(int item, double cursor);
 
     PluginModel* pluginModel;
     GeneratorModel* generatorModel;

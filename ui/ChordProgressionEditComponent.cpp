@@ -1,6 +1,8 @@
 #include "ui/ChordProgressionEditComponent.h"
 
+#include "app/LateAnswer.h"
 #include "app/PluginModel.h"
+#include "app/PopupMenus.h"
 #include "generator/ChordProgressionFiles.h"
 #include "generator/GeneratorModel.h"
 
@@ -165,14 +167,12 @@ void ChordProgressionEditComponent::applySuggestedScale(const juce::StringArray&
 
 void ChordProgressionEditComponent::showSuggestedScalesMenu()
 {
+    // The scales suggested for the progression shown now: after a host restore they are another
+    // progression's, and the choice does nothing.
     const auto entries = chordProgressionModel->getSuggestedScaleNamesForChordProgression(nullptr);
     juce::PopupMenu menu;
     fillSuggestedScalesMenu(menu, entries);
-    juce::Component::SafePointer<ChordProgressionEditComponent> safeThis(this);
-    menu.showMenuAsync(juce::PopupMenu::Options().withMousePosition(),
-                       [safeThis, entries](int id)
-                       {
-                           if (safeThis != nullptr)
-                               safeThis->applySuggestedScale(entries, id);
-                       });
+    PopupMenus::get().show(
+        menu, *this, nullptr,
+        LateAnswer(*pluginModel, this).then([this, entries](int id) { applySuggestedScale(entries, id); }));
 }

@@ -3,7 +3,9 @@
 #include "app/BinaryResources.h"
 #include "app/GraphicTools.h"
 #include "app/HelpPages.h"
+#include "app/LateAnswer.h"
 #include "app/PluginModel.h"
+#include "app/PopupMenus.h"
 #include "app/UserDialogs.h"
 #include "core/BuildFlavour.h"
 #include "host/SynthAudioSource.h"
@@ -252,14 +254,11 @@ void MainScreenBorderComponent::showSoundFontMenu()
 {
     if (previewSynth() == nullptr)
         return;
+    // The sound is part of the instance's state: a choice after a host restore does nothing.
     const auto names = previewSynth()->getAvailableSoundFontNames();
-    juce::Component::SafePointer<MainScreenBorderComponent> safeThis(this);
-    createSoundFontMenu(names).showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&soundMenuButton),
-                                             [safeThis, names](int itemId)
-                                             {
-                                                 if (safeThis != nullptr)
-                                                     safeThis->soundFontChosen(names, itemId);
-                                             });
+    PopupMenus::get().show(
+        createSoundFontMenu(names), *this, &soundMenuButton,
+        LateAnswer(*pluginModel, this).then([this, names](int itemId) { soundFontChosen(names, itemId); }));
 }
 
 juce::String MainScreenBorderComponent::getAboutTitle() const

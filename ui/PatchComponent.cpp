@@ -177,5 +177,5 @@ void PatchComponent::mouseDown(const juce::MouseEvent& event)
         return;
     juce::PopupMenu::dismissAllActiveMenus();
     if (event.mods.isRightButtonDown())
-        PatchDeveloperMenu::show(pluginModel, generatorModel, patchModel);
+        PatchDeveloperMenu::show(pluginModel, generatorModel, patchModel, *this);
 }

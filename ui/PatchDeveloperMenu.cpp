@@ -1,7 +1,9 @@
 #include "ui/PatchDeveloperMenu.h"
 
 #include "app/DatastringImportFlow.h"
+#include "app/LateAnswer.h"
 #include "app/PluginModel.h"
+#include "app/PopupMenus.h"
 #include "app/TextClipboard.h"
 #include "app/UserDialogs.h"
 #include "core/PatternModel.h"
@@ -192,11 +194,12 @@ void PatchDeveloperMenu::finish(int id)
     transformer.reset();
 }
 
-void PatchDeveloperMenu::show(PluginModel* pluginModel, GeneratorModel* generatorModel, PatchModel* patch)
+void PatchDeveloperMenu::show(PluginModel* pluginModel, GeneratorModel* generatorModel, PatchModel* patch,
+                              juce::Component& tile)
 {
     auto menu = std::make_shared<PatchDeveloperMenu>(pluginModel, generatorModel, patch);
     if (!menu->prepare())
         return;
-    menu->buildMenu().showMenuAsync(juce::PopupMenu::Options().withMousePosition(),
-                                    [menu](int chosen) { menu->finish(chosen); });
+    PopupMenus::get().show(menu->buildMenu(), tile, nullptr,
+                           LateAnswer(*pluginModel, &tile).then([menu](int chosen) { menu->finish(chosen); }));
 }

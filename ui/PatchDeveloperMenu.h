@@ -69,9 +69,11 @@ public:
         item 5. */
     void finish(int id);
 
-    /** Prepares and shows the menu at the mouse position for `patch`; nothing when there is
-        nothing to work on. */
-    static void show(PluginModel* pluginModel, GeneratorModel* generatorModel, PatchModel* patch);
+    /** Prepares and shows the menu at the mouse position for `patch` of `tile`, the view it is
+        opened from; nothing when there is nothing to work on. The choice does nothing once the
+        tile has gone or a host restore came in between. */
+    static void show(PluginModel* pluginModel, GeneratorModel* generatorModel, PatchModel* patch,
+                     juce::Component& tile);
 
     /** Writes a curve: positions with a value (not `noNote`) take it, the others continue from
         the previous value by the slope towards the next value; `startValue` before the first.

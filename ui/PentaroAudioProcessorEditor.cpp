@@ -1,6 +1,7 @@
 #include "ui/PentaroAudioProcessorEditor.h"
 
 #include "app/PluginModel.h"
+#include "app/PopupMenus.h"
 #include "core/BuildFlavour.h"
 #include "host/PentaroAudioProcessor.h"
 #include "persistence/AtomicTextFile.h"
@@ -64,6 +65,8 @@ PentaroAudioProcessorEditor::PentaroAudioProcessorEditor(juce::AudioProcessor& p
 PentaroAudioProcessorEditor::~PentaroAudioProcessorEditor()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    // A menu opened in the window closes with it, before the look and feel it is drawn with goes.
+    PopupMenus::get().closeMenusOpenedIn(*this);
     // An open pattern editor or MIDI converter is part of the full-screen container and closes
     // with it.
     if (pluginModel.lookAndFeel == &pluginLookAndFeel)

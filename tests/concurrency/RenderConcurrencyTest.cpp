@@ -77,7 +77,7 @@ TEST(RenderConcurrencyTest, chordEditsDuringAPassLeaveThePassItsOwnProgression)
 
         // The menu's edits while the worker renders: the model's progression changes here only.
         display.cursorPosition = 0.1 + 0.25 * (round % 4);
-        display.applyEditMenuItem(ChordProgressionEdits::invertUp + round % 4);
+        display.applyEditMenuItem(ChordProgressionEdits::invertUp + round % 4, display.cursorPosition);
         EXPECT_GT(generator.chordProgressionModel.midiFileSequence.getNumEvents(), 0);
         EXPECT_EQ(generator.chordProgressionModel.midiFile.getNumTracks(), 1);
     }

@@ -159,7 +159,7 @@ TEST_F(DisplayFixture, menuEditsChangeTheClickedChordOnTheModelAndOnScreen)
     const auto handedBefore = player->handed.size();
 
     display->cursorPosition = 0.25; // the first chord
-    display->applyEditMenuItem(ChordProgressionEdits::bassOctaveUp);
+    display->applyEditMenuItem(ChordProgressionEdits::bassOctaveUp, display->cursorPosition);
     pumpPendingMessages();
 
     const auto expected =
@@ -184,7 +184,7 @@ TEST_F(DisplayFixture, menuEditsChangeTheClickedChordOnTheModelAndOnScreen)
 
     // A dismissed menu changes nothing.
     const auto after = chords().getChordProgressionDataString();
-    display->applyEditMenuItem(ChordProgressionEdits::none);
+    display->applyEditMenuItem(ChordProgressionEdits::none, display->cursorPosition);
     pumpPendingMessages();
     EXPECT_EQ(chords().getChordProgressionDataString(), after);
     EXPECT_EQ(messages.count(ChordProgressionModel::updatePartialMessage), 1);

@@ -11,6 +11,7 @@
 #include "widgets/PluginLookAndFeel.h"
 
 #include "support/ChainEditorUser.h"
+#include "support/FakePopupMenus.h"
 #include "support/FakeTextClipboard.h"
 #include "support/FakeUserDialogs.h"
 #include "support/MessagePump.h"
@@ -70,8 +71,23 @@ namespace
     {
         testing_support::FakeUserDialogs dialogs;
         testing_support::FakeTextClipboard clipboard;
+        testing_support::FakePopupMenus menus;
         PluginModel model;
         PageModel& page = *model.getPage(0);
+
+        /** Opens the bar's settings menu and chooses `item` (dismisses it when empty). */
+        void chooseSetting(PageBorderComponent& bar, const juce::String& item)
+        {
+            bar.clickOnSettings();
+            ASSERT_TRUE(item.isEmpty() ? menus.dismiss() : menus.choose(item)) << menus.itemsOf().joinIntoString(", ");
+        }
+
+        /** Opens the bar's clipboard menu and chooses `item`. */
+        void chooseClipboard(PageBorderComponent& bar, const juce::String& item)
+        {
+            bar.clickOnClipboard();
+            ASSERT_TRUE(menus.choose(item)) << menus.itemsOf().joinIntoString(", ");
+        }
 
         void SetUp() override
         {
@@ -217,7 +233,7 @@ TEST_F(PageBorder, settingsMenuWithOneThemeChoosesItAndSavesTheChoice)
     const std::vector<MenuLine> expected{{1, "Theme: Dusk", false}, {2, "Default CFX", false}};
     EXPECT_EQ(linesOf(bar.buildSettingsMenu()), expected) << describe(linesOf(bar.buildSettingsMenu()));
 
-    bar.applySettingsMenuResult(1);
+    chooseSetting(bar, "Theme: Dusk");
     EXPECT_EQ(themes.getCurrentThemeName(), "Dusk");
     const auto saved = juce::parseXML(themes.getSettingsFolder().getChildFile(ThemeManager::themeFileName));
     ASSERT_NE(saved, nullptr);
@@ -225,7 +241,7 @@ TEST_F(PageBorder, settingsMenuWithOneThemeChoosesItAndSavesTheChoice)
     EXPECT_TRUE(linesOf(bar.buildSettingsMenu())[0].ticked);
 
     // Nothing chosen changes nothing.
-    bar.applySettingsMenuResult(0);
+    chooseSetting(bar, {});
     EXPECT_EQ(themes.getCurrentThemeName(), "Dusk");
 }
 
@@ -257,7 +273,7 @@ TEST_F(PageBorder, defaultChainFromTheSettingsMenuIsSavedUnlessCancelled)
     settingsFile.deleteFile();
     {
         auto user = testing_support::ChainEditorUser::pressingCancel();
-        bar.applySettingsMenuResult(bar.defaultChainItemId());
+        chooseSetting(bar, "Default CFX");
         EXPECT_EQ(user.window.timesShown, 1);
         EXPECT_TRUE(user.window.chordChangeShown);
         EXPECT_TRUE(model.inputTransformer.getDataString().isEmpty());
@@ -267,7 +283,7 @@ TEST_F(PageBorder, defaultChainFromTheSettingsMenuIsSavedUnlessCancelled)
         auto user = testing_support::ChainEditorUser::pressingOk({9, 20});
         page.setPatternTriggerType(1);
         pumpPendingMessages();
-        bar.applySettingsMenuResult(bar.defaultChainItemId());
+        chooseSetting(bar, "Default CFX");
         ASSERT_TRUE(user.result.isNotEmpty());
         EXPECT_EQ(model.inputTransformer.getDataString(), user.result);
         ASSERT_TRUE(settingsFile.existsAsFile());
@@ -280,7 +296,7 @@ TEST_F(PageBorder, defaultChainFromTheSettingsMenuIsSavedUnlessCancelled)
     {
         // Opened again, the editor shows the saved chain.
         auto user = testing_support::ChainEditorUser::pressingCancel();
-        bar.applySettingsMenuResult(bar.defaultChainItemId());
+        chooseSetting(bar, "Default CFX");
         ASSERT_GE(user.window.boxesAtOpening.size(), 2);
         EXPECT_EQ(user.window.boxesAtOpening[0], InputTransformerEditor::actionNameForCode(9));
         EXPECT_EQ(user.window.boxesAtOpening[1], InputTransformerEditor::actionNameForCode(20));
@@ -330,7 +346,7 @@ TEST_F(PageBorder, clipboardCopyWritesThePageOfTheCurrentNumberWithPreambleInDev
     PageBorderComponent bar(&other, false);
     ASSERT_EQ(model.getCurrentPageNumber(), 0);
 
-    bar.applyClipboardMenuResult(PageBorderComponent::copyToClipboardItem);
+    chooseClipboard(bar, "Copy to clipboard");
     const auto plain = clipboard.text;
     EXPECT_EQ(LoadSave::getTypeIdFromDatastring(plain), "theType");
     const auto payload = LoadSave::convertDatastringToString(plain.removeCharacters(" \t\r\n"));
@@ -341,7 +357,7 @@ TEST_F(PageBorder, clipboardCopyWritesThePageOfTheCurrentNumberWithPreambleInDev
     EXPECT_TRUE(payload.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
 
     model.devMode = true;
-    bar.applyClipboardMenuResult(PageBorderComponent::copyToClipboardItem);
+    chooseClipboard(bar, "Copy to clipboard");
     const auto preamble = PageBorderComponent::developerPreamble(other);
     ASSERT_TRUE(preamble.contains("NumberOfBeats: "));
     EXPECT_EQ(clipboard.text, preamble + "\n\n" + plain);
@@ -363,7 +379,7 @@ TEST_F(PageBorder, clipboardCopyOfAPageOfMegabytesIsWrittenInOnePass)
     page.setTags(juce::String(tags));
     PageBorderComponent bar(&page, false);
 
-    bar.applyClipboardMenuResult(PageBorderComponent::copyToClipboardItem);
+    chooseClipboard(bar, "Copy to clipboard");
     ASSERT_GT(clipboard.text.length(), 2 * 1024 * 1024);
     const auto payload = LoadSave::convertDatastringToString(clipboard.text.removeCharacters(" "));
     const auto xml = juce::parseXML(payload);
@@ -376,11 +392,11 @@ TEST_F(PageBorder, clipboardPasteLoadsACopiedPageAndRefusesOtherText)
     pattern(0).setFromPatternString("0|2|4|#");
     page.setPatternTriggerType(PageModel::triggerSingleNotes);
     PageBorderComponent source(&page, false);
-    source.applyClipboardMenuResult(PageBorderComponent::copyToClipboardItem);
+    chooseClipboard(source, "Copy to clipboard");
 
     auto& target = *model.getPage(1);
     PageBorderComponent bar(&target, false);
-    bar.applyClipboardMenuResult(PageBorderComponent::pasteFromClipboardItem);
+    chooseClipboard(bar, "Paste from clipboard");
     EXPECT_EQ(target.getPatternModels()[0]->getPatternString(), "0|2|4|#");
     EXPECT_EQ(target.patternTriggerType, PageModel::triggerSingleNotes);
     EXPECT_TRUE(dialogs.notices.empty());
@@ -391,7 +407,7 @@ TEST_F(PageBorder, clipboardPasteLoadsACopiedPageAndRefusesOtherText)
     {
         dialogs.notices.clear();
         clipboard.text = text;
-        bar.applyClipboardMenuResult(PageBorderComponent::pasteFromClipboardItem);
+        chooseClipboard(bar, "Paste from clipboard");
         EXPECT_EQ(target.getPatternModels()[0]->getPatternString(), before) << text;
         ASSERT_EQ(dialogs.notices.size(), 1u) << text;
         EXPECT_EQ(dialogs.notices[0].title, "No Data") << text;
@@ -484,25 +500,31 @@ TEST_F(PageBorder, templatesFromNewKeepPageWideValuesAndReportRefusals)
     PageBorderComponent bar(&page, false);
     EXPECT_TRUE(bar.newButton.isVisible());
     const std::vector<MenuLine> expected{{1, "Arp", false}, {2, "Broken", false}};
-    EXPECT_EQ(linesOf(bar.buildNewMenu()), expected) << describe(linesOf(bar.buildNewMenu()));
+    const auto menu = PageBorderComponent::buildNewMenu(LoadSave::getPresetsNew());
+    EXPECT_EQ(linesOf(menu), expected) << describe(linesOf(menu));
 
     page.setSwing(0.55);
-    bar.applyNewMenuResult(1);
+    bar.clickOnNew();
+    ASSERT_TRUE(menus.choose("Arp"));
     EXPECT_EQ(pattern(0).getPatternString(), "3|3|-|-");
     EXPECT_EQ(page.patternTriggerType, PageModel::triggerChordsSequence);
     EXPECT_DOUBLE_EQ(page.swing, 0.55);
     EXPECT_TRUE(dialogs.notices.empty());
 
-    bar.applyNewMenuResult(2);
+    bar.clickOnNew();
+    ASSERT_TRUE(menus.choose("Broken"));
     ASSERT_EQ(dialogs.notices.size(), 1u);
     EXPECT_EQ(dialogs.notices[0].title, "Attention");
     EXPECT_TRUE(dialogs.notices[0].message.startsWith("Couldn't load file. Reason:\n"));
     EXPECT_GT(dialogs.notices[0].message.length(), juce::String("Couldn't load file. Reason:\n").length());
     EXPECT_EQ(pattern(0).getPatternString(), "3|3|-|-");
 
-    // A menu id without a template does nothing.
-    bar.applyNewMenuResult(9);
+    // A template that is gone by the time it is chosen does nothing, and says nothing.
+    bar.clickOnNew();
+    ASSERT_TRUE(LoadSave::presetsNewDirectory().getChildFile("Broken.pge").deleteFile());
+    ASSERT_TRUE(menus.choose("Broken"));
     EXPECT_EQ(dialogs.notices.size(), 1u);
+    EXPECT_EQ(pattern(0).getPatternString(), "3|3|-|-");
 }
 
 TEST_F(PageBorder, layoutOfTheMainScreenBar)
@@ -521,7 +543,8 @@ TEST_F(PageBorder, aBarWithoutAPageDoesNothingUntilItGetsOne)
 {
     PageBorderComponent bar(nullptr, true, &model);
     bar.swingSlider.setValue(0.7, juce::sendNotificationSync);
-    bar.applyClipboardMenuResult(PageBorderComponent::copyToClipboardItem);
+    bar.clickOnClipboard();
+    EXPECT_EQ(menus.shown(), 0u) << "a menu for no page";
     EXPECT_TRUE(clipboard.text.isEmpty());
 
     bar.setNewPageModel(&page);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/PopupMenus.h"
 #include "editing/InputTransformerEditor.h"
 #include "editing/InputTransformerEditorWindow.h"
 
@@ -10,7 +11,8 @@ namespace testing_support
     /** Synchronous stand-in for the chain editor's windows: records what the dialog showed when
         it opened, lets `userAction` act on the real content like the user would and returns the
         window result it gives (default: "OK" without a change); the presets menu answers
-        `presetChoice` at once. Installs itself for the life of the object. */
+        `presetChoice` at once, or with `presetMenuWaits` opens as every other menu (PopupMenus)
+        and waits for its answer. Installs itself for the life of the object. */
     class FakeInputTransformerEditorWindow : public InputTransformerEditorWindow
     {
     public:
@@ -30,8 +32,14 @@ namespace testing_support
             return userAction ? userAction(content) : InputTransformerEditor::resultOk;
         }
 
-        void choosePreset(const juce::PopupMenu& menu, juce::Component&, std::function<void(int)> onChosen) override
+        void choosePreset(const juce::PopupMenu& menu, juce::Component& button,
+                          std::function<void(int)> onChosen) override
         {
+            if (presetMenuWaits)
+            {
+                PopupMenus::get().show(menu, button, &button, std::move(onChosen));
+                return;
+            }
             presetMenuItems.clear();
             for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
                 presetMenuItems.add(juce::String(it.getItem().itemID) + " " + it.getItem().text);
@@ -40,6 +48,7 @@ namespace testing_support
 
         std::function<int(InputTransformerEditor&)> userAction;
         int presetChoice = 0;
+        bool presetMenuWaits = false;
 
         int timesShown = 0;
         juce::Component* lastCentreOn = nullptr;

@@ -495,7 +495,7 @@ TEST(GeneratorStateOrders, afterAChordEditOnTheReviewScreenARestoresPageGivesWay
     ASSERT_EQ(instance.generator.currentPageIndex, GeneratorModel::pageReview);
     auto& display = instance.view.reviewPage.chordProgressionDisplay;
     display.cursorPosition = 0.25; // the first chord
-    display.applyEditMenuItem(ChordProgressionEdits::invertUp);
+    display.applyEditMenuItem(ChordProgressionEdits::invertUp, display.cursorPosition);
     instance.settle();
 
     for (const auto& follower : followers)
