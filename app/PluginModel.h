@@ -299,7 +299,9 @@ private:
     void runWindowOpeningJob(const juce::String& title, std::function<void(ProgressTask&)> job,
                              std::function<void()> then);
     void windowOpeningJobsFinished();
-    void closeFirstStartDialog(int result, const juce::File& exampleFile);
+    /** The first-start dialog's answer: "Start with example chords" loads the example, unless a
+        host restore replaced the state since the dialog opened (`stateAsOpened` false). */
+    void closeFirstStartDialog(int result, const juce::File& exampleFile, bool stateAsOpened);
     /** Shows the notice of `tellAfterTheWindowOpens` that waits, once nothing of the window's
         opening is due or open any more. */
     void showNoticeAfterOpening();

@@ -296,24 +296,26 @@ void PluginModel::showFirstStartDialog()
     // where the shared product folder holds the file.
     const auto exampleFile = getExampleChordProgressionFile();
     const bool offerExample = generatorModel != nullptr && exampleFile.existsAsFile();
-    auto shown = FirstStartDialog::get().show(picture, offerExample, editor,
-                                              [safe = juce::WeakReference<PluginModel>(this), exampleFile](int result)
-                                              {
-                                                  if (safe != nullptr)
-                                                      safe->closeFirstStartDialog(result, exampleFile);
-                                              });
+    // The example replaces the progression of the state the dialog opened on: not a restored one.
+    auto shown = FirstStartDialog::get().show(
+        picture, offerExample, editor,
+        [safe = juce::WeakReference<PluginModel>(this), exampleFile, ticket = stateGeneration.take()](int result)
+        {
+            if (safe != nullptr)
+                safe->closeFirstStartDialog(result, exampleFile, ticket.isCurrent());
+        });
     if (shown != nullptr)
         firstStartDialog = std::move(shown);
 }
 
-void PluginModel::closeFirstStartDialog(int result, const juce::File& exampleFile)
+void PluginModel::closeFirstStartDialog(int result, const juce::File& exampleFile, bool stateAsOpened)
 {
     // Called by the dialog itself (or at once by a dialog that shows nothing): it goes later.
     if (auto* closed = firstStartDialog.release())
         juce::MessageManager::callAsync([closed] { delete closed; });
 
     // The file is read again: it may have gone, or been replaced, while the dialog was open.
-    if (result == FirstStartDialogContent::resultStartWithExample && generatorModel != nullptr)
+    if (result == FirstStartDialogContent::resultStartWithExample && stateAsOpened && generatorModel != nullptr)
     {
         juce::String text;
         if (RegularFile::loadText(exampleFile, maxExampleFileBytes, text) == RegularFile::Outcome::read)

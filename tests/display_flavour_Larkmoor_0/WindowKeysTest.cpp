@@ -258,3 +258,41 @@ TEST_F(PluginWindowKeys, thePageHeadersMenusAnswerAfterTheClickReturns)
         EXPECT_TRUE(c.acted());
     }
 }
+
+// A menu of the window closes with the window, and only with it: a menu left open as the window of
+// another instance closes (the one opened last, whose look is the process's default) stays open and
+// answers, and one left open as its own window closes goes with it, before the look it is drawn
+// with goes.
+TEST_F(PluginWindowKeys, aMenuClosesWithItsWindowAndOnlyWithIt)
+{
+    testing_support::FakeTextClipboard clipboard;
+    testing_support::StubAudioProcessor otherProcessor;
+    PluginModel otherModel;
+    // Opened last (in a host's window of its own, not on the screen here): the default look is its.
+    auto other = std::make_unique<PentaroAudioProcessorEditor>(otherProcessor, otherModel);
+    pumpPendingMessages();
+    ASSERT_TRUE(click(editor->getFullScreenComponent().mainScreen.borderComponent.sequencerButton));
+
+    auto& header = pageView().header;
+    ASSERT_TRUE(testing_support::returnsWithItsMenuOpen([&] { return click(header.clipboardButton); }));
+    auto* menu = testing_support::menuOpenOver();
+    ASSERT_NE(menu, nullptr);
+    juce::Component::SafePointer<juce::Component> openMenu(menu);
+
+    other.reset();
+    pumpPendingMessages();
+    ASSERT_NE(openMenu, nullptr) << "the other instance's window closed this window's menu";
+    EXPECT_TRUE(openMenu->isShowing());
+    ASSERT_TRUE(testing_support::chooseFromTheOpenMenu("Copy to clipboard"));
+    EXPECT_EQ(LoadSave::getTypeIdFromDatastring(clipboard.text), "theType");
+
+    ASSERT_TRUE(testing_support::returnsWithItsMenuOpen([&] { return click(header.clipboardButton); }));
+    openMenu = testing_support::menuOpenOver();
+    ASSERT_NE(openMenu, nullptr);
+    clipboard.text = "before";
+    editor.reset();
+    EXPECT_TRUE(openMenu == nullptr || !openMenu->isVisible()) << "the menu outlived its window";
+    EXPECT_TRUE(pumpMessagesUntil([&] { return openMenu == nullptr; }, 5000)) << "the menu outlived its window";
+    EXPECT_FALSE(juce::PopupMenu::dismissAllActiveMenus()) << "a menu was still open";
+    EXPECT_EQ(clipboard.text, "before");
+}

@@ -92,18 +92,20 @@ namespace
             stateAtStart = savedState(*processor);
         }
 
-        /** Begins a row: on the instance and window of the row before, when both are there, with
-            the state every row begins with restored (building a window takes a third of a second
-            with the sanitizers), else on new ones. */
+        /** Begins a row: on the instance and window of the row before, where they are still there
+            (building a window takes a third of a second with the sanitizers), with the state every
+            row begins with restored. */
         void beginRow()
         {
-            if (processor == nullptr || editor == nullptr)
+            if (processor == nullptr)
             {
                 TearDown();
                 SetUp();
                 return;
             }
-            if (auto& converter = *editor->getFullScreenComponent().midiConverterComponent; converter.isVisible())
+            if (editor == nullptr)
+                openTheWindow();
+            else if (auto& converter = *editor->getFullScreenComponent().midiConverterComponent; converter.isVisible())
                 converter.doCancel();
             processor->setStateInformation(stateAtStart.getData(), (int) stateAtStart.getSize());
             clipboard.text = "before";
