@@ -67,6 +67,8 @@ namespace
             const ReturnPressesOk returnKey(window,
                                             [&window] { window.exitModalState(InputTransformerEditor::resultOk); });
             const int result = window.runModalLoop();
+            // The presets menu goes with the window, however it closed.
+            PopupMenus::get().closeMenusOpenedIn(window);
             window.removeCustomComponent(0);
             return result == InputTransformerEditor::resultOk ? result : InputTransformerEditor::resultCancel;
         }

@@ -291,11 +291,12 @@ ThemeManager* PageBorderComponent::themeManager() const
     return look != nullptr ? &look->getThemeManager() : nullptr;
 }
 
-void PageBorderComponent::showMenu(const juce::PopupMenu& menu, std::function<void(int)> apply)
+void PageBorderComponent::showMenu(const juce::PopupMenu& menu, std::function<void(int)> apply, bool writesTheState)
 {
     if (pluginModel == nullptr)
         return;
-    PopupMenus::get().show(menu, *this, nullptr, LateAnswer(*pluginModel, this).then(std::move(apply)));
+    const auto answer = writesTheState ? LateAnswer(*pluginModel, this) : LateAnswer::inViewOnly(*this);
+    PopupMenus::get().show(menu, *this, nullptr, answer.then(std::move(apply)));
 }
 
 juce::PopupMenu PageBorderComponent::buildNewMenu(const juce::StringArray& names)
@@ -353,8 +354,13 @@ void PageBorderComponent::clickOnSettings()
 {
     auto* themes = themeManager();
     const auto names = themes != nullptr ? themes->getThemeNames() : juce::StringArray();
-    showMenu(buildSettingsMenu(), [this, page = pageModel, names, chainItem = defaultChainItemId()](int result)
-             { applySettingsMenuResult(result, page, names, chainItem); });
+    // Themes and the instance-wide chain are the user's settings, which a host restore leaves as
+    // they are.
+    showMenu(
+        buildSettingsMenu(),
+        [this, page = pageModel, names, chainItem = defaultChainItemId()](int result)
+        { applySettingsMenuResult(result, page, names, chainItem); },
+        false);
 }
 
 void PageBorderComponent::applySettingsMenuResult(int result, PageModel* page, const juce::StringArray& themeNames,

@@ -85,7 +85,7 @@ public:
         its menu where the mouse is and returns at once, without a nested event loop (a host may
         deliver the click inside a call of its own loop). The choice acts when it comes, on the
         page the bar showed when the menu opened (and its page number); not at all once the bar
-        has gone or a host restore has replaced the state (LateAnswer). */
+        has gone or, for the page's menus, a host restore has replaced the state (LateAnswer). */
     void clickOnNew();
     void clickOnSettings();
     void clickOnClipboard();
@@ -177,9 +177,9 @@ private:
     /** Loads `file` into `page` without its page-wide values; true when it loaded. A refusal
         with a reason shows the "Attention" notice. */
     bool loadPageFile(PageModel& page, const juce::File& file);
-    /** Shows a menu of the bar; `apply` gets the choice while the bar lives and no host restore
-        came in between. */
-    void showMenu(const juce::PopupMenu& menu, std::function<void(int)> apply);
+    /** Shows a menu of the bar; `apply` gets the choice while the bar lives and, for a menu that
+        `writesTheState`, no host restore came in between. */
+    void showMenu(const juce::PopupMenu& menu, std::function<void(int)> apply, bool writesTheState = true);
     /** What the menus do with a choice, given what they were opened for. */
     void applyNewMenuResult(int result, PageModel& page, const juce::StringArray& names);
     void applySettingsMenuResult(int result, PageModel* page, const juce::StringArray& themeNames, int chainItem);

@@ -168,7 +168,8 @@ namespace
     juce::File progressionFile()
     {
         auto file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("other.cps");
-        EXPECT_TRUE(file.replaceWithText(juce::String(threeChordsText).replace("bpm:100", "bpm:90")));
+        // Chords of their own: neither those every row begins with nor the restored ones.
+        EXPECT_TRUE(file.replaceWithText(juce::String(threeChordsText).replace("50", "51")));
         return file;
     }
 
