@@ -75,7 +75,7 @@ namespace
     }
 
     FileDialogs::Request dialogRequest(const juce::String& title, const juce::File& start, const juce::String& patterns,
-                                       FileDialogs::Mode mode, juce::Component* window)
+                                       FileDialogs::Mode mode, juce::Component* window, const PluginModel* owner)
     {
         FileDialogs::Request request;
         request.title = title;
@@ -83,6 +83,7 @@ namespace
         request.filePatterns = patterns;
         request.mode = mode;
         request.window = window;
+        request.owner = owner;
         return request;
     }
 }
@@ -129,7 +130,7 @@ void PluginModel::loadPage(PageModel* page, int)
     activeFileChooser.reset();
     activeFileChooser =
         FileDialogs::get().launchAsync(dialogRequest("Choose a file to open...", LoadSave::presetsDirectory(),
-                                                     "*.pge; *.odx", FileDialogs::Mode::open, editor),
+                                                     "*.pge; *.odx", FileDialogs::Mode::open, editor, this),
                                        [this, page](const juce::URL& chosen) { loadChosenPageFile(page, chosen); });
 }
 
@@ -188,7 +189,7 @@ void PluginModel::savePage(PageModel* page, int pageIndex)
     activeFileChooser.reset();
     activeFileChooser = FileDialogs::get().launchAsync(
         dialogRequest("Save as...", LoadSave::lastPresetsDirectory().getChildFile("preset.pge"), "*.pge",
-                      FileDialogs::Mode::save, editor),
+                      FileDialogs::Mode::save, editor, this),
         [this, page, text](const juce::URL& chosen) { saveChosenPageFile(page, text, chosen); });
 }
 
@@ -258,7 +259,7 @@ void PluginModel::savePattern(PatternModel* pattern)
     activeFileChooser.reset();
     activeFileChooser = FileDialogs::get().launchAsync(
         dialogRequest("Save as...", LoadSave::patternsDirectory().getChildFile("pattern.ptn"), "*.ptn",
-                      FileDialogs::Mode::save, editor),
+                      FileDialogs::Mode::save, editor, this),
         [text](const juce::URL& chosen)
         {
             const auto file = localFileOf(chosen);
@@ -273,7 +274,7 @@ void PluginModel::loadPattern(PatternModel* pattern)
     activeFileChooser.reset();
     activeFileChooser =
         FileDialogs::get().launchAsync(dialogRequest("Choose a file to open...", LoadSave::patternsDirectory(), "*.ptn",
-                                                     FileDialogs::Mode::open, editor),
+                                                     FileDialogs::Mode::open, editor, this),
                                        [this, pattern](const juce::URL& chosen)
                                        {
                                            juce::String reason;

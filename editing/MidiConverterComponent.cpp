@@ -209,6 +209,7 @@ void MidiConverterComponent::openMidiFile()
     request.filePatterns = "*.mid; *.midi";
     request.mode = FileDialogs::Mode::open;
     request.window = this;
+    request.owner = pluginModel;
     fileChooser = FileDialogs::get().launchAsync(request, [this](const juce::URL& chosen) { loadChosenFile(chosen); });
 }
 

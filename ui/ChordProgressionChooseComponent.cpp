@@ -200,6 +200,7 @@ void ChordProgressionChooseComponent::loadFactoryChordProgressionClicked()
     request.mode = FileDialogs::Mode::open;
     request.associatedComponent = this;
     request.window = this;
+    request.owner = pluginModel;
     fileChooser.reset();
     fileChooser = FileDialogs::get().launchAsync(
         request,
@@ -228,6 +229,7 @@ void ChordProgressionChooseComponent::loadMidiFileButtonClicked()
     request.mode = FileDialogs::Mode::open;
     request.associatedComponent = this;
     request.window = this;
+    request.owner = pluginModel;
     fileChooser.reset();
     fileChooser = FileDialogs::get().launchAsync(
         request,
