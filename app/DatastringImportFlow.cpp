@@ -86,7 +86,8 @@ namespace
     }
 
     /** The request of the chooser that lets the user pick another file for `target`. */
-    FileDialogs::Request replacementRequest(const juce::File& target, juce::Component* associatedComponent)
+    FileDialogs::Request replacementRequest(const juce::File& target, juce::Component* associatedComponent,
+                                            const PluginModel* owner)
     {
         FileDialogs::Request request;
         request.title = "Overwrite file";
@@ -96,6 +97,7 @@ namespace
         request.useNativeDialog = false;
         request.warnAboutOverwriting = true;
         request.associatedComponent = associatedComponent;
+        request.owner = owner;
         return request;
     }
 
@@ -366,7 +368,7 @@ namespace
             opened. */
         bool chooseReplacementFor(const juce::File& target)
         {
-            auto open = FileDialogs::get().launchAsync(replacementRequest(target, associatedComponent),
+            auto open = FileDialogs::get().launchAsync(replacementRequest(target, associatedComponent, model),
                                                        [this, target](const juce::URL& chosen)
                                                        { replacementChosen(replacementFrom(chosen, target)); });
             if (open == nullptr)

@@ -2,8 +2,12 @@
 
 #include "app/ApplicationQuit.h"
 #include "app/InWindowModal.h"
+#include "app/UserDialogs.h"
+#include "core/BuildFlavour.h"
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 namespace
 {
@@ -32,38 +36,56 @@ namespace
         return request.useNativeDialog && juce::FileChooser::isPlatformDialogAvailable();
     }
 
+    /** The top-level window a request is asked from: its window's, else that of the component the
+        framework's chooser is shown in; null when it names neither. */
+    juce::Component* windowOf(const FileDialogs::Request& request)
+    {
+        auto* component = request.window != nullptr ? request.window : request.associatedComponent;
+        return component != nullptr ? component->getTopLevelComponent() : nullptr;
+    }
+
     /** A chooser while it is open: the framework's chooser and, for the desktop's, the cover over
-        the plug-in window. At most one is open in the process at a time. The framework closes the
-        dialog, without calling back, when its chooser is deleted. Message thread. */
-    class OpenChooser final : public FileDialogs::OpenDialog
+        the plug-in window. At most one is open per owner (a plug-in instance) at a time. The
+        framework closes the dialog, without calling back, when its chooser is deleted. Message
+        thread. */
+    class OpenChooser final : public FileDialogs::OpenDialog, private juce::MouseListener
     {
     public:
-        explicit OpenChooser(const FileDialogs::Request& request) : chooser(makeChooser(request))
+        OpenChooser(const FileDialogs::Request& request, bool desktopsChooser)
+            : chooser(makeChooser(request)), owner(request.owner), desktops(desktopsChooser), window(windowOf(request))
         {
             JUCE_ASSERT_MESSAGE_THREAD
-            jassert(current == nullptr);
-            current = this;
-            if (request.window == nullptr || !opensTheDesktopsChooser(request))
+            jassert(!isOpenFor(owner));
+            open.push_back(this);
+            if (request.window == nullptr || !desktops)
                 return;
             // In the Standalone the frame around the plug-in window, menu bar included. The cover
             // ends only by the quit, which closes every modal dialog, or with the window: the
             // chooser then goes too, unanswered.
-            auto& window = *request.window->getTopLevelComponent();
             cover = InWindowModal::show(
-                window, std::make_unique<juce::Component>(), [this](int) { closeUnanswered(); }, false);
+                *window, std::make_unique<juce::Component>(), [this](int) { closeUnanswered(); }, false);
         }
 
         ~OpenChooser() override
         {
             JUCE_ASSERT_MESSAGE_THREAD
+            stopWatchingClicks();
             cover.reset();
             chooser.reset();
-            if (current == this)
-                current = nullptr;
+            forget();
         }
 
-        /** True while a chooser is open in the process. */
-        static bool oneIsOpen() { return current != nullptr; }
+        /** True while a chooser of `owner` is open. */
+        static bool isOpenFor(const PluginModel* owner)
+        {
+            return std::any_of(open.begin(), open.end(), [owner](auto* c) { return c->owner == owner; });
+        }
+
+        /** True while one of the framework's own choosers is open. */
+        static bool aFrameworkChooserIsOpen()
+        {
+            return std::any_of(open.begin(), open.end(), [](auto* c) { return !c->desktops; });
+        }
 
         /** Opens the dialog. `onAnswer` runs on the message thread once the user has answered,
             never once the application quits. */
@@ -75,27 +97,72 @@ namespace
                                      const auto result = answered.getURLResult();
                                      // The chooser itself stays until its owner deletes it: this
                                      // runs inside its own call.
+                                     stopWatchingClicks();
                                      cover.reset();
-                                     current = nullptr;
+                                     forget();
                                      // A dialog the quit closed leads nowhere.
                                      if (!ApplicationQuit::hasBegun())
                                          onAnswer(result);
                                  });
+            if (!desktops)
+                watchClicks();
         }
 
     private:
         void closeUnanswered()
         {
             chooser.reset(); // ends the desktop's chooser
-            current = nullptr;
+            forget();
             cover.reset();
         }
 
-        /** The open chooser of the process, null when none is open. */
-        static inline OpenChooser* current = nullptr;
+        void forget() { open.erase(std::remove(open.begin(), open.end(), this), open.end()); }
+
+        /** The framework's chooser has just entered its modal state, which holds back the clicks
+            of every window of the process: those in another instance's window are watched (the
+            framework hands the clicks it holds back to the desktop's mouse listeners). */
+        void watchClicks()
+        {
+            frameworksDialog = dynamic_cast<juce::FileChooserDialogBox*>(juce::Component::getCurrentlyModalComponent());
+            if (frameworksDialog == nullptr || window == nullptr)
+                return;
+            watching = true;
+            juce::Desktop::getInstance().addGlobalMouseListener(this);
+        }
+
+        void stopWatchingClicks()
+        {
+            if (std::exchange(watching, false))
+                juce::Desktop::getInstance().removeGlobalMouseListener(this);
+        }
+
+        /** A click anywhere in the process. One that this chooser held back in another window than
+            the one it was asked from, where another instance's own chooser could not open, is told
+            why; in its own window the framework brings the chooser to the front. */
+        void mouseDown(const juce::MouseEvent& event) override
+        {
+            auto* clicked = event.eventComponent;
+            if (clicked == nullptr || frameworksDialog == nullptr ||
+                juce::Component::getCurrentlyModalComponent() != frameworksDialog.getComponent() ||
+                !clicked->isCurrentlyBlockedByAnotherModalComponent())
+                return;
+            auto* clickedWindow = clicked->getTopLevelComponent();
+            if (clickedWindow == window.getComponent())
+                return;
+            UserDialogs::get().showNotice(UserDialogs::Icon::none, FileDialogs::chooserOpenElsewhereTitle,
+                                          FileDialogs::chooserOpenElsewhereMessage(), "OK", clickedWindow);
+        }
+
+        /** The open choosers of the process. */
+        static inline std::vector<OpenChooser*> open;
 
         std::unique_ptr<juce::FileChooser> chooser;
+        const PluginModel* const owner;
+        const bool desktops;
+        juce::Component::SafePointer<juce::Component> window;
         std::unique_ptr<InWindowModal> cover;
+        juce::Component::SafePointer<juce::Component> frameworksDialog;
+        bool watching = false;
     };
 
     class JuceFileDialogs final : public FileDialogs
@@ -104,15 +171,30 @@ namespace
         std::unique_ptr<OpenDialog> launchAsync(const Request& request, ResultCallback callback) override
         {
             JUCE_ASSERT_MESSAGE_THREAD
-            if (ApplicationQuit::hasBegun() || OpenChooser::oneIsOpen())
+            if (ApplicationQuit::hasBegun() || OpenChooser::isOpenFor(request.owner))
                 return nullptr;
-            auto dialog = std::make_unique<OpenChooser>(request);
+            const bool desktops = opensTheDesktopsChooser(request);
+            // The framework's own chooser is modal to the whole process: a second one would hold
+            // the first until it is answered.
+            if (!desktops && OpenChooser::aFrameworkChooserIsOpen())
+            {
+                UserDialogs::get().showNotice(UserDialogs::Icon::none, chooserOpenElsewhereTitle,
+                                              chooserOpenElsewhereMessage(), "OK", windowOf(request));
+                return nullptr;
+            }
+            auto dialog = std::make_unique<OpenChooser>(request, desktops);
             dialog->launch(chooserFlags(request), std::move(callback));
             return dialog;
         }
     };
 
     std::atomic<FileDialogs*> installedFileDialogs{nullptr};
+}
+
+juce::String FileDialogs::chooserOpenElsewhereMessage()
+{
+    return "A file chooser is open in another window of " + BuildFlavour::productName() +
+           ", and only one of them can be open at a time. Please close it first.";
 }
 
 FileDialogs& FileDialogs::get()

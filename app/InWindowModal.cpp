@@ -121,6 +121,23 @@ bool InWindowModal::keyPressed(const juce::KeyPress& key)
     return true; // nothing behind the dialog takes keys while it is open
 }
 
+bool InWindowModal::canModalEventBeSentToComponent(const juce::Component* target)
+{
+    if (target == nullptr || window == nullptr || target->getTopLevelComponent() == window->getTopLevelComponent())
+        return false;
+    // The framework asks only the modal component on top: this one answers for those below it.
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    for (int i = 0; i < modal.getNumModalComponents(); ++i) // 0: on top
+    {
+        if (modal.getModalComponent(i) != this)
+            continue;
+        auto* below = modal.getModalComponent(i + 1);
+        return below == nullptr || below == target || below->isParentOf(target) ||
+               below->canModalEventBeSentToComponent(target);
+    }
+    return true;
+}
+
 void InWindowModal::componentMovedOrResized(juce::Component&, bool, bool wasResized)
 {
     if (wasResized && window != nullptr)

@@ -13,8 +13,10 @@
 
     Opening no window of its own, it depends on nothing of a window manager (no window types, no
     protocols), so it works in hosts without one. Once the plug-in window is on screen the
-    backdrop enters the framework's modal state, so nothing else of the plug-in takes input
-    (keys included) while it is open.
+    backdrop enters the framework's modal state, so nothing else of the plug-in window takes input
+    (keys included) while it is open. The framework's modal state is one for the process; this
+    dialog holds only its own window: the window of another plug-in instance in the same host
+    takes its input as it would without this dialog.
 
     The returned object owns the dialog; destroying it closes the dialog without calling back.
     Message thread only.
@@ -51,6 +53,9 @@ public:
     void paint(juce::Graphics&) override;
     void resized() override;
     bool keyPressed(const juce::KeyPress&) override;
+    /** What lies in another top-level window than the dialog's is held back only by the modal
+        components opened before it. */
+    bool canModalEventBeSentToComponent(const juce::Component* target) override;
 
 private:
     InWindowModal(juce::Component& window, std::unique_ptr<juce::Component> content, std::function<void(int)> onClosed,

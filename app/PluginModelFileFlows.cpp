@@ -76,7 +76,7 @@ namespace
     }
 
     FileDialogs::Request dialogRequest(const juce::String& title, const juce::File& start, const juce::String& patterns,
-                                       FileDialogs::Mode mode, juce::Component* window)
+                                       FileDialogs::Mode mode, juce::Component* window, const PluginModel* owner)
     {
         FileDialogs::Request request;
         request.title = title;
@@ -84,6 +84,7 @@ namespace
         request.filePatterns = patterns;
         request.mode = mode;
         request.window = window;
+        request.owner = owner;
         return request;
     }
 }
@@ -130,7 +131,7 @@ void PluginModel::loadPage(PageModel* page, int)
     activeFileChooser.reset();
     activeFileChooser = FileDialogs::get().launchAsync(
         dialogRequest("Choose a file to open...", LoadSave::presetsDirectory(), "*.pge; *.odx", FileDialogs::Mode::open,
-                      editor),
+                      editor, this),
         LateAnswer(*this, editor).then([this, page](const juce::URL& chosen) { loadChosenPageFile(page, chosen); }));
 }
 
@@ -189,7 +190,7 @@ void PluginModel::savePage(PageModel* page, int pageIndex)
     activeFileChooser.reset();
     activeFileChooser = FileDialogs::get().launchAsync(
         dialogRequest("Save as...", LoadSave::lastPresetsDirectory().getChildFile("preset.pge"), "*.pge",
-                      FileDialogs::Mode::save, editor),
+                      FileDialogs::Mode::save, editor, this),
         [this, page, text, answer = LateAnswer(*this, editor)](const juce::URL& chosen)
         { saveChosenPageFile(page, text, chosen, answer); });
 }
@@ -292,7 +293,7 @@ void PluginModel::savePattern(PatternModel* pattern)
     activeFileChooser.reset();
     activeFileChooser = FileDialogs::get().launchAsync(
         dialogRequest("Save as...", LoadSave::patternsDirectory().getChildFile("pattern.ptn"), "*.ptn",
-                      FileDialogs::Mode::save, editor),
+                      FileDialogs::Mode::save, editor, this),
         LateAnswer(*this, editor)
             .then(
                 [text](const juce::URL& chosen)
@@ -309,7 +310,7 @@ void PluginModel::loadPattern(PatternModel* pattern)
     activeFileChooser.reset();
     activeFileChooser =
         FileDialogs::get().launchAsync(dialogRequest("Choose a file to open...", LoadSave::patternsDirectory(), "*.ptn",
-                                                     FileDialogs::Mode::open, editor),
+                                                     FileDialogs::Mode::open, editor, this),
                                        LateAnswer(*this, editor)
                                            .then(
                                                [this, pattern](const juce::URL& chosen)

@@ -171,6 +171,7 @@ PluginModelGeneratorHost::chooseFolder(const juce::String& title, const juce::St
     request.filePatterns = "*.*";
     request.mode = FileDialogs::Mode::chooseFolder;
     request.window = model.editor;
+    request.owner = &model;
     if (juce::File::isAbsolutePath(startFolder) && juce::File(startFolder).exists())
         request.startingPoint = juce::File(startFolder);
     auto chooser = std::make_unique<Chooser>();

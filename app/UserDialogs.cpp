@@ -2,6 +2,7 @@
 
 #include "app/AlertWindowInfo.h"
 #include "app/ApplicationQuit.h"
+#include "app/HostDisplay.h"
 #include "app/InWindowModal.h"
 
 namespace
@@ -63,8 +64,14 @@ namespace
         bool shouldExit() const override { return ApplicationQuit::hasBegun(); }
     };
 
+    /** Whether a window can be shown. The framework is asked only where that reaches a screen the
+        host chose: where the host named a display, and in the Standalone application, whose window
+        the framework opens on its own default. Asked in a host that named none, it would connect to
+        ":0" by itself. */
     bool aScreenIsAvailable()
     {
+        if (!HostDisplay::isNamed() && !juce::JUCEApplicationBase::isStandaloneApp())
+            return false;
         return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
     }
 

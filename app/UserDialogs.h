@@ -87,7 +87,9 @@ public:
     /** Runs `job` on a background thread behind a modal progress window titled `title`,
         centred on `centreOn` (null: on the screen), and returns when it has finished. Returns
         false when the user or the application's quit cancelled it (the job is asked to stop),
-        or when the application quits already (the job does not run). Message thread.
+        or when the application quits already (the job does not run). Without a screen (none
+        found, or a host that named no display, where the framework is not asked for one) the job
+        runs on the calling thread. Message thread.
     */
     virtual bool runWithProgress(const juce::String& title, bool canCancel,
                                  const std::function<void(ProgressTask&)>& job,

@@ -223,6 +223,7 @@ void MidiConverterComponent::openMidiFile()
     request.filePatterns = "*.mid; *.midi";
     request.mode = FileDialogs::Mode::open;
     request.window = this;
+    request.owner = pluginModel;
     // Over a pattern (mode 1), the file goes into that pattern: not once a host restore replaced
     // it. The converter's own main view holds nothing of the instance's state.
     const auto answer = mode == 1 ? LateAnswer(*pluginModel, this) : LateAnswer::inViewOnly(*this);

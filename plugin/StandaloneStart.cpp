@@ -93,6 +93,9 @@ namespace
             request.mode = save ? FileDialogs::Mode::save : FileDialogs::Mode::open;
             request.warnAboutOverwriting = save;
             request.window = this;
+            // The plug-in's own choosers and these are the instance's one open chooser.
+            if (auto* plugin = dynamic_cast<PentaroAudioProcessor*>(pluginHolder->processor.get()))
+                request.owner = &plugin->pluginModel;
             stateChooser =
                 FileDialogs::get().launchAsync(request,
                                                [this, save](const juce::URL& chosen)

@@ -4,8 +4,9 @@
 # and in developer mode, and the side panel; variant "0": also its pattern editor, step option panel
 # and chord-transformation chain editor, and its page view with a busy page, scrolled to the top and
 # to the bottom, alone and on the sequencer screen), plus the shared widgets, the icons, a notice
-# naming a long path and the product's pictures, into FOLDER (default: build/screenshots). Builds
-# what it needs in build/ (or $LARKMOOR_BUILD_DIR). Not part of the tests: look at the pictures.
+# naming a long path, the notice of a chooser open in another window and the product's pictures,
+# into FOLDER (default: build/screenshots). Builds what it needs in build/ (or $LARKMOOR_BUILD_DIR).
+# Not part of the tests: look at the pictures.
 #
 #   bash scripts/screenshots.sh [FOLDER]
 set -euo pipefail

@@ -201,6 +201,7 @@ void ChordProgressionChooseComponent::loadFactoryChordProgressionClicked()
     request.mode = FileDialogs::Mode::open;
     request.associatedComponent = this;
     request.window = this;
+    request.owner = pluginModel;
     fileChooser.reset();
     // The progression replaces the one of the state the chooser was opened on: not a restored one.
     fileChooser = FileDialogs::get().launchAsync(
@@ -231,6 +232,7 @@ void ChordProgressionChooseComponent::loadMidiFileButtonClicked()
     request.mode = FileDialogs::Mode::open;
     request.associatedComponent = this;
     request.window = this;
+    request.owner = pluginModel;
     fileChooser.reset();
     fileChooser = FileDialogs::get().launchAsync(
         request, LateAnswer(*pluginModel, this)

@@ -5,6 +5,7 @@
 //   larkmoor_screenshots_<Name>_<Variant> <output folder> [--extras]
 
 #include "app/BinaryResources.h"
+#include "app/FileDialogs.h"
 #include "app/FirstStartDialog.h"
 #include "app/FirstStartDialogContent.h"
 #include "app/GraphicTools.h"
@@ -68,6 +69,32 @@ namespace
         juce::MessageManager::getInstance()->runDispatchLoopUntil(150);
     }
 
+    /** The alert window that is modal now, over `editor`: alone and over the window (the whole of
+        both, so a box reaching out of the window shows as such); closes it. False when none is. */
+    bool shootAlertOver(PentaroAudioProcessorEditor& editor, const juce::File& file)
+    {
+        auto* alert = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+        if (alert == nullptr)
+            return false;
+        bool ok = writePng(alert->createComponentSnapshot(alert->getLocalBounds()), file);
+        const auto windowArea = editor.getScreenBounds();
+        const auto boxArea = alert->getScreenBounds();
+        const auto area = windowArea.getUnion(boxArea);
+        juce::Image together(juce::Image::RGB, area.getWidth(), area.getHeight(), true);
+        {
+            juce::Graphics g(together);
+            g.fillAll(juce::Colours::magenta);
+            g.drawImageAt(editor.createComponentSnapshot(editor.getLocalBounds()), windowArea.getX() - area.getX(),
+                          windowArea.getY() - area.getY());
+            g.drawImageAt(alert->createComponentSnapshot(alert->getLocalBounds()), boxArea.getX() - area.getX(),
+                          boxArea.getY() - area.getY());
+        }
+        ok &= writePng(together, file.getSiblingFile(file.getFileNameWithoutExtension() + "-over-window.png"));
+        alert->exitModalState(0);
+        settle();
+        return ok;
+    }
+
     /** The About box, as a click on the version label of the open window shows it (the generator
         view's label in the generator flavour, the main screen's top bar in the others), alone and over the window. */
     bool shootAboutBox(PentaroAudioProcessor& processor, const juce::File& file)
@@ -89,28 +116,7 @@ namespace
         else
             full.mainScreen.borderComponent.mouseUp(click);
         settle();
-        bool ok = false;
-        if (auto* about = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent()))
-        {
-            ok = writePng(about->createComponentSnapshot(about->getLocalBounds()), file);
-            // The box where it stands over the window: the whole of both, so a box reaching out of
-            // the window shows as such.
-            const auto windowArea = editor.getScreenBounds();
-            const auto boxArea = about->getScreenBounds();
-            const auto area = windowArea.getUnion(boxArea);
-            juce::Image together(juce::Image::RGB, area.getWidth(), area.getHeight(), true);
-            {
-                juce::Graphics g(together);
-                g.fillAll(juce::Colours::magenta);
-                g.drawImageAt(editor.createComponentSnapshot(editor.getLocalBounds()), windowArea.getX() - area.getX(),
-                              windowArea.getY() - area.getY());
-                g.drawImageAt(about->createComponentSnapshot(about->getLocalBounds()), boxArea.getX() - area.getX(),
-                              boxArea.getY() - area.getY());
-            }
-            ok &= writePng(together, file.getSiblingFile(file.getFileNameWithoutExtension() + "-over-window.png"));
-            about->exitModalState(0);
-            settle();
-        }
+        const bool ok = shootAlertOver(editor, file);
         editor.removeFromDesktop();
         return ok;
     }
@@ -352,6 +358,22 @@ namespace
         return shootQuestionInWindow(
             SubProjectZantiphon::welcomeTitle, SubProjectZantiphon::getWelcomeMessage(),
             juce::StringArray(SubProjectZantiphon::watchTutorialButton, SubProjectZantiphon::cancelButton), file);
+    }
+
+    /** The notice of a click in a window while another window's own chooser of the framework is
+        open, over the window clicked in. */
+    bool shootChooserOpenElsewhere(PentaroAudioProcessor& processor, const juce::File& file)
+    {
+        PentaroAudioProcessorEditor editor(processor);
+        editor.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+        editor.setVisible(true);
+        settle();
+        UserDialogs::get().showNotice(UserDialogs::Icon::none, FileDialogs::chooserOpenElsewhereTitle,
+                                      FileDialogs::chooserOpenElsewhereMessage(), "OK", &editor);
+        settle();
+        const bool ok = shootAlertOver(editor, file);
+        editor.removeFromDesktop();
+        return ok;
     }
 
     /** A notice that names a path long enough to wrap inside its folder names. */
@@ -725,6 +747,8 @@ int main(int argc, char** argv)
         model.boardingInstructionsPending = false;
         ok &= shootEditor(processor, out.getChildFile("editor-" + flavour + ".png"));
         ok &= shootAboutBox(processor, out.getChildFile("about-" + flavour + ".png"));
+        if (extras)
+            ok &= shootChooserOpenElsewhere(processor, out.getChildFile("notice-chooser-open-elsewhere.png"));
 
         if (BuildFlavour::productVariant() == "0")
         {

@@ -26,6 +26,8 @@ namespace testing_support
             Icon icon;
             juce::String title, message;
             juce::StringArray buttons;
+            /** The component a notice is shown over (null: the screen). */
+            juce::Component* associatedComponent = nullptr;
         };
 
         FakeUserDialogs() { UserDialogs::setForTesting(this); }
@@ -36,14 +38,14 @@ namespace testing_support
         }
 
         void showNotice(Icon icon, const juce::String& title, const juce::String& message,
-                        const juce::String& buttonText, juce::Component*) override
+                        const juce::String& buttonText, juce::Component* associatedComponent) override
         {
             if (ApplicationQuit::hasBegun())
             {
                 shownWhileQuitting.add(title);
                 return;
             }
-            notices.push_back({icon, title, message, juce::StringArray(buttonText)});
+            notices.push_back({icon, title, message, juce::StringArray(buttonText), associatedComponent});
         }
 
         int askQuestion(Icon icon, const juce::String& title, const juce::String& message,

@@ -388,23 +388,31 @@ namespace testing_support
 
     ::testing::AssertionResult XTestInput::moveWindowTitled(const juce::String& title, juce::Point<int> topLeft)
     {
+        return moveWindowsTitled(title, 1, topLeft);
+    }
+
+    ::testing::AssertionResult XTestInput::moveWindowsTitled(const juce::String& title, int count,
+                                                             juce::Point<int> topLeft)
+    {
         auto& x = *connection;
         if (x.display == nullptr)
             return ::testing::AssertionFailure() << "no display";
-        const auto titled = [&x, &title]() -> ::Window
+        // The top-level windows titled so, bottom first: the one that opened first, without a
+        // window manager that raises another.
+        const auto titled = [&x, &title]
         {
+            std::vector<::Window> found;
             ::Window root = 0, parent = 0, *children = nullptr;
-            unsigned count = 0;
-            ::Window found = 0;
-            if (XQueryTree(x.display, DefaultRootWindow(x.display), &root, &parent, &children, &count) == 0)
-                return 0;
-            for (unsigned i = 0; i < count && found == 0; ++i)
+            unsigned all = 0;
+            if (XQueryTree(x.display, DefaultRootWindow(x.display), &root, &parent, &children, &all) == 0)
+                return found;
+            for (unsigned i = 0; i < all; ++i)
             {
                 char* name = nullptr;
                 if (XFetchName(x.display, children[i], &name) != 0 && name != nullptr)
                 {
                     if (juce::String::fromUTF8(name) == title)
-                        found = children[i];
+                        found.push_back(children[i]);
                     XFree(name);
                 }
             }
@@ -412,10 +420,12 @@ namespace testing_support
                 XFree(children);
             return found;
         };
-        ::Window window = 0;
-        if (!x.waitFor([&] { return (window = titled()) != 0; }))
-            return ::testing::AssertionFailure() << "no window titled \"" << title << "\" showed";
-        XMoveWindow(x.display, window, topLeft.x, topLeft.y);
+        std::vector<::Window> windows;
+        if (!x.waitFor([&] { return (int) (windows = titled()).size() >= count; }))
+            return ::testing::AssertionFailure()
+                   << windows.size() << " windows titled \"" << title << "\" showed, not " << count;
+        for (int i = 0; i < count; ++i)
+            XMoveWindow(x.display, windows[(size_t) i], topLeft.x, topLeft.y);
         XSync(x.display, False);
         return ::testing::AssertionSuccess();
     }

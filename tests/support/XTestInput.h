@@ -87,6 +87,10 @@ namespace testing_support
             without a window manager a window stays where it opens, over whatever lies there. */
         ::testing::AssertionResult moveWindowTitled(const juce::String& title, juce::Point<int> topLeft);
 
+        /** Waits until `count` top-level windows titled `title` show (the desktop's choosers of
+            several plug-in instances, say) and moves the first `count` of them to `topLeft`. */
+        ::testing::AssertionResult moveWindowsTitled(const juce::String& title, int count, juce::Point<int> topLeft);
+
         /** Switches Caps Lock on or off (at the server, where every later key press takes it
             from). */
         ::testing::AssertionResult setCapsLock(bool on);

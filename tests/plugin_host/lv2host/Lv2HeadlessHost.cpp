@@ -1,0 +1,117 @@
+// A small LV2 host without a window, as a render over SSH, a service or a headless session host
+// runs a plug-in: it opens no display, loads no user interface and runs blocks at the pace of an
+// audio engine. It takes SIGTERM, SIGINT and SIGHUP through a pipe it watches; a quit frees the
+// plug-in.
+//
+//   larkmoor_lv2_headless_host <bundle folder> <plug-in URI>
+//
+// Prints "host ready" once the plug-in has run its first block. Each line "ping" on its standard
+// input is answered with "pong <blocks run>" after one more block, so that a caller can tell a
+// host that still runs the plug-in. Ends with status 0 after a quit, printing how it came ("ended
+// by SIGTERM").
+
+#include "Lv2Runner.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    /** A block's length at the sample rate, the pace at which an audio engine asks for blocks. */
+    constexpr int blockIntervalMs = (int) (blockSize * 1000 / sampleRate);
+
+    /** The write end of the pipe the signals are handed over through. */
+    int signalPipe = -1;
+
+    void noteSignal(int number)
+    {
+        const auto byte = (unsigned char) number;
+        [[maybe_unused]] const auto written = write(signalPipe, &byte, 1);
+    }
+
+    /** The lines read so far from `fd`; returns false at its end. */
+    bool readLines(int fd, std::string& pending)
+    {
+        char buffer[256];
+        const auto got = read(fd, buffer, sizeof(buffer));
+        if (got == 0)
+            return false;
+        if (got > 0)
+            pending.append(buffer, (size_t) got);
+        return true;
+    }
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        std::fprintf(stderr, "usage: %s <bundle folder> <plug-in URI>\n", argv[0]);
+        return 2;
+    }
+
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
+        return 1;
+    signalPipe = pipeEnds[1];
+    struct sigaction action = {};
+    action.sa_handler = noteSignal;
+    sigemptyset(&action.sa_mask);
+    for (int number : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(number, &action, nullptr);
+
+    const char* ending = "a failed wait";
+    {
+        Lv2Runner plugin(argv[1], argv[2], sampleRate, blockSize);
+        if (!plugin.error().empty())
+        {
+            std::fprintf(stderr, "%s\n", plugin.error().c_str());
+            return 1;
+        }
+        long blocks = 0;
+        plugin.run(std::nullopt, {});
+        ++blocks;
+        std::printf("host ready\n");
+        std::fflush(stdout);
+
+        std::string input;
+        bool inputOpen = true;
+        for (;;)
+        {
+            pollfd watched[] = {{pipeEnds[0], POLLIN, 0}, {inputOpen ? STDIN_FILENO : -1, POLLIN, 0}};
+            if (poll(watched, 2, blockIntervalMs) < 0 && errno != EINTR)
+                break;
+            unsigned char number = 0;
+            if (read(pipeEnds[0], &number, 1) == 1)
+            {
+                ending = number == SIGTERM ? "SIGTERM" : number == SIGINT ? "SIGINT" : "SIGHUP";
+                break;
+            }
+            plugin.run(std::nullopt, {});
+            ++blocks;
+            if (inputOpen && (watched[1].revents & (POLLIN | POLLHUP)) != 0)
+                inputOpen = readLines(STDIN_FILENO, input);
+            for (auto end = input.find('\n'); end != std::string::npos; end = input.find('\n'))
+            {
+                if (input.compare(0, end, "ping") == 0)
+                {
+                    plugin.run(std::nullopt, {});
+                    std::printf("pong %ld\n", ++blocks);
+                    std::fflush(stdout);
+                }
+                input.erase(0, end + 1);
+            }
+        }
+    }
+    std::printf("ended by %s\n", ending);
+    std::fflush(stdout);
+    return 0;
+}
