@@ -351,6 +351,27 @@ TEST_F(WindowHooksFixture, exampleThatVanishedWhileTheDialogWasOpenIsNotLoaded)
     EXPECT_EQ(firstStartDialog.shown.size(), 2u);
 }
 
+TEST_F(WindowHooksFixture, exampleChosenAfterAHostRestoreIsNotLoaded)
+{
+    // The example replaces the progression of the state the dialog opened on; a host that loads a
+    // project meanwhile keeps the progression it loaded.
+    writePicture(300, 200);
+    ASSERT_TRUE(model.getExampleChordProgressionFile().replaceWithText("bpm:120"));
+    auto restored = model.publishHostState()->createElement();
+    ASSERT_NE(restored, nullptr);
+    restored->setAttribute("savedByTheHost", 1);
+    firstStartDialog.userAction = [&](FirstStartDialogContent& dialog)
+    {
+        ASSERT_TRUE(model.restoreHostState(std::move(restored)));
+        testing_support::FakeFirstStartDialog::pressExample(dialog);
+    };
+
+    model.showFirstStartDialog();
+
+    ASSERT_EQ(firstStartDialog.shown.size(), 1u);
+    EXPECT_TRUE(generator->loadedTexts.isEmpty()) << generator->loadedTexts.joinIntoString(", ");
+}
+
 TEST_F(WindowHooksFixture, withoutTheExampleOnlyOkIsOffered)
 {
     writePicture(301, 10);
