@@ -246,8 +246,13 @@ void PentaroAudioProcessor::getStateInformation(juce::MemoryBlock& destination)
 
 void PentaroAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
+    restoreState(data, sizeInBytes);
+}
+
+bool PentaroAudioProcessor::restoreState(const void* data, int sizeInBytes)
+{
     if (data == nullptr || sizeInBytes <= 0)
-        return;
+        return false;
     // Parsed on the calling thread; the model takes it whole (see PluginModel::restoreHostState).
     // A chunk larger than any state of this flavour is refused unread, one with more elements or
     // attributes than a page-engine state holds before it is parsed.
@@ -256,14 +261,17 @@ void PentaroAudioProcessor::setStateInformation(const void* data, int sizeInByte
     int restoredNumber = 0;
     const bool setsNumber = internalChangeParameter != nullptr && chunk != nullptr &&
                             LoadSave::readRestoredChangeNumber(*chunk, restoredNumber);
-    if (!pluginModel.restoreHostState(std::move(chunk)) || !setsNumber)
-        return;
+    if (!pluginModel.restoreHostState(std::move(chunk)))
+        return false;
+    if (!setsNumber)
+        return true;
     // Hosts read the parameters the moment the restore returns, also while the models take the
     // state later (a restore on another thread than the message thread); and a host wants no
     // notice of its own restore. So the parameter takes the restored number here, as the host
     // would set it (setValue tells no listener), after the hand-over (see actionListenerCallback).
     auto& parameter = static_cast<juce::AudioProcessorParameter&>(*internalChangeParameter);
     parameter.setValue(internalChangeParameter->getNormalisableRange().convertTo0to1((float) restoredNumber));
+    return true;
 }
 
 size_t PentaroAudioProcessor::maxStateTextBytes()

@@ -96,6 +96,10 @@ public:
         "InternalChange" holds its change number, set without a notice to the host (a restore
         is not a change of the user's). Any thread; never waits for the message thread. */
     void setStateInformation(const void* data, int sizeInBytes) override;
+    /** `setStateInformation` that tells whether the chunk held a state of this flavour, which it
+        restored (true); for anything else it changes nothing and returns false. Any thread;
+        never waits for the message thread. */
+    bool restoreState(const void* data, int sizeInBytes);
 
     /** The most bytes of text a state chunk of this build's flavour holds: what
         `setStateInformation` reads at most, and so the largest state worth keeping. Any thread. */

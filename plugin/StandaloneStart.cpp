@@ -125,13 +125,18 @@ namespace
                                                        TRANS("Couldn't write to the specified file!"));
         }
 
-        /** A state the file holds, read up to the largest state of the flavour. */
+        /** A state the file holds, read up to the largest state of the flavour. A file that
+            cannot be read, or holds no state of this flavour, changes nothing and says so with
+            the framework's message. */
         void loadStateFrom(const juce::File& file)
         {
             juce::MemoryBlock data;
-            if (RegularFile::read(file, PentaroAudioProcessor::maxStateTextBytes() + stateChunkFraming, data))
-                pluginHolder->processor->setStateInformation(data.getData(), (int) data.getSize());
-            else
+            auto* plugin = dynamic_cast<PentaroAudioProcessor*>(pluginHolder->processor.get());
+            const bool restored =
+                plugin != nullptr &&
+                RegularFile::read(file, PentaroAudioProcessor::maxStateTextBytes() + stateChunkFraming, data) &&
+                plugin->restoreState(data.getData(), (int) data.getSize());
+            if (!restored)
                 juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon,
                                                        TRANS("Error whilst loading"),
                                                        TRANS("Couldn't read from the specified file!"));

@@ -34,7 +34,8 @@ namespace StandaloneStart
         running application to quit as a logout does (`systemRequestedQuit`); without one it quits
         as the framework's window does. Its Options menu's "Save current state..." and "Load a
         saved state..." choose their file through the plug-in's choosers (`FileDialogs`), keeping
-        the framework's texts and state file form. */
+        the framework's texts and state file form; a file that cannot be read or holds no state
+        of this flavour changes nothing and says "Error whilst loading". */
     std::unique_ptr<juce::StandaloneFilterWindow> makeWindow(const juce::String& title, StandaloneSettings& settings);
 
     /** The notice's title and text for a settings file that could not be read. */

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <iostream>
 #include <thread>
 
 namespace
@@ -77,7 +79,11 @@ TEST(PlayerHandOver, TheLastFileHandedOverPlaysFromTheNextTicksOn)
 
     // Up to four files back to back (empty ones and notes), the last one with a note of its own.
     constexpr int rounds = 3000;
+    // A player that stopped ticking: the longest round takes a fifth of a second on two busy
+    // cores in the sanitizer builds (a second and a quarter beside 30 busy processes).
+    constexpr auto longestRoundAllowed = std::chrono::seconds(20);
     int behind = 0;
+    std::chrono::steady_clock::duration longestRound{};
     for (int round = 0; round < rounds; ++round)
     {
         const int lastNote = 20 + round % 100;
@@ -87,14 +93,18 @@ TEST(PlayerHandOver, TheLastFileHandedOverPlaysFromTheNextTicksOn)
 
         // The tick running now may have started before the hand-over; the three after it did not.
         const long handedOverAt = playing.ticksFinished();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto roundStart = std::chrono::steady_clock::now();
         while (playing.ticksFinished() < handedOverAt + 4)
         {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the player stopped ticking";
+            ASSERT_LT(std::chrono::steady_clock::now() - roundStart, longestRoundAllowed)
+                << "the player stopped ticking";
             std::this_thread::yield();
         }
+        longestRound = std::max(longestRound, std::chrono::steady_clock::now() - roundStart);
         if (playing.lastNoteStarted() != lastNote)
             ++behind;
     }
+    std::cout << "the longest round took " << std::chrono::duration<double, std::milli>(longestRound).count() << " ms"
+              << std::endl;
     EXPECT_EQ(behind, 0) << "rounds out of " << rounds << " in which an earlier file still played";
 }

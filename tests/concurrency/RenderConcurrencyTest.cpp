@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <thread>
 
 using namespace testing_support;
@@ -109,16 +110,23 @@ TEST(RenderConcurrencyTest, twoInstancesRenderAtOnceAsEachDoesAlone)
         fixture->generator->generatePatchesOutput(true, true, false, {});
     }
     clock.advance(300.0);
+    // Renders that never end: both take under half a second on two busy cores in the sanitizer
+    // builds (three and a half beside 30 busy processes).
+    constexpr int longestRenderMs = 20000;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
     first.generator->serviceBackgroundRendering();
     second.generator->serviceBackgroundRendering();
-    ASSERT_TRUE(pumpMessagesUntil(
+    const bool rendered = pumpMessagesUntil(
         [&]
         {
             return generatedCount(*first.generator) == first.generator->patchModels.size() &&
                    generatedCount(*second.generator) == second.generator->patchModels.size() &&
                    !first.generator->isGenerating.load() && !second.generator->isGenerating.load();
         },
-        20000));
+        longestRenderMs);
+    std::cout << "both instances rendered in " << juce::String(juce::Time::getMillisecondCounterHiRes() - start, 0)
+              << " ms" << std::endl;
+    ASSERT_TRUE(rendered);
     for (auto* fixture : {&first, &second})
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(RenderFixture::bytesOf(fixture->generator->patchModels[i]->getMidiFile()), expected[(size_t) i]);

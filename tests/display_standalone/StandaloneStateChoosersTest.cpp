@@ -8,6 +8,7 @@
 #include "app/FileDialogs.h"
 #include "generator/GeneratorModel.h"
 #include "host/PentaroAudioProcessor.h"
+#include "persistence/LoadSave.h"
 #include "plugin/StandaloneStart.h"
 #include "plugin/StandaloneWindow.h"
 
@@ -21,6 +22,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <random>
 #include <sys/stat.h>
 
 using testing_support::pumpMessagesUntil;
@@ -254,6 +256,122 @@ TEST(StandaloneStateChoosers, aSavedStateIsTheFrameworksFormAndLoadsBack)
         EXPECT_EQ(stateNow(), saved);
     }
     EXPECT_EQ(blocker.loadFileAsString(), "a file where a folder is needed");
+
+    window->pluginHolder->savePluginState();
+    window = nullptr;
+}
+
+namespace
+{
+    /** A chunk of the framework's binary XML form (its header, the text and its closing zero)
+        around any text. */
+    juce::MemoryBlock binaryXmlChunk(const juce::String& text)
+    {
+        juce::MemoryBlock chunk;
+        juce::MemoryOutputStream out(chunk, false);
+        out.writeInt(0x21324356);
+        out.writeInt((int) text.getNumBytesAsUTF8() + 1);
+        out.write(text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+        return chunk;
+    }
+}
+
+// A file that holds no state of this flavour says "Error whilst loading", as a file that cannot be
+// read does, and changes nothing: neither the state the models hold nor the state published for
+// the host. A state of the flavour still loads, without a word.
+TEST(StandaloneStateChoosers, aFileThatHoldsNoStateIsToldAndChangesNothing)
+{
+    testing_support::XTestInput input;
+    ASSERT_EQ(input.unavailable(), "");
+    testing_support::FakeFileDialogs files;
+    const testing_support::FakeFirstStartDialog firstStart;
+    auto settings = StandaloneStart::openSettings(StandaloneStart::settingsFile("Larkmoor"));
+    auto window = StandaloneStart::makeWindow("Larkmoor", *settings);
+    window->setVisible(true);
+    ASSERT_TRUE(pumpMessagesUntil([&] { return window->isShowing(); }));
+    ASSERT_TRUE(input.focusWindowOf(*window));
+    auto& processor = dynamic_cast<PentaroAudioProcessor&>(*window->getAudioProcessor());
+    auto& generator = *GeneratorModel::of(processor.pluginModel);
+    const auto stateNow = [&processor]
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation(state);
+        return state;
+    };
+
+    // A change of the settings renders the patches; the first one rendered becomes the active
+    // patch, whose name the state holds: until then the state changes by itself.
+    generator.setSwing(0.7);
+    ASSERT_TRUE(pumpMessagesUntil([&] { return generator.activePatchModel.load() != nullptr; }));
+    const auto valid = stateNow();
+    generator.setSwing(0.2);
+    ASSERT_NE(stateNow(), valid);
+    const auto validXml = juce::AudioProcessor::getXmlFromBinary(valid.getData(), (int) valid.getSize());
+    ASSERT_NE(validXml, nullptr);
+    const auto validText = validXml->toString();
+
+    juce::MemoryBlock randomBytes(4096);
+    std::mt19937 random(5);
+    for (size_t i = 0; i < randomBytes.getSize(); ++i)
+        randomBytes[i] = (char) random();
+    auto otherRoot = *validXml;
+    otherRoot.setTagName("Song");
+    juce::MemoryBlock otherRootChunk;
+    juce::AudioProcessor::copyXmlToBinary(otherRoot, otherRootChunk);
+    juce::MemoryBlock pageEngineState;
+    juce::AudioProcessor::copyXmlToBinary(*juce::parseXML(juce::String("<") + LoadSave::projectNameText +
+                                                          "><general currentPageNumber=\"3\"/></" +
+                                                          LoadSave::projectNameText + ">"),
+                                          pageEngineState);
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        bool holdsAState;
+    } cases[] = {
+        {"random bytes", randomBytes, false},
+        {"an empty file", {}, false},
+        {"the framework's header over a state cut in half",
+         binaryXmlChunk(validText.substring(0, validText.length() / 2)), false},
+        {"the framework's header over another root", otherRootChunk, false},
+        {"the page engine's state", pageEngineState, false},
+        {"a state of this flavour", valid, true},
+    };
+    const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // A file of its own each (the framework's replaceWithData removes a file for no bytes).
+        const auto file = home.getNonexistentChildFile("chosen", ".state");
+        ASSERT_TRUE(file.create());
+        ASSERT_TRUE(file.appendData(c.bytes.getData(), c.bytes.getSize()));
+        ASSERT_EQ(file.getSize(), (juce::int64) c.bytes.getSize());
+        const auto before = stateNow();
+        const auto publishedBefore = processor.pluginModel.getPublishedHostState();
+
+        ASSERT_NO_FATAL_FAILURE(chooseOption(input, *window, "Load a saved state..."));
+        ASSERT_TRUE(files.chooseFile(file));
+        testing_support::pumpPendingMessages();
+        auto* alert = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+        if (c.holdsAState)
+        {
+            EXPECT_EQ(alert, nullptr) << "nothing to tell";
+            EXPECT_EQ(stateNow(), valid) << "the state loads";
+            EXPECT_DOUBLE_EQ(generator.swing, 0.7);
+            continue;
+        }
+        EXPECT_EQ(processor.pluginModel.getPublishedHostState(), publishedBefore) << "the host's state stays";
+        EXPECT_EQ(stateNow(), before) << "the state stays";
+        EXPECT_DOUBLE_EQ(generator.swing, 0.2);
+        EXPECT_NE(alert, nullptr) << "the user is told";
+        if (alert == nullptr)
+            continue;
+        // Its title and text, as a screen reader reads them.
+        EXPECT_EQ(alert->getDescription(), "Error whilst loading. Couldn't read from the specified file!");
+        alert->exitModalState(0);
+        ASSERT_TRUE(pumpMessagesUntil([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+    }
 
     window->pluginHolder->savePluginState();
     window = nullptr;
