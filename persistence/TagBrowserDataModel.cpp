@@ -2,6 +2,7 @@
 
 #include "core/StringTools.h"
 
+#include "core/BackgroundRelease.h"
 #include "core/FolderWalk.h"
 #include "core/ProgressTask.h"
 #include "persistence/AtomicBinaryFile.h"
@@ -320,7 +321,8 @@ TagBrowserDataModel::TagBrowserDataModel(TagGenerator* generator, const juce::Fi
 }
 
 TagBrowserDataModel::TagBrowserDataModel(TagGenerator* generator, const juce::File& folder, FileLimits limits)
-    : baseDirectory(folder), fileLimits(limits), tagGenerator(generator), current(std::make_shared<Database>())
+    : baseDirectory(folder), fileLimits(limits), tagGenerator(generator),
+      current(BackgroundRelease::makeShared<Database>())
 {
 }
 
@@ -501,7 +503,7 @@ bool TagBrowserDataModel::readDatabaseFile(ProgressTask* progress, bool& stopped
     }
 
     const auto previous = getDatabase();
-    auto next = std::make_shared<Database>();
+    auto next = BackgroundRelease::makeShared<Database>();
     next->categories = previous->categories;
     for (juce::HashMap<juce::String, juce::StringArray>::Iterator it(previous->categoryTags); it.next();)
         next->categoryTags.set(it.getKey(), it.getValue());
@@ -513,12 +515,14 @@ bool TagBrowserDataModel::readDatabaseFile(ProgressTask* progress, bool& stopped
     entries.reserve((size_t) xml->getNumChildElements());
     juce::String lastTime;
     // Each element goes once it is read: the elements and the entries are never held whole
-    // together.
+    // together. Stopped, the read leaves the elements it has not read, and the entries, to the
+    // release thread: they take as long to free as to read.
     constexpr int elementsBetweenLooks = 4096;
     for (int read = 1; auto* element = xml->getFirstChildElement(); ++read)
     {
         if (read % elementsBetweenLooks == 0 && shouldStop())
         {
+            BackgroundRelease::free(std::move(xml));
             databaseFileRead.store(false);
             return false;
         }
@@ -607,7 +611,7 @@ TagBrowserDataModel::ScanOutcome TagBrowserDataModel::scanOnce(ProgressTask* pro
     }
 
     const auto previous = getDatabase();
-    auto next = std::make_shared<Database>();
+    auto next = BackgroundRelease::makeShared<Database>();
     bool filesChanged = false;
 
     // What killed writes left goes by a walk of its own that follows no link: such names are

@@ -28,7 +28,9 @@ class ProgressTask;
     list of its entries sorted for the browser, and publishes it in one step, so readers on other
     threads always see a complete state (getDatabase). Only one scan or read of the file runs at a
     time; a scan asked for meanwhile (requestScan) is made by the running one once it is done. The
-    search state belongs to the browser view and is message-thread only.
+    search state belongs to the browser view and is message-thread only. Every Database goes to
+    the release thread (BackgroundRelease) when its last holder lets go of it, whichever thread
+    that is: the message thread as the browser takes a newer state, a scan that must end soon.
 
     Messages (asynchronous, on the message thread): "tagDataChange" after a scan that changed
     anything, "searchTagChange" when the active search tags change. The browser view and the
