@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -23,10 +24,8 @@ namespace
                 const std::lock_guard<std::mutex> guard(lock);
                 if (abandoned)
                     return;
-                if (!closed)
+                if (!closed && startThread())
                 {
-                    if (!thread.joinable())
-                        thread = std::thread([this] { run(); });
                     waiting.push_back(std::move(release));
                     work.notify_one();
                     return;
@@ -68,6 +67,23 @@ namespace
         }
 
     private:
+        /** Starts the thread the first time; false when the system gives none (what is handed
+            over is then freed where it is handed over). Under the lock. */
+        bool startThread()
+        {
+            if (thread.joinable())
+                return true;
+            try
+            {
+                thread = std::thread([this] { run(); });
+                return true;
+            }
+            catch (const std::system_error&)
+            {
+                return false;
+            }
+        }
+
         void run()
         {
             juce::Thread::setCurrentThreadName("Release");

@@ -13,9 +13,9 @@
 #   the message thread's longest busy stretch from the answer until the saved preset is in the tag
 #   database and the browser has taken it: the thread looked at every hundredth of a second, busy
 #   from a look that finds it running (or waiting for a core) for as long as the next looks find it
-#   so and it has not gone to sleep (nor waited for the disk) in between; the processor time it took in the stretch within
-#   busy_cpu_seconds (its time on the clock is printed too: on busy cores it also holds the time
-#   other programs took);
+#   so and it has not gone to sleep (nor waited for the disk) in between; the processor time it
+#   took in the stretch within busy_cpu_seconds (its time on the clock is printed too: on busy
+#   cores it also holds the time other programs took);
 #   a quit 0.5 s after the saved preset is on the disk, while the save's scan runs, by SIGTERM and
 #   by the window's close: the settings written and the process ended within the bounds of
 #   standalone_user.sh, the save's scan ended within scan_seconds of the quit (when the window
@@ -39,9 +39,10 @@ save_button=(1053 685)
 # The bounds, five times what two busy cores take: the processor time of the message thread's
 # longest busy stretch (at most 0.06 s: the save itself, the window drawn again after the chooser,
 # the browser's tag list built again) and the time from a quit until the save's scan has ended (at
-# most 0.4 s: the quit reaches the message thread, and the scan's next look sees it). A release of the replaced database on the message thread takes it most of a second of
-# processor time and more; a scan that goes on after the quit looks at every entry it did not list
-# (a look at the disk each) and publishes, seconds on any machine, while the window waits for it.
+# most 0.4 s: the quit reaches the message thread, and the scan's next look sees it). A release of
+# the replaced database on the message thread takes it most of a second of processor time and
+# more; a scan that goes on after the quit looks at every entry it did not list (a look at the
+# disk each) and publishes, seconds on any machine, while the window waits for it.
 busy_cpu_seconds=0.3
 scan_seconds=2
 # How long after the saved preset is on the disk the quits come.
@@ -64,13 +65,14 @@ ln -s "$(command -v which)" "$HOME/without-zenity/which"
 start_path="$HOME/without-zenity"
 
 # A pipe nothing is written to: a read from it with a time-out waits without starting a program.
-mkfifo "$HOME/never" && exec {never}<>"$HOME/never"
+mkfifo "$HOME/never" && exec {never}<>"$HOME/never" || exit 1
 pause() { # <seconds>
   read -r -t "$1" -u "$never"
   return 0
 }
 
-# Whether a thread of the application runs a scan of the tag database (a job unseen).
+# Whether a thread of the application runs a scan of the tag database: a job run unseen, on a
+# thread that UserDialogs names "Background job".
 scanning() {
   local comm thread
   for comm in /proc/"$pid"/task/*/comm; do
