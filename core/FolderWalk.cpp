@@ -166,7 +166,8 @@ namespace
         std::vector<Waiting> waiting;
         std::vector<std::string> links;
         int entriesRead = 0, foldersTaken = 0;
-        /** No more names may be read: the bound of entries is used up. */
+        /** No more names may be read: the bound of entries is used up, or the walk was asked to
+            stop. */
         bool stopped = false;
 
         static const char* nameOf(const std::string& path)
@@ -317,6 +318,12 @@ namespace
                     break;
                 }
                 ++entriesRead;
+                if (entriesRead % FolderWalk::namesBetweenStopLooks == 0 && options.shouldStop != nullptr &&
+                    options.shouldStop())
+                {
+                    stopped = true;
+                    break;
+                }
 
                 auto type = entry->d_type;
                 struct stat status;

@@ -42,6 +42,10 @@ public:
     static constexpr int maxLibraryEntries = 300000;
     static constexpr int maxLibraryFolders = 30000;
 
+    /** How many names a walk reads between its looks at whether it is to stop
+        (Options::shouldStop): a thousandth of a second of reading or so. */
+    static constexpr int namesBetweenStopLooks = 1024;
+
     /** What a walk lists. */
     enum class Find
     {
@@ -73,6 +77,11 @@ public:
         /** The bounds of the walk (names read, folders taken in). */
         int entries = maxEntries;
         int folders = maxFolders;
+        /** Asked once every namesBetweenStopLooks names the walk reads (a walk of fewer never
+            asks), on the walk's thread: when it answers true, the walk ends there with what it
+            has found, and notes no listing cut for the user. None: the walk runs whole. For a
+            walk on a worker that its owner may ask to stop (a quit). */
+        std::function<bool()> shouldStop;
     };
 
     /** What `folder` holds, by `options`: each file and each folder once however many links lead

@@ -379,11 +379,12 @@ namespace
 }
 
 int AtomicBinaryFile::removeStaleTemporaries(const juce::File& productFolder, const juce::File& folder, Depth depth,
-                                             juce::int64 minimumAgeMs)
+                                             juce::int64 minimumAgeMs, const std::function<bool()>& shouldStop)
 {
     int removed = 0;
-    FolderWalk::visitWithoutLinks(productFolder, folder, temporariesIn(depth),
-                                  staleTemporaryRemover(minimumAgeMs, removed));
+    auto options = temporariesIn(depth);
+    options.shouldStop = shouldStop;
+    FolderWalk::visitWithoutLinks(productFolder, folder, options, staleTemporaryRemover(minimumAgeMs, removed));
     return removed;
 }
 

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <vector>
 
 /** Writes binary files (MIDI files and the like) the safe way: the bytes go to a temporary file
@@ -97,10 +98,12 @@ public:
         when `folder` is not that, the folder below it, reached without a link, as is every
         subfolder; each file is removed through the folder's descriptor
         (FolderWalk::visitWithoutLinks), so that no link in the tree, nor one swapped in while
-        this runs, leads the removal outside it. Returns how many were removed. Any thread; not
-        real-time safe. */
+        this runs, leads the removal outside it. The walk asks `shouldStop` (when given) now and
+        then, and ends when it answers true (FolderWalk::Options::shouldStop). Returns how many
+        were removed. Any thread; not real-time safe. */
     static int removeStaleTemporaries(const juce::File& productFolder, const juce::File& folder, Depth depth,
-                                      juce::int64 minimumAgeMs = staleTemporaryAgeMs);
+                                      juce::int64 minimumAgeMs = staleTemporaryAgeMs,
+                                      const std::function<bool()>& shouldStop = nullptr);
 
     /** The same in a folder held open (reached from the product's folder as OpenFolder reaches
         it). */

@@ -2,6 +2,7 @@
 
 #include "core/StringTools.h"
 
+#include "core/BackgroundRelease.h"
 #include "core/FolderWalk.h"
 #include "core/ProgressTask.h"
 #include "persistence/AtomicBinaryFile.h"
@@ -43,6 +44,15 @@ namespace
         std::atomic<bool>& flag;
         JUCE_DECLARE_NON_COPYABLE(BusyFlag)
     };
+
+    /** How many entries the long loops of a scan and of a read of the database file go through
+        between their looks at whether the job is to stop: a few thousandths of a second of work.
+        A loop of fewer entries never looks. */
+    constexpr size_t entriesBetweenStopLooks = 4096;
+
+    /** The entries a scan sorts at once before it merges them, looking at whether to stop between
+        two such pieces and between two merges. */
+    constexpr size_t entriesSortedAtOnce = 4 * entriesBetweenStopLooks;
 
     /** The modification-time texts of one scan. The text depends only on the whole second, and
         presets written together (a package unpacked, the factory content installed) share it, so
@@ -313,6 +323,24 @@ namespace
     }
 }
 
+class TagBrowserDataModel::StopLooks
+{
+public:
+    explicit StopLooks(ProgressTask* job) : progress(job) {}
+
+    /** Looks now; true once the job has asked to stop. */
+    bool now() { return stopped = stopped || (progress != nullptr && progress->shouldExit()); }
+
+    /** Looks at the `entry`-th entry of a loop (counted from 1) when it is one to look at. */
+    bool at(size_t entry) { return entry % entriesBetweenStopLooks == 0 && now(); }
+
+    /** The job has asked to stop (at a look). */
+    bool stopped = false;
+
+private:
+    ProgressTask* const progress;
+};
+
 TagBrowserDataModel::TagBrowserDataModel(TagGenerator* generator, const juce::File& folder)
     : TagBrowserDataModel(generator, folder,
                           {maxDatabaseEntries, maxDatabaseFileBytes, XmlDocumentCheck::maxReferenceCopyBytes})
@@ -320,7 +348,8 @@ TagBrowserDataModel::TagBrowserDataModel(TagGenerator* generator, const juce::Fi
 }
 
 TagBrowserDataModel::TagBrowserDataModel(TagGenerator* generator, const juce::File& folder, FileLimits limits)
-    : baseDirectory(folder), fileLimits(limits), tagGenerator(generator), current(std::make_shared<Database>())
+    : baseDirectory(folder), fileLimits(limits), tagGenerator(generator),
+      current(BackgroundRelease::makeShared<Database>())
 {
 }
 
@@ -335,12 +364,28 @@ std::shared_ptr<const TagBrowserDataModel::Database> TagBrowserDataModel::getDat
     return current;
 }
 
-void TagBrowserDataModel::publish(std::shared_ptr<Database> next, std::vector<FileEntry> entries)
+bool TagBrowserDataModel::publish(std::shared_ptr<Database> next, std::vector<FileEntry> entries, StopLooks& stop)
 {
     // The browser's listing, made here on the scan's thread (for 200,000 presets in about a
     // third of a second), which the message thread never spends. `entries` may name a key twice.
-    std::sort(entries.begin(), entries.end(),
-              [](const FileEntry& a, const FileEntry& b) { return bytesLess(a.key, b.key); });
+    // They are sorted in pieces that are then merged, so that a stop is seen between two of them.
+    const auto keyLess = [](const FileEntry& a, const FileEntry& b) { return bytesLess(a.key, b.key); };
+    const auto at = [&entries](size_t index) { return entries.begin() + (std::ptrdiff_t) index; };
+    const auto count = entries.size();
+    for (size_t first = 0; first < count; first += entriesSortedAtOnce)
+    {
+        const auto last = std::min(count, first + entriesSortedAtOnce);
+        std::sort(at(first), at(last), keyLess);
+        if (last < count && stop.now())
+            return false;
+    }
+    for (size_t width = entriesSortedAtOnce; width < count; width *= 2)
+        for (size_t first = 0; first + width < count; first += 2 * width)
+        {
+            std::inplace_merge(at(first), at(first + width), at(std::min(count, first + 2 * width)), keyLess);
+            if (stop.now())
+                return false;
+        }
     entries.erase(std::unique(entries.begin(), entries.end(),
                               [](const FileEntry& a, const FileEntry& b) { return BytesEqual()(a.key, b.key); }),
                   entries.end());
@@ -352,8 +397,11 @@ void TagBrowserDataModel::publish(std::shared_ptr<Database> next, std::vector<Fi
     listing.lowerCaseKeyStarts.reserve(entries.size() + 1);
     listing.tagStarts.reserve(entries.size() + 1);
     TagNumbers numbers(listing.tags);
+    size_t listed = 0;
     for (const auto& [key, info] : entries)
     {
+        if (stop.at(++listed))
+            return false;
         listing.keys.push_back(key);
         listing.lowerCaseKeyStarts.push_back(listing.lowerCaseKeys.size());
         appendLowerCase(key, listing.lowerCaseKeys);
@@ -367,6 +415,7 @@ void TagBrowserDataModel::publish(std::shared_ptr<Database> next, std::vector<Fi
 
     const juce::ScopedLock lock(publishLock);
     current = std::move(next);
+    return true;
 }
 
 std::vector<int> TagBrowserDataModel::Database::Listing::rowsWith(const juce::String& lowerCaseSearch,
@@ -456,11 +505,11 @@ bool TagBrowserDataModel::FilteredPresets::operator==(const FilteredPresets& oth
 bool TagBrowserDataModel::initFilesFromDatabase()
 {
     BusyFlag busy(scanning);
-    bool stopped = false;
-    return busy.acquired && readDatabaseFile(nullptr, stopped);
+    StopLooks neverStops(nullptr);
+    return busy.acquired && readDatabaseFile(neverStops);
 }
 
-bool TagBrowserDataModel::readDatabaseFile(ProgressTask* progress, bool& stopped)
+bool TagBrowserDataModel::readDatabaseFile(StopLooks& stop)
 {
     const auto file = baseDirectory.getChildFile(databaseFileName);
     if (!file.existsAsFile())
@@ -473,7 +522,6 @@ bool TagBrowserDataModel::readDatabaseFile(ProgressTask* progress, bool& stopped
     // framework's direct file parser skips, and stray bytes in names would then corrupt memory.
     // The file's bytes go as soon as they are text, the text once it is parsed. The parse of a
     // large library's file takes most of a second; a job asked to stop before it leaves it.
-    const auto shouldStop = [progress, &stopped] { return stopped = progress != nullptr && progress->shouldExit(); };
     std::unique_ptr<juce::XmlElement> xml;
     {
         juce::MemoryBlock data;
@@ -481,7 +529,7 @@ bool TagBrowserDataModel::readDatabaseFile(ProgressTask* progress, bool& stopped
         {
             const auto text = StringTools::textFromBytes(data.getData(), data.getSize());
             data.reset();
-            if (shouldStop())
+            if (stop.now())
                 return false;
             XmlDocumentCheck::Limits limits;
             limits.maxElements = (size_t) fileLimits.entries + 1;
@@ -501,7 +549,7 @@ bool TagBrowserDataModel::readDatabaseFile(ProgressTask* progress, bool& stopped
     }
 
     const auto previous = getDatabase();
-    auto next = std::make_shared<Database>();
+    auto next = BackgroundRelease::makeShared<Database>();
     next->categories = previous->categories;
     for (juce::HashMap<juce::String, juce::StringArray>::Iterator it(previous->categoryTags); it.next();)
         next->categoryTags.set(it.getKey(), it.getValue());
@@ -513,12 +561,13 @@ bool TagBrowserDataModel::readDatabaseFile(ProgressTask* progress, bool& stopped
     entries.reserve((size_t) xml->getNumChildElements());
     juce::String lastTime;
     // Each element goes once it is read: the elements and the entries are never held whole
-    // together.
-    constexpr int elementsBetweenLooks = 4096;
-    for (int read = 1; auto* element = xml->getFirstChildElement(); ++read)
+    // together. Stopped, the read leaves the elements it has not read, and the entries, to the
+    // release thread: they take as long to free as to read.
+    for (size_t read = 1; auto* element = xml->getFirstChildElement(); ++read)
     {
-        if (read % elementsBetweenLooks == 0 && shouldStop())
+        if (stop.at(read))
         {
+            BackgroundRelease::free(std::move(xml));
             databaseFileRead.store(false);
             return false;
         }
@@ -544,7 +593,11 @@ bool TagBrowserDataModel::readDatabaseFile(ProgressTask* progress, bool& stopped
         xml->removeChildElement(element, true);
     }
 
-    publish(std::move(next), std::move(entries));
+    if (!publish(std::move(next), std::move(entries), stop))
+    {
+        databaseFileRead.store(false);
+        return false;
+    }
     return true;
 }
 
@@ -598,16 +651,16 @@ TagBrowserDataModel::ScanOutcome TagBrowserDataModel::scanWhileAsked(ProgressTas
 
 TagBrowserDataModel::ScanOutcome TagBrowserDataModel::scanOnce(ProgressTask* progress, int mostPresetsToTag)
 {
-    bool stopped = false;
+    StopLooks stop(progress);
     if (!databaseFileRead.load())
     {
-        readDatabaseFile(progress, stopped);
-        if (stopped)
+        readDatabaseFile(stop);
+        if (stop.stopped)
             return ScanOutcome::stopped;
     }
 
     const auto previous = getDatabase();
-    auto next = std::make_shared<Database>();
+    auto next = BackgroundRelease::makeShared<Database>();
     bool filesChanged = false;
 
     // What killed writes left goes by a walk of its own that follows no link: such names are
@@ -615,19 +668,30 @@ TagBrowserDataModel::ScanOutcome TagBrowserDataModel::scanOnce(ProgressTask* pro
     // listed through links (a linked package is listed like any other), the pattern applied
     // ignoring case: presets saved as "Bass.PGE" are found too. The listing gives each preset's
     // modification time as it meets the file, instead of a look at it by its whole path again.
-    AtomicBinaryFile::removeStaleTemporaries(baseDirectory, baseDirectory, AtomicBinaryFile::Depth::withSubfolders);
+    // Both walks end at a stop (a large library's take the better part of a second).
+    const auto walkShouldStop = [&stop] { return stop.now(); };
+    AtomicBinaryFile::removeStaleTemporaries(baseDirectory, baseDirectory, AtomicBinaryFile::Depth::withSubfolders,
+                                             AtomicBinaryFile::staleTemporaryAgeMs, walkShouldStop);
+    if (stop.stopped)
+        return ScanOutcome::stopped;
     FolderWalk::Options listing;
     listing.wildcard = filePattern;
     listing.ignoreCase = true;
     listing.entries = FolderWalk::maxLibraryEntries;
     listing.folders = FolderWalk::maxLibraryFolders;
+    listing.shouldStop = walkShouldStop;
     const auto presets = FolderWalk::findWithModificationTimes(baseDirectory, listing);
+    if (stop.stopped)
+        return ScanOutcome::stopped;
     ModificationTimeTexts timeTexts;
     if ((size_t) mostPresetsToTag < presets.size())
     {
         int toTag = 0;
-        for (const auto& [key, modified] : presets)
+        for (size_t i = 0; i < presets.size(); ++i)
         {
+            if (stop.at(i + 1))
+                return ScanOutcome::stopped;
+            const auto& [key, modified] = presets[i];
             const auto known = previous->files[key];
             if (known.hashData.isEmpty() || !isUpToDate(known, timeTexts.of(modified), modified))
                 if (++toTag > mostPresetsToTag)
@@ -648,11 +712,8 @@ TagBrowserDataModel::ScanOutcome TagBrowserDataModel::scanOnce(ProgressTask* pro
     {
         if (progress != nullptr)
         {
-            if (progress->shouldExit())
-            {
-                stopped = true;
+            if (stop.now())
                 break;
-            }
             progress->setProgress((double) i / (double) presets.size());
         }
 
@@ -697,10 +758,13 @@ TagBrowserDataModel::ScanOutcome TagBrowserDataModel::scanOnce(ProgressTask* pro
     // The entries of presets not listed now stay while their files exist (one that no longer
     // matches the pattern, one beyond the walk's bounds, all of them when the job was stopped).
     // Each preset is listed once, so when as many were known (with a time) as the database held,
-    // none is left.
+    // none is left. Stopped meanwhile, the scan publishes nothing (the database stays as it was).
+    size_t looked = 0;
     for (juce::HashMap<juce::String, FileInfo>::Iterator it(previous->files);
          previousEntriesListed < previous->files.size() && it.next();)
     {
+        if (stop.at(++looked))
+            return ScanOutcome::stopped;
         const auto& key = it.getKey();
         if (next->files.contains(key))
             continue;
@@ -719,14 +783,14 @@ TagBrowserDataModel::ScanOutcome TagBrowserDataModel::scanOnce(ProgressTask* pro
     const bool categoriesChanged = categoryNames.fill(*next, *previous);
 
     const bool changed = filesChanged || categoriesChanged;
-    if (changed)
-        publish(next, written);
     jassert(written.size() == (size_t) next->files.size());
+    if (changed && !publish(next, written, stop))
+        return ScanOutcome::stopped;
     // The file holds what a whole scan found. A stopped scan (the application quits) leaves it as
     // it was; the next whole scan writes it. The file holds no categories: categories found anew
     // (as by the first scan of a database, which reads none) are no reason to write it, but a
     // file gone from under the entries is.
-    if (stopped)
+    if (stop.stopped)
     {
         if (filesChanged)
             databaseFileOutdated.store(true);
@@ -734,11 +798,11 @@ TagBrowserDataModel::ScanOutcome TagBrowserDataModel::scanOnce(ProgressTask* pro
     else if (filesChanged || databaseFileOutdated.load() ||
              (!written.empty() && !baseDirectory.getChildFile(databaseFileName).existsAsFile()))
     {
-        databaseFileOutdated.store(!writeDatabaseFile(written));
+        databaseFileOutdated.store(!writeDatabaseFile(written, stop));
     }
     if (changed)
         sendActionMessage(tagDataChangeMessage);
-    return stopped ? ScanOutcome::stopped : ScanOutcome::scanned;
+    return stop.stopped ? ScanOutcome::stopped : ScanOutcome::scanned;
 }
 
 bool TagBrowserDataModel::isUpToDate(const FileInfo& info, const juce::String& timeText,
@@ -749,7 +813,7 @@ bool TagBrowserDataModel::isUpToDate(const FileInfo& info, const juce::String& t
            info.hashData == formatModificationTime(modificationTime - modificationTimeToleranceMs);
 }
 
-bool TagBrowserDataModel::writeDatabaseFile(const std::vector<FileEntry>& entries) const
+bool TagBrowserDataModel::writeDatabaseFile(const std::vector<FileEntry>& entries, StopLooks& stop) const
 {
     // The names are made once: each use of a name given as text looks it up in the framework's
     // pool of names.
@@ -798,13 +862,17 @@ bool TagBrowserDataModel::writeDatabaseFile(const std::vector<FileEntry>& entrie
     const auto headerBytes = bytes.bytes.size();
     bytes.write(openingTag.toRawUTF8(), opening);
 
-    // Entries beyond the file's limits are left out: the reader takes no more.
+    // Entries beyond the file's limits are left out: the reader takes no more. Stopped, the
+    // writer writes nothing (the file of a large library takes a second or more to make).
     int written = 0;
     std::uint64_t copied = 0;
+    size_t made = 0;
     for (const auto& [key, info] : entries)
     {
         if (written == fileLimits.entries)
             break;
+        if (stop.at(++made))
+            return false;
         element->setAttribute(fileNameAttribute, key);
         element->setAttribute(hashDataAttribute, info->hashData);
         element->setAttribute(tagsAttribute, joinTags(info->tags));
@@ -834,6 +902,9 @@ bool TagBrowserDataModel::writeDatabaseFile(const std::vector<FileEntry>& entrie
         root.writeTo(bytes, withoutHeader);
     }
 
+    // A large library's file takes a while to reach the disk too: a stop seen now writes nothing.
+    if (made >= entriesBetweenStopLooks && stop.now())
+        return false;
     // A failed or short write keeps the old database.
     return AtomicBinaryFile::write(baseDirectory.getChildFile(databaseFileName), bytes.bytes.data(),
                                    bytes.bytes.size());

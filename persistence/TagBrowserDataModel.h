@@ -28,7 +28,9 @@ class ProgressTask;
     list of its entries sorted for the browser, and publishes it in one step, so readers on other
     threads always see a complete state (getDatabase). Only one scan or read of the file runs at a
     time; a scan asked for meanwhile (requestScan) is made by the running one once it is done. The
-    search state belongs to the browser view and is message-thread only.
+    search state belongs to the browser view and is message-thread only. Every Database goes to
+    the release thread (BackgroundRelease) when its last holder lets go of it, whichever thread
+    that is: the message thread as the browser takes a newer state, a scan that must end soon.
 
     Messages (asynchronous, on the message thread): "tagDataChange" after a scan that changed
     anything, "searchTagChange" when the active search tags change. The browser view and the
@@ -178,11 +180,17 @@ public:
         subfolders, through links too), and removes the temporary files that imports and saves
         killed while they wrote left in the folder and in its subfolders reached without a link
         (never in a folder a link leads to). The first scan reads "fileData.xml" first. Reports
-        progress to `progress` when given and stops early when it asks the job to exit; a stopped
-        scan leaves "fileData.xml" as it was (the next whole scan writes it). The file is written
-        only when an entry changed. Sends "tagDataChange" when anything changed. While another
-        scan runs this returns at once, and the running one goes over the folder again once it is
-        done. Any thread; the product scans on worker threads only (a ScanTask's, a job's).
+        progress to `progress` when given and stops early when it asks the job to exit: it looks
+        before each preset it tags, and once every few thousand names or entries in its other
+        loops (the walks of the folder, the entries it reads from the file, keeping the entries it
+        did not list, sorting, publishing, writing the file), so that a large library's scan ends
+        soon after a stop (the framework's parse of the file has no look). A scan stopped while
+        tagging publishes what it has, unless one of its other loops then looks (a large
+        library): stopped there, it publishes nothing more. A stopped scan leaves "fileData.xml"
+        as it was (the next whole scan writes it). The file is written only when an entry
+        changed. Sends "tagDataChange" when anything changed. While another scan runs this
+        returns at once, and the running one goes over the folder again once it is done. Any
+        thread; the product scans on worker threads only (a ScanTask's, a job's).
     */
     void scanBaseDirectoryNonThreaded(ProgressTask* progress);
 
@@ -269,15 +277,19 @@ private:
         stopped,
         manyToTag
     };
+    /** Whether the job of a scan has asked it to stop: looked at before each preset the scan
+        tags, and once every few thousand entries of its other loops. Defined with the scan. */
+    class StopLooks;
+
     /** One scan: scanned, stopped by `progress`, or nothing done because more than
         `mostPresetsToTag` presets are to be tagged. The caller holds the busy flag. */
     ScanOutcome scanOnce(ProgressTask* progress, int mostPresetsToTag);
     /** Every scan asked for so far (requestScan), and those asked for while they run; then the
         busy flag goes. Nothing when another thread holds it. */
     ScanOutcome scanWhileAsked(ProgressTask* progress, int mostPresetsToTag);
-    /** Reads "fileData.xml" into the files (initFilesFromDatabase); false unless it was read.
-        `stopped` is set when `progress` asked to stop first. The caller holds the busy flag. */
-    bool readDatabaseFile(ProgressTask* progress, bool& stopped);
+    /** Reads "fileData.xml" into the files (initFilesFromDatabase); false unless it was read,
+        as when `stop` saw the job ask to stop first. The caller holds the busy flag. */
+    bool readDatabaseFile(StopLooks& stop);
     /** True when `info` was tagged at `modificationTime` (whose text is `timeText`), or within
         the tolerance of it. */
     bool isUpToDate(const FileInfo& info, const juce::String& timeText, juce::int64 modificationTime) const;
@@ -289,11 +301,13 @@ private:
     };
     /** Writes "fileData.xml" holding `entries` (every entry of the database, in their order), as
         many as the file limits let in: an entry that would take the file past them is left out.
-        False when it could not be written (the old file stays). */
-    bool writeDatabaseFile(const std::vector<FileEntry>& entries) const;
+        False when it could not be written, or `stop` saw the job ask to stop (the old file
+        stays). */
+    bool writeDatabaseFile(const std::vector<FileEntry>& entries, StopLooks& stop) const;
     /** Makes the listing of `next` from `entries` (every entry of its files, in any order, a
-        key perhaps more than once) and makes it the current state. */
-    void publish(std::shared_ptr<Database> next, std::vector<FileEntry> entries);
+        key perhaps more than once) and makes it the current state. False, with nothing
+        published, when `stop` saw the job ask to stop. */
+    bool publish(std::shared_ptr<Database> next, std::vector<FileEntry> entries, StopLooks& stop);
 
     const juce::File baseDirectory;
     const FileLimits fileLimits;

@@ -20,11 +20,18 @@
 //     search text, the tags or the database: everything, a search text and a package's tag, one
 //     after the other (the time is theirs together; "everythingMs", "searchMs" and "tagMs" each).
 //     An error when a filter shows other presets than it should.
+//   BM_ReplacedDatabaseRelease: the preset browser takes the database that a save's scan made, once
+//     the scan has ended, and lets go of the one it showed, which nothing else holds any more: the
+//     message thread's part, from the scan's message until the browser shows the new database (the
+//     time; "messageThreadCpuMs" its processor time), and "releasedAfterMs", from the same moment
+//     until the replaced database is freed, wherever that runs. An error when the browser does not
+//     show the saved preset.
 
 #include "../CpuTime.h"
 #include "../PeakMemory.h"
 #include "../RunLength.h"
 #include "app/PluginModel.h"
+#include "core/BackgroundRelease.h"
 #include "core/PageModel.h"
 #include "persistence/LoadSave.h"
 #include "persistence/TagBrowserDataModel.h"
@@ -35,6 +42,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -264,4 +272,61 @@ namespace
         state.counters["presets"] = database.getDatabase()->files.size();
     }
     BENCHMARK(BM_TagBrowserFilter)->Iterations(run_length::fixedIterations(5))->Unit(benchmark::kMillisecond);
+
+    void BM_ReplacedDatabaseRelease(benchmark::State& state)
+    {
+        const auto& presets = presetsFolderWithTheLibrary();
+        testing_support::FakeFileDialogs fileDialogs;
+        PluginModel model;
+        auto& database = *model.tagBrowserDataModel;
+        // The start's scan, then the browser shows its database.
+        database.scanBaseDirectoryNonThreaded(nullptr);
+        juce::Component parent;
+        TagBrowserComponent browser(&database, &parent);
+        browser.setSize(856, 440);
+        auto& page = *model.getPage(0);
+        BackgroundRelease::waitUntilDone();
+        ::sync();
+
+        int saved = 0, missing = 0;
+        double cpuSeconds = 0, releasedAfterMs = 0;
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            const auto key = "Mine/Replaced " + juce::String(saved++) + ".pge";
+            model.savePage(&page, 0);
+            if (!fileDialogs.chooseFile(presets.getChildFile(key)))
+                std::abort();
+            // The save's scan runs on its thread; its message to the browser waits meanwhile.
+            const auto deadline = millisecondsNow() + 600000.0;
+            while ((database.isScanning() || !database.getDatabase()->files.contains(key)) &&
+                   millisecondsNow() < deadline)
+                juce::Thread::sleep(1);
+            const auto start = millisecondsNow();
+            const auto cpuStart = cpu_time::threadSeconds();
+            state.ResumeTiming();
+
+            // Every message posted so far, the scan's among them, arrives before this one.
+            std::atomic<bool> arrived{false};
+            juce::MessageManager::callAsync([&arrived] { arrived = true; });
+            while (!arrived)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil(0);
+
+            state.PauseTiming();
+            cpuSeconds += cpu_time::threadSeconds() - cpuStart;
+            BackgroundRelease::waitUntilDone();
+            releasedAfterMs += millisecondsNow() - start;
+            missing += browser.presetPaths.indexOf(presets.getChildFile(key).getFullPathName()) < 0 ? 1 : 0;
+            // The scan's job ends from the message loop.
+            testing_support::pumpPendingMessages();
+            ::sync();
+            state.ResumeTiming();
+        }
+        if (missing > 0)
+            state.SkipWithError("the browser does not show a saved preset");
+        state.counters["messageThreadCpuMs"] = saved > 0 ? 1000.0 * cpuSeconds / saved : 0.0;
+        state.counters["releasedAfterMs"] = saved > 0 ? releasedAfterMs / saved : 0.0;
+        state.counters["presets"] = database.getDatabase()->files.size();
+    }
+    BENCHMARK(BM_ReplacedDatabaseRelease)->Iterations(run_length::fixedIterations(5))->Unit(benchmark::kMillisecond);
 }

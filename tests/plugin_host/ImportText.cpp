@@ -10,12 +10,26 @@
 //   larkmoor_import_text presets <folder> <count>
 //     a library copied into the presets folder: <count> presets of the flavour's start page as the
 //     page writer writes it, "Preset <i>.pge" in packages of 100 ("Package <n>") below <folder>.
+//
+//   larkmoor_import_text library <presets folder> <count>
+//     a large library that the tag database holds already, made in seconds: <count> presets
+//     "Preset <i>.pge" in packages of 100 ("Package <n>") below "Library" in the presets folder,
+//     and the folder's "fileData.xml" brought up to date by the database's own scan and writer,
+//     each of the library's presets tagged with eleven tags, as many as a preset of the flavour's
+//     start page in a package has: ten of a category of their own ("Style:Tag 0" to "Style:Tag
+//     9") and its package's (the presets are empty files, one inode each and no disk blocks; the
+//     entries the file held stay).
 
 #include "app/PluginModel.h"
 #include "persistence/LoadSave.h"
+#include "persistence/TagBrowserDataModel.h"
+#include "tests/support/PresetLibrary.h"
 
 #include <fstream>
 #include <iostream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -61,16 +75,55 @@ namespace
         }
         return 0;
     }
+
+    int writeLibrary(const juce::File& presetsFolder, int count)
+    {
+        constexpr int tagsOfEachPreset = 10;
+        const juce::ScopedJuceInitialiser_GUI framework;
+        const auto library = presetsFolder.getChildFile("Library");
+        constexpr int presetsPerPackage = testing_support::PresetLibrary::presetsPerPackage;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto package = library.getChildFile("Package " + juce::String(i / presetsPerPackage));
+            const auto preset = package.getChildFile("Preset " + juce::String(i) + ".pge");
+            const int descriptor =
+                i % presetsPerPackage == 0 && !package.createDirectory()
+                    ? -1
+                    : ::open(preset.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (descriptor < 0)
+            {
+                std::cerr << "cannot write " << preset.getFullPathName() << "\n";
+                return 1;
+            }
+            ::close(descriptor);
+        }
+        juce::StringArray styleTags;
+        for (int tag = 0; tag < tagsOfEachPreset; ++tag)
+            styleTags.add("Style:Tag " + juce::String(tag));
+        testing_support::PresetLibraryTags generator(styleTags);
+        TagBrowserDataModel database(&generator, presetsFolder);
+        database.scanBaseDirectoryNonThreaded(nullptr);
+        const auto file = presetsFolder.getChildFile(TagBrowserDataModel::databaseFileName);
+        if (generator.calls < count || !file.existsAsFile())
+        {
+            std::cerr << "the tag database of " << presetsFolder.getFullPathName() << " was not written\n";
+            return 1;
+        }
+        return 0;
+    }
 }
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && juce::String(argv[1]) == "library")
+        return writeLibrary(juce::File(juce::String(argv[2])), juce::String(argv[3]).getIntValue());
     if (argc == 4 && juce::String(argv[1]) == "presets")
         return writePresets(juce::File(juce::String(argv[2])), juce::String(argv[3]).getIntValue());
     if (argc == 5)
         return writeImportText(argv[1], juce::String(argv[2]).getIntValue(), argv[3],
                                juce::File(juce::String(argv[4])));
     std::cerr << "usage: " << argv[0] << " <folder> <count> <mark> <output file>\n"
-              << "       " << argv[0] << " presets <folder> <count>\n";
+              << "       " << argv[0] << " presets <folder> <count>\n"
+              << "       " << argv[0] << " library <presets folder> <count>\n";
     return 2;
 }
