@@ -93,6 +93,26 @@ namespace
         ASSERT_TRUE(input.press(menu, "Return").handled);
     }
 
+    /** The Standalone's window on the screen with the keyboard's focus, its first-start dialog
+        closed and its choosers answered by the test. */
+    struct ShownWindow
+    {
+        testing_support::XTestInput input;
+        testing_support::FakeFileDialogs files;
+        const testing_support::FakeFirstStartDialog firstStart;
+        std::unique_ptr<StandaloneSettings> settings =
+            StandaloneStart::openSettings(StandaloneStart::settingsFile("Larkmoor"));
+        std::unique_ptr<juce::StandaloneFilterWindow> window = StandaloneStart::makeWindow("Larkmoor", *settings);
+
+        void show()
+        {
+            ASSERT_EQ(input.unavailable(), "");
+            window->setVisible(true);
+            ASSERT_TRUE(pumpMessagesUntil([this] { return window->isShowing(); }));
+            ASSERT_TRUE(input.focusWindowOf(*window));
+        }
+    };
+
     juce::StringArray choosersStarted(const juce::File& log)
     {
         juce::StringArray lines;
@@ -184,15 +204,9 @@ TEST(StandaloneStateChoosers, ownTheWindowWhileTheDesktopsChooserIsOpen)
 // regular file (a named pipe) is not read and says "Error whilst loading".
 TEST(StandaloneStateChoosers, aSavedStateIsTheFrameworksFormAndLoadsBack)
 {
-    testing_support::XTestInput input;
-    ASSERT_EQ(input.unavailable(), "");
-    testing_support::FakeFileDialogs files;
-    const testing_support::FakeFirstStartDialog firstStart;
-    auto settings = StandaloneStart::openSettings(StandaloneStart::settingsFile("Larkmoor"));
-    auto window = StandaloneStart::makeWindow("Larkmoor", *settings);
-    window->setVisible(true);
-    ASSERT_TRUE(pumpMessagesUntil([&] { return window->isShowing(); }));
-    ASSERT_TRUE(input.focusWindowOf(*window));
+    ShownWindow shown;
+    ASSERT_NO_FATAL_FAILURE(shown.show());
+    auto& [input, files, firstStart, settings, window] = shown;
     auto& processor = *window->getAudioProcessor();
     auto& generator = *GeneratorModel::of(dynamic_cast<PentaroAudioProcessor&>(processor).pluginModel);
     const auto stateNow = [&processor]
@@ -281,15 +295,9 @@ namespace
 // the host. A state of the flavour still loads, without a word.
 TEST(StandaloneStateChoosers, aFileThatHoldsNoStateIsToldAndChangesNothing)
 {
-    testing_support::XTestInput input;
-    ASSERT_EQ(input.unavailable(), "");
-    testing_support::FakeFileDialogs files;
-    const testing_support::FakeFirstStartDialog firstStart;
-    auto settings = StandaloneStart::openSettings(StandaloneStart::settingsFile("Larkmoor"));
-    auto window = StandaloneStart::makeWindow("Larkmoor", *settings);
-    window->setVisible(true);
-    ASSERT_TRUE(pumpMessagesUntil([&] { return window->isShowing(); }));
-    ASSERT_TRUE(input.focusWindowOf(*window));
+    ShownWindow shown;
+    ASSERT_NO_FATAL_FAILURE(shown.show());
+    auto& [input, files, firstStart, settings, window] = shown;
     auto& processor = dynamic_cast<PentaroAudioProcessor&>(*window->getAudioProcessor());
     auto& generator = *GeneratorModel::of(processor.pluginModel);
     const auto stateNow = [&processor]

@@ -48,11 +48,7 @@ chmod +x "$HOME/desktop/zenity"
 
 source "$(dirname "$0")/standalone_user.sh"
 
-# The names of a window manager's protocols, which the framework looks up as it starts: without
-# them it takes no close of the window.
-"$x_user" desktop >/dev/null &
-desktop_names=$!
-trap 'kill "$desktop_names" 2>/dev/null' EXIT
+serve_desktop_names
 
 choosers_started() { [ -e "$chooser_log" ] && wc -l <"$chooser_log" || echo 0; }
 

@@ -53,16 +53,9 @@ asleep_looks=10
 
 source "$(dirname "$0")/standalone_user.sh"
 
-# The names of a window manager's protocols, which the framework looks up as it starts: without
-# them it takes no close of the window.
-"$x_user" desktop >/dev/null &
-desktop_names=$!
-trap 'kill "$desktop_names" 2>/dev/null' EXIT
+serve_desktop_names
 
-# Programs the application may start, without the desktop's chooser: the framework's own opens.
-mkdir -p "$HOME/without-zenity"
-ln -s "$(command -v which)" "$HOME/without-zenity/which"
-start_path="$HOME/without-zenity"
+start_without_zenity
 
 # A pipe nothing is written to: a read from it with a time-out waits without starting a program.
 mkfifo "$HOME/never" && exec {never}<>"$HOME/never" || exit 1

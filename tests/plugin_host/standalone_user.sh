@@ -50,6 +50,22 @@ ends_within() { # <seconds>
   ! kill -0 "$pid" 2>/dev/null
 }
 
+# Answers, until the test ends, the names of a window manager's protocols, which the framework
+# looks up as it starts: without them it takes no close of the window.
+serve_desktop_names() {
+  "$x_user" desktop >/dev/null &
+  desktop_names=$!
+  trap 'kill "$desktop_names" 2>/dev/null' EXIT
+}
+
+# The application starts without the desktop's chooser among the programs it may start: the
+# framework's own chooser opens.
+start_without_zenity() {
+  mkdir -p "$HOME/without-zenity"
+  ln -sf "$(command -v which)" "$HOME/without-zenity/which"
+  start_path="$HOME/without-zenity"
+}
+
 # Starts the application and waits for its window at the size the places are for.
 start() {
   PATH="$start_path" "$app" &

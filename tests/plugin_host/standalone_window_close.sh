@@ -33,16 +33,9 @@ save_button=(1053 685)
 
 source "$(dirname "$0")/standalone_user.sh"
 
-# The names of a window manager's protocols, which the framework looks up as it starts: without
-# them it takes no close of the window.
-"$x_user" desktop >/dev/null &
-desktop_names=$!
-trap 'kill "$desktop_names" 2>/dev/null' EXIT
+serve_desktop_names
 
-# Programs the application may start, without the desktop's chooser.
-mkdir -p "$HOME/without-zenity"
-ln -s "$(command -v which)" "$HOME/without-zenity/which"
-start_path="$HOME/without-zenity"
+start_without_zenity
 root_home=$HOME
 
 # Waits until a top-level window named <title> shows.
