@@ -11,6 +11,7 @@
 // by SIGTERM").
 
 #include "Lv2Runner.h"
+#include "QuitSignals.h"
 
 #include <cerrno>
 #include <csignal>
@@ -27,15 +28,6 @@ namespace
     constexpr int blockSize = 512;
     /** A block's length at the sample rate, the pace at which an audio engine asks for blocks. */
     constexpr int blockIntervalMs = (int) (blockSize * 1000 / sampleRate);
-
-    /** The write end of the pipe the signals are handed over through. */
-    int signalPipe = -1;
-
-    void noteSignal(int number)
-    {
-        const auto byte = (unsigned char) number;
-        [[maybe_unused]] const auto written = write(signalPipe, &byte, 1);
-    }
 
     /** The lines read so far from `fd`; returns false at its end. */
     bool readLines(int fd, std::string& pending)
@@ -58,15 +50,9 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
+    const int signals = quit_signals::watch();
+    if (signals < 0)
         return 1;
-    signalPipe = pipeEnds[1];
-    struct sigaction action = {};
-    action.sa_handler = noteSignal;
-    sigemptyset(&action.sa_mask);
-    for (int number : {SIGTERM, SIGINT, SIGHUP})
-        sigaction(number, &action, nullptr);
 
     const char* ending = "a failed wait";
     {
@@ -86,11 +72,11 @@ int main(int argc, char** argv)
         bool inputOpen = true;
         for (;;)
         {
-            pollfd watched[] = {{pipeEnds[0], POLLIN, 0}, {inputOpen ? STDIN_FILENO : -1, POLLIN, 0}};
+            pollfd watched[] = {{signals, POLLIN, 0}, {inputOpen ? STDIN_FILENO : -1, POLLIN, 0}};
             if (poll(watched, 2, blockIntervalMs) < 0 && errno != EINTR)
                 break;
             unsigned char number = 0;
-            if (read(pipeEnds[0], &number, 1) == 1)
+            if (read(signals, &number, 1) == 1)
             {
                 ending = number == SIGTERM ? "SIGTERM" : number == SIGINT ? "SIGINT" : "SIGHUP";
                 break;

@@ -11,6 +11,7 @@
 // quit, printing how it came ("ended by SIGTERM", "ended by the window's close").
 
 #include "Lv2Runner.h"
+#include "QuitSignals.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -38,15 +39,6 @@ namespace
     constexpr int initialWidth = 640, initialHeight = 480;
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
-
-    /** The write end of the pipe the signals are handed over through. */
-    int signalPipe = -1;
-
-    void noteSignal(int number)
-    {
-        const auto byte = (unsigned char) number;
-        [[maybe_unused]] const auto written = write(signalPipe, &byte, 1);
-    }
 
     /** The host keeps running through errors of its own connection, as a GTK host does. */
     int reportError(Display* display, XErrorEvent* error)
@@ -107,15 +99,9 @@ int main(int argc, char** argv)
     }
     XSetErrorHandler(reportError);
 
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
+    const int signals = quit_signals::watch();
+    if (signals < 0)
         return 1;
-    signalPipe = pipeEnds[1];
-    struct sigaction action = {};
-    action.sa_handler = noteSignal;
-    sigemptyset(&action.sa_mask);
-    for (int number : {SIGTERM, SIGINT, SIGHUP})
-        sigaction(number, &action, nullptr);
 
     const Window root = DefaultRootWindow(display);
     HostWindow host{display, XCreateSimpleWindow(display, root, 0, 0, initialWidth, initialHeight, 0, 0, 0)};
@@ -156,11 +142,11 @@ int main(int argc, char** argv)
     const char* ending = "the user interface";
     for (bool running = true; running;)
     {
-        pollfd watched[] = {{ConnectionNumber(display), POLLIN, 0}, {pipeEnds[0], POLLIN, 0}};
+        pollfd watched[] = {{ConnectionNumber(display), POLLIN, 0}, {signals, POLLIN, 0}};
         if (poll(watched, 2, XPending(display) > 0 ? 0 : idleIntervalMs) < 0 && errno != EINTR)
             break;
         unsigned char number = 0;
-        if (read(pipeEnds[0], &number, 1) == 1)
+        if (read(signals, &number, 1) == 1)
         {
             ending = number == SIGTERM ? "SIGTERM" : number == SIGINT ? "SIGINT" : "SIGHUP";
             break;
