@@ -12,8 +12,10 @@ LateAnswer::LateAnswer(const PluginModel& model, juce::Component* openedIn)
 {
 }
 
-LateAnswer LateAnswer::inViewOnly(juce::Component& view)
+LateAnswer LateAnswer::inView(juce::Component& view, const PluginModel* stateOf)
 {
+    if (stateOf != nullptr)
+        return LateAnswer(*stateOf, &view);
     LateAnswer answer(StateGeneration::Ticket(), &view);
     answer.checksState = false;
     return answer;

@@ -31,9 +31,10 @@ public:
     /** Opened now in `view` (none: only the instance's state counts) of `model`'s instance. */
     LateAnswer(const PluginModel& model, juce::Component* view);
 
-    /** Opened now in `view`, for an answer that writes nothing of an instance's state (a view of
-        the converter's own notes): only the view counts. */
-    static LateAnswer inViewOnly(juce::Component& view);
+    /** Opened now in `view`, for an answer that writes into `stateOf`'s state when it is given
+        (as the constructor above), and otherwise nothing of an instance's state (a view of the
+        converter's own notes, the user's theme): then only the view counts. */
+    static LateAnswer inView(juce::Component& view, const PluginModel* stateOf);
 
     /** True while what it was opened for is still there. Message thread. */
     bool holds() const;

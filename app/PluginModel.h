@@ -763,12 +763,13 @@ private:
 
     /** Holds the message thread's change notices from now until the messages the restore of a
         host's state sends (now, and those they send in turn) have been delivered. Returns the
-        restore's number for the release. Message thread. */
-    int holdHostNoticesWhileRestoring();
+        restore's number (`stateGeneration`, advanced by the restore) for the release. Message
+        thread. */
+    std::uint64_t holdHostNoticesWhileRestoring();
     /** Posts the message that ends the hold when it arrives: the message queue is first in,
         first out. A round in which notices were held is followed by another, up to
         `maxRestoreMessageRounds`. Message thread. */
-    void releaseHostNoticesAfterRestoreMessages(int restore, int round);
+    void releaseHostNoticesAfterRestoreMessages(std::uint64_t restore, int round);
     /** A restore's messages reach the notices through a model's message to another (a
         transformer tells its page) and on to a view (a pattern tells its row): two rounds; a few
         more are allowed, a chain that never ends is not waited for. */
@@ -780,9 +781,8 @@ private:
     /** Ends what holds a copy of the state being replaced by a restore. Message thread. */
     void endStateCopiesForHostRestore();
 
-    /** Counts the restores; the number of the one whose messages are on their way, or 0. */
-    int hostStateRestores = 0;
-    int restoreHoldingHostNotices = 0;
+    /** The number of the restore whose messages are on their way, or 0. */
+    std::uint64_t restoreHoldingHostNotices = 0;
     /** Notices held in the current round. */
     int hostNoticesHeldThisRound = 0;
 

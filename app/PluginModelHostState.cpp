@@ -168,11 +168,11 @@ void PluginModel::applyHostState(const juce::XmlElement& state)
     // and the messages they send, would each count as a user's change and advance the change
     // number past the restored one. Only the message thread's notices are held; the audio
     // thread's page switches still count.
-    const int restore = holdHostNoticesWhileRestoring();
-    const juce::ScopeGuard release{[this, restore] { releaseHostNoticesAfterRestoreMessages(restore, 1); }};
     // What was opened on the state before (a menu, a chooser, a question, an edit view) answers
     // into nothing from here on: the restore wins.
     stateGeneration.advance();
+    const auto restore = holdHostNoticesWhileRestoring();
+    const juce::ScopeGuard release{[this, restore] { releaseHostNoticesAfterRestoreMessages(restore, 1); }};
     endStateCopiesForHostRestore();
     // The generator model reads its own element and ignores any other.
     if (auto* generator = GeneratorModel::of(*this))
@@ -202,13 +202,13 @@ void PluginModel::endStateCopiesForHostRestore()
         midiConverterModel->setTargetPattern(nullptr, {});
 }
 
-int PluginModel::holdHostNoticesWhileRestoring()
+std::uint64_t PluginModel::holdHostNoticesWhileRestoring()
 {
-    restoreHoldingHostNotices = ++hostStateRestores;
+    restoreHoldingHostNotices = stateGeneration.current();
     return restoreHoldingHostNotices;
 }
 
-void PluginModel::releaseHostNoticesAfterRestoreMessages(int restore, int round)
+void PluginModel::releaseHostNoticesAfterRestoreMessages(std::uint64_t restore, int round)
 {
     if (restoreHoldingHostNotices != restore)
         return; // a later restore holds them until its own messages are delivered

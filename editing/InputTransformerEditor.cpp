@@ -22,7 +22,7 @@ juce::String InputTransformerEditor::editInputTransformerData(const juce::String
     InputTransformerEditor content(chainText, showChordChange, model);
     // The chain belongs to the state and the window the dialog was opened over: a host restore, or
     // the window's closing, ends it as "Cancel" (the caller may have gone with the window).
-    const auto answer = model != nullptr ? LateAnswer(*model, centreOn) : LateAnswer::inViewOnly(content);
+    const auto answer = model != nullptr ? LateAnswer(*model, centreOn) : LateAnswer::inView(content, nullptr);
     const EndsWithTheWindow ending(content, centreOn);
     if (InputTransformerEditorWindow::get().runModal(content, centreOn) != resultOk || !answer.holds())
         return cancelResult;
@@ -79,9 +79,9 @@ InputTransformerEditor::InputTransformerEditor(const juce::String& chainText, bo
         for (int i = 0; i < (int) std::size(presets); ++i)
             menu.addItem(i + 1, presets[i].name);
         // The choice comes later; it does nothing once the dialog has closed.
-        const auto answer = pluginModel != nullptr ? LateAnswer(*pluginModel, this) : LateAnswer::inViewOnly(*this);
-        InputTransformerEditorWindow::get().choosePreset(menu, presetsButton,
-                                                         answer.then([this](int chosen) { applyPreset(chosen); }));
+        InputTransformerEditorWindow::get().choosePreset(
+            menu, presetsButton,
+            LateAnswer::inView(*this, pluginModel).then([this](int chosen) { applyPreset(chosen); }));
     };
     for (auto* button : {&resetButton, &copyButton, &pasteButton, &presetsButton})
         addAndMakeVisible(button);

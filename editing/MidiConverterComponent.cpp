@@ -226,7 +226,7 @@ void MidiConverterComponent::openMidiFile()
     request.owner = pluginModel;
     // Over a pattern (mode 1), the file goes into that pattern: not once a host restore replaced
     // it. The converter's own main view holds nothing of the instance's state.
-    const auto answer = mode == 1 ? LateAnswer(*pluginModel, this) : LateAnswer::inViewOnly(*this);
+    const auto answer = LateAnswer::inView(*this, mode == 1 ? pluginModel : nullptr);
     fileChooser = FileDialogs::get().launchAsync(
         request, answer.then([this](const juce::URL& chosen) { loadChosenFile(chosen); }));
 }

@@ -390,7 +390,7 @@ void MidiEditorComponent::showNoteMenu(MidiConverterNoteModel& note)
     // delivered it inside a call of its own loop goes on running while the menu is open. It is
     // for the note the menu was opened on, and does nothing once that note or the piano roll has
     // gone, or a host restore replaced the pattern the converter writes into.
-    const auto answer = instanceModel != nullptr ? LateAnswer(*instanceModel, this) : LateAnswer::inViewOnly(*this);
+    const auto answer = LateAnswer::inView(*this, instanceModel);
     PopupMenus::get().show(menu, *this, nullptr,
                            answer.then(
                                [this, chosenNote = juce::WeakReference<MidiConverterNoteModel>(&note)](int result)

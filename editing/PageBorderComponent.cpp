@@ -295,7 +295,7 @@ void PageBorderComponent::showMenu(const juce::PopupMenu& menu, std::function<vo
 {
     if (pluginModel == nullptr)
         return;
-    const auto answer = writesTheState ? LateAnswer(*pluginModel, this) : LateAnswer::inViewOnly(*this);
+    const auto answer = LateAnswer::inView(*this, writesTheState ? pluginModel : nullptr);
     PopupMenus::get().show(menu, *this, nullptr, answer.then(std::move(apply)));
 }
 

@@ -427,8 +427,9 @@ public:
         the wait. Message thread. */
     int pendingRestoredPageIndex = noPendingPage;
     static constexpr int noPendingPage = -1;
-    /** Counts the restores. What was asked for before the last one (a message posted, a menu
-        opened) speaks of a state the restore replaced. Message thread. */
+    /** Counts the restores taken into this model. A chord progression message posted before the
+        last one speaks of a state the restore replaced. (The menus and choosers that answer later
+        check the instance's own count, `PluginModel::stateGeneration`.) Message thread. */
     juce::uint64 restoreCount = 0;
     /** Tempo used for rendering, minBpm to maxBpm. */
     double bpm = defaultBpm;
