@@ -263,10 +263,11 @@ TEST(StandaloneStateChoosers, aSavedStateIsTheFrameworksFormAndLoadsBack)
         ASSERT_NO_FATAL_FAILURE(chooseOption(input, *window, f.option));
         ASSERT_TRUE(files.chooseFile(f.chosen));
         ASSERT_TRUE(pumpMessagesUntil([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
-        auto* alert = juce::Component::getCurrentlyModalComponent();
+        juce::Component::SafePointer<juce::Component> alert(juce::Component::getCurrentlyModalComponent());
         EXPECT_EQ(alert->getName(), f.alert);
+        // Gone, not only dismissed: a window left behind would count in the next test's desktop.
         alert->exitModalState(0);
-        ASSERT_TRUE(pumpMessagesUntil([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+        ASSERT_TRUE(pumpMessagesUntil([&] { return alert == nullptr; }));
         EXPECT_EQ(stateNow(), saved);
     }
     EXPECT_EQ(blocker.loadFileAsString(), "a file where a folder is needed");
@@ -377,8 +378,9 @@ TEST(StandaloneStateChoosers, aFileThatHoldsNoStateIsToldAndChangesNothing)
             continue;
         // Its title and text, as a screen reader reads them.
         EXPECT_EQ(alert->getDescription(), "Error whilst loading. Couldn't read from the specified file!");
+        juce::Component::SafePointer<juce::Component> dismissed(alert);
         alert->exitModalState(0);
-        ASSERT_TRUE(pumpMessagesUntil([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+        ASSERT_TRUE(pumpMessagesUntil([&] { return dismissed == nullptr; }));
     }
 
     window->pluginHolder->savePluginState();
