@@ -28,9 +28,6 @@
 #include <fstream>
 #include <iostream>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace
 {
     int writeImportText(const juce::String& folder, int count, const juce::String& mark, const juce::File& output)
@@ -81,21 +78,10 @@ namespace
         constexpr int tagsOfEachPreset = 10;
         const juce::ScopedJuceInitialiser_GUI framework;
         const auto library = presetsFolder.getChildFile("Library");
-        constexpr int presetsPerPackage = testing_support::PresetLibrary::presetsPerPackage;
-        for (int i = 0; i < count; ++i)
+        if (!testing_support::PresetLibrary::makePresets(library, count))
         {
-            const auto package = library.getChildFile("Package " + juce::String(i / presetsPerPackage));
-            const auto preset = package.getChildFile("Preset " + juce::String(i) + ".pge");
-            const int descriptor =
-                i % presetsPerPackage == 0 && !package.createDirectory()
-                    ? -1
-                    : ::open(preset.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-            if (descriptor < 0)
-            {
-                std::cerr << "cannot write " << preset.getFullPathName() << "\n";
-                return 1;
-            }
-            ::close(descriptor);
+            std::cerr << "cannot write the presets below " << library.getFullPathName() << "\n";
+            return 1;
         }
         juce::StringArray styleTags;
         for (int tag = 0; tag < tagsOfEachPreset; ++tag)

@@ -76,16 +76,8 @@ namespace testing_support
         PresetLibrary(const juce::File& folder, int count, const juce::StringArray& tags)
             : libraryFolder(folder), presets(count)
         {
-            for (int i = 0; i < count; ++i)
-            {
-                const auto package = folder.getChildFile(packageName(i));
-                if (i % presetsPerPackage == 0 && !package.createDirectory())
-                    return;
-                const int descriptor = ::open(presetPath(i).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-                if (descriptor < 0)
-                    return;
-                ::close(descriptor);
-            }
+            if (!makePresets(folder, count))
+                return;
             PresetLibraryTags generator(tags);
             TagBrowserDataModel(&generator, folder).scanBaseDirectoryNonThreaded(nullptr);
             made = generator.calls == count;
@@ -96,7 +88,7 @@ namespace testing_support
             // Removed name by name: the framework's recursive removal looks at every file first.
             for (int i = 0; i < presets; ++i)
             {
-                ::unlink(presetPath(i).c_str());
+                ::unlink(presetPath(libraryFolder, i).c_str());
                 if (i % presetsPerPackage == presetsPerPackage - 1 || i == presets - 1)
                     ::rmdir(libraryFolder.getChildFile(packageName(i)).getFullPathName().toRawUTF8());
             }
@@ -110,10 +102,28 @@ namespace testing_support
 
         static juce::String packageName(int preset) { return "Package " + juce::String(preset / presetsPerPackage); }
 
-    private:
-        std::string presetPath(int preset) const
+        /** The library's presets without their database, kept: `count` empty files "Preset
+            <i>.pge" in packages of 100 ("Package <n>") below `folder`, none of them there before.
+            False when one could not be made. */
+        static bool makePresets(const juce::File& folder, int count)
         {
-            return libraryFolder.getChildFile(packageName(preset))
+            for (int i = 0; i < count; ++i)
+            {
+                if (i % presetsPerPackage == 0 && !folder.getChildFile(packageName(i)).createDirectory())
+                    return false;
+                const int descriptor =
+                    ::open(presetPath(folder, i).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                if (descriptor < 0)
+                    return false;
+                ::close(descriptor);
+            }
+            return true;
+        }
+
+    private:
+        static std::string presetPath(const juce::File& folder, int preset)
+        {
+            return folder.getChildFile(packageName(preset))
                 .getChildFile("Preset " + juce::String(preset) + ".pge")
                 .getFullPathName()
                 .toStdString();

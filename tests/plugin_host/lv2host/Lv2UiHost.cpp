@@ -148,7 +148,7 @@ int main(int argc, char** argv)
         unsigned char number = 0;
         if (read(signals, &number, 1) == 1)
         {
-            ending = number == SIGTERM ? "SIGTERM" : number == SIGINT ? "SIGINT" : "SIGHUP";
+            ending = quit_signals::nameOf(number);
             break;
         }
         while (XPending(display) > 0)

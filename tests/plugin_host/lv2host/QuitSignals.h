@@ -33,4 +33,10 @@ namespace quit_signals
             sigaction(number, &action, nullptr);
         return ends[0];
     }
+
+    /** The name of a signal `watch` takes, as a host's log prints it. */
+    inline const char* nameOf(int number)
+    {
+        return number == SIGTERM ? "SIGTERM" : number == SIGINT ? "SIGINT" : "SIGHUP";
+    }
 }
