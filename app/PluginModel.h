@@ -246,6 +246,9 @@ public:
     /** Closes what the model shows inside the editor (the editor is going), an import's save that
         asks there and a page's or a pattern's file dialog included. Message thread. */
     void closeDialogsInEditor();
+    /** Closes, unanswered, the file dialog opened for `view` or a view inside it: the view ends.
+        Message thread. */
+    void closeDialogsOpenedIn(juce::Component& view);
     /** Tells the user inside the editor, with a notice that holds nothing up, why the current
         theme's picture is not shown, unless they were told before. Message thread. */
     void tellThemePictureNotice();
@@ -700,16 +703,19 @@ public:
         empty slot or text that does not parse does nothing. Message thread. */
     void pasteToPattern(PatternModel* pattern);
 
-    /** Takes `pattern` as pattern XML now and opens "Save as..." on the patterns folder; the text
-        is written to exactly the chosen local file; a failed write shows "Error". Message
-        thread. */
-    void savePattern(PatternModel* pattern);
+    /** Takes `pattern` as pattern XML now and opens "Save as..." on the patterns folder for
+        `openedFrom` (a view of the window; none: the window); the text is written to exactly the
+        chosen local file, whenever the answer comes while that view lives (a host restore
+        meanwhile changes nothing of what was asked); a failed write shows "Error". The dialog
+        closes with the view (`closeDialogsOpenedIn`) and with the editor. Message thread. */
+    void savePattern(PatternModel* pattern, juce::Component* openedFrom = nullptr);
 
-    /** Opens "Choose a file to open..." on the patterns folder for "*.ptn" and loads the chosen
-        file's length and steps into `pattern`; a refused file, one too large or one that is no
-        regular file shows "Attention" with the reason, a missing, unreadable or unparsable one
-        does nothing. Message thread. */
-    void loadPattern(PatternModel* pattern);
+    /** Opens "Choose a file to open..." on the patterns folder for "*.ptn", for `openedFrom` as
+        `savePattern` does, and loads the chosen file's length and steps into `pattern`, unless a
+        host restore came meanwhile; a refused file, one too large or one that is no regular file
+        shows "Attention" with the reason, a missing, unreadable or unparsable one does nothing.
+        Message thread. */
+    void loadPattern(PatternModel* pattern, juce::Component* openedFrom = nullptr);
 
     /** Page XML document text of the user's page copy; empty at first. */
     juce::String pageClipboard;
@@ -718,8 +724,13 @@ public:
     /** Pattern XML document text of the user's pattern copy. */
     juce::String patternClipboard;
     /** The file dialog that is open; replacing it closes the previous one, as does the editor's
-        closing (`closeDialogsInEditor`). */
+        closing (`closeDialogsInEditor`) and the end of the view it was opened for
+        (`closeDialogsOpenedIn`). */
     std::unique_ptr<FileDialogs::OpenDialog> activeFileChooser;
+    /** The view `activeFileChooser` was opened for (the window itself for most). */
+    juce::Component::SafePointer<juce::Component> activeFileChooserView;
+    /** Opens the model's one file dialog for `request`, closing the one open before. */
+    void openFileChooser(const FileDialogs::Request& request, FileDialogs::ResultCallback onAnswer);
     /** The open editor window, set by the editor while it exists; questions appear inside it. */
     juce::Component* editor = nullptr;
     /** The open editor's full-window container, which holds every screen; set by the editor while

@@ -128,8 +128,7 @@ void PluginModel::pasteToPage(PageModel* page, bool fromBackupSlot)
 void PluginModel::loadPage(PageModel* page, int)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    activeFileChooser.reset();
-    activeFileChooser = FileDialogs::get().launchAsync(
+    openFileChooser(
         dialogRequest("Choose a file to open...", LoadSave::presetsDirectory(), "*.pge; *.odx", FileDialogs::Mode::open,
                       editor, this),
         LateAnswer(*this, editor).then([this, page](const juce::URL& chosen) { loadChosenPageFile(page, chosen); }));
@@ -187,8 +186,7 @@ void PluginModel::savePage(PageModel* page, int pageIndex)
     // Taken now: edits made while the dialog is open are not part of the file.
     const auto text = loadSave->getXmlForPageModel(page, pageIndex, false)->toString();
 
-    activeFileChooser.reset();
-    activeFileChooser = FileDialogs::get().launchAsync(
+    openFileChooser(
         dialogRequest("Save as...", LoadSave::lastPresetsDirectory().getChildFile("preset.pge"), "*.pge",
                       FileDialogs::Mode::save, editor, this),
         [this, page, text, answer = LateAnswer(*this, editor)](const juce::URL& chosen)
@@ -283,50 +281,64 @@ void PluginModel::pasteToPattern(PatternModel* pattern)
         loadSave->setPatternModelFromXml(pattern, *xml, true, true);
 }
 
-void PluginModel::savePattern(PatternModel* pattern)
+void PluginModel::savePattern(PatternModel* pattern, juce::Component* openedFrom)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (pattern == nullptr)
         return;
     const auto text = loadSave->getXmlForPatternModel(pattern, 0)->toString();
-
-    activeFileChooser.reset();
-    activeFileChooser = FileDialogs::get().launchAsync(
-        dialogRequest("Save as...", LoadSave::patternsDirectory().getChildFile("pattern.ptn"), "*.ptn",
-                      FileDialogs::Mode::save, editor, this),
-        LateAnswer(*this, editor)
-            .then(
-                [text](const juce::URL& chosen)
-                {
-                    const auto file = localFileOf(chosen);
-                    if (file != juce::File() && !AtomicTextFile::write(file, text))
-                        showSaveAlert(file);
-                }));
+    auto* view = openedFrom != nullptr ? openedFrom : editor;
+    const auto write = [text](const juce::URL& chosen)
+    {
+        const auto file = localFileOf(chosen);
+        if (file != juce::File() && !AtomicTextFile::write(file, text))
+            showSaveAlert(file);
+    };
+    // The text is the pattern as it was at the click: it is written whatever came in between, as
+    // long as the view it was asked in is there to have asked.
+    openFileChooser(dialogRequest("Save as...", LoadSave::patternsDirectory().getChildFile("pattern.ptn"), "*.ptn",
+                                  FileDialogs::Mode::save, view, this),
+                    view != nullptr ? FileDialogs::ResultCallback(LateAnswer::inView(*view, nullptr).then(write))
+                                    : FileDialogs::ResultCallback(write));
 }
 
-void PluginModel::loadPattern(PatternModel* pattern)
+void PluginModel::loadPattern(PatternModel* pattern, juce::Component* openedFrom)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    auto* view = openedFrom != nullptr ? openedFrom : editor;
+    openFileChooser(dialogRequest("Choose a file to open...", LoadSave::patternsDirectory(), "*.ptn",
+                                  FileDialogs::Mode::open, view, this),
+                    LateAnswer(*this, view)
+                        .then(
+                            [this, pattern](const juce::URL& chosen)
+                            {
+                                juce::String reason;
+                                const auto xml = parseFile(localFileOf(chosen), reason);
+                                if (pattern == nullptr)
+                                    return;
+                                if (xml == nullptr)
+                                {
+                                    showReadRefusal(*loadSave, reason);
+                                    return;
+                                }
+                                if (!loadSave->setPatternModelFromXml(pattern, *xml, true, true))
+                                    showLoadAlert(loadSave->lastErrorMessage);
+                            }));
+}
+
+void PluginModel::openFileChooser(const FileDialogs::Request& request, FileDialogs::ResultCallback onAnswer)
+{
     activeFileChooser.reset();
-    activeFileChooser =
-        FileDialogs::get().launchAsync(dialogRequest("Choose a file to open...", LoadSave::patternsDirectory(), "*.ptn",
-                                                     FileDialogs::Mode::open, editor, this),
-                                       LateAnswer(*this, editor)
-                                           .then(
-                                               [this, pattern](const juce::URL& chosen)
-                                               {
-                                                   juce::String reason;
-                                                   const auto xml = parseFile(localFileOf(chosen), reason);
-                                                   if (pattern == nullptr)
-                                                       return;
-                                                   if (xml == nullptr)
-                                                   {
-                                                       showReadRefusal(*loadSave, reason);
-                                                       return;
-                                                   }
-                                                   if (!loadSave->setPatternModelFromXml(pattern, *xml, true, true))
-                                                       showLoadAlert(loadSave->lastErrorMessage);
-                                               }));
+    activeFileChooserView = request.window;
+    activeFileChooser = FileDialogs::get().launchAsync(request, std::move(onAnswer));
+}
+
+void PluginModel::closeDialogsOpenedIn(juce::Component& view)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* openedFrom = activeFileChooserView.getComponent();
+    if (activeFileChooser != nullptr && openedFrom != nullptr && (openedFrom == &view || view.isParentOf(openedFrom)))
+        activeFileChooser.reset();
 }
 
 void PluginModel::rescanPresetDatabaseAfterSave()

@@ -17,14 +17,19 @@ namespace
 }
 
 juce::String InputTransformerEditor::editInputTransformerData(const juce::String& chainText, bool showChordChange,
-                                                              juce::Component* centreOn, PluginModel* model)
+                                                              juce::Component* centreOn, PluginModel* model,
+                                                              Chain chain)
 {
-    InputTransformerEditor content(chainText, showChordChange, model);
-    // The chain belongs to the state and the window the dialog was opened over: a host restore, or
-    // the window's closing, ends it as "Cancel" (the caller may have gone with the window).
-    const auto answer = model != nullptr ? LateAnswer(*model, centreOn) : LateAnswer::inView(content, nullptr);
+    InputTransformerEditor content(chainText, showChordChange, model, chain);
+    // The dialog belongs to the window it was opened over (the caller may go with it) and to the
+    // instance; a chain of the state, to the state as it was opened on too: a host restore, the
+    // window's close or the instance's end ends it as "Cancel".
+    const auto answer = chain == Chain::ofTheState && model != nullptr ? LateAnswer(*model, centreOn)
+                        : centreOn != nullptr                          ? LateAnswer::inView(*centreOn, nullptr)
+                                                                       : LateAnswer::inView(content, nullptr);
     const EndsWithTheWindow ending(content, centreOn);
-    if (InputTransformerEditorWindow::get().runModal(content, centreOn) != resultOk || !answer.holds())
+    const int result = InputTransformerEditorWindow::get().runModal(content, centreOn);
+    if (result != resultOk || content.ended || !answer.holds() || (model != nullptr && content.pluginModel == nullptr))
         return cancelResult;
     return content.getResultOfOk();
 }
@@ -46,11 +51,12 @@ void InputTransformerEditor::EndsWithTheWindow::componentBeingDeleted(juce::Comp
 {
     window.removeComponentListener(this);
     watched = nullptr;
-    content.endDialog();
+    content.end();
 }
 
-InputTransformerEditor::InputTransformerEditor(const juce::String& chainText, bool withChordChange, PluginModel* model)
-    : showChordChange(withChordChange), pluginModel(model)
+InputTransformerEditor::InputTransformerEditor(const juce::String& chainText, bool withChordChange, PluginModel* model,
+                                               Chain chain)
+    : showChordChange(withChordChange), pluginModel(model), endsWithHostRestore(chain == Chain::ofTheState)
 {
     addAndMakeVisible(titleLabel);
     for (auto& box : chainBoxes)
@@ -81,18 +87,16 @@ InputTransformerEditor::InputTransformerEditor(const juce::String& chainText, bo
         // The choice comes later; it does nothing once the dialog has closed.
         InputTransformerEditorWindow::get().choosePreset(
             menu, presetsButton,
-            LateAnswer::inView(*this, pluginModel).then([this](int chosen) { applyPreset(chosen); }));
+            LateAnswer::inView(*this, endsWithHostRestore ? pluginModel.get() : nullptr)
+                .then([this](int chosen) { applyPreset(chosen); }));
     };
     for (auto* button : {&resetButton, &copyButton, &pasteButton, &presetsButton})
         addAndMakeVisible(button);
     const bool slotFilled = pluginModel != nullptr && pluginModel->stringSettings.contains(copySlotKey) &&
                             pluginModel->stringSettings[copySlotKey].isNotEmpty();
     pasteButton.setEnabled(slotFilled);
-    if (pluginModel != nullptr)
-    {
+    if (pluginModel != nullptr && endsWithHostRestore)
         pluginModel->addStateCopyView(this);
-        restoresHeardFrom = pluginModel;
-    }
 
     int height = textHeight + rowGap + InputTransformer::numberOfEditorSlots * (boxHeight + rowGap);
     height +=
@@ -104,19 +108,20 @@ InputTransformerEditor::InputTransformerEditor(const juce::String& chainText, bo
 InputTransformerEditor::~InputTransformerEditor()
 {
     // The instance may have gone while the dialog was open.
-    if (auto* model = restoresHeardFrom.get())
+    if (auto* model = pluginModel.get(); model != nullptr && endsWithHostRestore)
         model->removeStateCopyView(this);
 }
 
 void InputTransformerEditor::endForHostRestore()
 {
-    endDialog();
+    end();
 }
 
-void InputTransformerEditor::endDialog()
+void InputTransformerEditor::end()
 {
-    if (auto* window = findParentComponentOfClass<juce::AlertWindow>(); window != nullptr && window->isCurrentlyModal())
-        window->exitModalState(resultCancel);
+    if (std::exchange(ended, true))
+        return;
+    InputTransformerEditorWindow::get().end(*this);
 }
 
 void InputTransformerEditor::fillBox(juce::ComboBox& box, const juce::StringArray& names)
@@ -187,14 +192,15 @@ void InputTransformerEditor::copy()
     auto text = codes.joinIntoString(",") + ",0,0_";
     if (showChordChange && boxTextOrNoAction(chordChangeBox) != noActionName)
         text << chordChangeCodeOfBox();
-    if (pluginModel != nullptr)
-        pluginModel->stringSettings.set(copySlotKey, text);
+    if (auto* model = pluginModel.get())
+        model->stringSettings.set(copySlotKey, text);
 }
 
 void InputTransformerEditor::paste()
 {
-    const bool slotFilled = pluginModel != nullptr && pluginModel->stringSettings.contains(copySlotKey);
-    showChain(slotFilled ? pluginModel->stringSettings[copySlotKey] : juce::String());
+    auto* model = pluginModel.get();
+    const bool slotFilled = model != nullptr && model->stringSettings.contains(copySlotKey);
+    showChain(slotFilled ? model->stringSettings[copySlotKey] : juce::String());
 }
 
 void InputTransformerEditor::applyPreset(int menuId)

@@ -14,8 +14,10 @@
 
     The object is the dialog's content: the boxes and tool buttons that the window
     (InputTransformerEditorWindow) shows above its "Cancel" and "OK". A host restore while it is
-    open closes it as "Cancel": the chain it was opened on belongs to the state replaced. Message
-    thread only.
+    open closes it as "Cancel" when the chain it was opened on belongs to the state replaced (a
+    page's or a pattern's; the instance-wide chain is not part of it), and so does the close of
+    the window it was opened over, with whatever is open over the dialog (its presets menu, a
+    box's list). Message thread only.
 */
 class InputTransformerEditor : public juce::Component, private PluginModel::StateCopyView
 {
@@ -29,6 +31,15 @@ public:
     static constexpr int resultOk = 2;
     /** The name shown for code 0 and taken for an empty box. */
     static constexpr const char* noActionName = "No action";
+
+    /** Whose chain the dialog edits: one of the instance's state (a page's, a pattern's, a
+        sub-project parameter's), which a host restore replaces, or the instance-wide chain, a
+        setting of the user's that no restore touches. */
+    enum class Chain
+    {
+        ofTheState,
+        instanceWide
+    };
 
     struct Preset
     {
@@ -53,15 +64,18 @@ public:
     /** Shows the dialog for `chainText` (with the chord-change box when `showChordChange`),
         centred on `centreOn` when given, and waits until it closes. Returns "cancel", or after
         "OK" the chain text of a transformer loaded from `chainText` and given the dialog's
-        choices; "cancel" too when a host restore of `model` came while it was open, or
-        `centreOn` (the plug-in window's container) went: the dialog then closes. `model` holds
-        the copy slot; without one, "Copy" and "Paste" do nothing. Runs a modal loop. Message
-        thread. */
+        choices; "cancel" too when `centreOn` (the plug-in window's container) or `model` went,
+        or, for a chain of the state, a host restore of `model` came while it was open: the
+        dialog then closes. `model` holds the copy slot; without one, "Copy" and "Paste" do
+        nothing. Runs a modal loop. Message thread. */
     static juce::String editInputTransformerData(const juce::String& chainText, bool showChordChange,
-                                                 juce::Component* centreOn, PluginModel* model);
+                                                 juce::Component* centreOn, PluginModel* model,
+                                                 Chain chain = Chain::ofTheState);
 
-    /** The content for `chainText`: the boxes show its actions. */
-    InputTransformerEditor(const juce::String& chainText, bool showChordChange, PluginModel* model);
+    /** The content for `chainText`: the boxes show its actions. A chain of the state registers
+        with `model`, whose host restores end the dialog. */
+    InputTransformerEditor(const juce::String& chainText, bool showChordChange, PluginModel* model,
+                           Chain chain = Chain::ofTheState);
     ~InputTransformerEditor() override;
 
     /** "Reset": every box shows "No action". */
@@ -110,8 +124,9 @@ private:
 
     /** Closes the dialog as "Cancel". */
     void endForHostRestore() override;
-    /** Closes the dialog window around the content as "Cancel", when it is open. */
-    void endDialog();
+    /** The one way the dialog ends without "OK" (a host restore, its window's close): what is
+        open over it closes, then the dialog, as "Cancel"; nothing it shows is handed on. */
+    void end();
     /** Fills the six boxes from `chainText` as a transformer reads it. */
     void showChain(const juce::String& chainText);
     int chordChangeCodeOfBox() const;
@@ -119,9 +134,12 @@ private:
     static juce::String chordChangeNameForCode(int code);
     static void fillBox(juce::ComboBox& box, const juce::StringArray& names);
 
-    PluginModel* pluginModel;
-    /** The instance whose host restores close the dialog. */
-    juce::WeakReference<PluginModel> restoresHeardFrom;
+    /** The instance whose copy slot the tool buttons use (and, for a chain of the state, whose
+        host restores close the dialog); it may go while the dialog is open. */
+    juce::WeakReference<PluginModel> pluginModel;
+    const bool endsWithHostRestore;
+    /** Set once the dialog has ended without "OK": its window's answer is no longer taken. */
+    bool ended = false;
     /** Loaded from the starting chain text; "OK" applies the boxes to it. */
     InputTransformer scratch;
 

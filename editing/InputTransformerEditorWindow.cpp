@@ -51,6 +51,15 @@ namespace
         std::vector<juce::Component::SafePointer<juce::Component>> listened;
     };
 
+    std::vector<juce::ComboBox*> boxesOf(InputTransformerEditor& content)
+    {
+        std::vector<juce::ComboBox*> boxes;
+        for (auto& box : content.chainBoxes)
+            boxes.push_back(&box);
+        boxes.push_back(&content.chordChangeBox);
+        return boxes;
+    }
+
     class JuceInputTransformerEditorWindow final : public InputTransformerEditorWindow
     {
     public:
@@ -71,6 +80,22 @@ namespace
             PopupMenus::get().closeMenusOpenedIn(window);
             window.removeCustomComponent(0);
             return result == InputTransformerEditor::resultOk ? result : InputTransformerEditor::resultCancel;
+        }
+
+        void end(InputTransformerEditor& content) override
+        {
+            JUCE_ASSERT_MESSAGE_THREAD
+            auto* window = content.findParentComponentOfClass<juce::AlertWindow>();
+            if (window == nullptr)
+                return;
+            // What is open over the dialog first: while a menu or a box's list is in front, the
+            // dialog is not the front-most modal component, but its loop still runs.
+            PopupMenus::get().closeMenusOpenedIn(*window);
+            for (auto* box : boxesOf(content))
+                if (box->isPopupActive())
+                    box->hidePopup();
+            if (window->isCurrentlyModal(false))
+                window->exitModalState(InputTransformerEditor::resultCancel);
         }
 
         void choosePreset(const juce::PopupMenu& menu, juce::Component& button,

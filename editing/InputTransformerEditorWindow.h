@@ -23,6 +23,10 @@ public:
         Message thread. */
     virtual int runModal(InputTransformerEditor& content, juce::Component* centreOn) = 0;
 
+    /** Closes the window around `content` as "Cancel" while `runModal` shows it, with whatever is
+        open over it (the presets menu, a box's list): its loop returns. Message thread. */
+    virtual void end(InputTransformerEditor& content) = 0;
+
     /** Shows `menu` at `button` and returns at once, without a nested event loop: `onChosen`
         runs later with the chosen id, or 0 when the menu was dismissed. Message thread. */
     virtual void choosePreset(const juce::PopupMenu& menu, juce::Component& button,

@@ -4,6 +4,7 @@
 #include "app/LateAnswer.h"
 #include "app/MidiConverterModel.h"
 #include "app/PluginModel.h"
+#include "app/PopupMenus.h"
 #include "core/BuildFlavour.h"
 #include "persistence/LoadSave.h"
 
@@ -40,7 +41,7 @@ MidiConverterComponent::MidiConverterComponent(PluginModel* model, int windowMod
         else
         {
             converterModel->exportCurrentPatternString(false);
-            setVisible(false);
+            end();
         }
     };
     if (mode == 1)
@@ -162,13 +163,21 @@ void MidiConverterComponent::doCancel()
         return;
     if (converterModel->targetPatternModel != nullptr && converterModel->patternStringOnOpen.isNotEmpty())
         converterModel->targetPatternModel->setFromPatternString(converterModel->patternStringOnOpen);
-    setVisible(false);
+    end();
 }
 
 void MidiConverterComponent::endForHostRestore()
 {
     // The model has let go of the pattern the overlay wrote into.
+    end();
+}
+
+void MidiConverterComponent::end()
+{
+    // The overlay goes with its chooser and the piano roll's note menu: an answer after it would
+    // act on notes no longer shown.
     fileChooser.reset();
+    PopupMenus::get().closeMenusOpenedIn(*this);
     setVisible(false);
 }
 

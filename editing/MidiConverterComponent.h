@@ -77,6 +77,9 @@ private:
     void handleAsyncUpdate() override;
     /** Mode 1: a host restore closes the overlay and its chooser, writing nothing. */
     void endForHostRestore() override;
+    /** The one way the overlay closes ("Import", "Cancel", a host restore): its chooser and its
+        menus close with it, and it hides. */
+    void end();
     /** Opens the chooser and returns at once: the chosen file is loaded once it is answered. */
     void openMidiFile();
     /** Loads the chosen file, when it exists, and remembers its folder. */

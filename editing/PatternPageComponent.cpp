@@ -1,6 +1,7 @@
 #include "editing/PatternPageComponent.h"
 
 #include "app/PluginModel.h"
+#include "app/PopupMenus.h"
 #include "app/TextClipboard.h"
 #include "core/BuildFlavour.h"
 #include "core/PatternModel.h"
@@ -41,13 +42,13 @@ PatternPageComponent::PatternPageComponent(PluginModel* model) : pluginModel(mod
     {
         hideStepOptionPanel();
         if (patternModel != nullptr)
-            pluginModel->loadPattern(patternModel);
+            pluginModel->loadPattern(patternModel, this);
     };
     saveButton.onClick = [this]
     {
         hideStepOptionPanel();
         if (patternModel != nullptr)
-            pluginModel->savePattern(patternModel);
+            pluginModel->savePattern(patternModel, this);
     };
     importButton.onClick = [this]
     {
@@ -74,7 +75,9 @@ PatternPageComponent::PatternPageComponent(PluginModel* model) : pluginModel(mod
     lengthSlider.setRange(minLength, maxLength, 1.0);
     lengthSlider.onValueChange = [this]
     {
-        if (patternModel != nullptr)
+        // Only while open: a length typed and not yet returned is committed by the framework when
+        // its box loses the focus, which may come after the editor has closed.
+        if (patternModel != nullptr && open)
             patternModel->setLength((int) lengthSlider.getValue());
     };
     addAndMakeVisible(lengthSlider);
@@ -131,6 +134,7 @@ void PatternPageComponent::showForPattern(PatternModel* pattern, CallBackReceive
     if (patternModel != nullptr)
         patternModel->addActionListener(this);
     setDisplayFromModel();
+    open = true;
     setVisible(true);
 }
 
@@ -149,30 +153,29 @@ void PatternPageComponent::copyPattern()
 
 void PatternPageComponent::pressOk()
 {
-    if (patternModel == nullptr)
+    if (patternModel == nullptr || !open)
     {
         // Nothing was edited: leave as "Cancel" does, without a result.
         doCancel();
         return;
     }
+    // A length typed and not yet returned is part of the edit "OK" hands on.
+    lengthSlider.hideTextBox(false);
     auto* receiver = callBackReceiver;
     auto text = patternModel->getPatternString();
     if (text == patternStringOnEntry)
         text.clear();
-    prepareToLeave();
+    end(true);
     if (receiver != nullptr)
     {
         receiver->callback(text);
         receiver->finalize("OK");
     }
-    setVisible(false);
 }
 
 void PatternPageComponent::doCancel()
 {
-    hideStepOptionPanel();
-    prepareToLeave();
-    setVisible(false);
+    end(true);
 }
 
 void PatternPageComponent::prepareToLeave()
@@ -184,10 +187,22 @@ void PatternPageComponent::prepareToLeave()
 void PatternPageComponent::endForHostRestore()
 {
     // The model has let go of the page it held; what the host restored stays.
-    callBackReceiver = nullptr;
-    if (!isVisible())
-        return;
+    end(false);
+}
+
+void PatternPageComponent::end(bool putPageBack)
+{
+    // Whatever ends the editor, nothing of it writes into the page any more: the edit not yet
+    // committed is dropped first (hiding would commit it), and what is open over it goes.
+    open = false;
+    lengthSlider.hideTextBox(true);
+    PopupMenus::get().closeMenusOpenedIn(*this);
+    pluginModel->closeDialogsOpenedIn(*this);
     hideStepOptionPanel();
+    if (putPageBack)
+        prepareToLeave();
+    else
+        callBackReceiver = nullptr;
     setVisible(false);
 }
 

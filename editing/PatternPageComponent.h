@@ -60,7 +60,9 @@ public:
     /** Refreshes the step sequencer, the length and the step grouping from the pattern; nothing
         in variant "2". */
     void setDisplayFromModel();
-    /** Leaves without a result: puts the page back and hides the editor. */
+    /** Leaves without a result: drops a length typed and not yet returned, closes what is open
+        over the editor (its choosers, menus and the step option panel), puts the page back and
+        hides the editor. */
     void doCancel();
     /** Undoes `holdPageForEditing`: puts the page back from the second clipboard slot (unless a
         host restore came meanwhile), forgets the receiver, drops the state snapshot and allows
@@ -93,8 +95,15 @@ public:
     juce::TextButton importButton{"Import"};
 
 private:
-    /** A host restore: leaves without a result and without putting the page back. */
+    /** A host restore: leaves as "Cancel" does, but without putting the page back. */
     void endForHostRestore() override;
+    /** The one way out ("OK", "Cancel", the window's close, a host restore): nothing of the editor
+        writes into the page afterwards, and what is open over it closes with it; with
+        `putPageBack` (all but a host restore, which let go of the page itself) the page held at
+        opening is put back. */
+    void end(bool putPageBack);
+    /** From `showForPattern` until the editor ends. */
+    bool open = false;
     void hideStepOptionPanel();
     void pressOk();
     void copyPattern();

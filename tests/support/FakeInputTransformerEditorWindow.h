@@ -5,6 +5,7 @@
 #include "editing/InputTransformerEditorWindow.h"
 
 #include <functional>
+#include <utility>
 
 namespace testing_support
 {
@@ -29,7 +30,20 @@ namespace testing_support
             chordChangeAtOpening = content.chordChangeBox.getText();
             chordChangeShown = content.chordChangeBox.isVisible();
             pasteEnabledAtOpening = content.pasteButton.isEnabled();
-            return userAction ? userAction(content) : InputTransformerEditor::resultOk;
+            open = &content;
+            const int result = userAction ? userAction(content) : InputTransformerEditor::resultOk;
+            open = nullptr;
+            // Ended while it was open: its loop returned "Cancel", whatever the user went on to do.
+            return std::exchange(endedWhileOpen, false) ? InputTransformerEditor::resultCancel : result;
+        }
+
+        void end(InputTransformerEditor& content) override
+        {
+            if (&content == open)
+            {
+                endedWhileOpen = true;
+                ++timesEnded;
+            }
         }
 
         void choosePreset(const juce::PopupMenu& menu, juce::Component& button,
@@ -51,6 +65,11 @@ namespace testing_support
         bool presetMenuWaits = false;
 
         int timesShown = 0;
+        /** How often a dialog was ended while it was open (a host restore, the window's close). */
+        int timesEnded = 0;
+        /** The dialog while `runModal` shows it. */
+        InputTransformerEditor* open = nullptr;
+        bool endedWhileOpen = false;
         juce::Component* lastCentreOn = nullptr;
         juce::StringArray boxesAtOpening;
         juce::String chordChangeAtOpening;
