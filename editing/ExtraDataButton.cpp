@@ -61,7 +61,7 @@ void ExtraDataButton::paint(juce::Graphics& g)
 
 bool ExtraDataButton::isInterestedInDragSource(const SourceDetails& details)
 {
-    return details.description.toString() == dragDescription;
+    return StepButtonDrag::takesDrop(details, dragDescription);
 }
 
 void ExtraDataButton::itemDragEnter(const SourceDetails&)
@@ -79,6 +79,8 @@ void ExtraDataButton::itemDragExit(const SourceDetails&)
 
 void ExtraDataButton::itemDropped(const SourceDetails& details)
 {
+    if (!StepButtonDrag::takesDrop(details, dragDescription))
+        return;
     auto* source = dynamic_cast<ExtraDataButton*>(details.sourceComponent.get());
     if (source != nullptr && source != this && source->stepData != nullptr && source->stepData != stepData)
     {

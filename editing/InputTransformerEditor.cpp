@@ -76,11 +76,26 @@ InputTransformerEditor::InputTransformerEditor(const juce::String& chainText, bo
     if (showChordChange)
         chordChangeBox.setText(chordChangeNameForCode(scratch.getChordChangeValue()), juce::dontSendNotification);
 
-    resetButton.onClick = [this] { reset(); };
-    copyButton.onClick = [this] { copy(); };
-    pasteButton.onClick = [this] { paste(); };
+    // Once the dialog has ended, a button let go over it (held down as it ended) does nothing.
+    resetButton.onClick = [this]
+    {
+        if (!ended)
+            reset();
+    };
+    copyButton.onClick = [this]
+    {
+        if (!ended)
+            copy();
+    };
+    pasteButton.onClick = [this]
+    {
+        if (!ended)
+            paste();
+    };
     presetsButton.onClick = [this]
     {
+        if (ended)
+            return;
         juce::PopupMenu menu;
         for (int i = 0; i < (int) std::size(presets); ++i)
             menu.addItem(i + 1, presets[i].name);

@@ -28,7 +28,7 @@ void MainButton::paint(juce::Graphics& g)
 
 bool MainButton::isInterestedInDragSource(const SourceDetails& details)
 {
-    return details.description.toString() == dragDescription;
+    return StepButtonDrag::takesDrop(details, dragDescription);
 }
 
 void MainButton::itemDragEnter(const SourceDetails&)
@@ -45,6 +45,8 @@ void MainButton::itemDragExit(const SourceDetails&)
 
 void MainButton::itemDropped(const SourceDetails& details)
 {
+    if (!StepButtonDrag::takesDrop(details, dragDescription))
+        return;
     auto* source = dynamic_cast<MainButton*>(details.sourceComponent.get());
     if (source != nullptr && source != this && source->stepData != nullptr && stepData != nullptr &&
         source->stepData != stepData)

@@ -25,3 +25,9 @@ void StepButtonDrag::release(juce::Button& button, const juce::String& descripti
     if (!isDragging(button, description))
         button.triggerClick();
 }
+
+bool StepButtonDrag::takesDrop(const juce::DragAndDropTarget::SourceDetails& details, const juce::String& description)
+{
+    auto* source = details.sourceComponent.get();
+    return details.description.toString() == description && source != nullptr && source->isShowing();
+}

@@ -19,6 +19,11 @@ namespace StepButtonDrag
         `description`. */
     bool isDragging(juce::Component& button, const juce::String& description);
 
+    /** True when a drop of `details` with `description` may land: an item of that kind whose
+        source is still on the screen. A step dragged out of a view that has ended since (the
+        pattern editor closed under the pointer) lands nowhere. */
+    bool takesDrop(const juce::DragAndDropTarget::SourceDetails& details, const juce::String& description);
+
     /** Ends a press on `button`: returns it to its normal look and, unless the press ended a drag
         with `description`, clicks it. */
     void release(juce::Button& button, const juce::String& description);

@@ -76,7 +76,9 @@ build() {
 
 tests() { ctest --test-dir "$build" -j "$jobs" --output-on-failure -LE single; }
 
-sanitizer_skips='^(display.*|ui|editing|library)$'
+# The window tests run in the release build, but for those whose folder name carries a suffix after
+# its flavour (display_flavour_<Name>_<Variant>_<words>): they run in both builds.
+sanitizer_skips='^(display|display_[a-z]+|display_flavour_[A-Za-z0-9]+_[0-9]|ui|editing|library)$'
 
 sanitizer_build() {
   cmake -S . -B "$build-asan" -G Ninja -DLARKMOOR_WERROR=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \

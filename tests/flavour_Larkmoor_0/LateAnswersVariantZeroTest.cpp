@@ -597,3 +597,35 @@ TEST_F(LateAnswers, aHostRestoreWinsOverTheOpenPatternEditorAndConverterWhatever
         EXPECT_TRUE(model().pageChangeAllowed.load());
     }
 }
+
+TEST_F(LateAnswers, theInstanceWideChainsEditorStaysOpenThroughAHostRestoreAndItsOkApplies)
+{
+    // The instance-wide chain ("Default CFX") is a setting of the user's, which a host restore
+    // leaves as it is: its editor stays open through the restore, and "OK" applies what the user
+    // chose there.
+    const auto openChosen = chainOf("Open chords");
+    for (const bool onAHostThread : {false, true})
+    {
+        SCOPED_TRACE(onAHostThread ? "restored on a host's thread" : "restored on the message thread");
+        beginRow();
+        if (HasFatalFailure())
+            return;
+        chainWindow.userAction = [&](InputTransformerEditor& content)
+        {
+            content.applyPreset(2); // "Open chords"
+            if (onAHostThread)
+                restoreOnAHostThread();
+            else
+                restoreOnTheMessageThread();
+            return InputTransformerEditor::resultOk;
+        };
+        const int endedBefore = chainWindow.timesEnded;
+        pageView().header.clickOnSettings();
+        ASSERT_TRUE(menus.choose("Default CFX"));
+        pumpPendingMessages();
+        EXPECT_EQ(chainWindow.timesEnded, endedBefore) << "the restore left the dialog open";
+        EXPECT_EQ(model().getInstanceInputTransformer().getDataString(), openChosen);
+        EXPECT_EQ(patternOf(0).getPatternString(), restoredPattern);
+        model().getInstanceInputTransformer().setValuesFromString({});
+    }
+}

@@ -109,6 +109,8 @@ namespace testing_support
         bool capsLockToggled = false;
         /** Keys pressed and not released yet, in the order they went down. */
         std::vector<KeyCode> held;
+        /** Mouse buttons pressed and not released yet. */
+        std::vector<unsigned> heldButtons;
         /** The framework's window last used here. */
         ::Window lastWindow = 0;
         Atom wakeUp = 0;
@@ -117,19 +119,27 @@ namespace testing_support
         {
             if (display == nullptr)
                 return;
-            const bool releasing = !held.empty();
+            const bool releasing = !held.empty() || !heldButtons.empty();
             while (!held.empty())
             {
                 XTestFakeKeyEvent(display, held.back(), False, CurrentTime);
                 held.pop_back();
             }
+            for (const auto number : heldButtons)
+                XTestFakeButtonEvent(display, number, False, CurrentTime);
             if (capsLockToggled)
                 tap(XKeysymToKeycode(display, XK_Caps_Lock));
             if (repeatWasOn)
                 XAutoRepeatOn(display);
             XSync(display, False);
             if (releasing) // the framework lets go of them too before the next test
-                waitFor([] { return !juce::ModifierKeys::currentModifiers.isAnyModifierKeyDown(); }, 5000);
+                waitFor(
+                    []
+                    {
+                        const auto now = juce::ModifierKeys::currentModifiers;
+                        return !now.isAnyModifierKeyDown() && !now.isAnyMouseButtonDown();
+                    },
+                    5000);
             XCloseDisplay(display);
         }
 
@@ -354,7 +364,7 @@ namespace testing_support
         return ::testing::AssertionSuccess();
     }
 
-    ::testing::AssertionResult XTestInput::click(juce::Component& component, juce::Point<int> position, Button button)
+    ::testing::AssertionResult XTestInput::movePointer(juce::Component& component, juce::Point<int> position)
     {
         if (const auto reason = unavailable(); reason.isNotEmpty())
             return ::testing::AssertionFailure() << reason;
@@ -371,19 +381,65 @@ namespace testing_support
         const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
         if (!x.waitFor([&] { return mouse.getScreenPosition().roundToInt() == target; }))
             return ::testing::AssertionFailure() << "the window never saw the pointer at " << target.toString();
+        return ::testing::AssertionSuccess();
+    }
 
-        const unsigned number = button == Button::right ? 3 : 1;
-        const int modifier =
-            button == Button::right ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier;
-        XTestFakeButtonEvent(x.display, number, True, CurrentTime);
+    namespace
+    {
+        unsigned buttonNumber(XTestInput::Button button)
+        {
+            return button == XTestInput::Button::right ? 3 : 1;
+        }
+
+        int buttonModifier(XTestInput::Button button)
+        {
+            return button == XTestInput::Button::right ? juce::ModifierKeys::rightButtonModifier
+                                                       : juce::ModifierKeys::leftButtonModifier;
+        }
+    }
+
+    ::testing::AssertionResult XTestInput::pressButton(juce::Component& component, juce::Point<int> position,
+                                                       Button button)
+    {
+        if (auto moved = movePointer(component, position); !moved)
+            return moved;
+        auto& x = *connection;
+        XTestFakeButtonEvent(x.display, buttonNumber(button), True, CurrentTime);
+        x.heldButtons.push_back(buttonNumber(button));
         XSync(x.display, False);
+        const int modifier = buttonModifier(button);
         if (!x.waitFor([modifier] { return juce::ModifierKeys::currentModifiers.testFlags(modifier); }))
             return ::testing::AssertionFailure() << "the window never got the button pressed";
-        XTestFakeButtonEvent(x.display, number, False, CurrentTime);
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult XTestInput::releaseButton(Button button, bool toNoWindow)
+    {
+        if (const auto reason = unavailable(); reason.isNotEmpty())
+            return ::testing::AssertionFailure() << reason;
+        auto& x = *connection;
+        XTestFakeButtonEvent(x.display, buttonNumber(button), False, CurrentTime);
+        x.heldButtons.erase(std::remove(x.heldButtons.begin(), x.heldButtons.end(), buttonNumber(button)),
+                            x.heldButtons.end());
         XSync(x.display, False);
+        // No window of the framework's sees a release where the window went: it reads the
+        // buttons from the server instead, as it does when asked for them at once (a later move
+        // then ends the press it still held).
+        if (toNoWindow &&
+            !x.waitFor([] { return !juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown(); }))
+            return ::testing::AssertionFailure() << "the server never had the button released";
+        if (toNoWindow)
+            return ::testing::AssertionSuccess();
         if (!x.waitFor([] { return !juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); }))
             return ::testing::AssertionFailure() << "the window never got the button released";
         return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult XTestInput::click(juce::Component& component, juce::Point<int> position, Button button)
+    {
+        if (auto pressed = pressButton(component, position, button); !pressed)
+            return pressed;
+        return releaseButton(button);
     }
 
     ::testing::AssertionResult XTestInput::moveWindowTitled(const juce::String& title, juce::Point<int> topLeft)

@@ -82,6 +82,15 @@ namespace testing_support
         ::testing::AssertionResult click(juce::Component& component, juce::Point<int> position,
                                          Button button = Button::left);
 
+        /** The parts of a click, for a button held down or a drag: moves the pointer to
+            `position` of `component` (a held button drags there); presses `button` there; releases
+            it wherever the pointer is. Each waits until the framework has handled it; a release
+            `toNoWindow` (the window it was pressed in has gone since) is only sent. */
+        ::testing::AssertionResult movePointer(juce::Component& component, juce::Point<int> position);
+        ::testing::AssertionResult pressButton(juce::Component& component, juce::Point<int> position,
+                                               Button button = Button::left);
+        ::testing::AssertionResult releaseButton(Button button = Button::left, bool toNoWindow = false);
+
         /** Waits until a top-level window titled `title` shows (another program's: the desktop's
             chooser, say) and moves it to `topLeft` of the screen, as a user drags a window aside;
             without a window manager a window stays where it opens, over whatever lies there. */

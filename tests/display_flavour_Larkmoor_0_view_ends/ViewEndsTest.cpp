@@ -1,0 +1,710 @@
+// A view that ends takes all of itself along, however it ends: the views of the page-engine window
+// that hold a copy of the instance's state while they are open (the pattern editor, the converter
+// over a pattern, the page's chain editor) with what the user has open over them (a menu, a box's
+// list, a chooser, text typed in a box and not yet returned, a button held down, a drag), each
+// ended by a host restore on the message thread or on a host's thread, by the instance's end or by
+// the window's close. Afterwards nothing of the view is on the screen or on the framework's modal
+// stack, a host's save holds what was restored (or, after the window's close, what was there before
+// the view opened), and what the user goes on to do (the button let go, the drag ended) writes
+// nothing.
+//
+// The window is on a virtual display, with the framework's own menus, lists and chain editor
+// window; clicks, held buttons and drags go through the X server. Choosers and notices are the
+// test's stand-ins (the real chooser closes when its dialog object goes, which the choosers' own
+// tests show). Linked for variant "0"; run in the release build and in the sanitizer build.
+
+#include "app/MidiConverterModel.h"
+#include "app/PluginModel.h"
+#include "core/BuildFlavour.h"
+#include "editing/CallBackReceiver.h"
+#include "editing/InputTransformerEditor.h"
+#include "editing/MidiConverterComponent.h"
+#include "editing/PageComponent.h"
+#include "editing/PatternPageComponent.h"
+#include "editing/StepComponent.h"
+#include "host/PentaroAudioProcessor.h"
+#include "persistence/LoadSave.h"
+#include "ui/MainScreenComponent.h"
+#include "ui/PentaroAudioProcessorEditor.h"
+
+#include "support/FakeFileDialogs.h"
+#include "support/FakeFirstStartDialog.h"
+#include "support/FakeTextClipboard.h"
+#include "support/FakeUserDialogs.h"
+#include "support/HostStateThreads.h"
+#include "support/MessagePump.h"
+#include "support/WrittenMidiFile.h"
+#include "support/XTestInput.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace testing_support;
+
+namespace
+{
+    constexpr const char* patternAtStart = "2|2|-|-";
+    constexpr const char* restoredPattern = "5|5|-|-";
+    constexpr const char* restoredName = "Restored page";
+    /** What the pattern editor's opener puts into the pattern it shows. */
+    constexpr const char* patternShownInTheEditor = "7|7|7|7";
+    /** Longer than the framework's first repeat of a held button (300 ms): a held "+" has
+        repeated by then. */
+    constexpr int heldButtonRepeatsWithinMs = 700;
+
+    enum class Ending
+    {
+        restoreOnTheMessageThread,
+        restoreOnAHostThread,
+        instanceDeleted,
+        windowClosed
+    };
+
+    const char* nameOf(Ending ending)
+    {
+        switch (ending)
+        {
+            case Ending::restoreOnTheMessageThread: return "a host restore on the message thread";
+            case Ending::restoreOnAHostThread: return "a host restore on a host's thread";
+            case Ending::instanceDeleted: return "the instance deleted";
+            case Ending::windowClosed: return "the window closed";
+        }
+        return "";
+    }
+
+    /** Records what the pattern editor hands back. */
+    struct Receiver : CallBackReceiver
+    {
+        void callback(juce::String text) override { calls.add("callback:" + text); }
+        void finalize(juce::String text) override { calls.add("finalize:" + text); }
+        juce::StringArray calls;
+    };
+
+    /** Runs `body` from the message loop as soon as `ready` holds: inside the modal loop of a
+        dialog that a click opened, which returns only when the dialog closes. Should the dialog
+        still be open once the body has run, it is closed (with whatever is open over it) so that
+        the click returns, and `leftOpen` tells it. */
+    class InsideTheDialog : private juce::Timer
+    {
+    public:
+        InsideTheDialog(std::function<juce::Component*()> dialogShown, std::function<void(juce::Component&)> toRun)
+            : shown(std::move(dialogShown)), body(std::move(toRun))
+        {
+            startTimer(20);
+        }
+
+        bool ran = false;
+        bool leftOpen = false;
+
+    private:
+        void timerCallback() override
+        {
+            if (running)
+                return;
+            auto* dialog = shown();
+            if (dialog == nullptr)
+                return;
+            stopTimer();
+            const juce::ScopedValueSetter<bool> inBody(running, true);
+            juce::Component::SafePointer<juce::Component> open(dialog);
+            body(*dialog);
+            ran = true;
+            if (open != nullptr && open->isCurrentlyModal(false))
+            {
+                leftOpen = true;
+                juce::PopupMenu::dismissAllActiveMenus();
+                open->exitModalState(0);
+            }
+        }
+
+        bool running = false;
+        std::function<juce::Component*()> shown;
+        std::function<void(juce::Component&)> body;
+    };
+
+    struct ViewEnds : ::testing::Test
+    {
+        FakeUserDialogs dialogs;
+        FakeFirstStartDialog firstStart;
+        FakeTextClipboard clipboard;
+        FakeFileDialogs files;
+        XTestInput input;
+        std::unique_ptr<PentaroAudioProcessor> processor;
+        std::unique_ptr<PentaroAudioProcessorEditor> editor;
+        juce::MemoryBlock restoredState;
+        juce::MemoryBlock stateAtStart;
+        Receiver receiver;
+
+        void SetUp() override
+        {
+            ASSERT_EQ(BuildFlavour::productVariant(), "0");
+            ASSERT_EQ(input.unavailable(), "");
+            restoredState = stateWithPageZero(restoredPattern, restoredName);
+        }
+
+        void TearDown() override
+        {
+            editor.reset();
+            processor.reset();
+            pumpPendingMessages();
+        }
+
+        /** A new instance with its window on the screen, the page view shown; page 0's first
+            pattern holds `patternAtStart`, and the page plays chords in sequence (its chain
+            button shows). */
+        void beginRow()
+        {
+            editor.reset();
+            processor.reset();
+            pumpPendingMessages();
+            receiver.calls.clear();
+            processor = std::make_unique<PentaroAudioProcessor>();
+            processor->prepareToPlay(44100.0, 512);
+            patternOf(0).setActive(1, false);
+            patternOf(0).setFromPatternString(patternAtStart);
+            model().getPage(0)->setPresetName("Page zero");
+            model().getPage(0)->setPatternTriggerType(PageModel::triggerChordsSequence);
+            editor = std::make_unique<PentaroAudioProcessorEditor>(*processor);
+            editor->setTopLeftPosition(10, 10);
+            editor->addToDesktop(0);
+            editor->setVisible(true);
+            ASSERT_TRUE(pumpMessagesUntil([this] { return editor->isShowing(); }));
+            pumpPendingMessages();
+            ASSERT_TRUE(input.focusWindowOf(*editor));
+            ASSERT_TRUE(click(editor->getFullScreenComponent().mainScreen.borderComponent.sequencerButton));
+            ASSERT_TRUE(pumpMessagesUntil([this] { return pageView().body.pageChainButton.isShowing(); }));
+            stateAtStart = savedState(*processor);
+        }
+
+        PluginModel& model() { return processor->pluginModel; }
+        PatternModel& patternOf(int page) { return *model().getPage(page)->getPatternModels()[0]; }
+        PageComponent& pageView()
+        {
+            return dynamic_cast<PageComponent&>(
+                *editor->getFullScreenComponent().mainScreen.pagesComponent.getPageView());
+        }
+        MidiConverterComponent& converter() { return *editor->getFullScreenComponent().midiConverterComponent; }
+
+        ::testing::AssertionResult click(juce::Component& component,
+                                         XTestInput::Button button = XTestInput::Button::left)
+        {
+            if (!pumpMessagesUntil([&] { return component.isShowing(); }))
+                return ::testing::AssertionFailure() << "never on the screen";
+            return input.click(component, component.getLocalBounds().getCentre(), button);
+        }
+
+        /** A state of the page engine whose page 0 holds `pattern` and is named `name`. */
+        static juce::MemoryBlock stateWithPageZero(const juce::String& pattern, const juce::String& name)
+        {
+            PentaroAudioProcessor source;
+            auto& page = *source.pluginModel.getPage(0);
+            page.getPatternModels()[0]->setActive(1, false);
+            page.getPatternModels()[0]->setFromPatternString(pattern);
+            page.setPresetName(name);
+            pumpPendingMessages();
+            return savedState(source);
+        }
+
+        void end(Ending ending)
+        {
+            switch (ending)
+            {
+                case Ending::restoreOnTheMessageThread:
+                    processor->setStateInformation(restoredState.getData(), (int) restoredState.getSize());
+                    break;
+                case Ending::restoreOnAHostThread:
+                    onHostThreadWhileMessageThreadWaits(
+                        [this]
+                        { processor->setStateInformation(restoredState.getData(), (int) restoredState.getSize()); });
+                    ASSERT_TRUE(pumpMessagesUntil([this] { return !model().hasPendingHostState(); }));
+                    break;
+                case Ending::instanceDeleted:
+                    editor.reset();
+                    processor.reset();
+                    break;
+                case Ending::windowClosed: editor.reset(); break;
+            }
+            pumpPendingMessages();
+        }
+
+        /** Nothing of the view is left on the screen or on the modal stack: no modal component,
+            and no window but the plug-in's own while it is open (and, `insideTheDialogsLoop`, the
+            dialog's own window, which goes as its loop returns). */
+        void expectNothingOfTheViewLeft(bool insideTheDialogsLoop = false)
+        {
+            const int windows = (editor != nullptr ? 1 : 0) + (insideTheDialogsLoop ? 1 : 0);
+            auto& desktop = juce::Desktop::getInstance();
+            const bool gone = pumpMessagesUntil(
+                [&]
+                {
+                    return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0 &&
+                           desktop.getNumComponents() == windows;
+                },
+                5000);
+            if (gone)
+                return;
+            juce::StringArray left;
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* window = desktop.getComponent(i); window != editor.get())
+                    left.add(juce::String(typeid(*window).name()) +
+                             (window->isCurrentlyModal(false) ? " (modal)" : ""));
+            ADD_FAILURE() << juce::ModalComponentManager::getInstance()->getNumModalComponents()
+                          << " modal component(s); windows left: " << left.joinIntoString(", ");
+        }
+
+        /** What the instance holds now is what the ending leaves: the restored state, or after the
+            window's close the state from before the view opened. */
+        void expectTheStateTheEndingLeaves(Ending ending, const char* when)
+        {
+            SCOPED_TRACE(when);
+            if (processor == nullptr)
+                return;
+            if (ending == Ending::windowClosed)
+            {
+                EXPECT_EQ(patternOf(0).getPatternString(), patternAtStart);
+                EXPECT_EQ(model().getPage(0)->presetName, "Page zero");
+                EXPECT_EQ(model().getPage(0)->inputTransformer.getDataString(), "");
+                return;
+            }
+            EXPECT_EQ(patternOf(0).getPatternString(), restoredPattern);
+            EXPECT_EQ(model().getPage(0)->presetName, restoredName);
+            EXPECT_EQ(savedState(*processor), restoredState) << "a host's save holds the restore";
+        }
+
+        /** Opens the pattern editor over page 0's first pattern, as its opener does. */
+        PatternPageComponent& openThePatternEditor()
+        {
+            auto* patternEditor = PatternPageComponent::forModel(&model());
+            EXPECT_NE(patternEditor, nullptr);
+            patternEditor->holdPageForEditing();
+            patternOf(0).setFromPatternString(patternShownInTheEditor);
+            patternEditor->showForPattern(&patternOf(0), &receiver, patternShownInTheEditor);
+            EXPECT_TRUE(pumpMessagesUntil([patternEditor] { return patternEditor->isShowing(); }));
+            return *patternEditor;
+        }
+
+        /** Opens the converter over page 0's first pattern with two notes loaded. */
+        ::testing::AssertionResult openTheConverter()
+        {
+            if (auto clicked = click(pageView().body.patternRows[0]->importButton); !clicked)
+                return clicked;
+            if (auto clicked = click(converter().openMidiFileButton); !clicked)
+                return clicked;
+            if (!files.chooseFile(writeMidiFile("two notes.mid", {{60, 100, 0, 24}, {64, 100, 48, 72}})))
+                return ::testing::AssertionFailure() << "\"Open MIDI file...\" asked for no file";
+            const auto& notes = converter().pianoRoll.converterModel->notes;
+            if (!pumpMessagesUntil([&] { return notes.size() == 2 && notes[1]->hitArea[0] >= 0; }))
+                return ::testing::AssertionFailure() << "the piano roll drew no notes";
+            return ::testing::AssertionSuccess();
+        }
+
+        /** Where the piano roll draws note `index` now (a paint places the notes where a click
+            finds them; the window's own paint may not have come yet since the last refresh). */
+        juce::Point<int> middleOfNote(int index)
+        {
+            auto& roll = converter().pianoRoll;
+            roll.createComponentSnapshot(roll.getLocalBounds());
+            const auto& note = *roll.converterModel->notes[index];
+            return {(note.hitArea[0] + note.hitArea[2]) / 2, (note.hitArea[1] + note.hitArea[3]) / 2};
+        }
+    };
+
+    /** What the user has open over a view when it ends: `open` opens it (in the view shown,
+        `view`); `goOn` is what the user does after the end (let go of a held button, end a
+        drag); `check` what must hold afterwards besides the state. */
+    struct OpenOver
+    {
+        const char* name;
+        std::function<::testing::AssertionResult(ViewEnds&, juce::Component& view)> open;
+        std::function<void(ViewEnds&)> goOn;
+        std::function<void(ViewEnds&)> check;
+    };
+
+    ::testing::AssertionResult nothingOpen(ViewEnds&, juce::Component&)
+    {
+        return ::testing::AssertionSuccess();
+    }
+
+    /** Lets go of the held button: where the window has gone, no window of the framework's sees
+        it. */
+    void letGo(ViewEnds& f)
+    {
+        EXPECT_TRUE(f.input.releaseButton(XTestInput::Button::left, f.editor == nullptr));
+        pumpPendingMessages();
+    }
+
+    juce::Component* childButton(juce::Component& parent, const juce::String& text)
+    {
+        for (auto* child : parent.getChildren())
+            if (auto* button = dynamic_cast<juce::Button*>(child); button != nullptr && button->getButtonText() == text)
+                return button;
+        return nullptr;
+    }
+
+    juce::Label* textBoxOf(juce::Slider& slider)
+    {
+        for (auto* child : slider.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*>(child))
+                return label;
+        return nullptr;
+    }
+
+    void noFileWritten(ViewEnds&)
+    {
+        EXPECT_EQ(LoadSave::patternsDirectory().getNumberOfChildFiles(juce::File::findFiles), 0);
+    }
+
+    std::vector<OpenOver> overThePatternEditor()
+    {
+        return {
+            {"nothing", nothingOpen, {}, {}},
+            {"the chooser of \"Load\"",
+             [](ViewEnds& f, juce::Component& view)
+             {
+                 auto& patternEditor = dynamic_cast<PatternPageComponent&>(view);
+                 if (auto clicked = f.click(patternEditor.loadButton); !clicked)
+                     return clicked;
+                 return f.files.isOpen() ? ::testing::AssertionSuccess()
+                                         : ::testing::AssertionFailure() << "no chooser opened";
+             },
+             {},
+             [](ViewEnds& f)
+             {
+                 EXPECT_FALSE(f.files.isOpen()) << "the chooser closed with the view";
+                 EXPECT_FALSE(f.files.chooseFile(LoadSave::patternsDirectory().getChildFile("any.ptn")));
+             }},
+            {"the chooser of \"Save\"",
+             [](ViewEnds& f, juce::Component& view)
+             {
+                 auto& patternEditor = dynamic_cast<PatternPageComponent&>(view);
+                 if (auto clicked = f.click(patternEditor.saveButton); !clicked)
+                     return clicked;
+                 return f.files.isOpen() ? ::testing::AssertionSuccess()
+                                         : ::testing::AssertionFailure() << "no chooser opened";
+             },
+             {},
+             [](ViewEnds& f)
+             {
+                 EXPECT_FALSE(f.files.isOpen()) << "the chooser closed with the view";
+                 EXPECT_FALSE(f.files.chooseFile(LoadSave::patternsDirectory().getChildFile("saved.ptn")));
+                 noFileWritten(f);
+             }},
+            {"a length typed in its box and not returned",
+             [](ViewEnds& f, juce::Component& view)
+             {
+                 auto& patternEditor = dynamic_cast<PatternPageComponent&>(view);
+                 auto* box = textBoxOf(patternEditor.lengthSlider);
+                 if (box == nullptr)
+                     return ::testing::AssertionFailure() << "the length has no text box";
+                 if (auto clicked = f.click(*box); !clicked)
+                     return clicked;
+                 if (!box->isBeingEdited())
+                     return ::testing::AssertionFailure() << "the click opened no text editor";
+                 if (auto typed = f.input.type("13"); !typed)
+                     return typed;
+                 return ::testing::AssertionSuccess();
+             },
+             {},
+             {}},
+            {"the length's \"+\" held down",
+             [](ViewEnds& f, juce::Component& view)
+             {
+                 auto& patternEditor = dynamic_cast<PatternPageComponent&>(view);
+                 auto* plus = childButton(patternEditor.lengthSlider, "+");
+                 if (plus == nullptr)
+                     return ::testing::AssertionFailure() << "the length has no \"+\"";
+                 if (!pumpMessagesUntil([plus] { return plus->isShowing(); }))
+                     return ::testing::AssertionFailure() << "\"+\" never on the screen";
+                 return f.input.pressButton(*plus, plus->getLocalBounds().getCentre());
+             },
+             [](ViewEnds& f)
+             {
+                 pumpPendingMessages(heldButtonRepeatsWithinMs);
+                 letGo(f);
+             },
+             {}},
+            {"a step dragged",
+             [](ViewEnds& f, juce::Component& view)
+             {
+                 auto& steps = dynamic_cast<PatternPageComponent&>(view).stepSequencer.stepComponents;
+                 auto& from = steps[0]->mainButton;
+                 if (auto pressed = f.input.pressButton(from, from.getLocalBounds().getCentre()); !pressed)
+                     return pressed;
+                 auto& over = steps[2]->mainButton;
+                 return f.input.movePointer(over, over.getLocalBounds().getCentre());
+             },
+             [](ViewEnds& f)
+             {
+                 if (f.editor != nullptr)
+                 {
+                     auto* patternEditor = PatternPageComponent::forModel(&f.model());
+                     auto& over = patternEditor->stepSequencer.stepComponents[3]->mainButton;
+                     if (over.isShowing())
+                     {
+                         EXPECT_TRUE(f.input.movePointer(over, over.getLocalBounds().getCentre()));
+                     }
+                 }
+                 letGo(f);
+             },
+             {}},
+        };
+    }
+
+    std::vector<OpenOver> overTheConverter()
+    {
+        return {
+            {"nothing", nothingOpen, {}, {}},
+            {"the note menu",
+             [](ViewEnds& f, juce::Component&)
+             {
+                 auto& roll = f.converter().pianoRoll;
+                 if (auto clicked = f.input.click(roll, f.middleOfNote(0), XTestInput::Button::right); !clicked)
+                     return clicked;
+                 return pumpMessagesUntil([] { return juce::Component::getCurrentlyModalComponent() != nullptr; })
+                            ? ::testing::AssertionSuccess()
+                            : ::testing::AssertionFailure() << "no menu opened";
+             },
+             {},
+             {}},
+            {"the chooser of \"Open MIDI file...\"",
+             [](ViewEnds& f, juce::Component&)
+             {
+                 if (auto clicked = f.click(f.converter().openMidiFileButton); !clicked)
+                     return clicked;
+                 return f.files.isOpen() ? ::testing::AssertionSuccess()
+                                         : ::testing::AssertionFailure() << "no chooser opened";
+             },
+             {},
+             [](ViewEnds& f)
+             {
+                 EXPECT_FALSE(f.files.isOpen()) << "the chooser closed with the view";
+                 EXPECT_FALSE(f.files.chooseFile(writeMidiFile("chord.mid", {{60, 100, 0, 96}, {67, 100, 96, 192}})));
+             }},
+            {"\"Import\" held down",
+             [](ViewEnds& f, juce::Component&)
+             {
+                 auto& import = f.converter().exportButton;
+                 return f.input.pressButton(import, import.getLocalBounds().getCentre());
+             },
+             letGo,
+             {}},
+            {"notes dragged into a group",
+             [](ViewEnds& f, juce::Component&)
+             {
+                 auto& roll = f.converter().pianoRoll;
+                 if (auto pressed = f.input.pressButton(roll, f.middleOfNote(0)); !pressed)
+                     return pressed;
+                 return f.input.movePointer(roll, f.middleOfNote(0).translated(0, 1));
+             },
+             [](ViewEnds& f)
+             {
+                 if (f.editor != nullptr && f.converter().pianoRoll.isShowing())
+                 {
+                     EXPECT_TRUE(f.input.movePointer(f.converter().pianoRoll, f.middleOfNote(1)));
+                 }
+                 letGo(f);
+             },
+             {}},
+        };
+    }
+
+    std::vector<OpenOver> overTheChainEditor()
+    {
+        const auto contentOf = [](juce::Component& dialog) -> InputTransformerEditor*
+        {
+            for (auto* child : dialog.getChildren())
+                if (auto* content = dynamic_cast<InputTransformerEditor*>(child))
+                    return content;
+            return nullptr;
+        };
+        return {
+            {"nothing", nothingOpen, {}, {}},
+            {"the presets menu",
+             [contentOf](ViewEnds& f, juce::Component& dialog)
+             {
+                 auto* content = contentOf(dialog);
+                 if (auto clicked = f.click(content->presetsButton); !clicked)
+                     return clicked;
+                 return pumpMessagesUntil([&] { return juce::Component::getCurrentlyModalComponent() != &dialog; })
+                            ? ::testing::AssertionSuccess()
+                            : ::testing::AssertionFailure() << "no menu opened";
+             },
+             {},
+             {}},
+            {"a box's list",
+             [contentOf](ViewEnds& f, juce::Component& dialog)
+             {
+                 auto* content = contentOf(dialog);
+                 if (auto clicked = f.click(content->chainBoxes[0]); !clicked)
+                     return clicked;
+                 return pumpMessagesUntil([content] { return content->chainBoxes[0].isPopupActive(); })
+                            ? ::testing::AssertionSuccess()
+                            : ::testing::AssertionFailure() << "no list opened";
+             },
+             {},
+             {}},
+            {"\"Copy\" held down",
+             [contentOf](ViewEnds& f, juce::Component& dialog)
+             {
+                 auto& copy = contentOf(dialog)->copyButton;
+                 return f.input.pressButton(copy, copy.getLocalBounds().getCentre());
+             },
+             letGo,
+             [](ViewEnds& f)
+             {
+                 if (f.processor != nullptr)
+                 {
+                     EXPECT_FALSE(f.model().stringSettings.contains(InputTransformerEditor::copySlotKey))
+                         << "\"Copy\" let go after the dialog ended copies nothing";
+                 }
+             }},
+        };
+    }
+
+    constexpr Ending everyEnding[] = {Ending::restoreOnTheMessageThread, Ending::restoreOnAHostThread,
+                                      Ending::instanceDeleted, Ending::windowClosed};
+}
+
+TEST_F(ViewEnds, thePatternEditorTakesWhatIsOpenOverItAlongAndLeavesTheStateItsEndingLeaves)
+{
+    for (const auto& over : overThePatternEditor())
+        for (const auto ending : everyEnding)
+        {
+            SCOPED_TRACE(juce::String("the pattern editor with ") + over.name + " open over it, then " +
+                         nameOf(ending));
+            ASSERT_NO_FATAL_FAILURE(beginRow());
+            auto& patternEditor = openThePatternEditor();
+            ASSERT_TRUE(over.open(*this, patternEditor));
+
+            end(ending);
+            if (editor != nullptr)
+            {
+                EXPECT_FALSE(patternEditor.isVisible()) << "the restore ended the editor";
+            }
+            expectTheStateTheEndingLeaves(ending, "as it ended");
+            if (over.goOn)
+                over.goOn(*this);
+            expectNothingOfTheViewLeft();
+            if (over.check)
+                over.check(*this);
+            expectTheStateTheEndingLeaves(ending, "after the user went on");
+            EXPECT_TRUE(receiver.calls.isEmpty()) << receiver.calls.joinIntoString(", ");
+            if (processor != nullptr)
+            {
+                EXPECT_TRUE(model().pageChangeAllowed.load());
+            }
+        }
+}
+
+TEST_F(ViewEnds, theConverterOverAPatternTakesWhatIsOpenOverItAlongAndLeavesTheStateItsEndingLeaves)
+{
+    for (const auto& over : overTheConverter())
+        for (const auto ending : everyEnding)
+        {
+            SCOPED_TRACE(juce::String("the converter with ") + over.name + " open over it, then " + nameOf(ending));
+            ASSERT_NO_FATAL_FAILURE(beginRow());
+            ASSERT_TRUE(openTheConverter());
+            ASSERT_TRUE(pumpMessagesUntil([this] { return patternOf(0).getPatternString() != patternAtStart; }))
+                << "the converter wrote its notes";
+            ASSERT_TRUE(over.open(*this, converter()));
+
+            end(ending);
+            if (editor != nullptr)
+            {
+                EXPECT_FALSE(converter().isVisible()) << "the restore ended the converter";
+            }
+            expectTheStateTheEndingLeaves(ending, "as it ended");
+            if (over.goOn)
+                over.goOn(*this);
+            expectNothingOfTheViewLeft();
+            if (over.check)
+                over.check(*this);
+            expectTheStateTheEndingLeaves(ending, "after the user went on");
+        }
+}
+
+TEST_F(ViewEnds, thePagesChainEditorTakesWhatIsOpenOverItAlongAndLeavesTheStateItsEndingLeaves)
+{
+    for (const auto& over : overTheChainEditor())
+        for (const auto ending : everyEnding)
+        {
+            SCOPED_TRACE(juce::String("the page's chain editor with ") + over.name + " open over it, then " +
+                         nameOf(ending));
+            ASSERT_NO_FATAL_FAILURE(beginRow());
+            // The dialog runs a loop of its own inside the click on "Page CFX": what follows runs
+            // there, and the click returns once the dialog has closed.
+            InsideTheDialog inside(
+                []() -> juce::Component*
+                {
+                    auto* modal = juce::Component::getCurrentlyModalComponent();
+                    return dynamic_cast<juce::AlertWindow*>(modal) != nullptr && modal->isShowing() ? modal : nullptr;
+                },
+                [&](juce::Component& dialog)
+                {
+                    ASSERT_TRUE(over.open(*this, dialog));
+                    end(ending);
+                    expectTheStateTheEndingLeaves(ending, "as it ended");
+                    if (over.goOn)
+                        over.goOn(*this);
+                    expectNothingOfTheViewLeft(true);
+                });
+            ASSERT_TRUE(click(pageView().body.pageChainButton));
+            EXPECT_TRUE(inside.ran);
+            EXPECT_FALSE(inside.leftOpen) << "the dialog was still open after the ending";
+            expectNothingOfTheViewLeft();
+            if (over.check)
+                over.check(*this);
+            expectTheStateTheEndingLeaves(ending, "after the dialog's loop returned");
+        }
+}
+
+// A length typed into the pattern editor's box and not yet returned is part of the edit: "OK"
+// hands it on, "Cancel" drops it and puts the page back, whether the button is clicked (the box
+// loses the focus first) or pressed without a change of focus (a screen reader's press).
+TEST_F(ViewEnds, aLengthTypedAndNotReturnedIsHandedOnByOkAndDroppedByCancelWhateverHoldsTheFocus)
+{
+    struct Row
+    {
+        const char* name;
+        bool ok;
+        bool clicked;
+    };
+    const Row rows[] = {{"\"Cancel\" clicked", false, true},
+                        {"\"Cancel\" pressed by a screen reader", false, false},
+                        {"\"OK\" clicked", true, true},
+                        {"\"OK\" pressed by a screen reader", true, false}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(beginRow());
+        auto& patternEditor = openThePatternEditor();
+        auto* box = textBoxOf(patternEditor.lengthSlider);
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(click(*box));
+        ASSERT_TRUE(box->isBeingEdited());
+        ASSERT_TRUE(input.type("13"));
+
+        auto& button = row.ok ? patternEditor.okButton : patternEditor.cancelButton;
+        if (row.clicked)
+            ASSERT_TRUE(click(button));
+        else
+            button.triggerClick();
+        ASSERT_TRUE(pumpMessagesUntil([&] { return !patternEditor.isVisible(); }));
+        pumpPendingMessages();
+
+        EXPECT_EQ(patternOf(0).getPatternString(), patternAtStart) << "the page is put back";
+        EXPECT_EQ(savedState(*processor), stateAtStart);
+        if (row.ok)
+        {
+            EXPECT_EQ(receiver.calls.joinIntoString(", "), "callback:7|7|7|7|-|-|-|-|-|-|-|-|-, finalize:OK");
+        }
+        else
+        {
+            EXPECT_TRUE(receiver.calls.isEmpty()) << receiver.calls.joinIntoString(", ");
+        }
+        expectNothingOfTheViewLeft();
+    }
+}
