@@ -196,6 +196,7 @@ void PatternPageComponent::end(bool putPageBack)
     // committed is dropped first (hiding would commit it), and what is open over it goes.
     open = false;
     lengthSlider.hideTextBox(true);
+    stepSequencer.cancelDrags();
     PopupMenus::get().closeMenusOpenedIn(*this);
     pluginModel->closeDialogsOpenedIn(*this);
     hideStepOptionPanel();

@@ -5,7 +5,8 @@
 void StepButtonDrag::startIfDragged(juce::Component& button, const juce::MouseEvent& e, PluginModel* model,
                                     const juce::String& description)
 {
-    if (!e.mouseWasDraggedSinceMouseDown())
+    // A press in a view that has ended since (hidden under the pointer) starts nothing.
+    if (!e.mouseWasDraggedSinceMouseDown() || !button.isShowing())
         return;
     PatternExtraDataComponent::hideInstance(model);
     if (auto* container = juce::DragAndDropContainer::findParentDragContainerFor(&button))
@@ -22,7 +23,7 @@ bool StepButtonDrag::isDragging(juce::Component& button, const juce::String& des
 void StepButtonDrag::release(juce::Button& button, const juce::String& description)
 {
     button.setState(button.isMouseOver() ? juce::Button::buttonOver : juce::Button::buttonNormal);
-    if (!isDragging(button, description))
+    if (!isDragging(button, description) && button.isShowing())
         button.triggerClick();
 }
 

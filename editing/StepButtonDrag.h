@@ -11,7 +11,7 @@ namespace StepButtonDrag
 {
     /** Once the mouse has moved since the press: hides the step option panel of `model` and
         starts dragging `button` with `description` in its nearest drag-and-drop container (no
-        custom image, not to other windows). */
+        custom image, not to other windows); nothing once `button` is no longer on the screen. */
     void startIfDragged(juce::Component& button, const juce::MouseEvent& e, PluginModel* model,
                         const juce::String& description);
 
@@ -25,6 +25,7 @@ namespace StepButtonDrag
     bool takesDrop(const juce::DragAndDropTarget::SourceDetails& details, const juce::String& description);
 
     /** Ends a press on `button`: returns it to its normal look and, unless the press ended a drag
-        with `description`, clicks it. */
+        with `description` or `button` is no longer on the screen (its view ended while it was
+        held), clicks it. */
     void release(juce::Button& button, const juce::String& description);
 }

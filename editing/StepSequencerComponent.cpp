@@ -128,3 +128,15 @@ void StepSequencerComponent::resized()
     for (int i = 0; i < numberOfViews; ++i)
         stepComponents.getUnchecked(i)->setBounds(35 + i * cell, 7, cell - 1, h - 14);
 }
+
+void StepSequencerComponent::cancelDrags()
+{
+    if (!isDragAndDropActive())
+        return;
+    // The framework shows a drag inside its container as a child of its own, the only child that
+    // is neither a step view nor a paging button; it ends when deleted, as its Escape does.
+    for (int i = getNumChildComponents(); --i >= 0;)
+        if (auto* child = getChildComponent(i);
+            child != &previousButton && child != &nextButton && dynamic_cast<StepComponent*>(child) == nullptr)
+            delete child;
+}

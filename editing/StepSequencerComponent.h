@@ -43,6 +43,9 @@ public:
     void setDisplayFromModel();
     /** Shows or hides the strum slider of all views. */
     void setShowStrum(bool show);
+    /** Ends a drag of a step or of step options that runs in this container, dropping it
+        nowhere (as Escape does): the view it runs in ends. */
+    void cancelDrags();
 
     /** Hides the step option panel. */
     void mouseDown(const juce::MouseEvent& e) override;

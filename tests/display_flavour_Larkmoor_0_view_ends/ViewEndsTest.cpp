@@ -426,6 +426,14 @@ namespace
                  letGo(f);
              },
              {}},
+            {"a step held down",
+             [](ViewEnds& f, juce::Component& view)
+             {
+                 auto& step = dynamic_cast<PatternPageComponent&>(view).stepSequencer.stepComponents[1]->mainButton;
+                 return f.input.pressButton(step, step.getLocalBounds().getCentre());
+             },
+             letGo,
+             {}},
             {"a step dragged",
              [](ViewEnds& f, juce::Component& view)
              {
