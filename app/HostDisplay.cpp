@@ -3,11 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-void HostDisplay::nameNoneWhereNoneIsNamed()
+const char* HostDisplay::displayNameFor(const char* named) noexcept
 {
-    const char* named = std::getenv("DISPLAY");
-    if (named == nullptr || *named == 0)
-        setenv("DISPLAY", nameOfNone, 1);
+    return named == nullptr || *named == 0 ? nameOfNone : named;
 }
 
 bool HostDisplay::isNamed()

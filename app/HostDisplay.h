@@ -6,20 +6,22 @@
     host) a plug-in that asks for a screen (the framework's displays, the clipboard, a window)
     connects to whatever X server runs at ":0", and ends with the host when that server ends (Xlib's
     I/O error handler exits the process). The framework's plug-in message thread asks as it starts,
-    before any of the plug-in's own code runs, so the plug-in formats name a display that no server
-    answers as the host loads them.
+    before any of the plug-in's own code runs, so the plug-in formats' modules read a display that no
+    server answers where the host named none, through a lookup of the environment of their own
+    (plugin/PluginModuleLoad.cpp); the host's environment stays as the host set it.
 */
 namespace HostDisplay
 {
-    /** What the plug-in formats put in DISPLAY where the host named no display: a name without a
+    /** What the plug-in formats read for DISPLAY where the host named no display: a name without a
         display number, which Xlib takes for none (it connects nowhere). */
     inline constexpr const char* nameOfNone = "none";
 
-    /** Where DISPLAY names no display (unset or empty), names `nameOfNone`, so that the framework
-        finds no screen instead of connecting to ":0". Called as a plug-in format's module loads,
-        before any of the framework's code runs; never in the Standalone application, whose window
-        the framework opens on its own default. Whatever thread loads the module. */
-    void nameNoneWhereNoneIsNamed();
+    /** What the plug-in formats' modules read for DISPLAY when the host's environment holds `named`
+        (null when unset): `nameOfNone` where that names no display (unset or empty), so that the
+        framework finds no screen instead of connecting to ":0"; otherwise `named` itself. Never in
+        the Standalone application, whose window the framework opens on its own default. Any
+        thread. */
+    const char* displayNameFor(const char* named) noexcept;
 
     /** True when DISPLAY names a display (set, not empty, not `nameOfNone`): only then does asking
         the framework for a screen reach an X server the host chose. Any thread. */

@@ -279,8 +279,9 @@ namespace
         return buttonIndexOf(AlertWindowInfo::runModal(request), buttons.size());
     }
 
-    /** A question open in the framework's alert window (which deletes itself once closed) until it
-        is answered; going, it closes the alert unanswered. */
+    /** A question open in the framework's alert window (which deletes itself once answered) until
+        it is answered; going, it deletes the alert unanswered, whatever became of the window it
+        lies in. */
     class AlertQuestion final : public UserDialogs::OpenQuestion
     {
     public:
@@ -304,8 +305,10 @@ namespace
         ~AlertQuestion() override
         {
             asked.reset();
-            if (auto* window = request.window.getComponent(); window != nullptr && window->isCurrentlyModal(false))
-                window->exitModalState(0);
+            // Deleted here, not left to the modal stack: the stack lets go of an alert without
+            // deleting it when the component it lies in is deleted (the plug-in window closed),
+            // also one dismissed just before, and the alert and its drop shadow would stay.
+            delete request.window.getComponent();
         }
 
     private:

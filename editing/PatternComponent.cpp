@@ -195,7 +195,7 @@ PatternComponent::PatternComponent(PatternModel* pattern, bool firstRow, PluginM
 
     patternModel->addActionListener(this);
     if (pluginModel != nullptr)
-        pluginModel->addActionListener(this);
+        pluginModel->addActionListener(&instanceMessages);
 
     setDisplayFromModel();
 }
@@ -204,7 +204,7 @@ PatternComponent::~PatternComponent()
 {
     patternModel->removeActionListener(this);
     if (pluginModel != nullptr)
-        pluginModel->removeActionListener(this);
+        pluginModel->removeActionListener(&instanceMessages);
     octaveSlider.setLookAndFeel(nullptr);
 }
 
@@ -366,17 +366,31 @@ void PatternComponent::actionListenerCallback(const juce::String& message)
 {
     if (message == "displayStepOffsetChange")
         stepSequencer.pageHasChanged();
-    else if (message == "pastePatternIsPossibleNow")
-        pasteButton.setEnabled(true);
     else
         setDisplayFromModel();
 
-    if (message == "activeChange" || message == "doReset" || message == "inputSourceChange" ||
-        message == "repaintEverything")
+    if (message == "activeChange" || message == "doReset" || message == "inputSourceChange")
         repaint();
 
     if (message == "modeChange" || message == "setInputTransformerValues")
         forwardToCurrentPage(message);
+}
+
+void PatternComponent::InstanceMessages::actionListenerCallback(const juce::String& message)
+{
+    if (message == "pastePatternIsPossibleNow")
+    {
+        row.pasteButton.setEnabled(true);
+    }
+    else if (message == PluginModel::pageChangeMessage)
+    {
+        row.setDisplayFromModel();
+    }
+    else if (message == "repaintEverything")
+    {
+        row.setDisplayFromModel();
+        row.repaint();
+    }
 }
 
 //==================================================================================================

@@ -18,7 +18,8 @@ class PluginModel;
     "Save", "Import" with the pattern length. An inactive row shows only its active toggle.
 
     Every control writes into the pattern (not owned) or calls the plug-in model's pattern flows;
-    the row re-reads the pattern on its messages and on the plug-in model's. Message thread only.
+    the row re-reads the pattern on its messages and on those of the plug-in model that change what
+    it shows. Message thread only.
 */
 class PatternComponent : public juce::Component, public juce::ActionListener
 {
@@ -78,6 +79,8 @@ public:
 
     void paint(juce::Graphics&) override;
     void resized() override;
+    /** The pattern's messages: the row shows the pattern again ("displayStepOffsetChange" moves
+        the step views over its steps; a mode or chain change also goes on to the current page). */
     void actionListenerCallback(const juce::String& message) override;
 
     /** Opens the chain editor on the pattern's chain and keeps its answer unless it was cancelled. */
@@ -135,10 +138,27 @@ public:
     bool isFirstRow;
 
 private:
+    /** The plug-in model's messages that change what a row shows: a pattern copied ("Paste"
+        enabled), a page switch (the current page's trigger type decides the mode items) and a
+        restore ("repaintEverything"). The model's other messages (the change notice to the host
+        above all, sent with every edit and save) leave the row as it is: a page's thirty rows
+        would show everything again for each. */
+    class InstanceMessages : public juce::ActionListener
+    {
+    public:
+        explicit InstanceMessages(PatternComponent& owner) : row(owner) {}
+        void actionListenerCallback(const juce::String& message) override;
+
+    private:
+        PatternComponent& row;
+    };
+
     /** The trigger type of the plug-in model's current page (1 without one). */
     int currentPageTriggerType() const;
     /** Passes a pattern message on through the current page, with a host notice. */
     void forwardToCurrentPage(const juce::String& message);
+
+    InstanceMessages instanceMessages{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PatternComponent)
 };

@@ -10,7 +10,7 @@
 // Every entry must be read back, and no preset tagged again: an error otherwise. The smallest
 // run (CI) takes 2,000 presets.
 // A library of 200,000 presets made so in the plug-in model's own presets folder (2,000 in the
-// smallest run), made once for both of these:
+// smallest run), made once for all of these:
 //   BM_SaveIntoTheLibrary: a page saved into the presets folder once the start's scan has read the
 //     database, the message thread's part: the save's call from the chooser's answer until it
 //     returns (wall time, with the preset written through to a settled disk; "messageThreadCpuMs"
@@ -26,6 +26,14 @@
 //     time; "messageThreadCpuMs" its processor time), and "releasedAfterMs", from the same moment
 //     until the replaced database is freed, wherever that runs. An error when the browser does not
 //     show the saved preset.
+//   BM_SaveRedrawOfTheFullestPage: the same save with the page view of the fullest page open (every
+//     pattern active, 512 steps, every step a note with the longest options), more than the quiet
+//     period after the model was made (the host hears of changes): the message thread's processor
+//     time from the chooser's answer's return until the messages the save posted, and those they
+//     post in turn, have been delivered and the window painted what they changed (the view in a
+//     window of its own on the display; the model's timer, which publishes the host state the new
+//     name changed, stands still meanwhile). Goal: under 100 ms. An error when the page does not
+//     take the saved preset's name or a row no longer shows its pattern.
 
 #include "../CpuTime.h"
 #include "../PeakMemory.h"
@@ -33,9 +41,12 @@
 #include "app/PluginModel.h"
 #include "core/BackgroundRelease.h"
 #include "core/PageModel.h"
+#include "core/PatternModel.h"
+#include "editing/PageComponent.h"
 #include "persistence/LoadSave.h"
 #include "persistence/TagBrowserDataModel.h"
 #include "tests/support/FakeFileDialogs.h"
+#include "tests/support/FullestPage.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/PresetLibrary.h"
 #include "ui/TagBrowserComponent.h"
@@ -329,4 +340,75 @@ namespace
         state.counters["presets"] = database.getDatabase()->files.size();
     }
     BENCHMARK(BM_ReplacedDatabaseRelease)->Iterations(run_length::fixedIterations(5))->Unit(benchmark::kMillisecond);
+
+    void BM_SaveRedrawOfTheFullestPage(benchmark::State& state)
+    {
+        const auto& presets = presetsFolderWithTheLibrary();
+        testing_support::FakeFileDialogs fileDialogs;
+        PluginModel model;
+        // As a user meets it: the quiet period after the window opened is long over.
+        model.hostNoticesEnabled = true;
+        auto& database = *model.tagBrowserDataModel;
+        database.scanBaseDirectoryNonThreaded(nullptr);
+        auto& page = *model.getPage(0);
+        testing_support::fillFullestPage(page);
+        PageComponent view(&page);
+        view.setSize(1100, 660);
+        view.addToDesktop(0);
+        view.setVisible(true);
+        // The window's first showing and painting are over before the first save.
+        testing_support::pumpPendingMessages(200);
+        view.getPeer()->performAnyPendingRepaintsNow();
+        ::sync();
+
+        const auto rowsShowTheirPatterns = [&]
+        {
+            for (auto* row : view.body.patternRows)
+                if (!row->activeButton.getToggleState() ||
+                    (int) row->lengthSlider.getValue() != row->patternModel->length ||
+                    row->stepSequencer.stepComponents[0]->mainButton.getButtonText() !=
+                        juce::String(row->patternModel->getStoredStep(0)->noteValue))
+                    return false;
+            return true;
+        };
+
+        int saved = 0, missing = 0, wrong = 0;
+        double cpuSeconds = 0;
+        for (auto _ : state)
+        {
+            const auto name = "Mine/Redrawn " + juce::String(saved++);
+            model.savePage(&page, 0);
+            // The model's timer publishes the host state that the page's new name changed: a
+            // stretch of its own, not what the save's messages make the views redo.
+            model.stopTimer();
+            if (!fileDialogs.chooseFile(presets.getChildFile(name + ".pge")))
+                std::abort();
+            const auto cpuStart = cpu_time::threadSeconds();
+            testing_support::pumpPendingMessages(0);
+            view.getPeer()->performAnyPendingRepaintsNow();
+            const auto seconds = cpu_time::threadSeconds() - cpuStart;
+            model.startTimer(PluginModel::noticeIntervalMs);
+            cpuSeconds += seconds;
+            state.SetIterationTime(seconds);
+
+            wrong += page.presetName != name || !rowsShowTheirPatterns() ? 1 : 0;
+            const auto scanned = [&]
+            { return !database.isScanning() && database.getDatabase()->files.contains(name + ".pge"); };
+            if (!testing_support::pumpMessagesUntil(scanned, 600000))
+                ++missing;
+            testing_support::pumpPendingMessages();
+            ::sync();
+        }
+        if (missing > 0)
+            state.SkipWithError("a saved preset is not in the database once its scan has ended");
+        if (wrong > 0)
+            state.SkipWithError("the page did not take the saved name, or a row does not show its pattern");
+        state.counters["messageThreadCpuMs"] = saved > 0 ? 1000.0 * cpuSeconds / saved : 0.0;
+        state.counters["rows"] = view.body.patternRows.size();
+        state.counters["presets"] = database.getDatabase()->files.size();
+    }
+    BENCHMARK(BM_SaveRedrawOfTheFullestPage)
+        ->UseManualTime()
+        ->Iterations(run_length::fixedIterations(8))
+        ->Unit(benchmark::kMillisecond);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -170,4 +171,50 @@ TEST(AlertWindowInfo, aQuestionAskedWithoutWaitingReturnsAtOnceAndAnswersFromThe
     EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
     EXPECT_EQ(window.getNumChildComponents(), 0) << "a question dropped closes";
     EXPECT_FALSE(answer.has_value()) << "and never answers";
+}
+
+// A question asked without waiting lies inside the plug-in window, whose end does not end it: the
+// framework's modal stack lets go of a window whose parent is deleted without deleting it. Closed
+// with the window (the editor closes, or the instance goes with the question it holds), in either
+// order, the question's window and its drop shadow go too, and only a question still held hears
+// that it was dismissed.
+TEST(AlertWindowInfo, aQuestionOpenAsItsWindowClosesGoesWithIt)
+{
+    const struct
+    {
+        const char* name;
+        bool questionFirst;
+    } cases[] = {{"the window closes, then the question is dropped", false},
+                 {"the question is dropped, then the window closes before a message arrives", true}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto window = std::make_unique<PluginWindow>();
+        std::optional<int> answer;
+        auto question = UserDialogs::get().askQuestionAsync(UserDialogs::Icon::none, "Title", "Text", {"Yes", "No"},
+                                                            window.get(), [&answer](int index) { answer = index; });
+        juce::Component::SafePointer<juce::AlertWindow> alert(
+            dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent()));
+        ASSERT_NE(alert, nullptr);
+        ASSERT_EQ(alert->getParentComponent(), window.get());
+
+        if (c.questionFirst)
+        {
+            question.reset();
+            window.reset();
+            testing_support::pumpPendingMessages();
+            EXPECT_FALSE(answer.has_value()) << "a question dropped never answers";
+        }
+        else
+        {
+            window.reset();
+            testing_support::pumpPendingMessages();
+            EXPECT_EQ(answer, std::optional<int>(1)) << "closed with its window: dismissed";
+            question.reset();
+            testing_support::pumpPendingMessages();
+        }
+        EXPECT_EQ(alert, nullptr) << "the question's window is gone with its window and the question";
+        EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
+    }
 }

@@ -7,17 +7,21 @@
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
 #include "editing/MidiConverterComponent.h"
+#include "editing/PageBorderComponent.h"
 #include "editing/PageComponent.h"
+#include "persistence/LoadSave.h"
 #include "ui/MainScreenComponent.h"
 #include "ui/PentaroAudioProcessorEditor.h"
 
 #include "support/ChainEditorUser.h"
+#include "support/FakeFileDialogs.h"
 #include "support/FakeUserDialogs.h"
 #include "support/MessagePump.h"
 #include "support/StubAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using testing_support::pumpPendingMessages;
@@ -232,6 +236,52 @@ TEST_F(PageView, patternRowControlsEditThePattern)
     EXPECT_TRUE(other.pasteButton.isEnabled());
     other.pasteButton.onClick();
     EXPECT_EQ(pattern(6).getPatternString(), p.getPatternString());
+}
+
+// A row shows its pattern again on the messages that change what it shows, and on no others: the
+// model's change notice to the host comes with every edit and every save, and thirty rows each
+// showing everything again for it held the message thread for longer than a frame. A weight
+// changed unannounced tells which message made the row read its pattern again.
+TEST_F(PageView, aRowReadsItsPatternAgainOnTheMessagesThatChangeWhatItShowsAndOnNoOthers)
+{
+    testing_support::FakeFileDialogs fileDialogs;
+    // Long after the window opened: the host hears of changes.
+    model.hostNoticesEnabled = true;
+    auto& p = pattern(3);
+    p.setActive(1, false);
+    pumpPendingMessages();
+    PatternComponent row(&p, false, &model);
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> send;
+        bool followed;
+    } cases[] = {
+        {"a message of its pattern", [&] { p.sendActionMessage("weightChange"); }, true},
+        {"the page's trigger type, passed on by the page view",
+         [&] { page.sendNewMessageToAllPatterns(PageBorderComponent::triggerTypeMessage); }, true},
+        {"a page switch", [&] { model.sendActionMessage(PluginModel::pageChangeMessage); }, true},
+        {"a restore", [&] { model.sendActionMessage("repaintEverything"); }, true},
+        {"the change notice to the host", [&] { model.informHostAboutChanges(); }, false},
+        {"the page saved into the presets folder",
+         [&]
+         {
+             model.savePage(&page, 0);
+             ASSERT_TRUE(fileDialogs.chooseFile(LoadSave::presetsDirectory().getChildFile("Saved.pge")));
+         },
+         false},
+        {"the main screen's page switched", [&] { model.setMainScreenPage(2); }, false},
+    };
+    for (const auto& c : cases)
+    {
+        const int shown = (int) row.weightSlider.getValue();
+        p.weight = shown + 1;
+        c.send();
+        pumpPendingMessages();
+        EXPECT_EQ((int) row.weightSlider.getValue(), c.followed ? p.weight : shown) << c.name;
+    }
+    EXPECT_EQ(page.presetName, "Saved") << "the save went through";
 }
 
 TEST_F(PageView, patternChainButtonOpensTheEditorAndKeepsItsAnswer)

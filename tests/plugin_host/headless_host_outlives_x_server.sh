@@ -4,14 +4,18 @@
 # its window; the framework, asked for a screen with no display named, connects to ":0" by itself,
 # and Xlib ends the whole process once that server ends. The plug-in connects to no X server
 # there: it holds no connection to ":0", and the host still answers and ends with status 0 on
-# SIGTERM after that server has ended.
+# SIGTERM after that server has ended. Nor does the plug-in write the host's environment: DISPLAY
+# stays unset in the host, and in a child the host starts, after the plug-in is loaded and runs; so
+# it does after a host merely loads the modules of the other formats (VST3, VST 2).
 # ":0" is an X server of the test's own: the test runs in a mount and network namespace of its own
 # (the network namespace keeps the server's abstract socket private, a /tmp of the namespace's own
 # its socket file and lock; what the test uses below the system's /tmp is bound back into it), so
 # no display of the machine's is reached or ended. The server notes every client that connects.
-# One row per LV2 build given, each in larkmoor_lv2_headless_host, each its own first start.
+# One row per LV2 build given, each in larkmoor_lv2_headless_host, each its own first start; one
+# per module given after "--", each loaded by larkmoor_module_environment.
 #
-#   headless_host_outlives_x_server.sh <headless host> <variant>=<bundle>|<uri>...
+#   headless_host_outlives_x_server.sh <headless host> <module loader> <variant>=<bundle>|<uri>...
+#       [-- <format>=<module file>...]
 #
 # Exits with 77 (skipped) where the machine lets the test make no namespace.
 set -u
@@ -31,7 +35,8 @@ if [ "${LARKMOOR_OWN_NAMESPACE:-}" != 1 ]; then
 fi
 
 host="$1"
-shift
+loader="$2"
+shift 2
 deadline_seconds=60
 # A live host answers within milliseconds.
 ping_seconds=5
@@ -59,7 +64,8 @@ private_tmp() {
   local staging="$HOME/namespace-tmp" path top
   declare -A kept=()
   mount --make-rprivate / && mkdir -p "$staging" && mount -t tmpfs tmpfs "$staging" || return 1
-  for path in "$HOME" "$host" "$0" "$@"; do
+  for path in "$HOME" "$host" "$loader" "$0" "$@"; do
+    [ "$path" = "--" ] && continue
     path=${path#*=}
     path=$(realpath -m "${path%|*}")
     [[ "$path" == /tmp/* ]] || continue
@@ -92,14 +98,20 @@ start_x_server() {
   done
 }
 
-# Sends "ping" and waits at most ping_seconds for the host's answer; prints it.
-ping_host() {
+# Sends <line> and waits at most ping_seconds for the host's answer, which begins with <answer>;
+# prints it.
+ask_host() { # <line> <answer>
   local answer
-  echo ping >&"$to_host" 2>/dev/null || return 1
+  echo "$1" >&"$to_host" 2>/dev/null || return 1
   read -r -t "$ping_seconds" answer <&"$from_host" || return 1
-  [[ "$answer" == pong* ]] || return 1
+  [[ "$answer" == "$2"* ]] || return 1
   echo "$answer"
 }
+
+ping_host() { ask_host ping pong; }
+
+# What a host that named no display still holds once the plug-in is loaded.
+unchanged_environment="host: unset; child: unset"
 
 # The host's end: "<status>", once it has ended.
 host_status() {
@@ -108,7 +120,7 @@ host_status() {
 }
 
 row() { # <variant> <bundle> <uri>
-  local title="variant \"$1\"" bundle=$2 uri=$3 ok=0 line t0 home answers=0 status
+  local title="variant \"$1\"" bundle=$2 uri=$3 ok=0 line t0 home answers=0 status environment
   start_x_server || return 1
   home=$(mktemp -d "$HOME/host-XXXXXX")
   coproc HOST { exec env -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" TMPDIR="$home" "$host" "$bundle" "$uri" 2>"$home/host.err"; }
@@ -123,6 +135,13 @@ row() { # <variant> <bundle> <uri>
     return 1
   fi
   ping_host >/dev/null || { echo "$title: the host did not answer with the plug-in loaded"; ok=1; }
+  environment=$(ask_host environment environment)
+  if [ "${environment#environment }" = "$unchanged_environment" ]; then
+    echo "$title: the host's environment is as it was ($unchanged_environment)"
+  else
+    echo "$title: the plug-in changed the host's environment (${environment:-no answer})"
+    ok=1
+  fi
 
   if grep -q "connected from .*pid=$host_pid )" "$HOME/x-server.log"; then
     echo "$title: the host connected to the X server at \":0\", with no display named"
@@ -161,11 +180,42 @@ row() { # <variant> <bundle> <uri>
   return $ok
 }
 
-[ $# -gt 0 ] || { echo "no LV2 plug-in was given"; exit 1; }
+# A host with no display named loads the module <file> of <format> (and calls none of its entries):
+# the host's environment stays as it was, and nothing connects to the X server at ":0".
+module_row() { # <format> <file>
+  local title="$1 module $(basename "$2")" ok=0 seen loader_pid
+  start_x_server || return 1
+  env -u DISPLAY -u WAYLAND_DISPLAY "$loader" "$2" >"$HOME/loader.out" 2>"$HOME/loader.err" &
+  loader_pid=$!
+  wait "$loader_pid" || { echo "$title: the module did not load: $(cat "$HOME/loader.err")"; ok=1; }
+  seen=$(cat "$HOME/loader.out")
+  if [ "$seen" = "$unchanged_environment" ]; then
+    echo "$title: the host's environment is as it was ($seen)"
+  else
+    echo "$title: loading the module changed the host's environment (${seen:-nothing printed})"
+    ok=1
+  fi
+  if grep -q "connected from .*pid=$loader_pid )" "$HOME/x-server.log"; then
+    echo "$title: the host connected to the X server at \":0\", with no display named"
+    ok=1
+  fi
+  kill "$xserver"
+  wait "$xserver"
+  return $ok
+}
+
 status=0
-for plugin in "$@"; do
-  variant=${plugin%%=*}
-  bundle=${plugin#*=}
-  row "$variant" "${bundle%|*}" "${plugin##*|}" || status=1
+lv2_rows=0
+while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+  variant=${1%%=*}
+  bundle=${1#*=}
+  row "$variant" "${bundle%|*}" "${1##*|}" || status=1
+  lv2_rows=$((lv2_rows + 1))
+  shift
+done
+[ $lv2_rows -gt 0 ] || { echo "no LV2 plug-in was given"; exit 1; }
+[ $# -gt 0 ] && shift
+for module in "$@"; do
+  module_row "${module%%=*}" "${module#*=}" || status=1
 done
 exit $status

@@ -7,9 +7,11 @@
 //
 // Prints "host ready" once the plug-in has run its first block. Each line "ping" on its standard
 // input is answered with "pong <blocks run>" after one more block, so that a caller can tell a
-// host that still runs the plug-in. Ends with status 0 after a quit, printing how it came ("ended
-// by SIGTERM").
+// host that still runs the plug-in; each line "environment" with what the host's environment holds
+// of DISPLAY, in the host and in a child it starts then ("environment host: unset; child: unset").
+// Ends with status 0 after a quit, printing how it came ("ended by SIGTERM").
 
+#include "DisplayEnvironment.h"
 #include "Lv2Runner.h"
 #include "QuitSignals.h"
 
@@ -91,6 +93,11 @@ int main(int argc, char** argv)
                 {
                     plugin.run(std::nullopt, {});
                     std::printf("pong %ld\n", ++blocks);
+                    std::fflush(stdout);
+                }
+                else if (input.compare(0, end, "environment") == 0)
+                {
+                    std::printf("environment %s\n", display_environment::ofHostAndChild().c_str());
                     std::fflush(stdout);
                 }
                 input.erase(0, end + 1);
