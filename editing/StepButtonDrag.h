@@ -11,7 +11,7 @@ namespace StepButtonDrag
 {
     /** Once the mouse has moved since the press: hides the step option panel of `model` and
         starts dragging `button` with `description` in its nearest drag-and-drop container (no
-        custom image, not to other windows); nothing once `button` is no longer on the screen. */
+        custom image, not to other windows); nothing once the view `button` lies in has been hidden. */
     void startIfDragged(juce::Component& button, const juce::MouseEvent& e, PluginModel* model,
                         const juce::String& description);
 
@@ -20,12 +20,12 @@ namespace StepButtonDrag
     bool isDragging(juce::Component& button, const juce::String& description);
 
     /** True when a drop of `details` with `description` may land: an item of that kind whose
-        source is still on the screen. A step dragged out of a view that has ended since (the
+        source lies in a view still shown. A step dragged out of a view that has ended since (the
         pattern editor closed under the pointer) lands nowhere. */
     bool takesDrop(const juce::DragAndDropTarget::SourceDetails& details, const juce::String& description);
 
     /** Ends a press on `button`: returns it to its normal look and, unless the press ended a drag
-        with `description` or `button` is no longer on the screen (its view ended while it was
-        held), clicks it. */
+        with `description` or the view `button` lies in has been hidden (it ended while the
+        button was held), clicks it. */
     void release(juce::Button& button, const juce::String& description);
 }
