@@ -25,8 +25,12 @@ namespace
 
     std::unique_ptr<juce::FileChooser> makeChooser(const FileDialogs::Request& request)
     {
+        // The framework's chooser is modal to the whole process. Inside a plug-in window that lies
+        // in a host's window it would take the clicks of every other instance's window (see
+        // InWindowModal); as a window of its own it holds them back, and a click there is told why.
+        auto* parent = InWindowModal::windowsLieInHostWindows() ? nullptr : request.associatedComponent;
         return std::make_unique<juce::FileChooser>(request.title, request.startingPoint, request.filePatterns,
-                                                   request.useNativeDialog, false, request.associatedComponent);
+                                                   request.useNativeDialog, false, parent);
     }
 
     /** Whether the request opens the desktop's chooser, a program of its own that leaves the
@@ -81,10 +85,22 @@ namespace
             return std::any_of(open.begin(), open.end(), [owner](auto* c) { return c->owner == owner; });
         }
 
-        /** True while one of the framework's own choosers is open. */
-        static bool aFrameworkChooserIsOpen()
+        /** The framework's own chooser while one is open (at most one is), else null. */
+        static OpenChooser* openFrameworkChooser()
         {
-            return std::any_of(open.begin(), open.end(), [](auto* c) { return !c->desktops; });
+            const auto found = std::find_if(open.begin(), open.end(), [](auto* c) { return !c->desktops; });
+            return found != open.end() ? *found : nullptr;
+        }
+
+        /** Tells why nothing opens in `clickedWindow` (a top-level window; null: none) while this
+            chooser, the framework's own, is open. The notice goes with that window, and with
+            this chooser. */
+        void tellWhyNothingOpens(juce::Component* clickedWindow)
+        {
+            if (auto notice =
+                    UserDialogs::get().showNoticeOver(UserDialogs::Icon::none, FileDialogs::chooserOpenElsewhereTitle,
+                                                      FileDialogs::chooserOpenElsewhereMessage(), "OK", clickedWindow))
+                notices.push_back(std::move(notice));
         }
 
         /** Opens the dialog. `onAnswer` runs on the message thread once the user has answered,
@@ -99,6 +115,7 @@ namespace
                                      // runs inside its own call.
                                      stopWatchingClicks();
                                      cover.reset();
+                                     notices.clear();
                                      forget();
                                      // A dialog the quit closed leads nowhere.
                                      if (!ApplicationQuit::hasBegun())
@@ -149,8 +166,7 @@ namespace
             auto* clickedWindow = clicked->getTopLevelComponent();
             if (clickedWindow == window.getComponent())
                 return;
-            UserDialogs::get().showNotice(UserDialogs::Icon::none, FileDialogs::chooserOpenElsewhereTitle,
-                                          FileDialogs::chooserOpenElsewhereMessage(), "OK", clickedWindow);
+            tellWhyNothingOpens(clickedWindow);
         }
 
         /** The open choosers of the process. */
@@ -163,6 +179,8 @@ namespace
         std::unique_ptr<InWindowModal> cover;
         juce::Component::SafePointer<juce::Component> frameworksDialog;
         bool watching = false;
+        /** The notices of clicks this chooser held back, open while it is. */
+        std::vector<std::unique_ptr<UserDialogs::OpenNotice>> notices;
     };
 
     class JuceFileDialogs final : public FileDialogs
@@ -176,10 +194,9 @@ namespace
             const bool desktops = opensTheDesktopsChooser(request);
             // The framework's own chooser is modal to the whole process: a second one would hold
             // the first until it is answered.
-            if (!desktops && OpenChooser::aFrameworkChooserIsOpen())
+            if (auto* frameworks = OpenChooser::openFrameworkChooser(); !desktops && frameworks != nullptr)
             {
-                UserDialogs::get().showNotice(UserDialogs::Icon::none, chooserOpenElsewhereTitle,
-                                              chooserOpenElsewhereMessage(), "OK", windowOf(request));
+                frameworks->tellWhyNothingOpens(windowOf(request));
                 return nullptr;
             }
             auto dialog = std::make_unique<OpenChooser>(request, desktops);

@@ -20,7 +20,8 @@
     frame, menu bar included, is covered), while another instance's window stays live. The
     framework's own chooser takes the input of every window of the process and shows one at a
     time: while it is open, a click in another instance's window, or that instance's request for
-    another of the framework's choosers, tells the user why nothing opens.
+    another of the framework's choosers, tells the user why nothing opens. That notice leaves the
+    chooser usable, and closes with the chooser and with the window it is shown over.
 
     Once the application quits (`ApplicationQuit`), no dialog opens and one the quit closes never
     answers: a flow that asks for more than one file finds the quit begun and stops. The quit
@@ -52,7 +53,8 @@ public:
         bool useNativeDialog = true;
         /** Save mode: the dialog asks before an existing file is chosen. */
         bool warnAboutOverwriting = false;
-        /** The framework's own dialog is shown inside this component when given; not owned. */
+        /** The framework's own dialog is shown inside this component when given (in a window of
+            its own where the plug-in windows lie in a host's windows); not owned. */
         juce::Component* associatedComponent = nullptr;
         /** A component of the plug-in window the dialog is asked for from (a view in it, or the
             window itself); not owned. While the desktop's chooser is open, the top-level window

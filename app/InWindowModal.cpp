@@ -1,5 +1,7 @@
 #include "app/InWindowModal.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 std::unique_ptr<InWindowModal> InWindowModal::show(juce::Component& window, std::unique_ptr<juce::Component> content,
                                                    std::function<void(int)> onClosed, bool escapeDismisses)
 {
@@ -21,9 +23,10 @@ InWindowModal::InWindowModal(juce::Component& windowToCover, std::unique_ptr<juc
     setBounds(window->getLocalBounds());
     toFront(false);
     // The framework's modal state is dropped again at once when it starts before the window is on
-    // screen; until then the backdrop alone takes the clicks.
+    // screen, and the keyboard focus cannot be taken there; until then the backdrop alone takes
+    // the clicks.
     timerCallback();
-    if (!enteredModalState)
+    if (!enteredModalState && !keepingFocus)
         startTimer(showCheckIntervalMs);
 }
 
@@ -31,6 +34,7 @@ InWindowModal::~InWindowModal()
 {
     *alive = false;
     stopTimer();
+    stopKeepingFocus();
     if (isCurrentlyModal(false))
         exitModalState(resultDismissed);
     if (window != nullptr)
@@ -40,11 +44,25 @@ InWindowModal::~InWindowModal()
     }
 }
 
+bool InWindowModal::windowsLieInHostWindows()
+{
+    const auto format = juce::PluginHostType::getPluginLoadedAs();
+    return format != juce::AudioProcessor::wrapperType_Undefined &&
+           format != juce::AudioProcessor::wrapperType_Standalone;
+}
+
 void InWindowModal::timerCallback()
 {
-    if (enteredModalState || !isShowing())
+    if (ended || enteredModalState || keepingFocus || !isShowing())
         return;
     stopTimer();
+    if (windowsLieInHostWindows())
+    {
+        keepingFocus = true;
+        juce::Desktop::getInstance().addFocusChangeListener(this);
+        grabKeyboardFocus();
+        return;
+    }
     enteredModalState = true;
     std::weak_ptr<bool> stillAlive = alive;
     enterModalState(true,
@@ -60,14 +78,14 @@ void InWindowModal::timerCallback()
 void InWindowModal::close(int result)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    ended = true;
+    stopTimer();
     if (isCurrentlyModal(false))
     {
         exitModalState(result); // reports through the modal callback, from the message loop
         return;
     }
-    // Not modal (yet): report from the message loop all the same, never from inside the caller.
-    stopTimer();
-    enteredModalState = true; // no modal state any more
+    // Not modal: report from the message loop all the same, never from inside the caller.
     std::weak_ptr<bool> stillAlive = alive;
     juce::MessageManager::callAsync(
         [this, stillAlive, result]
@@ -79,9 +97,16 @@ void InWindowModal::close(int result)
 
 void InWindowModal::report(int result)
 {
+    stopKeepingFocus();
     setVisible(false);
     if (auto callback = std::exchange(onClosed, nullptr))
         callback(result); // may destroy this object
+}
+
+void InWindowModal::stopKeepingFocus()
+{
+    if (std::exchange(keepingFocus, false))
+        juce::Desktop::getInstance().removeFocusChangeListener(this);
 }
 
 juce::Rectangle<int> InWindowModal::getContentAreaInWindow() const
@@ -125,17 +150,32 @@ bool InWindowModal::canModalEventBeSentToComponent(const juce::Component* target
 {
     if (target == nullptr || window == nullptr || target->getTopLevelComponent() == window->getTopLevelComponent())
         return false;
-    // The framework asks only the modal component on top: this one answers for those below it.
-    auto& modal = *juce::ModalComponentManager::getInstance();
-    for (int i = 0; i < modal.getNumModalComponents(); ++i) // 0: on top
+    return modalComponentsBelowLetThrough(*this, target);
+}
+
+bool InWindowModal::modalComponentsBelowLetThrough(const juce::Component& modal, const juce::Component* target)
+{
+    auto& manager = *juce::ModalComponentManager::getInstance();
+    for (int i = 0; i < manager.getNumModalComponents(); ++i) // 0: on top
     {
-        if (modal.getModalComponent(i) != this)
+        if (manager.getModalComponent(i) != &modal)
             continue;
-        auto* below = modal.getModalComponent(i + 1);
+        auto* below = manager.getModalComponent(i + 1);
         return below == nullptr || below == target || below->isParentOf(target) ||
                below->canModalEventBeSentToComponent(target);
     }
     return true;
+}
+
+void InWindowModal::globalFocusChanged(juce::Component* focused)
+{
+    // Keys go where the focus is: a focus that went behind the dialog (the window took the focus
+    // back to a view of its own, a view took it) comes back. Another dialog over the window keeps
+    // it.
+    if (window == nullptr || focused == nullptr || !window->isParentOf(focused) || focused == this ||
+        isParentOf(focused) || focused->findParentComponentOfClass<InWindowModal>() != nullptr)
+        return;
+    grabKeyboardFocus();
 }
 
 void InWindowModal::componentMovedOrResized(juce::Component&, bool, bool wasResized)
@@ -150,7 +190,9 @@ void InWindowModal::componentBeingDeleted(juce::Component& component)
         return;
     window->removeComponentListener(this);
     window = nullptr;
+    ended = true;
     stopTimer();
+    stopKeepingFocus();
     // The dialog goes with its window: closed without a choice.
     std::weak_ptr<bool> stillAlive = alive;
     juce::MessageManager::callAsync(

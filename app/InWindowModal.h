@@ -12,16 +12,27 @@
     through a callback when the dialog closes.
 
     Opening no window of its own, it depends on nothing of a window manager (no window types, no
-    protocols), so it works in hosts without one. Once the plug-in window is on screen the
-    backdrop enters the framework's modal state, so nothing else of the plug-in window takes input
-    (keys included) while it is open. The framework's modal state is one for the process; this
-    dialog holds only its own window: the window of another plug-in instance in the same host
-    takes its input as it would without this dialog.
+    protocols), so it works in hosts without one. Once the plug-in window is on screen nothing else
+    of it takes input (keys included) while the dialog is open; the window of another plug-in
+    instance in the same process takes its input as it would without this dialog. Where the
+    plug-in windows are top-level windows of their own (the Standalone, a test program) the
+    backdrop enters the framework's modal state, which is one for the process, and answers for
+    the other windows as if it were not there. Where they lie inside windows of a host
+    (`windowsLieInHostWindows`) the dialog stays out of the framework's modal state and holds its
+    window by itself: the backdrop covers the window and takes its clicks, and the keyboard focus
+    stays in the dialog. The framework reckons the screen place of every window that lies in a
+    host's window from the host window it looked at last, so that to it such windows lie over each
+    other, and at a click in another window than the modal component's it brings the modal
+    component's window to the front: a modal component in one instance's window would take the
+    clicks of every other instance's window.
 
     The returned object owns the dialog; destroying it closes the dialog without calling back.
     Message thread only.
 */
-class InWindowModal : public juce::Component, private juce::Timer, private juce::ComponentListener
+class InWindowModal : public juce::Component,
+                      private juce::Timer,
+                      private juce::ComponentListener,
+                      private juce::FocusChangeListener
 {
 public:
     /** Result reported when the dialog closes without a choice (Escape, or the window went away
@@ -45,7 +56,8 @@ public:
 
     /** The content as it was given. */
     juce::Component& getContent() { return *content; }
-    /** True once the dialog has entered the framework's modal state. */
+    /** True once the dialog has entered the framework's modal state (never where the windows lie
+        in a host's windows). */
     bool isInModalState() const { return enteredModalState; }
     /** The content's area in the window's coordinates (after scaling). */
     juce::Rectangle<int> getContentAreaInWindow() const;
@@ -57,6 +69,16 @@ public:
         components opened before it. */
     bool canModalEventBeSentToComponent(const juce::Component* target) override;
 
+    /** Whether the modal components opened before `modal` let `target` take input: the framework
+        asks only the modal component on top, which answers so for those below it. True when
+        `modal` is not on the framework's modal stack or nothing was opened before it. */
+    static bool modalComponentsBelowLetThrough(const juce::Component& modal, const juce::Component* target);
+
+    /** Whether the plug-in windows of this process lie inside windows of a host: a plug-in
+        format's wrapper puts the plug-in window into the window the host passes, while the
+        Standalone's and a test program's windows are top-level windows of their own. */
+    static bool windowsLieInHostWindows();
+
 private:
     InWindowModal(juce::Component& window, std::unique_ptr<juce::Component> content, std::function<void(int)> onClosed,
                   bool escapeDismisses);
@@ -64,13 +86,19 @@ private:
     void timerCallback() override;
     void componentMovedOrResized(juce::Component&, bool, bool) override;
     void componentBeingDeleted(juce::Component&) override;
+    void globalFocusChanged(juce::Component* focused) override;
     void report(int result);
+    void stopKeepingFocus();
 
     juce::Component* window;
     std::unique_ptr<juce::Component> content;
     std::function<void(int)> onClosed;
     const bool escapeDismisses;
     bool enteredModalState = false;
+    /** Holding the window by itself, it brings the keyboard focus back when it moves behind. */
+    bool keepingFocus = false;
+    /** Set once the dialog closes or its window goes: it no longer starts to hold the window. */
+    bool ended = false;
     /** Cleared when this object goes, so a late modal callback does nothing. */
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 

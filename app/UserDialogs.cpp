@@ -316,6 +316,55 @@ namespace
         AlertWindowInfo request;
     };
 
+    /** The framework's alert window of a notice that holds back only what the modal components
+        opened before it hold back. */
+    class PassingAlertWindow final : public juce::AlertWindow
+    {
+    public:
+        using juce::AlertWindow::AlertWindow;
+
+        bool canModalEventBeSentToComponent(const juce::Component* target) override
+        {
+            return InWindowModal::modalComponentsBelowLetThrough(*this, target);
+        }
+    };
+
+    /** A notice open in a `PassingAlertWindow` (which deletes itself once dismissed) until the
+        top-level window it was shown over goes, or this object. */
+    class NoticeOverWindow final : public UserDialogs::OpenNotice, private juce::ComponentListener
+    {
+    public:
+        NoticeOverWindow(UserDialogs::Icon icon, const juce::String& title, const juce::String& message,
+                         const juce::String& buttonText, juce::Component* over)
+            : shownOver(over != nullptr ? over->getTopLevelComponent() : nullptr)
+        {
+            auto* alert = new PassingAlertWindow(title, message, toIconType(icon), over);
+            alert->addButton(buttonText, 0, juce::KeyPress(juce::KeyPress::escapeKey),
+                             juce::KeyPress(juce::KeyPress::returnKey));
+            window = alert;
+            alert->enterModalState(true, nullptr, true);
+            if (auto* watched = shownOver.getComponent())
+                watched->addComponentListener(this);
+        }
+
+        ~NoticeOverWindow() override
+        {
+            if (auto* watched = shownOver.getComponent())
+                watched->removeComponentListener(this);
+            delete window.getComponent();
+        }
+
+    private:
+        void componentBeingDeleted(juce::Component& component) override
+        {
+            component.removeComponentListener(this);
+            delete window.getComponent();
+        }
+
+        juce::Component::SafePointer<juce::Component> shownOver;
+        juce::Component::SafePointer<juce::AlertWindow> window;
+    };
+
     class JuceUserDialogs final : public UserDialogs
     {
     public:
@@ -326,6 +375,15 @@ namespace
             if (ApplicationQuit::hasBegun())
                 return;
             juce::AlertWindow::showMessageBoxAsync(toIconType(icon), title, message, buttonText, associatedComponent);
+        }
+
+        std::unique_ptr<OpenNotice> showNoticeOver(Icon icon, const juce::String& title, const juce::String& message,
+                                                   const juce::String& buttonText, juce::Component* window) override
+        {
+            JUCE_ASSERT_MESSAGE_THREAD
+            if (ApplicationQuit::hasBegun())
+                return nullptr;
+            return std::make_unique<NoticeOverWindow>(icon, title, message, buttonText, window);
         }
 
         int askQuestion(Icon icon, const juce::String& title, const juce::String& message,
@@ -443,6 +501,15 @@ std::unique_ptr<juce::Component> UserDialogs::askQuestionInWindow(Icon icon, con
     const int answer = askQuestion(icon, title, message, buttons, window);
     if (onAnswer)
         onAnswer(answer >= 0 ? answer : juce::jmax(0, buttons.size() - 1));
+    return nullptr;
+}
+
+std::unique_ptr<UserDialogs::OpenNotice> UserDialogs::showNoticeOver(Icon icon, const juce::String& title,
+                                                                     const juce::String& message,
+                                                                     const juce::String& buttonText,
+                                                                     juce::Component* window)
+{
+    showNotice(icon, title, message, buttonText, window);
     return nullptr;
 }
 

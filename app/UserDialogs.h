@@ -39,6 +39,24 @@ public:
     virtual void showNotice(Icon icon, const juce::String& title, const juce::String& message,
                             const juce::String& buttonText = "OK", juce::Component* associatedComponent = nullptr) = 0;
 
+    /** A notice of `showNoticeOver` while it is open; destroying it closes the notice. */
+    class OpenNotice
+    {
+    public:
+        virtual ~OpenNotice() = default;
+    };
+
+    /** Shows a notice as `showNotice` does, centred on `window` (a component of a plug-in window;
+        null: the screen), and returns at once. The notice holds back no input beyond what the
+        modal components opened before it hold back (a dialog open below it stays usable), and it
+        closes with the top-level window that `window` lies in, or when the returned object is
+        destroyed. Null when nothing was shown (the application quits) or, with the default, which
+        shows `showNotice`, always. Message thread.
+    */
+    virtual std::unique_ptr<OpenNotice> showNoticeOver(Icon icon, const juce::String& title,
+                                                       const juce::String& message, const juce::String& buttonText,
+                                                       juce::Component* window);
+
     /** Asks a question and waits for the answer. Returns the index of the chosen button in
         `buttons`, or -1 when the user dismissed the window without one, or `closedByQuit`. A
         question of two or three buttons appears inside `associatedComponent` when given, counts

@@ -37,9 +37,8 @@ sigterm_seconds=10
 # Places in the plug-in window of variant "0" (the page view as a new installation shows page 1):
 # the "Sequencer" tab, the first pattern row's "Import", the converter's "Open MIDI file...", the
 # page header's clipboard button, and the "Yes" of "Saving files"; parts of the window ("<x> <y>
-# <width> <height>") plain on the page behind: the middle, which both questions cover, its left,
-# which only "Overwriting files" covers, and the title and "File:" field of the chooser "Overwrite
-# file".
+# <width> <height>") plain on the page behind: the middle, which both questions cover, and its
+# left, which only "Overwriting files" covers.
 sequencer_tab=(887 24)
 import_button=(1035 222)
 open_midi_file=(854 626)
@@ -47,10 +46,10 @@ clipboard_button=(839 635)
 yes_button=(512 401)
 middle=(479 383 141 36)
 left=(255 378 83 31)
-chooser_title=(479 55 140 55)
-file_field=(305 484 336 44)
 text_colours=20
 midi_chooser_title="Choose a MIDI file..."
+# The framework's own chooser of a paste shows in a window of its own in a host.
+overwrite_chooser_title="Overwrite file"
 
 # Places in the plug-in window of the product (variant "2", the generator screen) as its first
 # start shows it: the welcome's title and its "Start with example chords", the review's "OK", and
@@ -124,7 +123,7 @@ window_named() { xwininfo -root -children | grep -qF "\"$1\": ("; }
 shows_text_at() { shows_text "$(look "$@")"; }
 saving_asks() { shows_text "$(look "${middle[@]}")"; }
 overwriting_asks() { saving_asks && shows_text "$(look "${left[@]}")"; }
-overwrite_chooser_shows() { shows_text "$(look "${chooser_title[@]}")" && shows_text "$(look "${file_field[@]}")"; }
+overwrite_chooser_shows() { window_named "$overwrite_chooser_title"; }
 zenity_shows() { [ -s "$chooser_log" ] && window_named "$1"; }
 
 # Shows the page view: its first pattern row's "Import" shows text.
