@@ -8,8 +8,9 @@
 # row's "Import") with the desktop's chooser (the real zenity) and with the framework's own (no
 # zenity in the PATH), the page header's clipboard menu while it is open, and the page header's
 # paste of several pages, while "Saving files" asks and once "Overwriting files" was dismissed (the
-# chooser "Overwrite file" of the first page); in the product (variant "2"), the patch list's
-# "Export" with its folder chooser open, the desktop's and the framework's.
+# chooser "Overwrite file" of the first page), and with a second instance in a host window of its
+# own, whose window takes a click while the first asks "Saving files"; in the product (variant
+# "2"), the patch list's "Export" with its folder chooser open, the desktop's and the framework's.
 # The user is larkmoor_x_user (clicks and keys through the X server, the clipboard of another
 # program). Run under a virtual display without a window manager (tests/support/isolate.sh
 # --display).
@@ -60,7 +61,14 @@ review_ok=(832 475)
 export_button=(51 475)
 export_chooser_title="Select MIDI export directory..."
 
+# A second instance's window, for the row of two: its host window goes below the first one's (1100 x
+# 660) on the screen (1280 x 1024), its tabs and first pattern row on the screen. A click's answer
+# there shows within 2 s on two busy cores; one lost is told by a wait five times as long.
+second_place=(0 680)
+answer_seconds=10
+
 host_window=""
+instances=1
 chooser_log="$HOME/choosers-started"
 zenity=$(command -v zenity) || {
   echo "zenity is not installed, so the desktop's chooser cannot be tested: scripts/setup.sh installs it"
@@ -88,12 +96,12 @@ source "$(dirname "$0")/standalone_user.sh"
 # Starts the host with the plug-in of $variant and waits for the plug-in's window inside the
 # host's; sets host_window and window (the plug-in's, which the places are for).
 start() {
-  HOME="$host_home" PATH="$start_path" "$host" "${bundles[$variant]}" "${uris[$variant]}" >"$HOME/host.out" 2>>"$HOME/host.err" &
+  HOME="$host_home" PATH="$start_path" "$host" "${bundles[$variant]}" "${uris[$variant]}" "$instances" >"$HOME/host.out" 2>>"$HOME/host.err" &
   pid=$!
   local end=$((SECONDS + deadline_seconds))
   host_window="" window=""
   while [ $SECONDS -lt $end ] && kill -0 "$pid" 2>/dev/null; do
-    host_window=$(awk '/^host / {print $2}' "$HOME/host.out")
+    host_window=$(awk '/^host / {print $2; exit}' "$HOME/host.out")
     [ -n "$host_window" ] && window=$(xwininfo -children -id "$host_window" | awk '/^ +0x/ {print $1; exit}')
     [ -n "$window" ] && return 0
     sleep 0.1
@@ -159,6 +167,34 @@ overwrite_chooser() {
   await overwriting_asks || { echo "the paste did not ask \"Overwriting files\""; return 1; }
   "$x_user" key "$window" Escape
   await overwrite_chooser_shows || { echo "no chooser \"Overwrite file\" showed"; return 1; }
+}
+
+# Two instances, each window in a host window of its own: beside the first window's "Saving files",
+# a click on the second window's "Sequencer" tab shows its page view.
+two_host_windows() { [ "$(grep -c '^host ' "$HOME/host.out")" = 2 ]; }
+second_window_beside_saving_files() {
+  local first=$window second_host="" second="" t0
+  await two_host_windows || { echo "the host showed no second window"; return 1; }
+  second_host=$(awk '/^host / {print $2}' "$HOME/host.out" | sed -n 2p)
+  "$x_user" place "$second_host" "${second_place[@]}"
+  second=$(xwininfo -children -id "$second_host" | awk '/^ +0x/ {print $1; exit}')
+  paste_pages || return 1
+  window=$second
+  t0=$EPOCHREALTIME
+  "$x_user" click "$window" "${sequencer_tab[@]}"
+  until page_shows; do
+    if ! within "$(seconds_since "$t0")" "$answer_seconds" || ! kill -0 "$pid" 2>/dev/null; then
+      echo "beside the first window's \"Saving files\", a click in the second window did nothing"
+      window=$first
+      return 1
+    fi
+    "$x_user" wake "$window"
+    "$x_user" wake "$first"
+    sleep 0.05
+  done
+  echo "beside the first window's \"Saving files\", the second window's click showed its page after $(seconds_since "$t0") s"
+  window=$first
+  saving_asks || { echo "\"Saving files\" closed"; return 1; }
 }
 
 # From the first start's welcome through the example chords' review to the patch list, and its
@@ -229,6 +265,9 @@ row "\"Open MIDI file...\", the framework's chooser" 0 framework framework_midi_
 row "the page header's clipboard menu" 0 zenity clipboard_menu || status=1
 row "the paste's \"Saving files\"" 0 zenity saving_files || status=1
 row "the paste's chooser \"Overwrite file\"" 0 zenity overwrite_chooser || status=1
+instances=2
+row "the paste's \"Saving files\" beside a second window" 0 zenity second_window_beside_saving_files || status=1
+instances=1
 row "\"Export\", the desktop's chooser" 2 zenity desktop_export_chooser || status=1
 row "\"Export\", the framework's chooser" 2 framework framework_export_chooser || status=1
 
