@@ -26,6 +26,7 @@
 #include "support/MessagePump.h"
 #include "support/PianoRollKeys.h"
 #include "support/PopupMenuUser.h"
+#include "support/RecordingReceiver.h"
 #include "support/StubAudioProcessor.h"
 #include "support/XTestInput.h"
 
@@ -112,17 +113,6 @@ TEST_F(PluginWindowKeys, ctrlCAndCtrlVCopyAndPasteANotesSettingsInThePianoRoll)
     ASSERT_NO_FATAL_FAILURE(testing_support::pianoRollKeys::onlyCAndVWithExactlyCtrlAreUsed(input, window));
 }
 
-namespace
-{
-    /** Records the results it gets. */
-    struct RecordingReceiver : CallBackReceiver
-    {
-        void callback(juce::String text) override { calls.add("callback:" + text); }
-        void finalize(juce::String text) override { calls.add("finalize:" + text); }
-        juce::StringArray calls;
-    };
-}
-
 // Escape, with the keyboard focus where the user's last click left it, cancels the step option
 // panel (the step keeps the options it had when the panel opened) and the pattern editor (the page
 // is put back and its receiver gets no result), as their "Cancel" does.
@@ -154,7 +144,7 @@ TEST_F(PluginWindowKeys, escapeCancelsTheStepOptionPanelAndThePatternEditor)
     {
         SCOPED_TRACE("the pattern editor");
         auto& patternEditor = editor->getFullScreenComponent().patternPage;
-        RecordingReceiver receiver;
+        testing_support::RecordingReceiver receiver;
         const auto pageBefore = model.loadSave->getXmlForPageModel(model.pages[0], 0, true)->toString();
         patternEditor.holdPageForEditing();
         pattern.setFromPatternString("0|-|1|-|2|-|-|-");

@@ -33,6 +33,7 @@
 #include "support/FakeUserDialogs.h"
 #include "support/HostStateThreads.h"
 #include "support/MessagePump.h"
+#include "support/RecordingReceiver.h"
 #include "support/WrittenMidiFile.h"
 #include "support/XTestInput.h"
 
@@ -74,14 +75,6 @@ namespace
         }
         return "";
     }
-
-    /** Records what the pattern editor hands back. */
-    struct Receiver : CallBackReceiver
-    {
-        void callback(juce::String text) override { calls.add("callback:" + text); }
-        void finalize(juce::String text) override { calls.add("finalize:" + text); }
-        juce::StringArray calls;
-    };
 
     /** Runs `body` from the message loop as soon as `ready` holds: inside the modal loop of a
         dialog that a click opened, which returns only when the dialog closes. Should the dialog
@@ -136,7 +129,7 @@ namespace
         std::unique_ptr<PentaroAudioProcessorEditor> editor;
         juce::MemoryBlock restoredState;
         juce::MemoryBlock stateAtStart;
-        Receiver receiver;
+        RecordingReceiver receiver;
 
         void SetUp() override
         {
@@ -194,18 +187,6 @@ namespace
             if (!pumpMessagesUntil([&] { return component.isShowing(); }))
                 return ::testing::AssertionFailure() << "never on the screen";
             return input.click(component, component.getLocalBounds().getCentre(), button);
-        }
-
-        /** A state of the page engine whose page 0 holds `pattern` and is named `name`. */
-        static juce::MemoryBlock stateWithPageZero(const juce::String& pattern, const juce::String& name)
-        {
-            PentaroAudioProcessor source;
-            auto& page = *source.pluginModel.getPage(0);
-            page.getPatternModels()[0]->setActive(1, false);
-            page.getPatternModels()[0]->setFromPatternString(pattern);
-            page.setPresetName(name);
-            pumpPendingMessages();
-            return savedState(source);
         }
 
         void end(Ending ending)
@@ -352,8 +333,23 @@ namespace
         return nullptr;
     }
 
-    void noFileWritten(ViewEnds&)
+    /** Opens the chooser of the pattern editor's `button` ("Load", "Save"). */
+    auto choosersOf(juce::TextButton PatternPageComponent::*button)
     {
+        return [button](ViewEnds& f, juce::Component& view)
+        {
+            if (auto clicked = f.click(dynamic_cast<PatternPageComponent&>(view).*button); !clicked)
+                return clicked;
+            return f.files.isOpen() ? ::testing::AssertionSuccess()
+                                    : ::testing::AssertionFailure() << "no chooser opened";
+        };
+    }
+
+    /** The chooser closed with the view: nothing can be chosen in it, and no pattern was written. */
+    void chooserClosed(ViewEnds& f)
+    {
+        EXPECT_FALSE(f.files.isOpen()) << "the chooser closed with the view";
+        EXPECT_FALSE(f.files.chooseFile(LoadSave::patternsDirectory().getChildFile("chosen.ptn")));
         EXPECT_EQ(LoadSave::patternsDirectory().getNumberOfChildFiles(juce::File::findFiles), 0);
     }
 
@@ -361,37 +357,8 @@ namespace
     {
         return {
             {"nothing", nothingOpen, {}, {}},
-            {"the chooser of \"Load\"",
-             [](ViewEnds& f, juce::Component& view)
-             {
-                 auto& patternEditor = dynamic_cast<PatternPageComponent&>(view);
-                 if (auto clicked = f.click(patternEditor.loadButton); !clicked)
-                     return clicked;
-                 return f.files.isOpen() ? ::testing::AssertionSuccess()
-                                         : ::testing::AssertionFailure() << "no chooser opened";
-             },
-             {},
-             [](ViewEnds& f)
-             {
-                 EXPECT_FALSE(f.files.isOpen()) << "the chooser closed with the view";
-                 EXPECT_FALSE(f.files.chooseFile(LoadSave::patternsDirectory().getChildFile("any.ptn")));
-             }},
-            {"the chooser of \"Save\"",
-             [](ViewEnds& f, juce::Component& view)
-             {
-                 auto& patternEditor = dynamic_cast<PatternPageComponent&>(view);
-                 if (auto clicked = f.click(patternEditor.saveButton); !clicked)
-                     return clicked;
-                 return f.files.isOpen() ? ::testing::AssertionSuccess()
-                                         : ::testing::AssertionFailure() << "no chooser opened";
-             },
-             {},
-             [](ViewEnds& f)
-             {
-                 EXPECT_FALSE(f.files.isOpen()) << "the chooser closed with the view";
-                 EXPECT_FALSE(f.files.chooseFile(LoadSave::patternsDirectory().getChildFile("saved.ptn")));
-                 noFileWritten(f);
-             }},
+            {"the chooser of \"Load\"", choosersOf(&PatternPageComponent::loadButton), {}, chooserClosed},
+            {"the chooser of \"Save\"", choosersOf(&PatternPageComponent::saveButton), {}, chooserClosed},
             {"a length typed in its box and not returned",
              [](ViewEnds& f, juce::Component& view)
              {
@@ -576,62 +543,54 @@ namespace
                                       Ending::instanceDeleted, Ending::windowClosed};
 }
 
-TEST_F(ViewEnds, thePatternEditorTakesWhatIsOpenOverItAlongAndLeavesTheStateItsEndingLeaves)
+TEST_F(ViewEnds, thePatternEditorAndTheConverterTakeWhatIsOpenOverThemAlongAndLeaveTheStateTheirEndingLeaves)
 {
-    for (const auto& over : overThePatternEditor())
-        for (const auto ending : everyEnding)
-        {
-            SCOPED_TRACE(juce::String("the pattern editor with ") + over.name + " open over it, then " +
-                         nameOf(ending));
-            ASSERT_NO_FATAL_FAILURE(beginRow());
-            auto& patternEditor = openThePatternEditor();
-            ASSERT_TRUE(over.open(*this, patternEditor));
-
-            end(ending);
-            if (editor != nullptr)
+    struct View
+    {
+        const char* name;
+        std::vector<OpenOver> openOver;
+        /** Opens the view over page 0's first pattern; null when it did not open. */
+        std::function<juce::Component*(ViewEnds&)> open;
+    };
+    const View views[] = {
+        {"the pattern editor", overThePatternEditor(), [](ViewEnds& f) { return &f.openThePatternEditor(); }},
+        {"the converter", overTheConverter(),
+         [](ViewEnds& f) -> juce::Component*
+         {
+             if (!f.openTheConverter() ||
+                 !pumpMessagesUntil([&f] { return f.patternOf(0).getPatternString() != patternAtStart; }))
+                 return nullptr; // the converter writes its notes into the pattern
+             return &f.converter();
+         }},
+    };
+    for (const auto& view : views)
+        for (const auto& over : view.openOver)
+            for (const auto ending : everyEnding)
             {
-                EXPECT_FALSE(patternEditor.isVisible()) << "the restore ended the editor";
-            }
-            expectTheStateTheEndingLeaves(ending, "as it ended");
-            if (over.goOn)
-                over.goOn(*this);
-            expectNothingOfTheViewLeft();
-            if (over.check)
-                over.check(*this);
-            expectTheStateTheEndingLeaves(ending, "after the user went on");
-            EXPECT_TRUE(receiver.calls.isEmpty()) << receiver.calls.joinIntoString(", ");
-            if (processor != nullptr)
-            {
-                EXPECT_TRUE(model().pageChangeAllowed.load());
-            }
-        }
-}
+                SCOPED_TRACE(juce::String(view.name) + " with " + over.name + " open over it, then " + nameOf(ending));
+                ASSERT_NO_FATAL_FAILURE(beginRow());
+                auto* shown = view.open(*this);
+                ASSERT_NE(shown, nullptr) << "the view did not open";
+                ASSERT_TRUE(over.open(*this, *shown));
 
-TEST_F(ViewEnds, theConverterOverAPatternTakesWhatIsOpenOverItAlongAndLeavesTheStateItsEndingLeaves)
-{
-    for (const auto& over : overTheConverter())
-        for (const auto ending : everyEnding)
-        {
-            SCOPED_TRACE(juce::String("the converter with ") + over.name + " open over it, then " + nameOf(ending));
-            ASSERT_NO_FATAL_FAILURE(beginRow());
-            ASSERT_TRUE(openTheConverter());
-            ASSERT_TRUE(pumpMessagesUntil([this] { return patternOf(0).getPatternString() != patternAtStart; }))
-                << "the converter wrote its notes";
-            ASSERT_TRUE(over.open(*this, converter()));
-
-            end(ending);
-            if (editor != nullptr)
-            {
-                EXPECT_FALSE(converter().isVisible()) << "the restore ended the converter";
+                end(ending);
+                if (editor != nullptr)
+                {
+                    EXPECT_FALSE(shown->isVisible()) << "the restore ended the view";
+                }
+                expectTheStateTheEndingLeaves(ending, "as it ended");
+                if (over.goOn)
+                    over.goOn(*this);
+                expectNothingOfTheViewLeft();
+                if (over.check)
+                    over.check(*this);
+                expectTheStateTheEndingLeaves(ending, "after the user went on");
+                EXPECT_TRUE(receiver.calls.isEmpty()) << receiver.calls.joinIntoString(", ");
+                if (processor != nullptr)
+                {
+                    EXPECT_TRUE(model().pageChangeAllowed.load());
+                }
             }
-            expectTheStateTheEndingLeaves(ending, "as it ended");
-            if (over.goOn)
-                over.goOn(*this);
-            expectNothingOfTheViewLeft();
-            if (over.check)
-                over.check(*this);
-            expectTheStateTheEndingLeaves(ending, "after the user went on");
-        }
 }
 
 TEST_F(ViewEnds, thePagesChainEditorTakesWhatIsOpenOverItAlongAndLeavesTheStateItsEndingLeaves)

@@ -23,6 +23,7 @@
 #include "support/HostStateThreads.h"
 #include "support/MessagePump.h"
 #include "support/MouseEvents.h"
+#include "support/RecordingReceiver.h"
 #include "support/WrittenMidiFile.h"
 
 #include <gtest/gtest.h>
@@ -142,18 +143,6 @@ namespace
         {
             ASSERT_TRUE(file.getParentDirectory().createDirectory());
             ASSERT_TRUE(model().loadSave->getXmlForPageModel(&page, 0, true)->writeTo(file));
-        }
-
-        /** A state of the page engine whose page 0 holds `pattern` and is named `name`. */
-        static juce::MemoryBlock stateWithPageZero(const juce::String& pattern, const juce::String& name)
-        {
-            PentaroAudioProcessor source;
-            auto& page = *source.pluginModel.getPage(0);
-            page.getPatternModels()[0]->setActive(1, false);
-            page.getPatternModels()[0]->setFromPatternString(pattern);
-            page.setPresetName(name);
-            pumpPendingMessages();
-            return savedState(source);
         }
 
         /** The clipboard text of a page whose first pattern is `pattern`. */
@@ -504,17 +493,6 @@ TEST_F(LateAnswers, eachAnswerActsOnWhatItWasOpenedForOrNotAtAll)
         }
 }
 
-namespace
-{
-    /** Records what the pattern editor hands back. */
-    struct Receiver : CallBackReceiver
-    {
-        void callback(juce::String text) override { calls.add("callback:" + text); }
-        void finalize(juce::String text) override { calls.add("finalize:" + text); }
-        juce::StringArray calls;
-    };
-}
-
 TEST_F(LateAnswers, aHostRestoreWinsOverTheOpenPatternEditorAndConverterWhateverClosesThem)
 {
     // The pattern editor holds the page as it was at opening, to put back as it closes, and the
@@ -550,7 +528,7 @@ TEST_F(LateAnswers, aHostRestoreWinsOverTheOpenPatternEditorAndConverterWhatever
         if (HasFatalFailure())
             return;
 
-        Receiver receiver;
+        RecordingReceiver receiver;
         juce::Component* shown = nullptr;
         std::function<void()> cancel;
         if (row.view == View::patternEditor)

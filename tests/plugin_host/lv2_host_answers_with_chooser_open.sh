@@ -70,28 +70,16 @@ answer_seconds=10
 host_window=""
 instances=1
 chooser_log="$HOME/choosers-started"
-zenity=$(command -v zenity) || {
-  echo "zenity is not installed, so the desktop's chooser cannot be tested: scripts/setup.sh installs it"
-  exit 1
-}
-# The PATH with the desktop's chooser, whose every start is noted, and one without it, with which
-# the framework uses its own chooser.
-mkdir -p "$HOME/desktop" "$HOME/bare"
-cat >"$HOME/desktop/zenity" <<EOF
-#!/bin/sh
-echo \$\$ >>"$chooser_log"
-exec "$zenity" "\$@"
-EOF
-chmod +x "$HOME/desktop/zenity"
-ln -s "$(command -v which)" "$HOME/bare/which"
-with_zenity="$HOME/desktop:$PATH"
-without_zenity="$HOME/bare"
-start_path=$with_zenity
 variant=0
 # The HOME the host starts with: the test's, or a new one for a first start of its own.
 host_home=$HOME
 
 source "$(dirname "$0")/standalone_user.sh"
+
+# The PATH with the desktop's chooser, whose every start is noted, and one without it, with which
+# the framework uses its own chooser.
+noted_desktop_chooser "$chooser_log" || exit 1
+start_path=$with_zenity
 
 # Starts the host with the plug-in of $variant and waits for the plug-in's window inside the
 # host's; sets host_window and window (the plug-in's, which the places are for).

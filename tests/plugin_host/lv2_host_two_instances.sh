@@ -46,22 +46,12 @@ second_place=(380 514)
 aside=(1300 0)
 
 chooser_log="$HOME/choosers-started"
-zenity=$(command -v zenity) || {
-  echo "zenity is not installed, so the desktop's chooser cannot be tested: scripts/setup.sh installs it"
-  exit 1
-}
-# The PATH with the desktop's chooser, whose every start is noted, and one without it, with which
-# the framework uses its own chooser.
-mkdir -p "$HOME/desktop" "$HOME/bare"
-cat >"$HOME/desktop/zenity" <<EOF
-#!/bin/sh
-echo \$\$ >>"$chooser_log"
-exec "$zenity" "\$@"
-EOF
-chmod +x "$HOME/desktop/zenity"
-ln -s "$(command -v which)" "$HOME/bare/which"
 
 source "$(dirname "$0")/standalone_user.sh"
+
+# The PATH with the desktop's chooser, whose every start is noted, and one without it, with which
+# the framework uses its own chooser.
+noted_desktop_chooser "$chooser_log" || exit 1
 
 pid=""
 hosts=() windows=()
@@ -187,7 +177,7 @@ fail() {
 
 # With the desktop's chooser, on a new installation.
 rm -f "$chooser_log"
-start_two "$HOME/desktop:$PATH" || exit 1
+start_two "$with_zenity" || exit 1
 await shows_text_in "${windows[0]}" "${welcome_title[@]}" || { echo "the first window showed no welcome"; stop; exit 1; }
 await shows_text_around "${windows[1]}" "${load_factory[@]}" || {
   echo "the second window showed no \"Load factory chord progression\""
@@ -238,7 +228,7 @@ end_choosers_left_open "$chooser_log" || fail "a desktop's chooser is still open
 # With the framework's own chooser, and the welcome once more: the first window goes on to its
 # patch list, whose "Export" opens the framework's chooser.
 find "$HOME" -name "$welcome_marker" -delete
-start_two "$HOME/bare" || exit 1
+start_two "$without_zenity" || exit 1
 to_patch_list || { stop; exit 1; }
 await shows_text_around "${windows[1]}" "${load_factory[@]}" || {
   echo "the second window showed no \"Load factory chord progression\""

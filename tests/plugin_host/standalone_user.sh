@@ -19,6 +19,24 @@ end_seconds=15
 pid=""
 window=""
 
+# The desktop's chooser, noted: a program zenity in "$HOME/desktop" that writes its process number
+# into <log> at each start and then is the real zenity; and "$HOME/bare", a PATH that finds no
+# chooser but `which`, with which the framework uses its own chooser. Sets with_zenity (the test's
+# PATH behind the noted chooser) and without_zenity. Fails where zenity is not installed.
+noted_desktop_chooser() { # <log>
+  local real
+  real=$(command -v zenity) || {
+    echo "zenity is not installed, so the desktop's chooser cannot be tested: scripts/setup.sh installs it"
+    return 1
+  }
+  mkdir -p "$HOME/desktop" "$HOME/bare"
+  printf '#!/bin/sh\necho $$ >>"%s"\nexec "%s" "$@"\n' "$1" "$real" >"$HOME/desktop/zenity"
+  chmod +x "$HOME/desktop/zenity"
+  ln -sf "$(command -v which)" "$HOME/bare/which"
+  with_zenity="$HOME/desktop:$PATH"
+  without_zenity="$HOME/bare"
+}
+
 seconds_since() { awk -v from="$1" -v to="$EPOCHREALTIME" 'BEGIN { printf "%.2f", to - from }'; }
 within() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
 

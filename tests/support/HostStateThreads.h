@@ -31,6 +31,20 @@ namespace testing_support
         return chunk;
     }
 
+    /** The state chunk of a page-engine instance whose page 0 holds `pattern` in its first
+        (active) pattern and is named `name`: what a host restores in the tests of views that hold
+        a copy of the state. */
+    inline juce::MemoryBlock stateWithPageZero(const juce::String& pattern, const juce::String& name)
+    {
+        PentaroAudioProcessor source;
+        auto& page = *source.pluginModel.getPage(0);
+        page.getPatternModels()[0]->setActive(1, false);
+        page.getPatternModels()[0]->setFromPatternString(pattern);
+        page.setPresetName(name);
+        pumpPendingMessages();
+        return savedState(source);
+    }
+
     /** Runs `hostWork` on a thread of its own while the message thread (the caller) is blocked
         waiting for it, as a host's GUI thread that holds its plug-in lock while another thread
         saves. Fails (instead of hanging) when the work does not end within `limitMs`. */
