@@ -186,11 +186,10 @@ void PluginModel::savePage(PageModel* page, int pageIndex)
     // Taken now: edits made while the dialog is open are not part of the file.
     const auto text = loadSave->getXmlForPageModel(page, pageIndex, false)->toString();
 
-    openFileChooser(
-        dialogRequest("Save as...", LoadSave::lastPresetsDirectory().getChildFile("preset.pge"), "*.pge",
-                      FileDialogs::Mode::save, editor, this),
-        [this, page, text, answer = LateAnswer(*this, editor)](const juce::URL& chosen)
-        { saveChosenPageFile(page, text, chosen, answer); });
+    openFileChooser(dialogRequest("Save as...", LoadSave::lastPresetsDirectory().getChildFile("preset.pge"), "*.pge",
+                                  FileDialogs::Mode::save, editor, this),
+                    [this, page, text, answer = LateAnswer(*this, editor)](const juce::URL& chosen)
+                    { saveChosenPageFile(page, text, chosen, answer); });
 }
 
 void PluginModel::saveChosenPageFile(PageModel* page, const juce::String& text, const juce::URL& chosen,
