@@ -372,9 +372,9 @@ void PageBorderComponent::applySettingsMenuResult(int result, PageModel* page, c
     if (result == chainItem)
     {
         auto& chain = pluginModel->getInstanceInputTransformer();
-        const auto edited =
-            InputTransformerEditor::editInputTransformerData(chain.getDataString(), true, pluginModel->fullScreenComponent,
-                                                             pluginModel, InputTransformerEditor::Chain::instanceWide);
+        const auto edited = InputTransformerEditor::editInputTransformerData(
+            chain.getDataString(), true, pluginModel->fullScreenComponent, pluginModel,
+            InputTransformerEditor::Chain::instanceWide);
         if (edited == InputTransformerEditor::cancelResult)
             return;
         chain.setValuesFromString(edited);
