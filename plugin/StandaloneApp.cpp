@@ -222,10 +222,10 @@ namespace
         }
 
     private:
-        /** How long the end of a quit waits for the jobs whose work it discards: more than twice
-            what a scan asked to stop takes to return on two busy cores, and a fifth of the time a
-            desktop gives a quit before it ends the process. */
-        static constexpr int discardedJobWaitMs = 1000;
+        /** How long the end of a quit waits for the jobs whose work it discards: more than a scan
+            asked to stop takes to return on two busy cores (a few tenths of a second), and a tenth
+            of the time a desktop gives a quit before it ends the process. */
+        static constexpr int discardedJobWaitMs = 500;
 
         /** Writes what the window and the framework's player would put into the settings as they
             go (the audio set-up, the plug-in's state, the window's place) and ends the process

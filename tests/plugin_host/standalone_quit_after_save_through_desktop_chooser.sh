@@ -8,8 +8,8 @@
 # The library: 200,000 presets with their tag database (larkmoor_import_text library, as in
 # standalone_save_into_large_library.sh), made once for every run.
 # The save: the page header's "Save", answered in the desktop's chooser (the real zenity, a child
-# process of the application) with Return: "preset.pge" in the presets folder, once the start's
-# scan of the library has ended. The quit (SIGTERM, or the window's close) follows 0.1, 0.5, 1 or 2
+# process of the application) with Return: "preset.pge" in the presets folder. The chooser is
+# opened while the start's scan of the library runs and answered once that scan has ended. The quit (SIGTERM, or the window's close) follows 0.1, 0.5, 1 or 2
 # s after the saved preset is on the disk, while the save's scan runs. Each of these eight quits is
 # made once on the machine as it is and once on the heap of a machine where the scan's first
 # allocation after the chooser was started took half a minute (larkmoor_slow_heap_after_fork,
@@ -69,18 +69,26 @@ end_seconds=5
 
 serve_desktop_names
 
-# Saves the page as the user does: "Save", and Return in the desktop's chooser once it shows.
-# Fails when no chooser shows or it writes no preset.
-save_through_the_desktops_chooser() {
-  local chooser="" end=$((SECONDS + deadline_seconds))
+# The user clicks the page header's "Save"; sets chooser once the desktop's chooser shows. Fails
+# when none shows.
+open_the_save_chooser() {
+  local end=$((SECONDS + deadline_seconds))
+  chooser=""
   "$x_user" click "$window" "${sequencer_tab[@]}" && "$x_user" click "$window" "${save_button[@]}" || return 1
   until chooser=$(xwininfo -root -children | grep -F '"Save as...": (' | awk '{print $1}') && [ -n "$chooser" ] &&
     xwininfo -id "$chooser" 2>/dev/null | grep -q "IsViewable"; do
     [ $SECONDS -lt $end ] || { echo "\"Save\" opened no desktop chooser \"Save as...\""; return 1; }
     pause 0.05
   done
-  # Shown, the chooser lists the folder before it takes keys.
-  pause 0.5
+  microseconds_now chooser_shown_us
+}
+
+# The user answers the chooser with Return; fails when it writes no preset. Shown, the chooser
+# lists the folder before it takes keys: Return comes half a second after it showed at the soonest.
+answer_the_save_chooser() {
+  local now
+  microseconds_now now
+  ((now - chooser_shown_us >= 500000)) || pause "0.$(printf '%06d' $((500000 - (now - chooser_shown_us))))"
   "$x_user" key "$chooser" Return && await_file "$presets/preset.pge" ||
     { echo "the desktop's chooser saved no preset"; return 1; }
 }
@@ -109,15 +117,16 @@ quit_and_check() { # <title> <how> <x> <y>
 save_and_quit() { # <how> <delay> [<preload>]
   local how=$1 delay=$2 heap=${3:+"the slow heap"} x=$((5 + RANDOM % 40)) y=$((5 + RANDOM % 40))
   local title="${how/TERM/SIGTERM} $delay s after a save${heap:+ ($heap)}"
-  rm -f "$slow_heap_from"
+  rm -f "$slow_heap_from" "$presets/preset.pge"
   SLOW_HEAP_FROM=$slow_heap_from LD_PRELOAD=${3:-} start || return 1
-  if ! await_start_scan || ! "$move_window" "$window" "$x" "$y"; then
+  # The chooser opens while the start's scan runs, and is answered once it has ended.
+  if ! "$move_window" "$window" "$x" "$y" || ! open_the_save_chooser || ! await_start_scan; then
+    echo "$title: cannot go on"
     stop
     return 1
   fi
-  rm -f "$presets/preset.pge"
   touch "$slow_heap_from"
-  save_through_the_desktops_chooser || { echo "$title: cannot go on"; stop; return 1; }
+  answer_the_save_chooser || { echo "$title: cannot go on"; stop; return 1; }
   pause "$delay"
   scanning || echo "$title: the save's scan had ended before the quit"
   quit_and_check "$title" "$how" "$x" "$y"
