@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 /** Whether the application around the plug-in has begun to quit. The Standalone says so when a
     quit begins (a logout's or shutdown's signal, its window closed), before it closes the dialogs
     that are open; a plug-in in a host never does, since the host ends it its own way.
@@ -23,4 +25,24 @@ public:
     /** Takes a quit back, so that the next test of the same process starts without one. Test
         set-up only. */
     static void endForTesting() noexcept;
+
+    /** Marks, for as long as it lives, a running job whose work a quit discards: once the quit has
+        begun the job is asked to stop, and a stopped job writes nothing; a file it is writing when
+        the process ends is written to a temporary file that replaces the old one only once whole
+        (the previous file stays). The application may therefore end without waiting for it. Made
+        and destroyed on any thread. */
+    class DiscardedJob
+    {
+    public:
+        DiscardedJob();
+        ~DiscardedJob();
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE(DiscardedJob)
+    };
+
+    /** Waits until no `DiscardedJob` lives, at most `timeoutMs`; true when none does by then. For
+        the Standalone's quit, which ends the process without destroying what a job still uses
+        when one has not ended. Any thread. */
+    static bool discardedJobsEndWithin(int timeoutMs);
 };

@@ -5,6 +5,8 @@
 #include "app/HostDisplay.h"
 #include "app/InWindowModal.h"
 
+#include <optional>
+
 namespace
 {
     juce::MessageBoxIconType toIconType(UserDialogs::Icon icon)
@@ -202,11 +204,12 @@ namespace
             startThread();
         }
 
-        /** Unseen: the job is asked to stop when this goes. */
+        /** Unseen: the job is asked to stop when this goes, and its work is what a quit discards. */
         WindowJob(std::function<void(ProgressTask&)> jobToRun, std::function<void()> onFinishedCallback)
             : juce::Thread("Background job"), job(std::move(jobToRun)), onFinished(std::move(onFinishedCallback)),
               stopsWhenDropped(true)
         {
+            discarded.emplace();
             startThread();
         }
 
@@ -224,6 +227,7 @@ namespace
         void run() override
         {
             job(*this);
+            discarded.reset();
             triggerAsyncUpdate();
         }
 
@@ -243,6 +247,8 @@ namespace
         std::function<void(ProgressTask&)> job;
         std::function<void()> onFinished;
         const bool stopsWhenDropped = false;
+        /** While an unseen job runs: its thread lets go when the job returns. */
+        std::optional<ApplicationQuit::DiscardedJob> discarded;
         double progress = -1.0;
         std::unique_ptr<InWindowModal> panel;
     };

@@ -138,8 +138,11 @@ public:
         called on the message thread when the job has ended. For work the plug-in starts by itself
         as its window opens and that the user need not wait for. The job is asked to stop
         (`ProgressTask::shouldExit`) once the application quits, or when the result is destroyed,
-        which then waits for the job to end and drops the callback. The default runs the job here
-        and now and then `onFinished` (the result is then null). Message thread.
+        which then waits for the job to end and drops the callback. Its work is what a quit
+        discards (`ApplicationQuit::DiscardedJob`): asked to stop, the job must write nothing more,
+        and a file it writes must go through a temporary file renamed over the old one, since the
+        application may end while the job still runs. The default runs the job here and now and
+        then `onFinished` (the result is then null). Message thread.
     */
     virtual std::unique_ptr<RunningJob> startInBackground(std::function<void(ProgressTask&)> job,
                                                           std::function<void()> onFinished);

@@ -170,6 +170,14 @@ namespace
             stop. */
         bool stopped = false;
 
+        /** Asks whether the walk is to stop; true (and the walk stopped) when it is. */
+        bool isToStop()
+        {
+            if (options.shouldStop != nullptr && options.shouldStop())
+                stopped = true;
+            return stopped;
+        }
+
         static const char* nameOf(const std::string& path)
         {
             const auto slash = path.rfind('/');
@@ -233,7 +241,7 @@ namespace
         void reach(const std::string& path, const struct stat& status, bool mayWalk, bool onAnotherFileSystem)
         {
             const auto identity = identityOf(status);
-            if (stopped || folders.count(identity) != 0 || isKernelFolder(identity))
+            if (stopped || isToStop() || folders.count(identity) != 0 || isKernelFolder(identity))
                 return;
             // Listing a folder checks its file system on the opened folder; one that is only
             // found, not walked, is checked here (a walk without links finds no folders).
@@ -317,13 +325,9 @@ namespace
                     cut = true;
                     break;
                 }
-                ++entriesRead;
-                if (entriesRead % FolderWalk::namesBetweenStopLooks == 0 && options.shouldStop != nullptr &&
-                    options.shouldStop())
-                {
-                    stopped = true;
+                if (isToStop())
                     break;
-                }
+                ++entriesRead;
 
                 auto type = entry->d_type;
                 struct stat status;

@@ -42,10 +42,6 @@ public:
     static constexpr int maxLibraryEntries = 300000;
     static constexpr int maxLibraryFolders = 30000;
 
-    /** How many names a walk reads between its looks at whether it is to stop
-        (Options::shouldStop): a thousandth of a second of reading or so. */
-    static constexpr int namesBetweenStopLooks = 1024;
-
     /** What a walk lists. */
     enum class Find
     {
@@ -77,10 +73,12 @@ public:
         /** The bounds of the walk (names read, folders taken in). */
         int entries = maxEntries;
         int folders = maxFolders;
-        /** Asked once every namesBetweenStopLooks names the walk reads (a walk of fewer never
-            asks), on the walk's thread: when it answers true, the walk ends there with what it
-            has found, and notes no listing cut for the user. None: the walk runs whole. For a
-            walk on a worker that its owner may ask to stop (a quit). */
+        /** Asked before each name the walk reads and each folder it takes in, on the walk's
+            thread: when it answers true, the walk ends there with what it has found, and notes no
+            listing cut for the user. A name or a folder may cost an allocation, and an allocation
+            seconds on a heap a fork left copy-on-write, so the look comes before every one of
+            them; it must be cheap (a flag's look). None: the walk runs whole. For a walk on a
+            worker that its owner may ask to stop (a quit). */
         std::function<bool()> shouldStop;
     };
 

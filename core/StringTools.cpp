@@ -180,6 +180,55 @@ juce::String StringTools::textFromBytes(const void* data, size_t size)
     return juce::String::createStringFromData(data, (int) size);
 }
 
+std::optional<juce::String> StringTools::textFromBytes(const void* data, size_t size,
+                                                       const std::function<bool()>& shouldStop)
+{
+    const auto stopped = [&shouldStop] { return shouldStop != nullptr && shouldStop(); };
+    if (stopped())
+        return std::nullopt;
+    const auto* bytes = static_cast<const char*>(data);
+    if (bytes == nullptr || size <= bytesBetweenStopLooks || size > (size_t) std::numeric_limits<int>::max() ||
+        juce::CharPointer_UTF16::isByteOrderMarkBigEndian(data) ||
+        juce::CharPointer_UTF16::isByteOrderMarkLittleEndian(data))
+        return textFromBytes(data, size);
+
+    // As the framework takes UTF-8: after a byte-order mark, up to the first zero byte, when what
+    // lies before it is valid. A piece ends before a byte that begins a character, so that each
+    // is checked as it is within the whole.
+    const size_t start = juce::CharPointer_UTF8::isByteOrderMark(data) ? 3 : 0;
+    size_t end = start;
+    for (bool last = false; !last;)
+    {
+        if (end > start && stopped())
+            return std::nullopt;
+        auto pieceEnd = std::min(size, end + bytesBetweenStopLooks);
+        while (pieceEnd < size && ((unsigned char) bytes[pieceEnd] & 0xc0) == 0x80)
+            ++pieceEnd;
+        const auto* zero = static_cast<const char*>(std::memchr(bytes + end, 0, pieceEnd - end));
+        const auto checkedEnd = zero != nullptr ? (size_t) (zero - bytes) : pieceEnd;
+        if (!juce::CharPointer_UTF8::isValidString(bytes + end, (int) (checkedEnd - end)))
+            return stopped() ? std::nullopt : std::optional<juce::String>(textFromBytes(data, size));
+        end = checkedEnd;
+        last = zero != nullptr || end == size;
+    }
+
+    // Copied into the text's own storage, which nothing else shares yet.
+    const auto length = end - start;
+    juce::String text;
+    if (length == 0)
+        return text;
+    text.preallocateBytes(length);
+    auto* destination = text.getCharPointer().getAddress();
+    for (size_t copied = 0; copied < length; copied += bytesBetweenStopLooks)
+    {
+        if (copied > 0 && stopped())
+            return std::nullopt;
+        std::memcpy(destination + copied, bytes + start + copied, std::min(bytesBetweenStopLooks, length - copied));
+    }
+    destination[length] = 0;
+    return text;
+}
+
 juce::String StringTools::replace(const juce::String& text, const juce::String& toFind, const juce::String& toInsert,
                                   bool ignoreCase)
 {

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+#include <optional>
+
 /** Stateless text helpers shared by the readers of files, scripts and settings and by the preset
     views. */
 class StringTools
@@ -32,6 +35,19 @@ public:
         UTF-8 byte-order mark; those give an empty text here. Any thread.
     */
     static juce::String textFromBytes(const void* data, size_t size);
+
+    /** How many bytes `textFromBytes` with a stop checks or copies between two looks at the
+        stop: a millisecond of work or so. */
+    static constexpr size_t bytesBetweenStopLooks = (size_t) 1 << 20;
+
+    /** The text of `textFromBytes`, for a large payload on a thread that its owner may ask to
+        stop (a worker at a quit): the bytes are checked and copied in pieces of
+        bytesBetweenStopLooks, and `shouldStop` is asked before each; once it answers true the
+        result is nothing. A payload the framework does not take as UTF-8 (with a UTF-16
+        byte-order mark, or not valid UTF-8) is decoded whole after its check. Any thread.
+    */
+    static std::optional<juce::String> textFromBytes(const void* data, size_t size,
+                                                     const std::function<bool()>& shouldStop);
 
     /** What `text.replace(toFind, toInsert, ignoreCase)` gives (each occurrence of `toFind`,
         taken from the left, the search going on after it, compared character by character as

@@ -54,6 +54,10 @@ namespace
         two such pieces and between two merges. */
     constexpr size_t entriesSortedAtOnce = 4 * entriesBetweenStopLooks;
 
+    /** How many bytes of the database file a read takes in between its looks at whether the job
+        is to stop: a millisecond of reading or so, and as much memory filled the first time. */
+    constexpr size_t bytesReadBetweenStopLooks = (size_t) 1 << 20;
+
     /** The modification-time texts of one scan. The text depends only on the whole second, and
         presets written together (a package unpacked, the factory content installed) share it, so
         the text of the last second asked for is kept. */
@@ -391,6 +395,9 @@ bool TagBrowserDataModel::publish(std::shared_ptr<Database> next, std::vector<Fi
                   entries.end());
     jassert(entries.size() == (size_t) next->files.size());
 
+    // The listing takes room for every entry at once: a look before it, as in the loops.
+    if (entries.size() >= entriesBetweenStopLooks && stop.now())
+        return false;
     auto& listing = next->listing;
     listing = {};
     listing.keys.reserve(entries.size());
@@ -520,24 +527,51 @@ bool TagBrowserDataModel::readDatabaseFile(StopLooks& stop)
 
     // Read as text first: the text is checked as UTF-8 (else taken as 8-bit), which the
     // framework's direct file parser skips, and stray bytes in names would then corrupt memory.
-    // The file's bytes go as soon as they are text, the text once it is parsed. The parse of a
-    // large library's file takes most of a second; a job asked to stop before it leaves it.
+    // A large library's file is tens of megabytes: it is read, checked and copied in pieces that
+    // look at the stop, each filling memory touched for the first time (a page fault a page, which
+    // costs far more on some machines). The file's bytes go as soon as they are text, the text
+    // once it is parsed. The parse of a large library's file takes most of a second; a job asked
+    // to stop before it leaves it.
     std::unique_ptr<juce::XmlElement> xml;
     {
+        const RegularFile::Reader reader(file);
+        const auto size = reader.getSize();
+        bool whole = reader.getOutcome() == RegularFile::Outcome::read && (juce::uint64) size <= fileLimits.bytes;
         juce::MemoryBlock data;
-        if (RegularFile::read(file, fileLimits.bytes, data))
+        if (whole)
+            data.setSize((size_t) size);
+        // A file of one piece is read at once, as a loop of few entries goes without a look.
+        const bool inPieces = (size_t) size > bytesReadBetweenStopLooks;
+        for (juce::int64 position = 0; whole && position < size;)
         {
-            const auto text = StringTools::textFromBytes(data.getData(), data.getSize());
+            if (inPieces && stop.now())
+                return false;
+            const auto piece = (size_t) std::min((juce::int64) bytesReadBetweenStopLooks, size - position);
+            const auto got = reader.readAt(position, static_cast<char*>(data.getData()) + position, piece);
+            // A file that ends before the size it had when opened is no whole file.
+            whole = got > 0;
+            position += got;
+        }
+        if (whole)
+        {
+            const auto text =
+                StringTools::textFromBytes(data.getData(), data.getSize(), [&stop] { return stop.now(); });
             data.reset();
-            if (stop.now())
+            if (!text.has_value() || stop.now())
                 return false;
             XmlDocumentCheck::Limits limits;
             limits.maxElements = (size_t) fileLimits.entries + 1;
             limits.maxAttributes = 3 * (size_t) fileLimits.entries;
             limits.maxCopiedBytes = fileLimits.copiedBytes;
             juce::String error;
-            xml = LoadSave::parseXmlDocument(text, fileLimits.bytes, limits, error);
+            xml = LoadSave::parseXmlDocument(*text, fileLimits.bytes, limits, error);
         }
+    }
+    // What the file holds takes room for every entry at once: a look before it, as in the loops.
+    if (xml != nullptr && (size_t) xml->getNumChildElements() >= entriesBetweenStopLooks && stop.now())
+    {
+        BackgroundRelease::free(std::move(xml));
+        return false;
     }
     databaseFileRead.store(true);
     if (xml == nullptr || !xml->getTagName().equalsIgnoreCase("files"))
@@ -660,7 +694,6 @@ TagBrowserDataModel::ScanOutcome TagBrowserDataModel::scanOnce(ProgressTask* pro
     }
 
     const auto previous = getDatabase();
-    auto next = BackgroundRelease::makeShared<Database>();
     bool filesChanged = false;
 
     // What killed writes left goes by a walk of its own that follows no link: such names are
@@ -698,6 +731,11 @@ TagBrowserDataModel::ScanOutcome TagBrowserDataModel::scanOnce(ProgressTask* pro
                     return ScanOutcome::manyToTag;
         }
     }
+    // The database takes room for every preset at once, and an allocation may take seconds (a
+    // heap a fork left copy-on-write): a look before it, as in the loops.
+    if (presets.size() >= entriesBetweenStopLooks && stop.now())
+        return ScanOutcome::stopped;
+    auto next = BackgroundRelease::makeShared<Database>();
     int previousEntriesListed = 0;
     CategoryNames categoryNames;
     TagTexts tagTexts;
@@ -820,6 +858,9 @@ bool TagBrowserDataModel::writeDatabaseFile(const std::vector<FileEntry>& entrie
     static const juce::Identifier fileElement("file"), fileNameAttribute("fileName"), hashDataAttribute("hashData"),
         tagsAttribute("tags");
 
+    // The file's bytes take room for every entry at once: a look before it, as in the loops.
+    if (entries.size() >= entriesBetweenStopLooks && stop.now())
+        return false;
     juce::XmlElement::TextFormat format;
     format.customEncoding = "UTF-8";
     format.lineWrapLength = databaseLineWrapLength;

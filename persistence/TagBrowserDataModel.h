@@ -181,12 +181,14 @@ public:
         killed while they wrote left in the folder and in its subfolders reached without a link
         (never in a folder a link leads to). The first scan reads "fileData.xml" first. Reports
         progress to `progress` when given and stops early when it asks the job to exit: it looks
-        before each preset it tags, and once every few thousand names or entries in its other
-        loops (the walks of the folder, the entries it reads from the file, keeping the entries it
-        did not list, sorting, publishing, writing the file), so that a large library's scan ends
-        soon after a stop (the framework's parse of the file has no look). A scan stopped while
-        tagging publishes what it has, unless one of its other loops then looks (a large
-        library): stopped there, it publishes nothing more. A stopped scan leaves "fileData.xml"
+        before each preset it tags, before each name and folder its walks of the folder take,
+        before each megabyte of the file it reads and decodes, once every few thousand entries in
+        its other loops (the entries it reads from the file, keeping the entries it did not list,
+        sorting, publishing, writing the file), and, in a large library, before each allocation
+        that takes room for every entry, so that a large library's scan ends soon after a stop
+        (the framework's parse of the file has no look). A scan stopped while tagging publishes
+        what it has, unless one of its other looks follows (a large library): stopped there, it
+        publishes nothing more. A stopped scan leaves "fileData.xml"
         as it was (the next whole scan writes it). The file is written only when an entry
         changed. Sends "tagDataChange" when anything changed. While another scan runs this
         returns at once, and the running one goes over the folder again once it is done. Any

@@ -18,6 +18,8 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include <unistd.h>
+
 namespace
 {
     /** Moves the transport on after each audio block. Added to the device manager after the
@@ -152,6 +154,15 @@ namespace
 
         void shutdown() override
         {
+            // A job whose work the quit discards (the unseen scan of the presets, asked to stop as
+            // the quit began) reaches its next look at the stop within moments. One that has not
+            // ended by then is held where no look comes (an allocation of a heap that the desktop's
+            // chooser, forked from the process, left copy-on-write takes seconds on some
+            // machines): the process ends now, once what must survive is written, instead of
+            // waiting for it or destroying the models it still reads.
+            if (!ApplicationQuit::discardedJobsEndWithin(discardedJobWaitMs))
+                endWithoutTheJobs();
+
             fixedSize = nullptr;
             if (mainWindow != nullptr)
             {
@@ -211,6 +222,23 @@ namespace
         }
 
     private:
+        /** How long the end of a quit waits for the jobs whose work it discards: more than a scan
+            asked to stop takes to return on two busy cores (a few tenths of a second), and a tenth
+            of the time a desktop gives a quit before it ends the process. */
+        static constexpr int discardedJobWaitMs = 500;
+
+        /** Writes what the window and the framework's player would put into the settings as they
+            go (the audio set-up, the plug-in's state, the window's place) and ends the process
+            without destroying anything. Every file the product writes replaces its old one by a
+            rename, so a job cut off anywhere leaves each file as it was or whole. */
+        [[noreturn]] void endWithoutTheJobs()
+        {
+            if (mainWindow != nullptr)
+                mainWindow->getPluginHolder()->saveAudioDeviceState();
+            writeSettingsNow();
+            _exit(0);
+        }
+
         /** Puts the plug-in's state and the window's place into the settings (the framework does
             so only as the window goes, at the quit's end) and writes them to the disk. */
         void writeSettingsNow()

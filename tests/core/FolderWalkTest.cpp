@@ -374,6 +374,66 @@ TEST(FolderWalk, aWalkTakesNoMoreThanItsBoundsAndNotesAFolderListedInPartOnce)
     EXPECT_TRUE(temporary.deleteRecursively());
 }
 
+TEST(FolderWalk, aWalkAskedToStopTakesNoFurtherNameNorFolder)
+{
+    // A walk on a worker that a quit stops: each name it reads and each folder it takes in may
+    // cost an allocation, which a heap left copy-on-write by a fork makes slow, so it looks at
+    // the stop before each, in a folder of a few names too.
+    const auto temporary = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("stops");
+    ASSERT_TRUE(temporary.deleteRecursively() && temporary.createDirectory());
+    const auto base = realFile(temporary);
+    const auto manyFiles = base.getChildFile("files");
+    for (int i = 0; i < 30; ++i)
+        WalkPlaces::file(manyFiles, "n" + juce::String(i) + ".sf2");
+    const auto manyFolders = base.getChildFile("folders");
+    for (int i = 0; i < 30; ++i)
+        WalkPlaces::file(manyFolders, "f" + juce::String(i) + "/n.sf2");
+
+    using Walk = std::function<int(const juce::File&, const FolderWalk::Options&)>;
+    const struct
+    {
+        const char* name;
+        Walk walk; // the files it found or visited
+    } walks[] = {
+        {"the listing", [](const juce::File& folder, const FolderWalk::Options& options)
+         { return FolderWalk::find(folder, options).size(); }},
+        {"the listing with times", [](const juce::File& folder, const FolderWalk::Options& options)
+         { return (int) FolderWalk::findWithModificationTimes(folder, options).size(); }},
+        {"the walk without links",
+         [&base](const juce::File& folder, const FolderWalk::Options& options)
+         {
+             int visited = 0;
+             FolderWalk::visitWithoutLinks(base, folder, options,
+                                           [&visited](int, const char*, const struct stat&) { ++visited; });
+             return visited;
+         }},
+    };
+    for (const auto& walk : walks)
+        for (const auto& folder : {manyFiles, manyFolders})
+            for (const int stopAtAsk : {1, 6, 0})
+            {
+                SCOPED_TRACE(juce::String(walk.name) + " of " + folder.getFileName() + ", stopped at ask " +
+                             juce::String(stopAtAsk));
+                FolderWalk::takeFoldersListedInPart();
+                int asked = 0;
+                FolderWalk::Options options;
+                options.shouldStop = [&asked, stopAtAsk] { return ++asked >= stopAtAsk && stopAtAsk > 0; };
+                const int found = walk.walk(folder, options);
+                if (stopAtAsk == 0)
+                {
+                    EXPECT_EQ(found, 30) << "never stopped: the whole walk";
+                    EXPECT_GE(asked, 30);
+                }
+                else
+                {
+                    EXPECT_LT(found, stopAtAsk) << "a file found after the stop was asked";
+                    EXPECT_EQ(asked, stopAtAsk) << "a stopped walk asks no more";
+                }
+                EXPECT_TRUE(FolderWalk::takeFoldersListedInPart().isEmpty()) << "a stopped walk notes no cut";
+            }
+    EXPECT_TRUE(temporary.deleteRecursively());
+}
+
 TEST(FolderWalk, aWalkWithoutLinksNeverLeavesItsTreeNotEvenWhenFoldersAreSwappedForLinksWhileItRuns)
 {
     const auto temporary = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("swaps");

@@ -123,6 +123,63 @@ TEST(StringTools, decodesTheBytesOfAFileAsTheFrameworkDoesAndNothingPastThem)
     }
 }
 
+TEST(StringTools, decodesALargePayloadInPiecesAsWholeAndNothingOnceStopped)
+{
+    // Payloads of a few pieces: characters of every length cross the pieces' ends, and what ends
+    // the framework's UTF-8 (a zero byte) or makes it 8-bit (an invalid byte) lies in a later
+    // piece than the first.
+    const auto piece = StringTools::bytesBetweenStopLooks;
+    const auto repeated = [](const std::string& unit, size_t size)
+    {
+        std::string bytes;
+        while (bytes.size() < size)
+            bytes += unit;
+        return bytes;
+    };
+    // A letter, one of two bytes, of three and of four.
+    const std::string characters = "a\xc3\xa9\xe6\x97\xa5\xf0\x9d\x84\x9e";
+    const auto ascii = repeated("preset ", piece + piece / 2);
+    const auto mixed = repeated(characters, piece + piece / 2);
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        bool checkedInPieces; // else decoded whole at once
+    } cases[] = {
+        {"ASCII", ascii, true},
+        {"characters of one to four bytes", mixed, true},
+        {"after a UTF-8 byte-order mark", "\xef\xbb\xbf" + mixed, true},
+        {"up to a zero byte in the second piece",
+         mixed.substr(0, piece + 7) + std::string(1, '\0') + "\xff" + mixed.substr(piece + 9), true},
+        {"an invalid byte in the last piece: 8-bit", mixed + "\xff", true},
+        {"a character cut short at the end: 8-bit", mixed + "\xf0\x9d", true},
+        {"UTF-16 by its byte-order mark", "\xff\xfe" + repeated(std::string("h\0i\0", 4), piece + piece / 2), false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const juce::MemoryBlock block(c.bytes.data(), c.bytes.size());
+        const auto whole = StringTools::textFromBytes(block.getData(), block.getSize());
+        int asked = 0;
+        const auto inPieces =
+            StringTools::textFromBytes(block.getData(), block.getSize(), [&asked] { return ++asked < 0; });
+        ASSERT_TRUE(inPieces.has_value());
+        EXPECT_EQ(inPieces->getNumBytesAsUTF8(), whole.getNumBytesAsUTF8());
+        EXPECT_TRUE(*inPieces == whole);
+        if (c.checkedInPieces)
+        {
+            EXPECT_GE(asked, 3) << "a look for each piece";
+        }
+        for (int stopAt = 1; stopAt <= asked; ++stopAt)
+        {
+            int askedNow = 0;
+            EXPECT_FALSE(StringTools::textFromBytes(block.getData(), block.getSize(),
+                                                    [&askedNow, stopAt] { return ++askedNow >= stopAt; }))
+                << "stopped at look " << stopAt << " of " << asked;
+        }
+    }
+}
+
 TEST(StringTools, replacesAsTheFrameworkReplaces)
 {
     // Texts as files give them (StringTools::textFromBytes), from their bytes: an over-long form

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iostream>
 #include <optional>
 
 using testing_support::pumpMessagesUntil;
@@ -222,4 +223,43 @@ TEST(QuitClosesDialogs, aJobBehindAPanelInTheWindowIsAskedToStopOnceTheQuitBegin
 
     EXPECT_TRUE(pumpMessagesUntil([&finished] { return finished; }));
     EXPECT_TRUE(askedToStop.load()) << "the job ran to its own end";
+}
+
+TEST(QuitClosesDialogs, theQuitsEndLeavesAnUnseenJobThatHasNotEndedButNeverOneBehindAPanel)
+{
+    // The Standalone's quit, once its settings are written, waits a moment for the jobs whose work
+    // it discards and ends the process without one that has not ended by then: the unseen jobs
+    // (the scans of the presets). A job behind a panel writes the user's folders: it is never
+    // left.
+    WindowOnScreen window;
+    juce::WaitableEvent endUnseen, endBehindPanel;
+    std::atomic<int> running{0};
+    // Each job runs until it is let end.
+    const auto runUntil = [&running](juce::WaitableEvent& end)
+    {
+        return [&running, &end](ProgressTask&)
+        {
+            ++running;
+            end.wait(60000);
+        };
+    };
+    auto unseen = UserDialogs::get().startInBackground(runUntil(endUnseen), {});
+    auto behindPanel = UserDialogs::get().startWithProgress("Installing...", runUntil(endBehindPanel), &window, {});
+    ASSERT_NE(unseen, nullptr);
+    ASSERT_NE(behindPanel, nullptr);
+    ASSERT_TRUE(pumpMessagesUntil([&running] { return running.load() == 2; }));
+
+    EXPECT_FALSE(ApplicationQuit::discardedJobsEndWithin(0)) << "the unseen job runs";
+    endUnseen.signal();
+    const auto waitStart = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_TRUE(ApplicationQuit::discardedJobsEndWithin(60000));
+    // Its end, not the time-out, ends the wait (normally within a millisecond).
+    const auto waitedMs = juce::Time::getMillisecondCounterHiRes() - waitStart;
+    std::cout << "the wait for the unseen job ended " << waitedMs << " ms after the job was let end\n";
+    EXPECT_LT(waitedMs, 5000.0);
+    EXPECT_TRUE(ApplicationQuit::discardedJobsEndWithin(0)) << "the job behind the panel runs, and is not waited for";
+
+    endBehindPanel.signal();
+    unseen.reset();
+    behindPanel.reset();
 }

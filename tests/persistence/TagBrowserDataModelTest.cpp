@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <future>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <string>
@@ -82,17 +83,32 @@ namespace
         return keys;
     }
 
-    /** A scan's job that asks to stop once it has let `steps` presets through. */
+    /** A scan's job that asks to stop once it has let `steps` presets through (the scan reports
+        its progress for each preset it goes on to). */
     class StoppingJob : public ProgressTask
     {
     public:
         explicit StoppingJob(int stepsToAllow) : steps(stepsToAllow) {}
-        void setProgress(double) override {}
+        void setProgress(double) override { ++letThrough; }
         void setStatusMessage(const juce::String&) override {}
-        bool shouldExit() const override { return asked++ >= steps; }
+        bool shouldExit() const override { return letThrough >= steps; }
 
     private:
         const int steps;
+        int letThrough = 0;
+    };
+
+    /** A scan's job that asks to stop from its `look`-th look at the stop on (counted from 1). */
+    class StopAtLook : public ProgressTask
+    {
+    public:
+        explicit StopAtLook(int lookToStopAt) : look(lookToStopAt) {}
+        void setProgress(double) override {}
+        void setStatusMessage(const juce::String&) override {}
+        bool shouldExit() const override { return ++asked >= look; }
+
+    private:
+        const int look;
         mutable int asked = 0;
     };
 }
@@ -833,6 +849,49 @@ TEST_F(TagBrowserDataModelTest, theFileHoldsNoMoreThanItsLimitsAndIsReadBackWhol
     for (const auto& smaller : fewer)
         EXPECT_FALSE(TagBrowserDataModel(&generator, base, smaller).initFilesFromDatabase())
             << smaller.entries << " " << smaller.bytes << " " << smaller.copiedBytes;
+}
+
+TEST_F(TagBrowserDataModelTest, aScanStoppedWhileItReadsALargeDatabaseFileReadsNoMoreOfIt)
+{
+    // The file of a large library is tens of megabytes: a quit during its read waits for no more
+    // than a piece of it. What the process has read is counted by the system (rchar).
+    const auto bytesReadSoFar = []
+    {
+        juce::StringArray lines;
+        juce::File("/proc/self/io").readLines(lines);
+        for (const auto& line : lines)
+            if (line.startsWith("rchar:"))
+                return line.fromFirstOccurrenceOf(":", false, false).trim().getLargeIntValue();
+        ADD_FAILURE() << "no count of the bytes read in /proc/self/io";
+        return (juce::int64) 0;
+    };
+    std::string document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<files>\n";
+    for (int i = 0; i < 30000; ++i)
+        document +=
+            "  <file fileName=\"Package " + std::to_string(i / 100) + "/Preset " + std::to_string(i) +
+            ".pge\" hashData=\"" + presetTimeText.toStdString() +
+            "\"\n        tags=\"Style:Tag 0,Style:Tag 1,Style:Tag 2,Style:Tag 3,Package:" + std::to_string(i / 100) +
+            "\"/>\n";
+    document += "</files>\n";
+    ASSERT_TRUE(databaseFile().replaceWithData(document.data(), document.size()));
+    const auto fileBytes = databaseFile().getSize();
+    ASSERT_GT(fileBytes, (juce::int64) 4 << 20);
+
+    constexpr juce::int64 megabyte = 1 << 20;
+    for (const int stopAtLook : {1, 2, 3})
+    {
+        SCOPED_TRACE("stopped at look " + juce::String(stopAtLook));
+        auto database = makeDatabase();
+        StopAtLook job(stopAtLook);
+        const auto before = bytesReadSoFar();
+        database->scanBaseDirectoryNonThreaded(&job);
+        const auto read = bytesReadSoFar() - before;
+        std::cout << "a scan stopped at its look " << stopAtLook << " read " << read << " bytes of a file of "
+                  << fileBytes << "\n";
+        EXPECT_LE(read, stopAtLook * megabyte) << "a megabyte between two looks";
+        EXPECT_EQ(database->getDatabase()->files.size(), 0) << "nothing read is published";
+        EXPECT_EQ(databaseFile().getSize(), fileBytes) << "the file stays as it was";
+    }
 }
 
 TEST_F(TagBrowserDataModelTest, aScanUnseenLeavesManyPresetsToTagToAnotherScanAndChangesNothing)

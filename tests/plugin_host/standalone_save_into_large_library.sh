@@ -57,32 +57,6 @@ serve_desktop_names
 
 start_without_zenity
 
-# A pipe nothing is written to: a read from it with a time-out waits without starting a program.
-mkfifo "$HOME/never" && exec {never}<>"$HOME/never" || exit 1
-pause() { # <seconds>
-  read -r -t "$1" -u "$never"
-  return 0
-}
-
-# Whether a thread of the application runs a scan of the tag database: a job run unseen, on a
-# thread that UserDialogs names "Background job".
-scanning() {
-  local comm thread
-  for comm in /proc/"$pid"/task/*/comm; do
-    read -r thread 2>/dev/null <"$comm" && [ "$thread" = "Background job" ] && return 0
-  done
-  return 1
-}
-
-# Waits until the start's scan of the library has ended.
-await_start_scan() {
-  local end=$((SECONDS + deadline_seconds))
-  while scanning; do
-    [ $SECONDS -lt $end ] || { echo "the start's scan of the library did not end"; return 1; }
-    pause 0.05
-  done
-}
-
 # Saves the page as the user does, up to the chooser's answer; the file reference is touched just
 # before the answer.
 save_page() { # <reference>

@@ -56,6 +56,48 @@ as_seconds() { # <name> <microseconds>
   fi
 }
 
+# Waits <seconds> without starting a program: a read with a time-out from a pipe nothing is
+# written to (made in HOME at the first wait).
+pause() { # <seconds>
+  if [ -z "${never_written:-}" ]; then
+    [ -p "$HOME/never" ] || mkfifo "$HOME/never" || return 1
+    exec {never_written}<>"$HOME/never"
+  fi
+  read -r -t "$1" -u "$never_written"
+  return 0
+}
+
+# Whether a thread of the application runs a job unseen (the preset database's scan): a thread
+# that UserDialogs names "Background job".
+scanning() {
+  local comm thread
+  for comm in /proc/"$pid"/task/*/comm; do
+    read -r thread 2>/dev/null <"$comm" && [ "$thread" = "Background job" ] && return 0
+  done
+  return 1
+}
+
+# Waits until the start's scan of the presets has ended.
+await_start_scan() {
+  local end=$((SECONDS + deadline_seconds))
+  while scanning; do
+    [ $SECONDS -lt $end ] || { echo "the start's scan of the library did not end"; return 1; }
+    pause 0.05
+  done
+}
+
+# The processor time the application has taken so far, in milliseconds, into variable <name>;
+# unchanged once the process has gone.
+processor_ms() { # <name>
+  local line fields
+  read -r line 2>/dev/null <"/proc/$pid/stat" || return 0
+  # The fields after the program's name, which is in parentheses and may hold spaces.
+  read -r -a fields <<<"${line##*) }"
+  [ "${#fields[@]}" -gt 12 ] || return 0
+  printf -v "$1" '%s' $(((fields[11] + fields[12]) * 1000 / clock_ticks))
+}
+clock_ticks=$(getconf CLK_TCK)
+
 # Waits at most <seconds> for the application to end; fails when it still runs.
 ends_within() { # <seconds>
   local now end
