@@ -17,10 +17,6 @@ settings="$HOME/.config/$name.settings"
 deadline_seconds=60
 cpu_seconds=3
 
-zenity=$(command -v zenity) || {
-  echo "zenity is not installed, so the desktop's chooser cannot be tested: scripts/setup.sh installs it"
-  exit 1
-}
 
 # Places in the window, which keeps one size (checked at each start): the first start's welcome
 # ("Start with example chords"), the review's "OK", and on the patch list the side panel's
@@ -35,18 +31,13 @@ chooser_title="Select MIDI export directory..."
 # Where the chooser is moved to: beside the window, which it covers where it opens.
 chooser_aside=(1100 0)
 
-# Every chooser the application starts is noted, then is the real one.
 chooser_log="$HOME/choosers-started"
-start_path="$HOME/desktop:$PATH"
-mkdir -p "$HOME/desktop"
-cat >"$HOME/desktop/zenity" <<EOF
-#!/bin/sh
-echo \$\$ >>"$chooser_log"
-exec "$zenity" "\$@"
-EOF
-chmod +x "$HOME/desktop/zenity"
 
 source "$(dirname "$0")/standalone_user.sh"
+
+# Every chooser the application starts is noted, then is the real one.
+noted_desktop_chooser "$chooser_log" || exit 1
+start_path=$with_zenity
 
 serve_desktop_names
 

@@ -43,22 +43,13 @@ quits_after_window=(0.2 0.6 1.0 1.4)
 # The file whose existence turns the preloaded heap slow.
 slow_heap_from="$HOME/slow-heap"
 
-zenity=$(command -v zenity) || {
-  echo "zenity is not installed, so the desktop's chooser cannot be used: scripts/setup.sh installs it"
-  exit 1
-}
-# Every chooser the application starts is noted, then is the real one.
 chooser_log="$HOME/choosers-started"
-start_path="$HOME/desktop:$PATH"
-mkdir -p "$HOME/desktop"
-cat >"$HOME/desktop/zenity" <<EOF
-#!/bin/sh
-echo \$\$ >>"$chooser_log"
-exec "$zenity" "\$@"
-EOF
-chmod +x "$HOME/desktop/zenity"
 
 source "$(dirname "$0")/standalone_user.sh"
+
+# Every chooser the application starts is noted, then is the real one.
+noted_desktop_chooser "$chooser_log" || exit 1
+start_path=$with_zenity
 
 # The bounds of this quit, tighter than those of standalone_user.sh: a quit writes the settings
 # within a tenth of a second and, with the scan stopping at its next look, ends within half a
