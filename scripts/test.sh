@@ -56,7 +56,10 @@ format() {
 # plug-in binaries in the release build, all others in the sanitizer build, where they find faults.
 # The patch library's tests run in the release build too: its whole program takes seconds there and
 # ten minutes with the sanitizers, so the sanitizer build does not build it.
-release_test_folders='^(display.*|ui|editing|plugin_host|library)$'
+# The window tests whose folder name carries a suffix after its flavour
+# (display_flavour_<Name>_<Variant>_<words>) run in the sanitizer build instead, where the
+# framework's assertions and leak detectors run with them.
+release_test_folders='^(display|display_[a-z]+|display_flavour_[A-Za-z0-9]+_[0-9]|ui|editing|plugin_host|library)$'
 if [ "${LARKMOOR_SKIP_SANITIZERS:-0}" = 1 ]; then release_test_folders=''; fi
 
 build() {
@@ -76,8 +79,6 @@ build() {
 
 tests() { ctest --test-dir "$build" -j "$jobs" --output-on-failure -LE single; }
 
-# The window tests run in the release build, but for those whose folder name carries a suffix after
-# its flavour (display_flavour_<Name>_<Variant>_<words>): they run in both builds.
 sanitizer_skips='^(display|display_[a-z]+|display_flavour_[A-Za-z0-9]+_[0-9]|ui|editing|library)$'
 
 sanitizer_build() {

@@ -11,7 +11,7 @@
 // The window is on a virtual display, with the framework's own menus, lists and chain editor
 // window; clicks, held buttons and drags go through the X server. Choosers and notices are the
 // test's stand-ins (the real chooser closes when its dialog object goes, which the choosers' own
-// tests show). Linked for variant "0"; run in the release build and in the sanitizer build.
+// tests show). Linked for variant "0"; run in the sanitizer build, with the framework's assertions.
 
 #include "app/MidiConverterModel.h"
 #include "app/PluginModel.h"

@@ -9,12 +9,14 @@
 # standalone_save_into_large_library.sh), made once for every run.
 # The save: the page header's "Save", answered in the desktop's chooser (the real zenity, a child
 # process of the application) with Return: "preset.pge" in the presets folder. The chooser is
-# opened while the start's scan of the library runs and answered once that scan has ended. The quit (SIGTERM, or the window's close) follows 0.1, 0.5, 1 or 2
-# s after the saved preset is on the disk, while the save's scan runs. Each of these eight quits is
-# made once on the machine as it is and once on the heap of a machine where the scan's first
-# allocation after the chooser was started took half a minute (larkmoor_slow_heap_after_fork,
-# preloaded: a scan held there, longer than the bounds, is one that no look at a stop can end),
-# and each delay once more on the machine as it is: twenty runs.
+# opened while the start's scan of the library runs. The quit (SIGTERM, or the window's close)
+# follows 0.1, 0.5, 1 or 2 s after the saved preset is on the disk, while a scan runs. Each of these
+# eight quits is made twice on the machine as it is, the save answered at once (the start's scan,
+# which makes the save's too, still runs); and each delay once, by SIGTERM and by the close in
+# turn, on the heap of a machine where the save's scan took half a minute at its first allocation
+# after the chooser was started (larkmoor_slow_heap_after_fork, preloaded: a scan held there,
+# longer than the bounds, is one that no look at a stop can end), the save answered once the
+# start's scan has ended: twenty runs.
 # The start's read: a quit (SIGTERM, the window's close) 0.2 to 1.4 s after the window shows, while
 # the start's unseen job reads the database file (about 50 MB).
 # Each run prints when the settings were on the disk, when the process ended and the processor time
@@ -102,24 +104,23 @@ quit_and_check() { # <title> <how> <x> <y>
   return $ok
 }
 
-# One run: a start (with <preload> in LD_PRELOAD when given, its heap turned slow once the start's
-# scan has ended), the start's scan, a save, and the quit by <how> <delay> s after the saved preset
-# is on the disk.
+# One run: a start, a save during the start's scan, and the quit by <how> <delay> s after the saved
+# preset is on the disk. With <preload> in LD_PRELOAD the save is answered once the start's scan has
+# ended, and the heap turns slow for the save's scan.
 save_and_quit() { # <how> <delay> [<preload>]
   local how=$1 delay=$2 heap=${3:+"the slow heap"} x=$((5 + RANDOM % 40)) y=$((5 + RANDOM % 40))
   local title="${how/TERM/SIGTERM} $delay s after a save${heap:+ ($heap)}"
   rm -f "$slow_heap_from" "$presets/preset.pge"
   SLOW_HEAP_FROM=$slow_heap_from LD_PRELOAD=${3:-} start || return 1
-  # The chooser opens while the start's scan runs, and is answered once it has ended.
-  if ! "$move_window" "$window" "$x" "$y" || ! open_the_save_chooser || ! await_start_scan; then
+  if ! "$move_window" "$window" "$x" "$y" || ! open_the_save_chooser || { [ -n "$heap" ] && ! await_start_scan; }; then
     echo "$title: cannot go on"
     stop
     return 1
   fi
-  touch "$slow_heap_from"
+  [ -z "$heap" ] || touch "$slow_heap_from"
   answer_the_save_chooser || { echo "$title: cannot go on"; stop; return 1; }
   pause "$delay"
-  scanning || echo "$title: the save's scan had ended before the quit"
+  scanning || echo "$title: the scan had ended before the quit"
   quit_and_check "$title" "$how" "$x" "$y"
 }
 
@@ -141,15 +142,11 @@ database="$presets/fileData.xml"
 "$import_text" library "$presets" "$presets_in_library" || exit 1
 
 status=0
-for delay in "${quits_after_save[@]}"; do
-  for how in TERM close; do
-    save_and_quit "$how" "$delay" || status=1
-    save_and_quit "$how" "$delay" "$slow_heap" || status=1
-  done
-done
-# Each delay once more on the machine as it is, by SIGTERM and by the close in turn.
 for i in "${!quits_after_save[@]}"; do
-  save_and_quit "${quit_ways[$((i % 2))]}" "${quits_after_save[$i]}" || status=1
+  for how in TERM close TERM close; do
+    save_and_quit "$how" "${quits_after_save[$i]}" || status=1
+  done
+  save_and_quit "${quit_ways[$((i % 2))]}" "${quits_after_save[$i]}" "$slow_heap" || status=1
 done
 for i in "${!quits_after_window[@]}"; do
   quit_while_reading "${quit_ways[$((i % 2))]}" "${quits_after_window[$i]}" || status=1
