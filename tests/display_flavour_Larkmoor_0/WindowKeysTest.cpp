@@ -64,12 +64,7 @@ namespace
         {
             editor.reset();
             editor = std::make_unique<PentaroAudioProcessorEditor>(processor, model);
-            editor->setTopLeftPosition(10, 10);
-            editor->addToDesktop(0);
-            editor->setVisible(true);
-            ASSERT_TRUE(pumpMessagesUntil([this] { return editor->isShowing(); }));
-            pumpPendingMessages();
-            ASSERT_TRUE(input.focusWindowOf(*editor));
+            ASSERT_TRUE(input.showAsFocusedWindow(*editor));
         }
 
         void TearDown() override

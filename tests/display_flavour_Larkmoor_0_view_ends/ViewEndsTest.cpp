@@ -161,12 +161,7 @@ namespace
             model().getPage(0)->setPresetName("Page zero");
             model().getPage(0)->setPatternTriggerType(PageModel::triggerChordsSequence);
             editor = std::make_unique<PentaroAudioProcessorEditor>(*processor);
-            editor->setTopLeftPosition(10, 10);
-            editor->addToDesktop(0);
-            editor->setVisible(true);
-            ASSERT_TRUE(pumpMessagesUntil([this] { return editor->isShowing(); }));
-            pumpPendingMessages();
-            ASSERT_TRUE(input.focusWindowOf(*editor));
+            ASSERT_TRUE(input.showAsFocusedWindow(*editor));
             ASSERT_TRUE(click(editor->getFullScreenComponent().mainScreen.borderComponent.sequencerButton));
             ASSERT_TRUE(pumpMessagesUntil([this] { return pageView().body.pageChainButton.isShowing(); }));
             stateAtStart = savedState(*processor);

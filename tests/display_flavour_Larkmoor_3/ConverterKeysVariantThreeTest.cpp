@@ -20,8 +20,6 @@
 
 #include <memory>
 
-using testing_support::pumpMessagesUntil;
-
 // A MIDI file opened, "Reset", a click on a note, "+ 2" from its menu, Ctrl+C, a click on the
 // other note, Ctrl+V: the other note takes "+ 2", and "Export" holds it. Then only "c" and "v"
 // with exactly Ctrl are used.
@@ -37,12 +35,7 @@ TEST(ConverterKeysVariantThree, ctrlCAndCtrlVCopyAndPasteANotesSettingsAndTheExp
     testing_support::StubAudioProcessor processor;
     PluginModel model;
     auto editor = std::make_unique<PentaroAudioProcessorEditor>(processor, model);
-    editor->setTopLeftPosition(10, 10);
-    editor->addToDesktop(0);
-    editor->setVisible(true);
-    ASSERT_TRUE(pumpMessagesUntil([&] { return editor->isShowing(); }));
-    testing_support::pumpPendingMessages();
-    ASSERT_TRUE(input.focusWindowOf(*editor));
+    ASSERT_TRUE(input.showAsFocusedWindow(*editor));
     auto& window = *editor->getFullScreenComponent().midiConverterComponent;
     ASSERT_TRUE(window.isShowing()) << "the converter is the main view";
 

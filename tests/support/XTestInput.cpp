@@ -308,6 +308,17 @@ namespace testing_support
         return ::testing::AssertionSuccess();
     }
 
+    ::testing::AssertionResult XTestInput::showAsFocusedWindow(juce::Component& component, juce::Point<int> topLeft)
+    {
+        component.setTopLeftPosition(topLeft);
+        component.addToDesktop(0);
+        component.setVisible(true);
+        if (!pumpMessagesUntil([&component] { return component.isShowing(); }))
+            return ::testing::AssertionFailure() << "the window did not show";
+        pumpPendingMessages();
+        return focusWindowOf(component);
+    }
+
     ::testing::AssertionResult XTestInput::focus(juce::Component& component)
     {
         if (auto windowFocused = focusWindowOf(component); !windowFocused)

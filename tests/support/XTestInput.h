@@ -43,6 +43,11 @@ namespace testing_support
             where the click puts it. */
         ::testing::AssertionResult focusWindowOf(juce::Component& component);
 
+        /** Puts `component` on the desktop as a window of its own with its top left at
+            `topLeft`, waits until it shows and what its opening posted is handled, then gives
+            it the input focus (focusWindowOf). */
+        ::testing::AssertionResult showAsFocusedWindow(juce::Component& component, juce::Point<int> topLeft = {10, 10});
+
         /** The window's focus (focusWindowOf), then the framework's keyboard focus on
             `component`, as a click on it (or Tab) would give it. */
         ::testing::AssertionResult focus(juce::Component& component);
