@@ -71,6 +71,22 @@ namespace
         return juce::File(realpath(file.getFullPathName().toRawUTF8(), resolved) != nullptr ? juce::String(resolved)
                                                                                             : juce::String());
     }
+
+    /** Below `base`: "files" with 30 files, and "folders" with 30 folders of one file each. */
+    struct ThirtyOfEach
+    {
+        explicit ThirtyOfEach(const juce::File& base)
+            : manyFiles(base.getChildFile("files")), manyFolders(base.getChildFile("folders"))
+        {
+            for (int i = 0; i < 30; ++i)
+            {
+                WalkPlaces::file(manyFiles, "n" + juce::String(i) + ".sf2");
+                WalkPlaces::file(manyFolders, "f" + juce::String(i) + "/n.sf2");
+            }
+        }
+
+        juce::File manyFiles, manyFolders;
+    };
 }
 
 TEST(FolderWalk, everyArrangementOfLinksListsEachFileOnceAndEnds)
@@ -318,12 +334,9 @@ TEST(FolderWalk, aWalkTakesNoMoreThanItsBoundsAndNotesAFolderListedInPartOnce)
     const auto base = realFile(temporary);
     FolderWalk::takeFoldersListedInPart();
 
-    const auto manyFiles = base.getChildFile("files");
-    for (int i = 0; i < 30; ++i)
-        WalkPlaces::file(manyFiles, "n" + juce::String(i) + ".sf2");
-    const auto manyFolders = base.getChildFile("folders");
-    for (int i = 0; i < 30; ++i)
-        WalkPlaces::file(manyFolders, "f" + juce::String(i) + "/n.sf2");
+    const ThirtyOfEach thirty(base);
+    const auto& manyFiles = thirty.manyFiles;
+    const auto& manyFolders = thirty.manyFolders;
     const auto machine = base.getChildFile("machine");
     WalkPlaces::file(machine, "Pad.sf2");
     WalkPlaces::link(machine, "everything", juce::File("/"));
@@ -382,12 +395,9 @@ TEST(FolderWalk, aWalkAskedToStopTakesNoFurtherNameNorFolder)
     const auto temporary = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("stops");
     ASSERT_TRUE(temporary.deleteRecursively() && temporary.createDirectory());
     const auto base = realFile(temporary);
-    const auto manyFiles = base.getChildFile("files");
-    for (int i = 0; i < 30; ++i)
-        WalkPlaces::file(manyFiles, "n" + juce::String(i) + ".sf2");
-    const auto manyFolders = base.getChildFile("folders");
-    for (int i = 0; i < 30; ++i)
-        WalkPlaces::file(manyFolders, "f" + juce::String(i) + "/n.sf2");
+    const ThirtyOfEach thirty(base);
+    const auto& manyFiles = thirty.manyFiles;
+    const auto& manyFolders = thirty.manyFolders;
 
     using Walk = std::function<int(const juce::File&, const FolderWalk::Options&)>;
     const struct
