@@ -33,6 +33,7 @@
 #include "support/FakeUserDialogs.h"
 #include "support/HostStateThreads.h"
 #include "support/MessagePump.h"
+#include "support/PresetLibrary.h"
 #include "support/RecordingReceiver.h"
 #include "support/WrittenMidiFile.h"
 #include "support/XTestInput.h"
@@ -156,6 +157,14 @@ namespace
             receiver.calls.clear();
             processor = std::make_unique<PentaroAudioProcessor>();
             processor->prepareToPlay(44100.0, 512);
+            // A library of one preset: the first window's scan writes its database file, and each
+            // later window's scan runs unseen instead of behind the panel that an empty library
+            // shows at every opening.
+            const auto& library = model().tagBrowserDataModel->getBaseDirectory();
+            if (!library.getChildFile(PresetLibrary::packageName(0)).exists())
+            {
+                ASSERT_TRUE(PresetLibrary::makePresets(library, 1));
+            }
             patternOf(0).setActive(1, false);
             patternOf(0).setFromPatternString(patternAtStart);
             model().getPage(0)->setPresetName("Page zero");
