@@ -119,6 +119,26 @@ host_status() {
   echo $?
 }
 
+# The environment a host reported, <seen>, against the one it started with; <changer> names what
+# would have changed it. Prints the row's line and fails when they differ.
+environment_unchanged() { # <title> <seen> <changer>
+  if [ "$2" = "$unchanged_environment" ]; then
+    echo "$1: the host's environment is as it was ($2)"
+  else
+    echo "$1: $3 changed the host's environment (${2:-nothing reported})"
+    return 1
+  fi
+}
+
+# Fails when the process <pid> connected to the X server at ":0".
+connected_to_no_x_server() { # <title> <pid>
+  if grep -q "connected from .*pid=$2 )" "$HOME/x-server.log"; then
+    echo "$1: the host connected to the X server at \":0\", with no display named"
+    return 1
+  fi
+  echo "$1: the host holds no connection to the X server at \":0\""
+}
+
 row() { # <variant> <bundle> <uri>
   local title="variant \"$1\"" bundle=$2 uri=$3 ok=0 line t0 home answers=0 status environment
   start_x_server || return 1
@@ -136,19 +156,8 @@ row() { # <variant> <bundle> <uri>
   fi
   ping_host >/dev/null || { echo "$title: the host did not answer with the plug-in loaded"; ok=1; }
   environment=$(ask_host environment environment)
-  if [ "${environment#environment }" = "$unchanged_environment" ]; then
-    echo "$title: the host's environment is as it was ($unchanged_environment)"
-  else
-    echo "$title: the plug-in changed the host's environment (${environment:-no answer})"
-    ok=1
-  fi
-
-  if grep -q "connected from .*pid=$host_pid )" "$HOME/x-server.log"; then
-    echo "$title: the host connected to the X server at \":0\", with no display named"
-    ok=1
-  else
-    echo "$title: the host holds no connection to the X server at \":0\""
-  fi
+  environment_unchanged "$title" "${environment#environment }" "the plug-in" || ok=1
+  connected_to_no_x_server "$title" "$host_pid" || ok=1
 
   kill -TERM "$xserver"
   wait "$xserver"
@@ -189,16 +198,8 @@ module_row() { # <format> <file>
   loader_pid=$!
   wait "$loader_pid" || { echo "$title: the module did not load: $(cat "$HOME/loader.err")"; ok=1; }
   seen=$(cat "$HOME/loader.out")
-  if [ "$seen" = "$unchanged_environment" ]; then
-    echo "$title: the host's environment is as it was ($seen)"
-  else
-    echo "$title: loading the module changed the host's environment (${seen:-nothing printed})"
-    ok=1
-  fi
-  if grep -q "connected from .*pid=$loader_pid )" "$HOME/x-server.log"; then
-    echo "$title: the host connected to the X server at \":0\", with no display named"
-    ok=1
-  fi
+  environment_unchanged "$title" "$seen" "loading the module" || ok=1
+  connected_to_no_x_server "$title" "$loader_pid" || ok=1
   kill "$xserver"
   wait "$xserver"
   return $ok
