@@ -28,6 +28,26 @@ namespace
     {
         return value.trimStart().startsWithChar('<');
     }
+
+    /** False when `element` holds, at any depth, an element after a text: the framework's
+        one-line writer, with which a value's element becomes its text, writes such an element as
+        if it began an indented line and then writes the missing line break (a null text). The
+        framework itself never keeps text in its settings' elements. */
+    bool writableOnOneLine(const juce::XmlElement& element)
+    {
+        bool afterText = false;
+        for (const auto* child : element.getChildIterator())
+        {
+            if (child->isTextElement())
+            {
+                afterText = true;
+                continue;
+            }
+            if (afterText || !writableOnOneLine(*child))
+                return false;
+        }
+        return true;
+    }
 }
 
 size_t StandaloneSettings::maxBytesFor(size_t maxStateTextBytes)
@@ -82,6 +102,11 @@ bool StandaloneSettings::read(juce::String& reason)
         if (name.isEmpty())
             continue;
         const auto* child = element->getFirstChildElement();
+        if (child != nullptr && !writableOnOneLine(*child))
+        {
+            reason = LoadSave::notCompatibleMessage;
+            return false;
+        }
         const auto value = child != nullptr
                                ? child->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader())
                                : element->getStringAttribute(valueAttribute);
@@ -148,10 +173,12 @@ juce::String StandaloneSettings::toText()
             auto* element = xml.createNewChildElement(valueTag);
             element->setAttribute(nameAttribute, properties.getAllKeys()[i]);
             const auto& value = properties.getAllValues()[i];
-            // A value that is an XML document is kept as its element, as the framework keeps it.
+            // A value that is an XML document is kept as its element, as the framework keeps it,
+            // unless the element could not be read back into a value.
             juce::String error;
             if (looksLikeXml(value))
-                if (auto child = LoadSave::parseXmlDocument(value, maxBytes, {maxElements, maxAttributes}, error))
+                if (auto child = LoadSave::parseXmlDocument(value, maxBytes, {maxElements, maxAttributes}, error);
+                    child != nullptr && writableOnOneLine(*child))
                 {
                     element->addChildElement(child.release());
                     continue;

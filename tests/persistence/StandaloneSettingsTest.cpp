@@ -31,6 +31,14 @@ namespace
         "audioDeviceRate=\"48000.0\"><MIDIINPUT name=\"Keys\" identifier=\"24-0\"/>"
         "<MIDIINPUT name=\"Pads &amp; knobs\" identifier=\"28-0\"/></DEVICESETUP>";
 
+    /** A device set-up with a word before its second MIDI input, as a hand may leave it: the
+        framework's one-line writer, with which a value's element becomes its text, crashes on
+        it (an element after a text, with attributes longer than a line). */
+    const char* const deviceSetupWithAWordInIt =
+        "<DEVICESETUP deviceType=\"ALSA\"><MIDIINPUT name=\"Keys\" identifier=\"24-0\"/>second"
+        "<MIDIINPUT name=\"Pads &amp; knobs of the second studio\" identifier=\"28-0\" enabled=\"1\"/>"
+        "</DEVICESETUP>";
+
     juce::File standaloneSettingsFile()
     {
         return home().getChildFile(".config").getChildFile("Larkmoor.settings");
@@ -175,6 +183,13 @@ TEST(StandaloneSettings, aFileItCannotReadIsSetAsideWholeAndTheSettingsStartEmpt
                                          juce::String::repeatedString("<VALUE name=\"k\" val=\"\"/>",
                                                                       (int) StandaloneSettings::maxElements) +
                                          "</PROPERTIES>");
+         },
+         LoadSave::notCompatibleMessage},
+        {"a device set-up with a word in it (the framework's writing of it as a value crashes)",
+         [](const juce::File& file)
+         {
+             writeSettingsText(file, juce::String("<PROPERTIES><VALUE name=\"audioSetup\">") +
+                                         deviceSetupWithAWordInIt + "</VALUE></PROPERTIES>");
          },
          LoadSave::notCompatibleMessage},
         {"another document", [](const juce::File& file) { writeSettingsText(file, "<settings inputTransform=\"\"/>"); },
@@ -359,4 +374,25 @@ TEST(StandaloneSettings, valuesThatWouldBeWrittenLargerThanItReadsAreNotWritten)
     EXPECT_FALSE(settings.saveIfNeeded());
     EXPECT_EQ(fingerprintOf(file), before);
     EXPECT_FALSE(StandaloneSettings(file, bound).getUnread().has_value());
+}
+
+TEST(StandaloneSettings, aValueWhoseMarkupCannotBeWrittenAsItsElementIsKeptAsText)
+{
+    // Markup in a value is written as its element, unless the element could not be read back:
+    // then it is written as the text it is, and read back the same.
+    const auto file = standaloneSettingsFile();
+    const auto bound = productSettingsBound();
+    {
+        StandaloneSettings settings(file, bound);
+        settings.setValue("audioSetup", deviceSetupWithAWordInIt);
+        settings.setValue("windowX", 5);
+        ASSERT_TRUE(settings.save());
+    }
+    StandaloneSettings reread(file, bound);
+    ASSERT_FALSE(reread.getUnread().has_value()) << reread.getUnread()->reason;
+    EXPECT_EQ(reread.getValue("audioSetup"), deviceSetupWithAWordInIt);
+    EXPECT_EQ(reread.getIntValue("windowX"), 5);
+    const auto setup = reread.getXmlValue("audioSetup");
+    ASSERT_NE(setup, nullptr);
+    EXPECT_EQ(setup->getNumChildElements(), 3);
 }
