@@ -24,6 +24,9 @@ namespace testing_support
             succeeds ends as soon as its event is handled. */
         constexpr int longestWaitMs = 60000;
 
+        /** How long after its press the server sends a click's release. */
+        constexpr unsigned long clickMs = 50;
+
         /** The key code under which the framework's X11 layer keeps the state of the key with
             key symbol `symbol` (KeyPress::isKeyCurrentlyDown). */
         int frameworkKeyCode(KeySym symbol)
@@ -448,9 +451,26 @@ namespace testing_support
 
     ::testing::AssertionResult XTestInput::click(juce::Component& component, juce::Point<int> position, Button button)
     {
-        if (auto pressed = pressButton(component, position, button); !pressed)
-            return pressed;
-        return releaseButton(button);
+        if (auto moved = movePointer(component, position); !moved)
+            return moved;
+        // A click lasts a moment, as a finger makes it, however long the framework takes to
+        // handle the press: it takes a press held longer than 300 ms for a drag (a text box opens
+        // no editor then), and a loaded machine may take that long. So the release goes with the
+        // press, for the server to send a moment after it, and the wait is for both.
+        auto& x = *connection;
+        const auto& desktop = juce::Desktop::getInstance();
+        const int pressesBefore = desktop.getMouseButtonClickCounter();
+        XTestFakeButtonEvent(x.display, buttonNumber(button), True, CurrentTime);
+        XTestFakeButtonEvent(x.display, buttonNumber(button), False, clickMs);
+        XSync(x.display, False);
+        if (!x.waitFor(
+                [&desktop, pressesBefore]
+                {
+                    return desktop.getMouseButtonClickCounter() != pressesBefore &&
+                           !juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
+                }))
+            return ::testing::AssertionFailure() << "the window never got the click";
+        return ::testing::AssertionSuccess();
     }
 
     ::testing::AssertionResult XTestInput::moveWindowTitled(const juce::String& title, juce::Point<int> topLeft)

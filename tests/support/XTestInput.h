@@ -82,8 +82,9 @@ namespace testing_support
         };
 
         /** Moves the pointer to `position` of `component` (its own coordinates) and clicks
-            `button` there; waits until the framework has handled the move, the press and the
-            release. */
+            `button` there, the release a moment after the press however long the framework
+            takes to handle it (pressButton and releaseButton hold it longer); waits until the
+            framework has handled the move, the press and the release. */
         ::testing::AssertionResult click(juce::Component& component, juce::Point<int> position,
                                          Button button = Button::left);
 
