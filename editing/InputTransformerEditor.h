@@ -98,9 +98,17 @@ public:
 
     void resized() override;
 
+    /** A box of the dialog. A press posts the opening of its list, which may come after the
+        dialog has ended: then the list stays shut. */
+    class Box final : public juce::ComboBox
+    {
+    public:
+        void showPopup() override;
+    };
+
     const bool showChordChange;
-    std::array<juce::ComboBox, InputTransformer::numberOfEditorSlots> chainBoxes;
-    juce::ComboBox chordChangeBox;
+    std::array<Box, InputTransformer::numberOfEditorSlots> chainBoxes;
+    Box chordChangeBox;
     juce::TextButton resetButton{"Reset"};
     juce::TextButton copyButton{"Copy"};
     juce::TextButton pasteButton{"Paste"};

@@ -519,9 +519,30 @@ namespace
                  auto* content = contentOf(dialog);
                  if (auto clicked = f.click(content->chainBoxes[0]); !clicked)
                      return clicked;
-                 return pumpMessagesUntil([content] { return content->chainBoxes[0].isPopupActive(); })
+                 // A press marks the list open at once and opens it by a message it posts.
+                 return pumpMessagesUntil(
+                            [&] {
+                                return content->chainBoxes[0].isPopupActive() &&
+                                       juce::Component::getCurrentlyModalComponent() != &dialog;
+                            })
                             ? ::testing::AssertionSuccess()
                             : ::testing::AssertionFailure() << "no list opened";
+             },
+             {},
+             {}},
+            {"a box's list about to open",
+             [contentOf](ViewEnds&, juce::Component& dialog)
+             {
+                 // What a press on a box does: its list opens by a message it posts, which the
+                 // ending comes before.
+                 juce::Component::SafePointer<juce::ComboBox> box(&contentOf(dialog)->chainBoxes[0]);
+                 juce::MessageManager::callAsync(
+                     [box]
+                     {
+                         if (box != nullptr)
+                             box->showPopup();
+                     });
+                 return ::testing::AssertionSuccess();
              },
              {},
              {}},
