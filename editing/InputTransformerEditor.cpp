@@ -139,13 +139,6 @@ void InputTransformerEditor::end()
     InputTransformerEditorWindow::get().end(*this);
 }
 
-void InputTransformerEditor::Box::showPopup()
-{
-    if (auto* editor = findParentComponentOfClass<InputTransformerEditor>(); editor != nullptr && editor->ended)
-        return;
-    juce::ComboBox::showPopup();
-}
-
 void InputTransformerEditor::fillBox(juce::ComboBox& box, const juce::StringArray& names)
 {
     int id = 1;

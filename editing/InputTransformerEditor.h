@@ -2,6 +2,7 @@
 
 #include "app/PluginModel.h"
 #include "core/InputTransformer.h"
+#include "widgets/OnScreenComboBox.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -98,17 +99,9 @@ public:
 
     void resized() override;
 
-    /** A box of the dialog. A press posts the opening of its list, which may come after the
-        dialog has ended: then the list stays shut. */
-    class Box final : public juce::ComboBox
-    {
-    public:
-        void showPopup() override;
-    };
-
     const bool showChordChange;
-    std::array<Box, InputTransformer::numberOfEditorSlots> chainBoxes;
-    Box chordChangeBox;
+    std::array<OnScreenComboBox, InputTransformer::numberOfEditorSlots> chainBoxes;
+    OnScreenComboBox chordChangeBox;
     juce::TextButton resetButton{"Reset"};
     juce::TextButton copyButton{"Copy"};
     juce::TextButton pasteButton{"Paste"};

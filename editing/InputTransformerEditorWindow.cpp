@@ -96,6 +96,9 @@ namespace
                     box->hidePopup();
             if (window->isCurrentlyModal(false))
                 window->exitModalState(InputTransformerEditor::resultCancel);
+            // Off the screen at once, not when its loop has returned: a box's list that a press
+            // posted opens only while the box shows.
+            window->setVisible(false);
         }
 
         void choosePreset(const juce::PopupMenu& menu, juce::Component& button,

@@ -3,6 +3,7 @@
 #include "app/FileDialogs.h"
 #include "app/PluginModel.h"
 #include "editing/MidiEditorComponent.h"
+#include "widgets/OnScreenComboBox.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -63,9 +64,9 @@ public:
     juce::TextButton openMidiFileButton{"Open MIDI file..."};
     juce::TextButton resetGroupsButton{"Reset"};
     juce::TextButton selectAllButton{"Select all"};
-    juce::ComboBox groupOctaveBox;
-    juce::ComboBox groupRepeatBox;
-    juce::ComboBox groupModeBox;
+    OnScreenComboBox groupOctaveBox;
+    OnScreenComboBox groupRepeatBox;
+    OnScreenComboBox groupModeBox;
     juce::OwnedArray<juce::TextButton> groupButtons;
 
 private:

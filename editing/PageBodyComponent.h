@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editing/PatternComponent.h"
+#include "widgets/OnScreenComboBox.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -43,7 +44,7 @@ public:
     void clickOnPageChain();
 
     PageModel* pageModel;
-    juce::ComboBox triggerTypeBox;
+    OnScreenComboBox triggerTypeBox;
     juce::TextButton pageChainButton{"Page CFX"};
     juce::OwnedArray<PatternComponent> patternRows;
 

@@ -2,6 +2,7 @@
 
 #include "editing/StepSequencerComponent.h"
 #include "widgets/LabelComponent.h"
+#include "widgets/OnScreenComboBox.h"
 #include "widgets/RasterSliderLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -113,8 +114,8 @@ public:
     juce::TextButton chainButton{"CFX"};
     juce::TextButton resetButton{"Reset"};
     juce::ImageButton childButton{"childButton"};
-    juce::ComboBox modeBox;
-    juce::ComboBox noteLengthBox;
+    OnScreenComboBox modeBox;
+    OnScreenComboBox noteLengthBox;
     juce::TextButton copyButton{"Copy"};
     juce::TextButton pasteButton{"Paste"};
     juce::TextButton saveButton{"Save"};

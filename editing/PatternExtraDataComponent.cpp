@@ -143,6 +143,15 @@ void PatternExtraDataComponent::pasteOptions()
     setDisplayFromModel();
 }
 
+void PatternExtraDataComponent::visibilityChanged()
+{
+    if (isVisible())
+        return;
+    for (auto& box : effectBoxes)
+        if (box.isPopupActive())
+            box.hidePopup();
+}
+
 void PatternExtraDataComponent::cancelEditing()
 {
     setVisible(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editing/StepOptionTable.h"
+#include "widgets/OnScreenComboBox.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -60,6 +61,8 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    /** An effect list open over the panel goes with it, however the panel is hidden. */
+    void visibilityChanged() override;
     /** The panel answers no message. */
     void actionListenerCallback(const juce::String& message) override;
 
@@ -79,7 +82,7 @@ public:
 
     std::array<juce::Slider, StepOptionTable::numberOfRows> probabilitySliders;
     std::array<juce::Label, numberOfLabels> optionLabels;
-    std::array<juce::ComboBox, numberOfEffectBoxes> effectBoxes;
+    std::array<OnScreenComboBox, numberOfEffectBoxes> effectBoxes;
     juce::TextButton resetButton{"Reset"};
     juce::TextButton copyButton{"Copy"};
     juce::TextButton pasteButton{"Paste"};

@@ -2,6 +2,7 @@
 
 #include "subprojects/SubProject.h"
 #include "widgets/ComboBoxWithArrows.h"
+#include "widgets/OnScreenComboBox.h"
 
 SubProjectParameterString::SubProjectParameterString(SubProject* owner, const juce::String& key,
                                                      const juce::String& shownName, int controlWidth, int controlHeight,
@@ -20,7 +21,7 @@ SubProjectParameterString::SubProjectParameterString(SubProject* owner, const ju
 
     if (controlType == "combobox")
     {
-        ownComboBox = std::make_unique<juce::ComboBox>(juce::String());
+        ownComboBox = std::make_unique<OnScreenComboBox>(juce::String());
         comboBox = ownComboBox.get();
         control = comboBox;
     }

@@ -1,6 +1,7 @@
 #include "widgets/ComboBoxWithArrows.h"
 
 #include "app/GraphicTools.h"
+#include "widgets/OnScreenComboBox.h"
 
 const char* const ComboBoxWithArrows::leftArrowSvg =
     R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 256 512">)"
@@ -12,7 +13,7 @@ const char* const ComboBoxWithArrows::rightArrowSvg =
     R"(<path d="M60 124l128 132L60 388" fill="none" stroke="#ddd" stroke-width="56" )"
     R"(stroke-linecap="round" stroke-linejoin="round"/></svg>)";
 
-ComboBoxWithArrows::ComboBoxWithArrows() : comboBox(std::make_unique<juce::ComboBox>())
+ComboBoxWithArrows::ComboBoxWithArrows() : comboBox(std::make_unique<OnScreenComboBox>())
 {
     comboBox->setVisible(true);
     addAndMakeVisible(*comboBox);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/OnScreenComboBox.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class ScaleModel;
@@ -39,8 +41,8 @@ public:
     static bool isOfferedScale(const juce::String& name);
     static bool startsScaleGroup(const juce::String& name);
 
-    juce::ComboBox rootNoteBox;
-    juce::ComboBox scaleBox;
+    OnScreenComboBox rootNoteBox;
+    OnScreenComboBox scaleBox;
 
 private:
     ScaleModel* scaleModel;

@@ -1,9 +1,9 @@
 // A view that ends takes all of itself along, however it ends: the views of the page-engine window
 // that hold a copy of the instance's state while they are open (the pattern editor, the converter
 // over a pattern, the page's chain editor) with what the user has open over them (a menu, a box's
-// list, a chooser, text typed in a box and not yet returned, a button held down, a drag), each
-// ended by a host restore on the message thread or on a host's thread, by the instance's end or by
-// the window's close. Afterwards nothing of the view is on the screen or on the framework's modal
+// list open or about to open, a chooser, text typed in a box and not yet returned, a button held
+// down, a drag), each ended by a host restore on the message thread or on a host's thread, by the
+// instance's end or by the window's close. Afterwards nothing of the view is on the screen or on the framework's modal
 // stack, a host's save holds what was restored (or, after the window's close, what was there before
 // the view opened), and what the user goes on to do (the button let go, the drag ended) writes
 // nothing.
@@ -20,6 +20,7 @@
 #include "editing/InputTransformerEditor.h"
 #include "editing/MidiConverterComponent.h"
 #include "editing/PageComponent.h"
+#include "editing/PatternExtraDataComponent.h"
 #include "editing/PatternPageComponent.h"
 #include "editing/StepComponent.h"
 #include "host/PentaroAudioProcessor.h"
@@ -337,6 +338,19 @@ namespace
         return nullptr;
     }
 
+    /** What a press on `box` does: its list opens by a message the box posts, which the ending
+        comes before. */
+    void postListOpening(juce::ComboBox& box)
+    {
+        juce::Component::SafePointer<juce::ComboBox> pressed(&box);
+        juce::MessageManager::callAsync(
+            [pressed]
+            {
+                if (pressed != nullptr)
+                    pressed->showPopup();
+            });
+    }
+
     /** Opens the chooser of the pattern editor's `button` ("Load", "Save"). */
     auto choosersOf(juce::TextButton PatternPageComponent::*button)
     {
@@ -396,6 +410,21 @@ namespace
                  pumpPendingMessages(heldButtonRepeatsWithinMs);
                  letGo(f);
              },
+             {}},
+            {"an effect list of the step option panel about to open",
+             [](ViewEnds& f, juce::Component& view)
+             {
+                 auto& options =
+                     dynamic_cast<PatternPageComponent&>(view).stepSequencer.stepComponents[1]->extraDataButton;
+                 if (auto clicked = f.click(options); !clicked)
+                     return clicked;
+                 auto* panel = PatternExtraDataComponent::instance(&f.model());
+                 if (panel == nullptr || !pumpMessagesUntil([panel] { return panel->effectBoxes[0].isShowing(); }))
+                     return ::testing::AssertionFailure() << "the step option panel did not open";
+                 postListOpening(panel->effectBoxes[0]);
+                 return ::testing::AssertionSuccess();
+             },
+             {},
              {}},
             {"a step held down",
              [](ViewEnds& f, juce::Component& view)
@@ -533,15 +562,7 @@ namespace
             {"a box's list about to open",
              [contentOf](ViewEnds&, juce::Component& dialog)
              {
-                 // What a press on a box does: its list opens by a message it posts, which the
-                 // ending comes before.
-                 juce::Component::SafePointer<juce::ComboBox> box(&contentOf(dialog)->chainBoxes[0]);
-                 juce::MessageManager::callAsync(
-                     [box]
-                     {
-                         if (box != nullptr)
-                             box->showPopup();
-                     });
+                 postListOpening(contentOf(dialog)->chainBoxes[0]);
                  return ::testing::AssertionSuccess();
              },
              {},

@@ -1,0 +1,7 @@
+#include "widgets/OnScreenComboBox.h"
+
+void OnScreenComboBox::showPopup()
+{
+    if (isShowing())
+        juce::ComboBox::showPopup();
+}
