@@ -1,5 +1,6 @@
-// The shared widgets: arrows that step through a combo box without wrapping, the scale chooser
-// bound to its model, the caption with its triangle and the invisible overlay.
+// The shared widgets: arrows that step through a combo box without wrapping, the box of every view
+// whose list opens on the click that asks for it, the scale chooser bound to its model, the
+// caption with its triangle and the invisible overlay.
 
 #include "RenderedWidgets.h"
 #include "core/ScaleModel.h"
@@ -7,11 +8,15 @@
 #include "ui/OverlayComponent.h"
 #include "widgets/ComboBoxWithArrows.h"
 #include "widgets/LabelComponent.h"
+#include "widgets/OnScreenComboBox.h"
 #include "widgets/ScaleChooserComponent.h"
+
+#include "support/XTestInput.h"
 
 #include <gtest/gtest.h>
 
 using testing_support::near;
+using testing_support::pumpMessagesUntil;
 using testing_support::pumpPendingMessages;
 using testing_support::render;
 
@@ -118,6 +123,53 @@ TEST(ComboBoxWithArrows, layoutAndIcons)
     }
     EXPECT_EQ(ComboBoxWithArrows::createDrawableFromSVG(nullptr), nullptr);
     EXPECT_EQ(ComboBoxWithArrows::createDrawableFromSVG("not svg"), nullptr);
+}
+
+TEST(OnScreenComboBox, aClickAfterAPressWhoseListFoundTheBoxHiddenOpensTheList)
+{
+    testing_support::XTestInput input;
+    if (const auto why = input.unavailable(); why.isNotEmpty())
+        GTEST_SKIP() << why;
+
+    // A window with one box; the box hides as its press is handled, before the opening the press
+    // posted runs, as a row whose pattern a page-switch note made inactive does.
+    juce::Component window;
+    window.setSize(200, 60);
+    OnScreenComboBox box;
+    box.addItem("One", 1);
+    box.addItem("Two", 2);
+    box.setBounds(20, 20, 120, 20);
+    window.addAndMakeVisible(box);
+    ASSERT_TRUE(input.showAsFocusedWindow(window));
+
+    struct HidesOnPress final : juce::MouseListener
+    {
+        explicit HidesOnPress(juce::Component& c) : hidden(c) {}
+        void mouseDown(const juce::MouseEvent&) override
+        {
+            if (std::exchange(armed, false))
+                hidden.setVisible(false);
+        }
+        juce::Component& hidden;
+        bool armed = true;
+    } hider(box);
+    // The box's text takes the press and hands it to the box.
+    box.addMouseListener(&hider, true);
+    const auto centre = box.getLocalBounds().getCentre();
+    ASSERT_TRUE(input.pressButton(box, centre));
+    ASSERT_TRUE(input.releaseButton());
+    pumpPendingMessages();
+    box.removeMouseListener(&hider);
+    EXPECT_EQ(juce::Component::getNumCurrentlyModalComponents(), 0) << "a list opened over a hidden box";
+
+    box.setVisible(true);
+    ASSERT_TRUE(input.click(box, centre));
+    EXPECT_TRUE(pumpMessagesUntil([] { return juce::Component::getNumCurrentlyModalComponents() > 0; }, 10000))
+        << "the click after it opened no list";
+    EXPECT_TRUE(box.isPopupActive());
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpMessagesUntil([] { return juce::Component::getNumCurrentlyModalComponents() == 0; });
+    window.removeFromDesktop();
 }
 
 TEST(ScaleChooserComponent, menuGroupsTheOfferedScales)
