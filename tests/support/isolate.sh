@@ -13,6 +13,9 @@ if [ "${1:-}" = "--display" ]; then display=1; shift; fi
 dir=$(mktemp -d "${TMPDIR:-/tmp}/larkmoor-test-XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 export HOME="$dir" TMPDIR="$dir" LARKMOOR_TEST_ISOLATED=1
+# AddressSanitizer's suppressions (a fault of the framework's): in the sanitizer builds' processes,
+# whatever options the run set besides.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}suppressions=$(cd "$(dirname "$0")" && pwd)/asan-suppressions.txt"
 # A desktop's Wayland display would take the windows of GTK programs (zenity) started by a test.
 unset WAYLAND_DISPLAY
 if [ "$display" = 1 ]; then
