@@ -2,12 +2,75 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+    /** The dialogs that hold their window, in the order they began to: the last of a window's is
+        its front-most, shown over the others and answered first. Message thread. */
+    std::vector<InWindowModal*>& holdingDialogs()
+    {
+        static std::vector<InWindowModal*> dialogs;
+        return dialogs;
+    }
+}
+
+/** Where the plug-in windows lie in a host's windows, keys go where the keyboard focus is, and the
+    window may take the focus back to a view of its own: the one listener of the process brings it
+    back to the front-most dialog of the window it went to, and only that one. Two dialogs that each
+    took it back would hand it to each other for ever, each time posting the next round. */
+class InWindowModal::FocusKeeper final : private juce::FocusChangeListener
+{
+public:
+    static void dialogBeganToHold()
+    {
+        if (keeper().holders++ == 0)
+            juce::Desktop::getInstance().addFocusChangeListener(&keeper());
+    }
+
+    static void dialogStoppedHolding()
+    {
+        jassert(keeper().holders > 0);
+        if (--keeper().holders == 0)
+            juce::Desktop::getInstance().removeFocusChangeListener(&keeper());
+    }
+
+private:
+    static FocusKeeper& keeper()
+    {
+        static FocusKeeper instance;
+        return instance;
+    }
+
+    void globalFocusChanged(juce::Component* focused) override
+    {
+        if (focused == nullptr)
+            return;
+        auto* front = InWindowModal::frontMostOver(*focused);
+        if (front == nullptr || !front->keepingFocus || front == focused || front->isParentOf(focused))
+            return;
+        front->grabKeyboardFocus();
+    }
+
+    int holders = 0;
+};
+
 std::unique_ptr<InWindowModal> InWindowModal::show(juce::Component& window, std::unique_ptr<juce::Component> content,
                                                    std::function<void(int)> onClosed, bool escapeDismisses)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     return std::unique_ptr<InWindowModal>(
         new InWindowModal(window, std::move(content), std::move(onClosed), escapeDismisses));
+}
+
+InWindowModal& InWindowModal::showUntilClosed(juce::Component& window, std::unique_ptr<juce::Component> content,
+                                              std::function<void(int)> onClosed, bool escapeDismisses)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* dialog = new InWindowModal(window, std::move(content), std::move(onClosed), escapeDismisses);
+    dialog->ownsItself = true;
+    return *dialog;
 }
 
 InWindowModal::InWindowModal(juce::Component& windowToCover, std::unique_ptr<juce::Component> contentToShow,
@@ -26,7 +89,7 @@ InWindowModal::InWindowModal(juce::Component& windowToCover, std::unique_ptr<juc
     // screen, and the keyboard focus cannot be taken there; until then the backdrop alone takes
     // the clicks.
     timerCallback();
-    if (!enteredModalState && !keepingFocus)
+    if (!holding)
         startTimer(showCheckIntervalMs);
 }
 
@@ -34,7 +97,7 @@ InWindowModal::~InWindowModal()
 {
     *alive = false;
     stopTimer();
-    stopKeepingFocus();
+    stopHolding();
     if (isCurrentlyModal(false))
         exitModalState(resultDismissed);
     if (window != nullptr)
@@ -51,15 +114,29 @@ bool InWindowModal::windowsLieInHostWindows()
            format != juce::AudioProcessor::wrapperType_Standalone;
 }
 
+InWindowModal* InWindowModal::frontMostOver(const juce::Component& component)
+{
+    const auto& dialogs = holdingDialogs();
+    for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it)
+        if (auto* held = (*it)->window; held != nullptr && (held == &component || held->isParentOf(&component)))
+            return *it;
+    return nullptr;
+}
+
 void InWindowModal::timerCallback()
 {
-    if (ended || enteredModalState || keepingFocus || !isShowing())
+    if (ended || holding || !isShowing())
         return;
     stopTimer();
+    // The dialog that begins to hold its window last is its front-most: shown over the others,
+    // with the keys, answered first.
+    holding = true;
+    holdingDialogs().push_back(this);
+    toFront(false);
     if (windowsLieInHostWindows())
     {
         keepingFocus = true;
-        juce::Desktop::getInstance().addFocusChangeListener(this);
+        FocusKeeper::dialogBeganToHold();
         grabKeyboardFocus();
         return;
     }
@@ -97,16 +174,28 @@ void InWindowModal::close(int result)
 
 void InWindowModal::report(int result)
 {
-    stopKeepingFocus();
+    stopHolding();
     setVisible(false);
     if (auto callback = std::exchange(onClosed, nullptr))
-        callback(result); // may destroy this object
+        callback(result); // may destroy this object, unless it owns itself
+    if (ownsItself)
+        delete this;
 }
 
-void InWindowModal::stopKeepingFocus()
+void InWindowModal::stopHolding()
 {
+    if (!std::exchange(holding, false))
+        return;
+    auto& dialogs = holdingDialogs();
+    dialogs.erase(std::remove(dialogs.begin(), dialogs.end(), this), dialogs.end());
     if (std::exchange(keepingFocus, false))
-        juce::Desktop::getInstance().removeFocusChangeListener(this);
+    {
+        FocusKeeper::dialogStoppedHolding();
+        // The keys go on to the dialog behind it over the same window, if any: answered in turn.
+        if (window != nullptr && hasKeyboardFocus(true))
+            if (auto* next = frontMostOver(*window); next != nullptr && next->keepingFocus)
+                next->grabKeyboardFocus();
+    }
 }
 
 juce::Rectangle<int> InWindowModal::getContentAreaInWindow() const
@@ -143,6 +232,19 @@ bool InWindowModal::keyPressed(const juce::KeyPress& key)
         close(resultDismissed);
         return true;
     }
+    if (key == juce::KeyPress::returnKey)
+    {
+        juce::Button* only = nullptr;
+        int buttons = 0;
+        for (auto* child : content->getChildren())
+            if (auto* button = dynamic_cast<juce::Button*>(child); button != nullptr && button->isShowing())
+            {
+                only = button;
+                ++buttons;
+            }
+        if (buttons == 1 && only->isEnabled())
+            only->triggerClick();
+    }
     return true; // nothing behind the dialog takes keys while it is open
 }
 
@@ -167,17 +269,6 @@ bool InWindowModal::modalComponentsBelowLetThrough(const juce::Component& modal,
     return true;
 }
 
-void InWindowModal::globalFocusChanged(juce::Component* focused)
-{
-    // Keys go where the focus is: a focus that went behind the dialog (the window took the focus
-    // back to a view of its own, a view took it) comes back. Another dialog over the window keeps
-    // it.
-    if (window == nullptr || focused == nullptr || !window->isParentOf(focused) || focused == this ||
-        isParentOf(focused) || focused->findParentComponentOfClass<InWindowModal>() != nullptr)
-        return;
-    grabKeyboardFocus();
-}
-
 void InWindowModal::componentMovedOrResized(juce::Component&, bool, bool wasResized)
 {
     if (wasResized && window != nullptr)
@@ -189,10 +280,20 @@ void InWindowModal::componentBeingDeleted(juce::Component& component)
     if (&component != window)
         return;
     window->removeComponentListener(this);
+    if (ownsItself)
+    {
+        // Out of the window before it goes, and gone with it.
+        window->removeChildComponent(this);
+        window = nullptr;
+        ended = true;
+        stopTimer();
+        report(resultDismissed);
+        return;
+    }
     window = nullptr;
     ended = true;
     stopTimer();
-    stopKeepingFocus();
+    stopHolding();
     // The dialog goes with its window: closed without a choice.
     std::weak_ptr<bool> stillAlive = alive;
     juce::MessageManager::callAsync(

@@ -20,7 +20,10 @@
     the other windows as if it were not there. Where they lie inside windows of a host
     (`windowsLieInHostWindows`) the dialog stays out of the framework's modal state and holds its
     window by itself: the backdrop covers the window and takes its clicks, and the keyboard focus
-    stays in the dialog. The framework reckons the screen place of every window that lies in a
+    stays in the dialog. However many dialogs are open over one window, the one that began to hold
+    it last is its front-most (`frontMostOver`): it lies over the others and takes the keys, and
+    the others wait behind it, to be answered in turn; no dialog takes the focus from another.
+    The framework reckons the screen place of every window that lies in a
     host's window from the host window it looked at last, so that to it such windows lie over each
     other, and at a click in another window than the modal component's it brings the modal
     component's window to the front: a modal component in one instance's window would take the
@@ -29,10 +32,7 @@
     The returned object owns the dialog; destroying it closes the dialog without calling back.
     Message thread only.
 */
-class InWindowModal : public juce::Component,
-                      private juce::Timer,
-                      private juce::ComponentListener,
-                      private juce::FocusChangeListener
+class InWindowModal : public juce::Component, private juce::Timer, private juce::ComponentListener
 {
 public:
     /** Result reported when the dialog closes without a choice (Escape, or the window went away
@@ -49,6 +49,12 @@ public:
     static std::unique_ptr<InWindowModal> show(juce::Component& window, std::unique_ptr<juce::Component> content,
                                                std::function<void(int)> onClosed, bool escapeDismisses = true);
 
+    /** Shows a dialog as `show` does that owns itself: it goes once `onClosed` has returned, and
+        it goes with its window, when `onClosed` is called with `resultDismissed` at once, while
+        the window is being deleted. Returns the dialog (not owned), which `close` closes. */
+    static InWindowModal& showUntilClosed(juce::Component& window, std::unique_ptr<juce::Component> content,
+                                          std::function<void(int)> onClosed, bool escapeDismisses = true);
+
     ~InWindowModal() override;
 
     /** Closes the dialog and reports `result` (asynchronously, from the message loop). */
@@ -64,6 +70,8 @@ public:
 
     void paint(juce::Graphics&) override;
     void resized() override;
+    /** Escape closes the dialog when it may; Return presses the content's one button when it has
+        one (a notice's "OK"); nothing behind the dialog takes a key. */
     bool keyPressed(const juce::KeyPress&) override;
     /** What lies in another top-level window than the dialog's is held back only by the modal
         components opened before it. */
@@ -79,6 +87,10 @@ public:
         Standalone's and a test program's windows are top-level windows of their own. */
     static bool windowsLieInHostWindows();
 
+    /** The front-most of the dialogs that hold the window `component` lies in (or is): the one
+        that began to hold it last; null when none holds it. */
+    static InWindowModal* frontMostOver(const juce::Component& component);
+
 private:
     InWindowModal(juce::Component& window, std::unique_ptr<juce::Component> content, std::function<void(int)> onClosed,
                   bool escapeDismisses);
@@ -86,16 +98,23 @@ private:
     void timerCallback() override;
     void componentMovedOrResized(juce::Component&, bool, bool) override;
     void componentBeingDeleted(juce::Component&) override;
-    void globalFocusChanged(juce::Component* focused) override;
     void report(int result);
-    void stopKeepingFocus();
+    /** Lets go of the window; the keys go on to the front-most dialog left over it. */
+    void stopHolding();
+
+    class FocusKeeper;
 
     juce::Component* window;
     std::unique_ptr<juce::Component> content;
     std::function<void(int)> onClosed;
     const bool escapeDismisses;
+    /** Made by `showUntilClosed`: it deletes itself. */
+    bool ownsItself = false;
     bool enteredModalState = false;
-    /** Holding the window by itself, it brings the keyboard focus back when it moves behind. */
+    /** From the moment it is on the screen until it closes: it holds its window. */
+    bool holding = false;
+    /** Holding the window by itself: while it is the front-most, the keyboard focus comes back to
+        it when it moves behind (FocusKeeper). */
     bool keepingFocus = false;
     /** Set once the dialog closes or its window goes: it no longer starts to hold the window. */
     bool ended = false;
