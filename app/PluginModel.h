@@ -134,6 +134,11 @@ public:
 
     /** Sent when the current page changed (its sequencers were set up again). */
     static constexpr const char* pageChangeMessage = "pageChange";
+    /** Sent after pages were replaced without messages of their own (a host restore, the page the
+        pattern editor held put back): the views of the current page read all of it again. One
+        message for the whole page: a page's patterns, loaded loudly, would post one per field and
+        step. */
+    static constexpr const char* repaintEverythingMessage = "repaintEverything";
     /** Sent when the main screen page (page view, preset browser, help) changed. */
     static constexpr const char* mainScreenPageChangeMessage = "mainScreenPageChange";
     /** Sent by the preset browser when a preset is double-clicked: show the page view. */
@@ -475,9 +480,10 @@ public:
         (`LoadSave::takeStateSnapshot`), and the page is copied into the second page slot, to be
         put back when the hold ends. Message thread. */
     void holdCurrentPageForEditing();
-    /** Ends the hold: with `putBack` the held page gets back what it held when the hold began;
-        the frozen state goes and pages switch again. A host restore ends the hold without
-        putting anything back, so a later release puts back nothing. Message thread. */
+    /** Ends the hold: with `putBack` the held page gets back what it held when the hold began,
+        quietly, and then "repaintEverything" tells the views to show it again; the frozen state
+        goes and pages switch again. A host restore ends the hold without putting anything back,
+        so a later release puts back nothing. Message thread. */
     void releaseHeldPage(bool putBack);
     /** True from `holdCurrentPageForEditing` until the hold ends. Message thread. */
     bool isHoldingPageForEditing() const noexcept { return heldPage != nullptr; }

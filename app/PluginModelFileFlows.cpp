@@ -245,11 +245,14 @@ void PluginModel::releaseHeldPage(bool putBack)
     JUCE_ASSERT_MESSAGE_THREAD
     if (auto* page = std::exchange(heldPage, nullptr); page != nullptr && putBack)
     {
-        // Put back without a message of its own: the views refresh from the page's own.
+        // Put back quietly, and the views told once: loaded loudly, each of the page's patterns
+        // would post a message for every field and step it sets.
         const bool wasQuiet = page->quiet.load();
         page->quiet = true;
         pasteToPage(page, true);
         page->quiet = wasQuiet;
+        if (!wasQuiet)
+            sendActionMessage(repaintEverythingMessage);
     }
     pageBackupClipboard.clear();
     if (loadSave != nullptr)

@@ -35,7 +35,7 @@ void PluginModelLoadSaveHost::setInternalChangeNumber(int number)
 
 void PluginModelLoadSaveHost::repaintEverything()
 {
-    model.sendActionMessage("repaintEverything");
+    model.sendActionMessage(PluginModel::repaintEverythingMessage);
 }
 
 InputTransformer& PluginModelLoadSaveHost::getInstanceInputTransformer() noexcept

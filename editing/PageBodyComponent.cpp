@@ -84,7 +84,7 @@ void PageBodyComponent::actionListenerCallback(const juce::String& message)
         if (message == PageBorderComponent::triggerTypeMessage)
             pageModel->sendNewMessageToAllPatterns(PageBorderComponent::triggerTypeMessage);
     }
-    else if (message == PageBorderComponent::refreshMessage)
+    else if (message == PageBorderComponent::refreshMessage || message == PluginModel::repaintEverythingMessage)
     {
         setDisplayFromModel();
     }

@@ -38,6 +38,9 @@ public:
 
     void paint(juce::Graphics&) override;
     void resized() override;
+    /** The page's trigger type (passed on to its patterns) and chain messages and the header
+        bar's refresh, and the model's "repaintEverything" (the page replaced without messages of
+        its own): the strip shows the page again. */
     void actionListenerCallback(const juce::String& message) override;
 
     /** Opens the chain editor on the page's chain and keeps its answer unless it was cancelled. */

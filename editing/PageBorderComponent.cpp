@@ -606,7 +606,7 @@ void PageBorderComponent::actionListenerCallback(const juce::String& message)
         if (presetList.isVisible())
             fillPresetList();
     }
-    else if (message == refreshMessage)
+    else if (message == refreshMessage || message == PluginModel::repaintEverythingMessage)
     {
         setDisplayFromModel();
     }

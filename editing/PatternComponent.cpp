@@ -386,8 +386,11 @@ void PatternComponent::InstanceMessages::actionListenerCallback(const juce::Stri
     {
         row.setDisplayFromModel();
     }
-    else if (message == "repaintEverything")
+    else if (message == PluginModel::repaintEverythingMessage)
     {
+        // The pattern was replaced without messages of its own: its display offset may have
+        // moved back to the start as well, so the step views are bound to its steps again.
+        row.stepSequencer.pageHasChanged();
         row.setDisplayFromModel();
         row.repaint();
     }

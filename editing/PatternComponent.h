@@ -140,8 +140,10 @@ public:
 
 private:
     /** The plug-in model's messages that change what a row shows: a pattern copied ("Paste"
-        enabled), a page switch (the current page's trigger type decides the mode items) and a
-        restore ("repaintEverything"). The model's other messages (the change notice to the host
+        enabled), a page switch (the current page's trigger type decides the mode items) and the
+        page replaced without messages of its own ("repaintEverything": a host restore, the page
+        the pattern editor held put back), after which the row binds its step views again and
+        shows everything anew. The model's other messages (the change notice to the host
         above all, sent with every edit and save) leave the row as it is: a page's thirty rows
         would show everything again for each. */
     class InstanceMessages : public juce::ActionListener

@@ -4,11 +4,6 @@
 #include "editing/PageComponent.h"
 #include "ui/PlaceholderScreen.h"
 
-namespace
-{
-    constexpr const char* repaintEverythingMessage = "repaintEverything";
-}
-
 MainScreenPagesComponent::MainScreenPagesComponent(PluginModel* model) : pluginModel(model)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -54,7 +49,7 @@ void MainScreenPagesComponent::actionListenerCallback(const juce::String& messag
     {
         scrollPageViewToTop(*view);
     }
-    else if (message == repaintEverythingMessage)
+    else if (message == PluginModel::repaintEverythingMessage)
     {
         repaintPatternRows(*view);
     }
