@@ -217,7 +217,10 @@ namespace
                 // Whatever the closed dialogs changed goes into the settings written at the end.
                 if (mainWindow != nullptr)
                     mainWindow->getPluginHolder()->savePluginState();
-                quit();
+                if (quitSignals != nullptr)
+                    quitSignals->endMessageLoop();
+                else
+                    quit();
             }
         }
 

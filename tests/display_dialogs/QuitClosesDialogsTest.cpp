@@ -12,8 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <thread>
 
 using testing_support::pumpMessagesUntil;
 
@@ -262,4 +266,82 @@ TEST(QuitClosesDialogs, theQuitsEndLeavesAnUnseenJobThatHasNotEndedButNeverOneBe
     endBehindPanel.signal();
     unseen.reset();
     behindPanel.reset();
+}
+
+namespace
+{
+    /** How long a progress window's wait may take to return once the application's message loop
+        has been asked to end, on two busy cores: a few milliseconds are normal; one that waits for
+        the window's own end never returns (no message is dispatched any more). */
+    constexpr int progressEndBoundMs = 2000;
+
+    /** Where a case's process leaves what it measured. */
+    juce::File progressEndFigure()
+    {
+        return juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("progress-end.txt");
+    }
+
+    /** In a process of its own (the framework's loop, once asked to end, dispatches nothing
+        more): a job behind the progress window, which returns at once when `jobReturnsAtOnce`
+        and otherwise runs until asked to stop; 30 ms after the window showed, the Standalone's
+        quit begins and closes the window, and a further request (a second signal, the window's
+        close) asks the message loop to end before the window's own end has come. Ends the
+        process with 0 when the wait returned within the bound, the job stopped and the quit
+        counted as a cancel; else with 1. Leaves what it measured in `progressEndFigure`. */
+    [[noreturn]] void endTheLoopAsAProgressWindowEnds(bool jobReturnsAtOnce)
+    {
+        WindowOnScreen window;
+        std::atomic<bool> stopped{false};
+        double askedAt = 0.0;
+        struct EndingQuit final : juce::Timer
+        {
+            double& askedAt;
+            explicit EndingQuit(double& asked) : askedAt(asked) { startTimer(30); }
+            void timerCallback() override
+            {
+                stopTimer();
+                ApplicationQuit::begin();
+                juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+                askedAt = juce::Time::getMillisecondCounterHiRes();
+                juce::JUCEApplicationBase::quit();
+                std::thread(
+                    []
+                    {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(progressEndBoundMs));
+                        std::fprintf(stderr, "the wait still ran %d ms after the loop was asked to end\n",
+                                     progressEndBoundMs);
+                        std::_Exit(1);
+                    })
+                    .detach();
+            }
+        } quit(askedAt);
+        const bool finished = UserDialogs::get().runWithProgress(
+            "Generating new content...", true,
+            [&stopped, jobReturnsAtOnce](ProgressTask& task)
+            {
+                while (!jobReturnsAtOnce && !task.shouldExit())
+                    juce::Thread::sleep(2);
+                stopped = !jobReturnsAtOnce;
+            },
+            &window);
+        const auto figure = "the wait returned " + juce::String(juce::Time::getMillisecondCounterHiRes() - askedAt, 1) +
+                            " ms after the loop was asked to end";
+        progressEndFigure().replaceWithText(figure);
+        std::fprintf(stderr, "%s\n", figure.toRawUTF8());
+        std::_Exit(!finished && stopped == !jobReturnsAtOnce ? 0 : 1);
+    }
+}
+
+TEST(QuitClosesDialogs, aProgressWindowsWaitReturnsOnceTheMessageLoopIsAskedToEndBeforeTheWindowsEnd)
+{
+    // Each case re-runs this program: the framework's loop ends for good.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool jobReturnsAtOnce : {false, true})
+    {
+        SCOPED_TRACE(jobReturnsAtOnce ? "the job had returned" : "the job ran");
+        progressEndFigure().deleteFile();
+        EXPECT_EXIT(endTheLoopAsAProgressWindowEnds(jobReturnsAtOnce), testing::ExitedWithCode(0), "the wait returned");
+        std::cout << (jobReturnsAtOnce ? "the job had returned: " : "the job ran: ")
+                  << progressEndFigure().loadFileAsString() << " (bound: " << progressEndBoundMs << " ms)\n";
+    }
 }
