@@ -228,6 +228,7 @@ namespace
         {
             // The panel only shows the job; when the window closes first, the job still ends.
             panel = InWindowModal::show(window, std::make_unique<ProgressPanel>(title, progress), nullptr, false);
+            kept.emplace();
             startThread();
         }
 
@@ -255,6 +256,7 @@ namespace
         {
             job(*this);
             discarded.reset();
+            kept.reset();
             triggerAsyncUpdate();
         }
 
@@ -276,6 +278,8 @@ namespace
         const bool stopsWhenDropped = false;
         /** While an unseen job runs: its thread lets go when the job returns. */
         std::optional<ApplicationQuit::DiscardedJob> discarded;
+        /** While a job behind a panel runs: its thread lets go when the job returns. */
+        std::optional<ApplicationQuit::KeptJob> kept;
         double progress = -1.0;
         std::unique_ptr<InWindowModal> panel;
     };

@@ -231,10 +231,10 @@ TEST(QuitClosesDialogs, aJobBehindAPanelInTheWindowIsAskedToStopOnceTheQuitBegin
 
 TEST(QuitClosesDialogs, theQuitsEndLeavesAnUnseenJobThatHasNotEndedButNeverOneBehindAPanel)
 {
-    // The Standalone's quit, once its settings are written, waits a moment for the jobs whose work
-    // it discards and ends the process without one that has not ended by then: the unseen jobs
-    // (the scans of the presets). A job behind a panel writes the user's folders: it is never
-    // left.
+    // The Standalone's quit, once its settings are written, ends the process without the jobs
+    // whose work it discards (the unseen scans of the presets; a build that counts leaks waits a
+    // moment for them). A job behind a panel writes the user's folders: it is never left, the end
+    // waits for it.
     WindowOnScreen window;
     juce::WaitableEvent endUnseen, endBehindPanel;
     std::atomic<int> running{0};
@@ -263,7 +263,19 @@ TEST(QuitClosesDialogs, theQuitsEndLeavesAnUnseenJobThatHasNotEndedButNeverOneBe
     EXPECT_LT(waitedMs, 5000.0);
     EXPECT_TRUE(ApplicationQuit::discardedJobsEndWithin(0)) << "the job behind the panel runs, and is not waited for";
 
+    // The end of the quit waits for the job behind the panel, however long it takes.
+    std::atomic<bool> keptEnded{false};
+    std::thread quitsEnd(
+        [&keptEnded]
+        {
+            ApplicationQuit::keptJobsEnd();
+            keptEnded = true;
+        });
+    testing_support::pumpPendingMessages(100);
+    EXPECT_FALSE(keptEnded.load()) << "the wait ended while the job behind the panel ran";
     endBehindPanel.signal();
+    quitsEnd.join();
+    EXPECT_TRUE(keptEnded.load());
     unseen.reset();
     behindPanel.reset();
 }
