@@ -229,6 +229,7 @@ namespace
                 // Whatever the closed dialogs changed goes into the settings written at the end.
                 if (mainWindow != nullptr)
                     mainWindow->getPluginHolder()->savePluginState();
+                stateSavedAtTheEnd = true;
                 if (quitSignals != nullptr)
                     quitSignals->endMessageLoop();
                 else
@@ -251,18 +252,22 @@ namespace
         {
             if (mainWindow != nullptr)
                 mainWindow->getPluginHolder()->saveAudioDeviceState();
-            writeSettingsNow();
+            // The plug-in's state went in as the quit asked the loop to end: taken again, a large
+            // state would cost the end as much again.
+            writeSettingsNow(!stateSavedAtTheEnd);
             MidiDragFile::removeWrittenFiles();
             _exit(0);
         }
 
-        /** Puts the plug-in's state and the window's place into the settings (the framework does
-            so only as the window goes, at the quit's end) and writes them to the disk. */
-        void writeSettingsNow()
+        /** Puts the plug-in's state (unless `withPluginState` is false) and the window's place into
+            the settings (the framework does so only as the window goes, at the quit's end) and
+            writes them to the disk. */
+        void writeSettingsNow(bool withPluginState = true)
         {
             if (mainWindow == nullptr || settings == nullptr)
                 return;
-            mainWindow->getPluginHolder()->savePluginState();
+            if (withPluginState)
+                mainWindow->getPluginHolder()->savePluginState();
             settings->setValue(StandaloneStart::windowXKey, mainWindow->getX());
             settings->setValue(StandaloneStart::windowYKey, mainWindow->getY());
             settings->saveIfNeeded();
@@ -285,6 +290,8 @@ namespace
             playHead->play();
         }
 
+        /** Whether the quit's last round put the plug-in's state into the settings. */
+        bool stateSavedAtTheEnd = false;
         /** Taken first and given back last, so that the whole quit is written. */
         std::unique_ptr<StandaloneQuitSignals> quitSignals;
         /** Outlives the window, which keeps its settings there until it is gone. */
