@@ -10,18 +10,52 @@ namespace
     /** Read by jobs on their own threads while the message thread begins the quit. */
     std::atomic<bool> quitBegun{false};
 
-    /** The jobs whose work a quit discards that are running, and the wait for their end. */
-    struct DiscardedJobs
+    /** The jobs of one kind that are running, and the wait for their end. */
+    struct RunningJobs
     {
+        void add()
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            ++running;
+        }
+
+        void remove()
+        {
+            {
+                const std::lock_guard<std::mutex> guard(lock);
+                --running;
+            }
+            ended.notify_all();
+        }
+
+        /** Waits until none runs, at most `timeoutMs` (negative: for as long as that takes). */
+        bool endWithin(int timeoutMs)
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            const auto none = [this] { return running == 0; };
+            if (timeoutMs < 0)
+            {
+                ended.wait(guard, none);
+                return true;
+            }
+            return ended.wait_for(guard, std::chrono::milliseconds(timeoutMs), none);
+        }
+
         std::mutex lock;
         std::condition_variable ended;
         int running = 0;
     };
 
     /** Never destroyed: a job's thread may still end while the process's statics go. */
-    DiscardedJobs& discardedJobs()
+    RunningJobs& discardedJobs()
     {
-        static auto& jobs = *new DiscardedJobs();
+        static auto& jobs = *new RunningJobs();
+        return jobs;
+    }
+
+    RunningJobs& keptJobs()
+    {
+        static auto& jobs = *new RunningJobs();
         return jobs;
     }
 }
@@ -43,24 +77,30 @@ void ApplicationQuit::endForTesting() noexcept
 
 ApplicationQuit::DiscardedJob::DiscardedJob()
 {
-    auto& jobs = discardedJobs();
-    const std::lock_guard<std::mutex> guard(jobs.lock);
-    ++jobs.running;
+    discardedJobs().add();
 }
 
 ApplicationQuit::DiscardedJob::~DiscardedJob()
 {
-    auto& jobs = discardedJobs();
-    {
-        const std::lock_guard<std::mutex> guard(jobs.lock);
-        --jobs.running;
-    }
-    jobs.ended.notify_all();
+    discardedJobs().remove();
 }
 
 bool ApplicationQuit::discardedJobsEndWithin(int timeoutMs)
 {
-    auto& jobs = discardedJobs();
-    std::unique_lock<std::mutex> guard(jobs.lock);
-    return jobs.ended.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&jobs] { return jobs.running == 0; });
+    return discardedJobs().endWithin(juce::jmax(0, timeoutMs));
+}
+
+ApplicationQuit::KeptJob::KeptJob()
+{
+    keptJobs().add();
+}
+
+ApplicationQuit::KeptJob::~KeptJob()
+{
+    keptJobs().remove();
+}
+
+void ApplicationQuit::keptJobsEnd()
+{
+    keptJobs().endWithin(-1);
 }

@@ -45,4 +45,22 @@ public:
         the Standalone's quit, which ends the process without destroying what a job still uses
         when one has not ended. Any thread. */
     static bool discardedJobsEndWithin(int timeoutMs);
+
+    /** Marks, for as long as it lives, a running job whose work a quit keeps: once the quit has
+        begun it is asked to stop, and it finishes what it writes (the user's folders) before it
+        returns. The application waits for it before it ends. Made and destroyed on any thread. */
+    class KeptJob
+    {
+    public:
+        KeptJob();
+        ~KeptJob();
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE(KeptJob)
+    };
+
+    /** Waits until no `KeptJob` lives. For the Standalone's quit, which ends the process without
+        destroying anything once the jobs that write the user's folders have ended. Any thread but
+        a kept job's. */
+    static void keptJobsEnd();
 };

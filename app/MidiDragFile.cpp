@@ -35,6 +35,16 @@ bool MidiDragFile::preparePrivateFolder()
     return true;
 }
 
+namespace
+{
+    /** The files `write` made in this process, listed until `removeWrittenFiles`. */
+    juce::Array<juce::File>& writtenFiles()
+    {
+        static juce::Array<juce::File> files;
+        return files;
+    }
+}
+
 juce::File MidiDragFile::write(const juce::MidiFile& file, const NameSource& nextValue)
 {
     juce::MemoryOutputStream bytes;
@@ -73,9 +83,21 @@ juce::File MidiDragFile::write(const juce::MidiFile& file, const NameSource& nex
         }
         ok = (::close(fd) == 0) && ok;
         if (ok)
+        {
+            writtenFiles().add(target);
             return target;
+        }
         ::unlink(target.getFullPathName().toRawUTF8());
         return {};
     }
     return {};
+}
+
+void MidiDragFile::removeWrittenFiles()
+{
+    // Removed by name in the private folder, which nobody else may write: a file its owner
+    // removed already is simply gone.
+    for (const auto& file : writtenFiles())
+        ::unlink(file.getFullPathName().toRawUTF8());
+    writtenFiles().clear();
 }

@@ -39,4 +39,9 @@ public:
         the file, or a default `juce::File` when nothing could be written (no partial file is
         left). Message thread. */
     static juce::File write(const juce::MidiFile& file, const NameSource& nextValue = {});
+
+    /** Removes every file that `write` made in this process and that is still there, nothing
+        else: for an application that ends without destroying the owners, which would remove
+        them (the Standalone's quit). Message thread. */
+    static void removeWrittenFiles();
 };

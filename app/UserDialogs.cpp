@@ -39,12 +39,39 @@ namespace
         // The quit closes the window too, a moment later: the job stops from the quit's start.
         bool shouldExit() const override { return threadShouldExit() || ApplicationQuit::hasBegun(); }
 
+        /** Shows the window, runs the job and waits, dispatching messages, until the window has
+            ended; true when the job ran to its end. The framework's own wait (`runThread`) goes
+            on until the window's timer ends it, and once the application's message loop has been
+            asked to end no message is dispatched any more, the timer's neither: it would wait
+            for ever. This one ends then too, and the job is asked to stop as the window goes. */
+        bool runUntilEnded()
+        {
+            launchThread();
+            while (!ended && juce::MessageManager::getInstance()->runDispatchLoopUntil(pollMs))
+            {
+            }
+            return ended && !cancelled;
+        }
+
     private:
+        /** How long the wait dispatches messages between two looks at the window's end: the
+            framework's own. */
+        static constexpr int pollMs = 5;
+
+        void threadComplete(bool userPressedCancel) override
+        {
+            ended = true;
+            cancelled = userPressedCancel;
+        }
+
         /** How long a cancelled job may take to return before the framework ends its thread (the
             framework's own default). */
         static constexpr int cancellingTimeOutMs = 10000;
 
         std::function<void(ProgressTask&)> job;
+        /** Set by the window's end (its timer, on the message thread). */
+        bool ended = false;
+        bool cancelled = false;
     };
 
     /** A job run on the calling thread where no screen can show a progress window (a plug-in
@@ -201,6 +228,7 @@ namespace
         {
             // The panel only shows the job; when the window closes first, the job still ends.
             panel = InWindowModal::show(window, std::make_unique<ProgressPanel>(title, progress), nullptr, false);
+            kept.emplace();
             startThread();
         }
 
@@ -228,6 +256,7 @@ namespace
         {
             job(*this);
             discarded.reset();
+            kept.reset();
             triggerAsyncUpdate();
         }
 
@@ -249,6 +278,8 @@ namespace
         const bool stopsWhenDropped = false;
         /** While an unseen job runs: its thread lets go when the job returns. */
         std::optional<ApplicationQuit::DiscardedJob> discarded;
+        /** While a job behind a panel runs: its thread lets go when the job returns. */
+        std::optional<ApplicationQuit::KeptJob> kept;
         double progress = -1.0;
         std::unique_ptr<InWindowModal> panel;
     };
@@ -476,7 +507,7 @@ namespace
             }
             ProgressWindowJob window(title, canCancel, job, centreOn);
             // A quit closes the window, which asks the job to stop, as Cancel does.
-            return window.runThread() && !ApplicationQuit::hasBegun();
+            return window.runUntilEnded() && !ApplicationQuit::hasBegun();
         }
 
     private:

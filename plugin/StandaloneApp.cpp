@@ -2,6 +2,7 @@
 // of its own (StandalonePlayHead) so that patches can be auditioned without a host.
 
 #include "app/ApplicationQuit.h"
+#include "app/MidiDragFile.h"
 #include "core/BuildFlavour.h"
 #include "host/PentaroAudioProcessor.h"
 #include "plugin/StandalonePlayHead.h"
@@ -154,6 +155,16 @@ namespace
 
         void shutdown() override
         {
+#if !JUCE_CHECK_MEMORY_LEAKS
+            // What must survive is written here, and the process ends without destroying anything:
+            // the window and the plug-in hold the library (the tag database, the browser's
+            // listing) and the page's views, whose release costs the message thread seconds on a
+            // busy machine and grows with the library. The jobs that write the user's folders,
+            // asked to stop as the quit began, finish what they write first; the unseen ones write
+            // nothing the quit keeps. A build that counts leaks destroys everything as it goes.
+            ApplicationQuit::keptJobsEnd();
+            endWithoutDestroying();
+#else
             // A job whose work the quit discards (the unseen scan of the presets, asked to stop as
             // the quit began) reaches its next look at the stop within moments. One that has not
             // ended by then is held where no look comes (an allocation of a heap that the desktop's
@@ -161,7 +172,8 @@ namespace
             // machines): the process ends now, once what must survive is written, instead of
             // waiting for it or destroying the models it still reads.
             if (!ApplicationQuit::discardedJobsEndWithin(discardedJobWaitMs))
-                endWithoutTheJobs();
+                endWithoutDestroying();
+#endif
 
             fixedSize = nullptr;
             if (mainWindow != nullptr)
@@ -217,7 +229,11 @@ namespace
                 // Whatever the closed dialogs changed goes into the settings written at the end.
                 if (mainWindow != nullptr)
                     mainWindow->getPluginHolder()->savePluginState();
-                quit();
+                stateSavedAtTheEnd = true;
+                if (quitSignals != nullptr)
+                    quitSignals->endMessageLoop();
+                else
+                    quit();
             }
         }
 
@@ -228,24 +244,30 @@ namespace
         static constexpr int discardedJobWaitMs = 500;
 
         /** Writes what the window and the framework's player would put into the settings as they
-            go (the audio set-up, the plug-in's state, the window's place) and ends the process
-            without destroying anything. Every file the product writes replaces its old one by a
-            rename, so a job cut off anywhere leaves each file as it was or whole. */
-        [[noreturn]] void endWithoutTheJobs()
+            go (the audio set-up, the plug-in's state, the window's place), removes the MIDI files
+            the drag handles wrote (their owners would as they go) and ends the process without
+            destroying anything. Every file the product writes replaces its old one by a rename, so
+            a job cut off anywhere leaves each file as it was or whole. */
+        [[noreturn]] void endWithoutDestroying()
         {
             if (mainWindow != nullptr)
                 mainWindow->getPluginHolder()->saveAudioDeviceState();
-            writeSettingsNow();
+            // The plug-in's state went in as the quit asked the loop to end: taken again, a large
+            // state would cost the end as much again.
+            writeSettingsNow(!stateSavedAtTheEnd);
+            MidiDragFile::removeWrittenFiles();
             _exit(0);
         }
 
-        /** Puts the plug-in's state and the window's place into the settings (the framework does
-            so only as the window goes, at the quit's end) and writes them to the disk. */
-        void writeSettingsNow()
+        /** Puts the plug-in's state (unless `withPluginState` is false) and the window's place into
+            the settings (the framework does so only as the window goes, at the quit's end) and
+            writes them to the disk. */
+        void writeSettingsNow(bool withPluginState = true)
         {
             if (mainWindow == nullptr || settings == nullptr)
                 return;
-            mainWindow->getPluginHolder()->savePluginState();
+            if (withPluginState)
+                mainWindow->getPluginHolder()->savePluginState();
             settings->setValue(StandaloneStart::windowXKey, mainWindow->getX());
             settings->setValue(StandaloneStart::windowYKey, mainWindow->getY());
             settings->saveIfNeeded();
@@ -268,6 +290,8 @@ namespace
             playHead->play();
         }
 
+        /** Whether the quit's last round put the plug-in's state into the settings. */
+        bool stateSavedAtTheEnd = false;
         /** Taken first and given back last, so that the whole quit is written. */
         std::unique_ptr<StandaloneQuitSignals> quitSignals;
         /** Outlives the window, which keeps its settings there until it is gone. */

@@ -73,7 +73,7 @@ StandaloneQuitSignals::StandaloneQuitSignals(std::function<void()> onRequestCall
                                              [this](int fd)
                                              {
                                                  drainQuitRequests(fd);
-                                                 if (onRequest)
+                                                 if (onRequest && !ending)
                                                      onRequest();
                                              });
     quitRequestWriteEnd.store(quitPipe.ends[1]);
@@ -86,6 +86,16 @@ StandaloneQuitSignals::StandaloneQuitSignals(std::function<void()> onRequestCall
     for (int i = 0; i < numSignals; ++i)
         sigaction(signals[i], &action, &previous[i]);
     taking = true;
+}
+
+void StandaloneQuitSignals::endMessageLoop()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    juce::JUCEApplicationBase::quit();
+    if (!taking)
+        return;
+    ending = true;
+    writeQuitRequest(0);
 }
 
 StandaloneQuitSignals::~StandaloneQuitSignals()

@@ -37,10 +37,22 @@ public:
         process as before. */
     bool isTakingSignals() const noexcept { return taking; }
 
+    /** Asks the framework's message loop to end (`JUCEApplicationBase::quit`), and wakes it so
+        that it looks: the framework's loop looks for its end only after a round in which it
+        dispatched something, and a round whose message ran a nested loop (a progress window's, a
+        modal window's) counts as one that dispatched nothing when that nested loop's last look
+        found nothing. The quit message, dispatched in such a round (the message after it in the
+        same round), is then never looked at: the loop sleeps on, and no message can wake it once
+        the quit message is posted (the framework posts none after it). A byte in the pipe wakes
+        it. Requests that arrive afterwards are not called back: the loop is ending. Message
+        thread. */
+    void endMessageLoop();
+
 private:
     std::function<void()> onRequest;
     int readEnd = -1;
     bool taking = false;
+    bool ending = false;
     struct sigaction previous[numSignals] = {};
 
     JUCE_DECLARE_NON_COPYABLE(StandaloneQuitSignals)

@@ -117,3 +117,24 @@ TEST_F(MidiDragFileTest, GivesUpWhenEveryNameIsTaken)
     EXPECT_EQ(MidiDragFile::write(twoNoteMidiFile(), values({0x7u})), juce::File());
     EXPECT_EQ(MidiDragFile::privateFolder().getNumberOfChildFiles(juce::File::findFiles), 1);
 }
+
+TEST_F(MidiDragFileTest, TheFilesWrittenInThisProcessAreRemovedAndNothingElse)
+{
+    const auto first = MidiDragFile::write(twoNoteMidiFile(), values({0x1u}));
+    const auto second = MidiDragFile::write(twoNoteMidiFile(), values({0x2u}));
+    ASSERT_TRUE(first.existsAsFile());
+    ASSERT_TRUE(second.existsAsFile());
+    // Its owner removed one already; another process of the user wrote one of its own.
+    ASSERT_TRUE(first.deleteFile());
+    const auto others = MidiDragFile::privateFolder().getChildFile("midi-3.mid");
+    ASSERT_TRUE(others.replaceWithText("another process's"));
+
+    MidiDragFile::removeWrittenFiles();
+    EXPECT_FALSE(second.exists());
+    EXPECT_TRUE(others.existsAsFile());
+
+    // Listed no more: a file of the same name written by someone else afterwards stays.
+    ASSERT_TRUE(second.replaceWithText("written later"));
+    MidiDragFile::removeWrittenFiles();
+    EXPECT_TRUE(second.existsAsFile());
+}

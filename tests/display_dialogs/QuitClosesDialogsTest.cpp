@@ -12,8 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <thread>
 
 using testing_support::pumpMessagesUntil;
 
@@ -227,10 +231,10 @@ TEST(QuitClosesDialogs, aJobBehindAPanelInTheWindowIsAskedToStopOnceTheQuitBegin
 
 TEST(QuitClosesDialogs, theQuitsEndLeavesAnUnseenJobThatHasNotEndedButNeverOneBehindAPanel)
 {
-    // The Standalone's quit, once its settings are written, waits a moment for the jobs whose work
-    // it discards and ends the process without one that has not ended by then: the unseen jobs
-    // (the scans of the presets). A job behind a panel writes the user's folders: it is never
-    // left.
+    // The Standalone's quit, once its settings are written, ends the process without the jobs
+    // whose work it discards (the unseen scans of the presets; a build that counts leaks waits a
+    // moment for them). A job behind a panel writes the user's folders: it is never left, the end
+    // waits for it.
     WindowOnScreen window;
     juce::WaitableEvent endUnseen, endBehindPanel;
     std::atomic<int> running{0};
@@ -259,7 +263,97 @@ TEST(QuitClosesDialogs, theQuitsEndLeavesAnUnseenJobThatHasNotEndedButNeverOneBe
     EXPECT_LT(waitedMs, 5000.0);
     EXPECT_TRUE(ApplicationQuit::discardedJobsEndWithin(0)) << "the job behind the panel runs, and is not waited for";
 
+    // The end of the quit waits for the job behind the panel, however long it takes.
+    std::atomic<bool> keptEnded{false};
+    std::thread quitsEnd(
+        [&keptEnded]
+        {
+            ApplicationQuit::keptJobsEnd();
+            keptEnded = true;
+        });
+    testing_support::pumpPendingMessages(100);
+    EXPECT_FALSE(keptEnded.load()) << "the wait ended while the job behind the panel ran";
     endBehindPanel.signal();
+    quitsEnd.join();
+    EXPECT_TRUE(keptEnded.load());
     unseen.reset();
     behindPanel.reset();
+}
+
+namespace
+{
+    /** How long a progress window's wait may take to return once the application's message loop
+        has been asked to end, on two busy cores: a few milliseconds are normal; one that waits for
+        the window's own end never returns (no message is dispatched any more). */
+    constexpr int progressEndBoundMs = 2000;
+
+    /** Where a case's process leaves what it measured. */
+    juce::File progressEndFigure()
+    {
+        return juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("progress-end.txt");
+    }
+
+    /** In a process of its own (the framework's loop, once asked to end, dispatches nothing
+        more): a job behind the progress window, which returns at once when `jobReturnsAtOnce`
+        and otherwise runs until asked to stop; 30 ms after the window showed, the Standalone's
+        quit begins and closes the window, and a further request (a second signal, the window's
+        close) asks the message loop to end before the window's own end has come. Ends the
+        process with 0 when the wait returned within the bound, the job stopped and the quit
+        counted as a cancel; else with 1. Leaves what it measured in `progressEndFigure`. */
+    [[noreturn]] void endTheLoopAsAProgressWindowEnds(bool jobReturnsAtOnce)
+    {
+        WindowOnScreen window;
+        std::atomic<bool> stopped{false};
+        double askedAt = 0.0;
+        struct EndingQuit final : juce::Timer
+        {
+            double& askedAt;
+            explicit EndingQuit(double& asked) : askedAt(asked) { startTimer(30); }
+            void timerCallback() override
+            {
+                stopTimer();
+                ApplicationQuit::begin();
+                juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+                askedAt = juce::Time::getMillisecondCounterHiRes();
+                juce::JUCEApplicationBase::quit();
+                std::thread(
+                    []
+                    {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(progressEndBoundMs));
+                        std::fprintf(stderr, "the wait still ran %d ms after the loop was asked to end\n",
+                                     progressEndBoundMs);
+                        std::_Exit(1);
+                    })
+                    .detach();
+            }
+        } quit(askedAt);
+        const bool finished = UserDialogs::get().runWithProgress(
+            "Generating new content...", true,
+            [&stopped, jobReturnsAtOnce](ProgressTask& task)
+            {
+                while (!jobReturnsAtOnce && !task.shouldExit())
+                    juce::Thread::sleep(2);
+                stopped = !jobReturnsAtOnce;
+            },
+            &window);
+        const auto figure = "the wait returned " + juce::String(juce::Time::getMillisecondCounterHiRes() - askedAt, 1) +
+                            " ms after the loop was asked to end";
+        progressEndFigure().replaceWithText(figure);
+        std::fprintf(stderr, "%s\n", figure.toRawUTF8());
+        std::_Exit(!finished && stopped == !jobReturnsAtOnce ? 0 : 1);
+    }
+}
+
+TEST(QuitClosesDialogs, aProgressWindowsWaitReturnsOnceTheMessageLoopIsAskedToEndBeforeTheWindowsEnd)
+{
+    // Each case re-runs this program: the framework's loop ends for good.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool jobReturnsAtOnce : {false, true})
+    {
+        SCOPED_TRACE(jobReturnsAtOnce ? "the job had returned" : "the job ran");
+        progressEndFigure().deleteFile();
+        EXPECT_EXIT(endTheLoopAsAProgressWindowEnds(jobReturnsAtOnce), testing::ExitedWithCode(0), "the wait returned");
+        std::cout << (jobReturnsAtOnce ? "the job had returned: " : "the job ran: ")
+                  << progressEndFigure().loadFileAsString() << " (bound: " << progressEndBoundMs << " ms)\n";
+    }
 }

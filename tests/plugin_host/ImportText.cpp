@@ -19,10 +19,18 @@
 //     start page in a package has: ten of a category of their own ("Style:Tag 0" to "Style:Tag
 //     9") and its package's (the presets are empty files, one inode each and no disk blocks; the
 //     entries the file held stay).
+//
+//   larkmoor_import_text fullest-page <settings file>
+//     the Standalone's settings file, its other values kept, with a plug-in state whose first page
+//     (the one a start shows) is the fullest page a user can make: a save of the page and the
+//     state a quit writes are then as large as they get.
 
 #include "app/PluginModel.h"
+#include "host/PentaroAudioProcessor.h"
 #include "persistence/LoadSave.h"
+#include "persistence/StandaloneSettings.h"
 #include "persistence/TagBrowserDataModel.h"
+#include "tests/support/FullestPage.h"
 #include "tests/support/PresetLibrary.h"
 
 #include <fstream>
@@ -97,10 +105,32 @@ namespace
         }
         return 0;
     }
+
+    int writeFullestPageSettings(const juce::File& file)
+    {
+        const juce::ScopedJuceInitialiser_GUI framework;
+        juce::MemoryBlock state;
+        {
+            PentaroAudioProcessor processor;
+            testing_support::fillFullestPage(*processor.pluginModel.getPage(0));
+            processor.getStateInformation(state);
+        }
+        StandaloneSettings settings(file, StandaloneSettings::maxBytesFor(PentaroAudioProcessor::maxStateTextBytes()));
+        // The framework's own form of the state in the settings.
+        settings.setValue("filterState", state.toBase64Encoding());
+        if (state.isEmpty() || settings.getUnread().has_value() || !settings.save())
+        {
+            std::cerr << "cannot write the fullest page's state into " << file.getFullPathName() << "\n";
+            return 1;
+        }
+        return 0;
+    }
 }
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && juce::String(argv[1]) == "fullest-page")
+        return writeFullestPageSettings(juce::File(juce::String(argv[2])));
     if (argc == 4 && juce::String(argv[1]) == "library")
         return writeLibrary(juce::File(juce::String(argv[2])), juce::String(argv[3]).getIntValue());
     if (argc == 4 && juce::String(argv[1]) == "presets")
@@ -110,6 +140,7 @@ int main(int argc, char** argv)
                                juce::File(juce::String(argv[4])));
     std::cerr << "usage: " << argv[0] << " <folder> <count> <mark> <output file>\n"
               << "       " << argv[0] << " presets <folder> <count>\n"
-              << "       " << argv[0] << " library <presets folder> <count>\n";
+              << "       " << argv[0] << " library <presets folder> <count>\n"
+              << "       " << argv[0] << " fullest-page <settings file>\n";
     return 2;
 }

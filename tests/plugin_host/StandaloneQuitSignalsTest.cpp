@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+
 TEST(StandaloneQuitSignals, eachSignalIsARequestToQuitOnTheMessageThreadAndGetsItsHandlingBackAfterwards)
 {
     for (const int signal : StandaloneQuitSignals::signals)
@@ -41,4 +47,66 @@ TEST(StandaloneQuitSignals, eachSignalIsARequestToQuitOnTheMessageThreadAndGetsI
             EXPECT_EQ(after.sa_handler, before.sa_handler) << "the handling from before is back";
         }
     }
+}
+
+namespace
+{
+    /** How long the framework's top-level loop may take to end after it was asked to, on two busy
+        cores: a few milliseconds are normal. Left unwoken it never ends (the loop sleeps until the
+        next event, and no message can come any more). */
+    constexpr int loopEndBoundMs = 2000;
+
+    /** Where the case's process leaves what it measured. */
+    juce::File loopEndFigure()
+    {
+        return juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("loop-end.txt");
+    }
+
+    /** In a process of its own (the framework's loop, once ended, dispatches nothing more): one
+        message runs a nested loop, as a progress window's wait does, and the quit is asked for in
+        the same round of the top-level loop. Ends the process with 0 when the top-level loop ended
+        within the bound, else with 1; leaves what it measured in `loopEndFigure`. */
+    [[noreturn]] void askToEndInTheRoundOfANestedLoop()
+    {
+        StandaloneQuitSignals taken([] {});
+        std::thread watchdog(
+            []
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(loopEndBoundMs));
+                std::fprintf(stderr, "the loop still ran %d ms after it was asked to end\n", loopEndBoundMs);
+                std::_Exit(1);
+            });
+        watchdog.detach();
+        auto* messages = juce::MessageManager::getInstance();
+        double askedAt = 0.0;
+        juce::MessageManager::callAsync(
+            [&]
+            {
+                // The nested loop's last look finds nothing, as a progress window's after its end.
+                messages->runDispatchLoopUntil(20);
+                // Asked in the message after it, which the same round dispatches (the quit's next
+                // step on its timer, after the export's progress window).
+                juce::MessageManager::callAsync(
+                    [&]
+                    {
+                        askedAt = juce::Time::getMillisecondCounterHiRes();
+                        taken.endMessageLoop();
+                    });
+            });
+        messages->runDispatchLoop();
+        const auto figure = "the loop ended " + juce::String(juce::Time::getMillisecondCounterHiRes() - askedAt, 1) +
+                            " ms after it was asked to";
+        loopEndFigure().replaceWithText(figure);
+        std::fprintf(stderr, "%s\n", figure.toRawUTF8());
+        std::_Exit(0);
+    }
+}
+
+TEST(StandaloneQuitSignals, theMessageLoopEndsWhenAskedInTheRoundOfAMessageThatRanANestedLoop)
+{
+    // Re-runs this program for the case, which ends the framework's loop for good.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    loopEndFigure().deleteFile();
+    EXPECT_EXIT(askToEndInTheRoundOfANestedLoop(), testing::ExitedWithCode(0), "the loop ended");
+    std::cout << loopEndFigure().loadFileAsString() << " (bound: " << loopEndBoundMs << " ms)\n";
 }

@@ -5,6 +5,9 @@
 # holds with eleven tags each, as many as the start page's, of a category of their own and their
 # package's, so that the save of the start page brings the browser new categories (as a save into
 # a library of other tags does) and it builds its tag list again (larkmoor_import_text library).
+# The page: every start shows the fullest page a user can make (larkmoor_import_text fullest-page
+# puts its state into the settings), so that the save and the state each quit writes are as large
+# as they get.
 # The save: the user saves the page (the page header's "Save", the framework's own chooser "Save
 # as..." answered with Return: "preset.pge" in the presets folder), once the start's scan of the
 # library has ended; the save's scan then lists the library on a thread of its own and the browser
@@ -141,6 +144,8 @@ microseconds_now t0
 microseconds_now now
 as_seconds made $((now - t0))
 echo "the library of $presets_in_library presets was made in $made s"
+# Every start shows the fullest page.
+"$import_text" fullest-page "$settings" || exit 1
 
 # The save, in the running application, and the message thread after it.
 save_and_watch() {

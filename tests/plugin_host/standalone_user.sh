@@ -41,7 +41,7 @@ seconds_since() { awk -v from="$1" -v to="$EPOCHREALTIME" 'BEGIN { printf "%.2f"
 within() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
 
 # The waits for a quit look often, on machines that may be busy: they count time in microseconds
-# and read the settings without starting a program, so that the look costs next to nothing and
+# and start no program but one grep over the settings, so that the look costs next to nothing and
 # the figures they print are the application's, not the test's.
 # The time now in microseconds, into variable <name>.
 microseconds_now() { # <name>
@@ -208,12 +208,13 @@ new_installation() {
   end_normally
 }
 
-# The settings file on the disk holds the window's place <x>,<y> and a plug-in state, whole.
+# The settings file on the disk holds the window's place <x>,<y> and a plug-in state, whole: its
+# four lines. Skimmed by grep: the fullest plug-in state makes the file megabytes long, which the
+# shell reads and matches for seconds on a busy machine, and the watch of a quit would look late.
 settings_hold() { # <x> <y>
-  local text="" state='<VALUE name="filterState" val="[1-9][0-9]*\.'
-  [ -f "$settings" ] && read -r -d '' text <"$settings"
-  [[ "$text" == *"</PROPERTIES>"* && "$text" == *"<VALUE name=\"windowX\" val=\"$1\"/>"* &&
-    "$text" == *"<VALUE name=\"windowY\" val=\"$2\"/>"* && "$text" =~ $state ]]
+  [ -f "$settings" ] || return 1
+  [ "$(grep -c -E -e "^ *<VALUE name=\"window([X]\" val=\"$1|[Y]\" val=\"$2)\"/>" \
+    -e '^ *<VALUE name="filterState" val="[1-9][0-9]*\.' -e '^</PROPERTIES>' "$settings")" = 4 ]
 }
 
 # Quits the application with <how> (a signal's name, or "close": the desktop closes the window)

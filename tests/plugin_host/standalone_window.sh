@@ -37,7 +37,9 @@ await_window() { # <pid>
     fi
     window=$(xwininfo -root -tree | grep "\"$name\": (\"$name\"" | head -n 1 | awk '{print $1}')
     if [ -n "$window" ]; then
-      size=$(window_size "$window")
+      # The framework makes a first window of the name as it starts and replaces it at once: one
+      # listed may have gone by the look at it, which then finds no size (and says why).
+      size=$(window_size "$window" 2>/dev/null)
       [[ "$size" == *" yes" ]] && return 0
     fi
     sleep 0.2
