@@ -67,8 +67,10 @@ namespace
         return page != nullptr ? dynamic_cast<PluginModel*>(page->getModel()) : nullptr;
     }
 
-    /** Notices may be asked for on a generator thread; they are shown on the message thread. */
-    void showNotice(const juce::String& title, const juce::String& message)
+    /** Notices show inside the plug-in window of `model`'s instance. They may be asked for on a
+        generator thread; they are shown on the message thread then, where no window of an
+        instance is reached from another thread. */
+    void showNotice(const PluginModel* model, const juce::String& title, const juce::String& message)
     {
         auto* manager = juce::MessageManager::getInstanceWithoutCreating();
         if (manager != nullptr && !manager->isThisTheMessageThread())
@@ -77,12 +79,13 @@ namespace
                 [title, message] { UserDialogs::get().showNotice(UserDialogs::Icon::none, title, message); });
             return;
         }
-        UserDialogs::get().showNotice(UserDialogs::Icon::none, title, message);
+        UserDialogs::get().showNotice(UserDialogs::Icon::none, title, message, "OK",
+                                      model != nullptr ? model->editor : nullptr);
     }
 
-    void showNoDataNotice()
+    void showNoDataNotice(const PluginModel* model)
     {
-        showNotice("No Data", "Sorry, no compatible data was found.");
+        showNotice(model, "No Data", "Sorry, no compatible data was found.");
     }
 
     /** The request of the chooser that lets the user pick another file for `target`. */
@@ -140,12 +143,12 @@ namespace
                                                              : path;
     }
 
-    void showNotWrittenNotice(const juce::StringArray& names)
+    void showNotWrittenNotice(const PluginModel* model, const juce::StringArray& names)
     {
         auto list = names.joinIntoString("\n", 0, maxNamedFailures);
         if (names.size() > maxNamedFailures)
             list << "\n... and " << (names.size() - maxNamedFailures) << " more";
-        showNotice("Error", "These files could not be written:\n" + list);
+        showNotice(model, "Error", "These files could not be written:\n" + list);
     }
 }
 
@@ -181,7 +184,7 @@ juce::String DatastringImportFlow::handleOdxString(PageModel* page, const juce::
     if (kept.isEmpty())
     {
         if (showAlerts)
-            showNoDataNotice();
+            showNoDataNotice(pluginModelOf(page));
         return {};
     }
 
@@ -203,7 +206,7 @@ juce::String DatastringImportFlow::handleOdxString(PageModel* page, const juce::
 
     auto& loadSave = *model->loadSave;
     if (!loadSave.setPageModelFromXml(page, *xml, false, false) && showAlerts)
-        showNotice("Error", "Couldn't load the data. Reason:\n" + loadSave.lastErrorMessage);
+        showNotice(model, "Error", "Couldn't load the data. Reason:\n" + loadSave.lastErrorMessage);
     return {};
 }
 
@@ -463,7 +466,7 @@ namespace
                 });
 
             if (!notWritten.isEmpty())
-                showNotWrittenNotice(notWritten);
+                showNotWrittenNotice(model, notWritten);
 
             if (model != nullptr && written > 0)
             {
@@ -473,7 +476,7 @@ namespace
                     page->sendActionMessage("thePresetListHasChanged");
                 }
                 if (!cancelled)
-                    showNotice("Success!", "You can find the new files in the preset list now.");
+                    showNotice(model, "Success!", "You can find the new files in the preset list now.");
             }
             finish(written);
         }

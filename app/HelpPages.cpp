@@ -42,14 +42,14 @@ juce::URL HelpPages::urlFor(const juce::File& file)
     return juce::URL(text);
 }
 
-void HelpPages::open(const juce::String& name, const Opener& opener)
+void HelpPages::open(const juce::String& name, const Opener& opener, juce::Component* window)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     const auto file = page(name);
     if (!file.existsAsFile())
     {
         UserDialogs::get().showNotice(UserDialogs::Icon::warning, missingPageTitle,
-                                      "This help page is not installed:\n" + file.getFullPathName());
+                                      "This help page is not installed:\n" + file.getFullPathName(), "OK", window);
         return;
     }
     if (opener)

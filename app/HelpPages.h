@@ -4,6 +4,11 @@
 
 #include <functional>
 
+namespace juce
+{
+    class Component;
+}
+
 /** The product's help pages: short HTML pages that the factory content installs into the product
     folder's "help" folder (VersionManager), opened from there in the system's web browser. They
     are the only pages the product opens; none of them lies on the web.
@@ -55,6 +60,7 @@ public:
     static juce::URL urlFor(const juce::File& file);
 
     /** Opens the page `name` through `opener` as a file URL when it is installed; otherwise tells
-        the user which file is missing (a notice; nothing is opened). Message thread. */
-    static void open(const juce::String& name, const Opener& opener);
+        the user which file is missing (a notice inside the plug-in window `window` lies in;
+        nothing is opened). Message thread. */
+    static void open(const juce::String& name, const Opener& opener, juce::Component* window);
 };

@@ -35,12 +35,12 @@ void MidiConverterModel::clearNotes()
     notes.clear();
 }
 
-void MidiConverterModel::showLoadError(const juce::String& message) const
+void MidiConverterModel::showLoadError(const juce::String& message, juce::Component* window)
 {
-    UserDialogs::get().showNotice(UserDialogs::Icon::warning, "Error", message);
+    UserDialogs::get().showNotice(UserDialogs::Icon::warning, "Error", message, "OK", window);
 }
 
-void MidiConverterModel::loadMidiFile(const juce::File& file)
+void MidiConverterModel::loadMidiFile(const juce::File& file, juce::Component* window)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     // Read with the limit counted while reading: a pipe or a device under the file's name is
@@ -49,7 +49,7 @@ void MidiConverterModel::loadMidiFile(const juce::File& file)
     const auto outcome = RegularFile::load(file, (size_t) maxMidiFileBytes, bytes);
     if (outcome == RegularFile::Outcome::missing)
     {
-        showLoadError("File not available: " + file.getFullPathName());
+        showLoadError("File not available: " + file.getFullPathName(), window);
         return;
     }
 
@@ -59,7 +59,7 @@ void MidiConverterModel::loadMidiFile(const juce::File& file)
         // The note track is paired below, in one pass (see MidiTools::updateMatchedPairs).
         if (outcome != RegularFile::Outcome::read || !midiFile.readFrom(stream, false))
         {
-            showLoadError("Couldn't load MIDI file!");
+            showLoadError("Couldn't load MIDI file!", window);
             return;
         }
     }
@@ -67,12 +67,12 @@ void MidiConverterModel::loadMidiFile(const juce::File& file)
     const int timeFormat = midiFile.getTimeFormat();
     if (timeFormat <= 0)
     {
-        showLoadError("The MIDI file works with a time format that couldn't get recognized.");
+        showLoadError("The MIDI file works with a time format that couldn't get recognized.", window);
         return;
     }
     if (midiFile.getNumTracks() == 0)
     {
-        showLoadError("The MIDI file doesn't contain any tracks.");
+        showLoadError("The MIDI file doesn't contain any tracks.", window);
         return;
     }
 
@@ -88,7 +88,7 @@ void MidiConverterModel::loadMidiFile(const juce::File& file)
             }
     if (noteTrack == nullptr)
     {
-        showLoadError("The MIDI file doesn't contain any notes.");
+        showLoadError("The MIDI file doesn't contain any notes.", window);
         return;
     }
     // A file of more notes than a pattern can take is refused as a whole, as the product's import
@@ -99,7 +99,7 @@ void MidiConverterModel::loadMidiFile(const juce::File& file)
             ++noteOns;
     if (noteOns > maxNumberOfNotes)
     {
-        showLoadError("Couldn't load MIDI file!");
+        showLoadError("Couldn't load MIDI file!", window);
         return;
     }
 
@@ -141,14 +141,14 @@ void MidiConverterModel::loadMidiFile(const juce::File& file)
     const double lastTick = std::max(lastTime / scale - 1.0, 0.0);
     if (lastTick >= (double) maxFileLengthInTicks)
     {
-        showLoadError("Couldn't load MIDI file!");
+        showLoadError("Couldn't load MIDI file!", window);
         return;
     }
     const juce::int64 bars = (juce::int64) lastTick / ticksPerBar + 1;
     const juce::int64 length = bars * ticksPerBar;
     if (length > maxFileLengthInTicks)
     {
-        showLoadError("Couldn't load MIDI file!");
+        showLoadError("Couldn't load MIDI file!", window);
         return;
     }
 

@@ -8,6 +8,11 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
+namespace juce
+{
+    class Component;
+}
+
 #include <utility>
 
 class PluginModel;
@@ -50,9 +55,9 @@ public:
     explicit MidiConverterModel(PluginModel* pluginModel);
     ~MidiConverterModel() override;
 
-    /** Replaces the notes by those of `file`; on failure shows an error alert and changes nothing.
-        Message thread. */
-    void loadMidiFile(const juce::File& file);
+    /** Replaces the notes by those of `file`; on failure shows an error notice over `window` (the
+        converter's view) and changes nothing. Message thread. */
+    void loadMidiFile(const juce::File& file, juce::Component* window = nullptr);
 
     /** The range and the step grid, in ticks. The start lies on the grid, the range spans
         minNumberOfSteps to maxNumberOfSteps steps within the file. Message thread. */
@@ -109,7 +114,7 @@ public:
     int maxNumberOfSteps = 128;
 
 private:
-    void showLoadError(const juce::String& message) const;
+    static void showLoadError(const juce::String& message, juce::Component* window);
     /** Half a step minus one tick: added before dividing by the step rounds to the nearest step. */
     int roundingTicks() const { return (ticksPerStep - 2) / 2; }
     /** The steps of the file a note's token and its end mark are written on: the end is at least

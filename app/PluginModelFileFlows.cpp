@@ -52,27 +52,28 @@ namespace
         return LoadSave::parseXmlDocument(text, error);
     }
 
-    void showLoadAlert(const juce::String& reason)
+    /** The notices below show inside `window`, the instance's plug-in window (null: none open). */
+    void showLoadAlert(const juce::String& reason, juce::Component* window)
     {
         if (reason.isNotEmpty())
             UserDialogs::get().showNotice(UserDialogs::Icon::none, "Attention",
-                                          "Couldn't load file. Reason:\n" + reason);
+                                          "Couldn't load file. Reason:\n" + reason, "OK", window);
     }
 
     /** A file refused before it was read: the reason becomes the loader's last error and shows
         in the load alert. No reason (a file missing or unparsable) shows nothing. */
-    void showReadRefusal(LoadSave& loadSave, const juce::String& reason)
+    void showReadRefusal(LoadSave& loadSave, const juce::String& reason, juce::Component* window)
     {
         if (reason.isEmpty())
             return;
         loadSave.lastErrorMessage = reason;
-        showLoadAlert(reason);
+        showLoadAlert(reason, window);
     }
 
-    void showSaveAlert(const juce::File& file)
+    void showSaveAlert(const juce::File& file, juce::Component* window)
     {
         UserDialogs::get().showNotice(UserDialogs::Icon::none, "Error",
-                                      "Couldn't save file:\n" + file.getFullPathName());
+                                      "Couldn't save file:\n" + file.getFullPathName(), "OK", window);
     }
 
     FileDialogs::Request dialogRequest(const juce::String& title, const juce::File& start, const juce::String& patterns,
@@ -144,7 +145,7 @@ void PluginModel::loadChosenPageFile(PageModel* page, const juce::URL& chosen)
         juce::String reason;
         const auto text = readChosenFile(file, (size_t) maxOdxFileBytes, reason);
         if (reason.isNotEmpty())
-            showReadRefusal(*loadSave, reason);
+            showReadRefusal(*loadSave, reason, editor);
         else if (text.isNotEmpty())
             DatastringImportFlow::handleOdxString(page, text, true);
         return;
@@ -164,14 +165,14 @@ bool PluginModel::loadPageFromFilename(PageModel* page, const juce::String& full
     const auto xml = parseFile(juce::File(fullPath), reason);
     if (xml == nullptr)
     {
-        showReadRefusal(*loadSave, reason);
+        showReadRefusal(*loadSave, reason, editor);
         return false;
     }
 
     const bool accepted = loadSave->setPageModelFromXml(page, *xml, false, true);
     informHostAboutChanges();
     if (!accepted)
-        showLoadAlert(loadSave->lastErrorMessage);
+        showLoadAlert(loadSave->lastErrorMessage, editor);
     return accepted;
 }
 
@@ -207,7 +208,7 @@ void PluginModel::saveChosenPageFile(PageModel* page, const juce::String& text, 
 
     if (!AtomicTextFile::write(file, text))
     {
-        showSaveAlert(file);
+        showSaveAlert(file, editor);
         return;
     }
 
@@ -290,11 +291,12 @@ void PluginModel::savePattern(PatternModel* pattern, juce::Component* openedFrom
         return;
     const auto text = loadSave->getXmlForPatternModel(pattern, 0)->toString();
     auto* view = openedFrom != nullptr ? openedFrom : editor;
-    const auto write = [text](const juce::URL& chosen)
+    // The chooser is the model's: its answer never comes once the model has gone.
+    const auto write = [this, text](const juce::URL& chosen)
     {
         const auto file = localFileOf(chosen);
         if (file != juce::File() && !AtomicTextFile::write(file, text))
-            showSaveAlert(file);
+            showSaveAlert(file, editor);
     };
     // The text is the pattern as it was at the click: it is written whatever came in between, as
     // long as the view it was asked in is there to have asked.
@@ -320,11 +322,11 @@ void PluginModel::loadPattern(PatternModel* pattern, juce::Component* openedFrom
                                     return;
                                 if (xml == nullptr)
                                 {
-                                    showReadRefusal(*loadSave, reason);
+                                    showReadRefusal(*loadSave, reason, editor);
                                     return;
                                 }
                                 if (!loadSave->setPatternModelFromXml(pattern, *xml, true, true))
-                                    showLoadAlert(loadSave->lastErrorMessage);
+                                    showLoadAlert(loadSave->lastErrorMessage, editor);
                             }));
 }
 

@@ -65,7 +65,7 @@ void PluginModelGeneratorHost::recalculateEngineTiming()
 void PluginModelGeneratorHost::showNotice(NoticeIcon icon, const juce::String& title, const juce::String& message)
 {
     UserDialogs::get().showNotice(icon == NoticeIcon::warning ? UserDialogs::Icon::warning : UserDialogs::Icon::none,
-                                  title, message);
+                                  title, message, "OK", model.editor);
 }
 
 ModelContext& PluginModelGeneratorHost::getModelContext()

@@ -353,6 +353,30 @@ namespace
         AlertWindowInfo request;
     };
 
+    /** A question open inside the plug-in window until it is answered; going, it closes the
+        question unanswered. */
+    class InWindowQuestion final : public UserDialogs::OpenQuestion
+    {
+    public:
+        InWindowQuestion(const juce::String& title, const juce::String& message, const juce::StringArray& buttons,
+                         juce::Component& window, std::function<void(int)> onAnswer)
+        {
+            const int dismissed = buttons.size() - 1;
+            dialog = InWindowModal::show(window, std::make_unique<QuestionPanel>(title, message, buttons),
+                                         [dismissed, onAnswer = std::move(onAnswer)](int result)
+                                         {
+                                             // A quit closes the open question as if it were
+                                             // dismissed: that is no answer.
+                                             onAnswer(ApplicationQuit::hasBegun() ? UserDialogs::closedByQuit
+                                                      : result > 0                ? result - 1
+                                                                                  : dismissed);
+                                         });
+        }
+
+    private:
+        std::unique_ptr<InWindowModal> dialog;
+    };
+
     /** The framework's alert window of a notice that holds back only what the modal components
         opened before it hold back. */
     class PassingAlertWindow final : public juce::AlertWindow
@@ -411,7 +435,15 @@ namespace
             JUCE_ASSERT_MESSAGE_THREAD
             if (ApplicationQuit::hasBegun())
                 return;
-            juce::AlertWindow::showMessageBoxAsync(toIconType(icon), title, message, buttonText, associatedComponent);
+            // Inside the window it is about, which it holds alone, as every dialog of the plug-in
+            // does; the framework's alert, modal to the whole process, only where no window is.
+            if (auto* window = associatedComponent != nullptr ? associatedComponent->getTopLevelComponent() : nullptr)
+            {
+                InWindowModal::showUntilClosed(
+                    *window, std::make_unique<QuestionPanel>(title, message, juce::StringArray(buttonText)), nullptr);
+                return;
+            }
+            juce::AlertWindow::showMessageBoxAsync(toIconType(icon), title, message, buttonText, nullptr);
         }
 
         std::unique_ptr<OpenNotice> showNoticeOver(Icon icon, const juce::String& title, const juce::String& message,
@@ -445,8 +477,9 @@ namespace
                 onAnswer(closedByQuit);
                 return nullptr;
             }
-            return std::make_unique<AlertQuestion>(icon, title, message, buttons, associatedComponent,
-                                                   std::move(onAnswer));
+            if (auto* window = associatedComponent != nullptr ? associatedComponent->getTopLevelComponent() : nullptr)
+                return std::make_unique<InWindowQuestion>(title, message, buttons, *window, std::move(onAnswer));
+            return std::make_unique<AlertQuestion>(icon, title, message, buttons, nullptr, std::move(onAnswer));
         }
 
         std::unique_ptr<juce::Component> askQuestionInWindow(Icon, const juce::String& title,

@@ -9,8 +9,10 @@
 
 /** The system's windows that are not views: notices, questions that must be answered before
     work goes on, and jobs behind a modal progress window (and those run unseen). The real
-    implementation opens JUCE alert and progress windows; tests install a synchronous fake, so
-    every flow runs headless.
+    implementation shows notices and questions inside the plug-in window they are about
+    (`InWindowModal`: each holds that window and no other), the framework's alert window only where
+    none is named, and the framework's progress windows; tests install a synchronous fake, so every
+    flow runs headless.
 
     Once the application quits (`ApplicationQuit`), nothing more is shown: a notice is left out, a
     question answers `closedByQuit` at once, a job behind a progress window is not started; a
@@ -33,8 +35,10 @@ public:
 
     virtual ~UserDialogs() = default;
 
-    /** A notice with one button; returns at once (the window stays until dismissed). Nothing
-        while the application quits. Message thread.
+    /** A notice with one button; returns at once (the notice stays until dismissed: its button,
+        Return or Escape). It shows inside the plug-in window `associatedComponent` lies in and
+        holds that window alone, and closes with it; without a component, in a framework's alert
+        window. Nothing while the application quits. Message thread.
     */
     virtual void showNotice(Icon icon, const juce::String& title, const juce::String& message,
                             const juce::String& buttonText = "OK", juce::Component* associatedComponent = nullptr) = 0;
@@ -74,14 +78,13 @@ public:
         virtual ~OpenQuestion() = default;
     };
 
-    /** Asks a question of two or three buttons as `askQuestion` does (inside `associatedComponent`
-        when given), and returns at once: no nested event loop runs, so a host whose thread the
-        click came on goes on while the question is open. `onAnswer` runs later on the message
-        thread with the index of the chosen button, the last button's when the user dismissed the
-        question, or `closedByQuit` when the application's quit closed it, or at once (before this
-        returns) when the application quits already. The returned object owns the open question
-        (null when it was answered before this returned). The default asks `askQuestion` and
-        answers before it returns. Message thread.
+    /** Asks a question of two or three buttons as `askQuestion` does (inside the plug-in window
+        `associatedComponent` lies in when given, holding that window alone), and returns at once: no nested event loop
+       runs, so a host whose thread the click came on goes on while the question is open. `onAnswer` runs later on the
+       message thread with the index of the chosen button, the last button's when the user dismissed the question, or
+       `closedByQuit` when the application's quit closed it, or at once (before this returns) when the application quits
+       already. The returned object owns the open question (null when it was answered before this returned). The default
+       asks `askQuestion` and answers before it returns. Message thread.
     */
     virtual std::unique_ptr<OpenQuestion> askQuestionAsync(Icon icon, const juce::String& title,
                                                            const juce::String& message,

@@ -16,22 +16,29 @@ namespace
     }
 }
 
-juce::String InputTransformerEditor::editInputTransformerData(const juce::String& chainText, bool showChordChange,
-                                                              juce::Component* centreOn, PluginModel* model,
-                                                              Chain chain)
+void InputTransformerEditor::editInputTransformerData(const juce::String& chainText, bool showChordChange,
+                                                      juce::Component* centreOn, PluginModel* model,
+                                                      std::function<void(const juce::String&)> onEdited, Chain chain)
 {
-    InputTransformerEditor content(chainText, showChordChange, model, chain);
+    auto content = std::make_unique<InputTransformerEditor>(chainText, showChordChange, model, chain);
     // The dialog belongs to the window it was opened over (the caller may go with it) and to the
     // instance; a chain of the state, to the state as it was opened on too: a host restore, the
     // window's close or the instance's end ends it as "Cancel".
-    const auto answer = chain == Chain::ofTheState && model != nullptr ? LateAnswer(*model, centreOn)
-                        : centreOn != nullptr                          ? LateAnswer::inView(*centreOn, nullptr)
-                                                                       : LateAnswer::inView(content, nullptr);
-    const EndsWithTheWindow ending(content, centreOn);
-    const int result = InputTransformerEditorWindow::get().runModal(content, centreOn);
-    if (result != resultOk || content.ended || !answer.holds() || (model != nullptr && content.pluginModel == nullptr))
-        return cancelResult;
-    return content.getResultOfOk();
+    content->answer = chain == Chain::ofTheState && model != nullptr ? LateAnswer(*model, centreOn)
+                      : centreOn != nullptr                          ? LateAnswer::inView(*centreOn, nullptr)
+                                                                     : LateAnswer::inView(*content, nullptr);
+    content->ending = std::make_unique<EndsWithTheWindow>(*content, centreOn);
+    const bool ofAnInstance = model != nullptr;
+    InputTransformerEditorWindow::get().show(
+        std::move(content), centreOn,
+        [ofAnInstance, onEdited = std::move(onEdited)](InputTransformerEditor& dialog, int result)
+        {
+            dialog.ending.reset();
+            const bool edited = result == resultOk && !dialog.ended && dialog.answer.holds() &&
+                                (!ofAnInstance || dialog.pluginModel != nullptr);
+            if (onEdited)
+                onEdited(edited ? dialog.getResultOfOk() : juce::String(cancelResult));
+        });
 }
 
 InputTransformerEditor::EndsWithTheWindow::EndsWithTheWindow(InputTransformerEditor& dialog, juce::Component* window)

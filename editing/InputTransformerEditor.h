@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/LateAnswer.h"
 #include "app/PluginModel.h"
 #include "core/InputTransformer.h"
 #include "widgets/OnScreenComboBox.h"
@@ -7,11 +8,14 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
+#include <memory>
 
 /** The chord-transformation chain editor: a modal dialog in which the first five actions of a
     chain (and, when offered, the chord-change action) are chosen from lists of named actions,
     with "Reset", "Copy", "Paste" (a copy slot shared by the chain editors of a plug-in instance)
-    and "Presets". `editInputTransformerData` runs it and returns the new chain text or "cancel".
+    and "Presets". `editInputTransformerData` shows it and answers the new chain text or "cancel"
+    once it closes.
 
     The object is the dialog's content: the boxes and tool buttons that the window
     (InputTransformerEditorWindow) shows above its "Cancel" and "OK". A host restore while it is
@@ -23,7 +27,7 @@
 class InputTransformerEditor : public juce::Component, private PluginModel::StateCopyView
 {
 public:
-    /** What `editInputTransformerData` returns when the dialog is left with "Cancel" or Escape. */
+    /** What `editInputTransformerData` answers when the dialog is left with "Cancel" or Escape. */
     static constexpr const char* cancelResult = "cancel";
     /** The settings variable that holds the copy slot (in memory only). */
     static constexpr const char* copySlotKey = "copyStringInputTransformer";
@@ -62,16 +66,18 @@ public:
     static constexpr int toolButtonWidth = 67;
     static constexpr int toolButtonStep = 71;
 
-    /** Shows the dialog for `chainText` (with the chord-change box when `showChordChange`),
-        centred on `centreOn` when given, and waits until it closes. Returns "cancel", or after
-        "OK" the chain text of a transformer loaded from `chainText` and given the dialog's
-        choices; "cancel" too when `centreOn` (the plug-in window's container) or `model` went,
-        or, for a chain of the state, a host restore of `model` came while it was open: the
-        dialog then closes. `model` holds the copy slot; without one, "Copy" and "Paste" do
-        nothing. Runs a modal loop. Message thread. */
-    static juce::String editInputTransformerData(const juce::String& chainText, bool showChordChange,
-                                                 juce::Component* centreOn, PluginModel* model,
-                                                 Chain chain = Chain::ofTheState);
+    /** Shows the dialog for `chainText` (with the chord-change box when `showChordChange`)
+        inside the plug-in window that `centreOn` (the window's container) lies in, and returns at
+        once: no nested event loop runs, so a host whose thread the click came on goes on. The
+        dialog holds that window alone, as every dialog of the plug-in does. `onEdited` runs once,
+        when it has closed: with "cancel", or after "OK" the chain text of a transformer loaded
+        from `chainText` and given the dialog's choices; "cancel" too when `centreOn` or `model`
+        went, or, for a chain of the state, a host restore of `model` came while it was open: the
+        dialog then closes. Without a window it answers "cancel" at once. `model` holds the copy
+        slot; without one, "Copy" and "Paste" do nothing. Message thread. */
+    static void editInputTransformerData(const juce::String& chainText, bool showChordChange, juce::Component* centreOn,
+                                         PluginModel* model, std::function<void(const juce::String&)> onEdited,
+                                         Chain chain = Chain::ofTheState);
 
     /** The content for `chainText`: the boxes show its actions. A chain of the state registers
         with `model`, whose host restores end the dialog. */
@@ -141,6 +147,10 @@ private:
     const bool endsWithHostRestore;
     /** Set once the dialog has ended without "OK": its window's answer is no longer taken. */
     bool ended = false;
+    /** What the dialog was opened for: its answer counts only while this holds. */
+    LateAnswer answer;
+    /** While the dialog is open. */
+    std::unique_ptr<EndsWithTheWindow> ending;
     /** Loaded from the starting chain text; "OK" applies the boxes to it. */
     InputTransformer scratch;
 

@@ -1,10 +1,12 @@
 #include "editing/InputTransformerEditorWindow.h"
 
+#include "app/InWindowModal.h"
 #include "app/PopupMenus.h"
 #include "editing/InputTransformerEditor.h"
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace
@@ -60,45 +62,114 @@ namespace
         return boxes;
     }
 
+    /** The dialog's panel: the content with "Cancel" and "OK" below it, drawn as the framework's
+        alert windows are. */
+    class ChainDialogPanel final : public juce::Component
+    {
+    public:
+        static constexpr int margin = 20;
+        static constexpr int buttonHeight = 28;
+        static constexpr int buttonWidth = 80;
+        static constexpr int buttonGap = 12;
+
+        explicit ChainDialogPanel(std::unique_ptr<InputTransformerEditor> editorContent)
+            : content(std::move(editorContent))
+        {
+            addAndMakeVisible(*content);
+            for (auto* button : {&cancelButton, &okButton})
+                addAndMakeVisible(button);
+            cancelButton.onClick = [this] { close(InputTransformerEditor::resultCancel); };
+            okButton.onClick = [this] { close(InputTransformerEditor::resultOk); };
+            setSize(content->getWidth() + 2 * margin, margin + content->getHeight() + margin + buttonHeight + margin);
+        }
+
+        InputTransformerEditor& getContent() { return *content; }
+
+        /** From now on Return presses "OK" wherever the focus is in `dialog`, the dialog this panel
+            is shown in. */
+        void takeReturnIn(juce::Component& dialog)
+        {
+            returnKey = std::make_unique<ReturnPressesOk>(dialog, [this] { close(InputTransformerEditor::resultOk); });
+        }
+
+        /** Closes the dialog this panel is shown in with `result`. */
+        void close(int result)
+        {
+            if (auto* dialog = findParentComponentOfClass<InWindowModal>())
+                dialog->close(result);
+        }
+
+        void paint(juce::Graphics& g) override
+        {
+            g.fillAll(findColour(juce::AlertWindow::backgroundColourId));
+            g.setColour(findColour(juce::AlertWindow::outlineColourId));
+            g.drawRect(getLocalBounds());
+        }
+
+        void resized() override
+        {
+            content->setTopLeftPosition(margin, margin);
+            auto row = getLocalBounds().reduced(margin).removeFromBottom(buttonHeight);
+            row = row.withSizeKeepingCentre(2 * buttonWidth + buttonGap, buttonHeight);
+            cancelButton.setBounds(row.removeFromLeft(buttonWidth));
+            okButton.setBounds(row.removeFromRight(buttonWidth));
+        }
+
+    private:
+        std::unique_ptr<InputTransformerEditor> content;
+        juce::TextButton cancelButton{"Cancel"};
+        juce::TextButton okButton{"OK"};
+        std::unique_ptr<ReturnPressesOk> returnKey;
+    };
+
     class JuceInputTransformerEditorWindow final : public InputTransformerEditorWindow
     {
     public:
-        int runModal(InputTransformerEditor& content, juce::Component* centreOn) override
+        void show(std::unique_ptr<InputTransformerEditor> content, juce::Component* centreOn,
+                  std::function<void(InputTransformerEditor&, int)> onClosed) override
         {
             JUCE_ASSERT_MESSAGE_THREAD
-            juce::AlertWindow window({}, {}, juce::MessageBoxIconType::NoIcon, nullptr);
-            window.addCustomComponent(&content);
-            window.addButton("Cancel", InputTransformerEditor::resultCancel, juce::KeyPress(juce::KeyPress::escapeKey));
-            window.addButton("OK", InputTransformerEditor::resultOk, juce::KeyPress(juce::KeyPress::returnKey));
-            if (centreOn != nullptr)
-                window.centreAroundComponent(centreOn, window.getWidth(), window.getHeight());
+            auto* window = centreOn != nullptr ? centreOn->getTopLevelComponent() : nullptr;
+            if (window == nullptr)
+            {
+                if (onClosed)
+                    onClosed(*content, InputTransformerEditor::resultCancel);
+                return;
+            }
+            auto panel = std::make_unique<ChainDialogPanel>(std::move(content));
+            auto* shownPanel = panel.get();
+            auto& dialog = InWindowModal::showUntilClosed(*window, std::move(panel),
+                                                          [shownPanel, onClosed = std::move(onClosed)](int result)
+                                                          {
+                                                              // The presets menu goes with the dialog, however it
+                                                              // closed.
+                                                              PopupMenus::get().closeMenusOpenedIn(*shownPanel);
+                                                              if (onClosed)
+                                                                  onClosed(shownPanel->getContent(),
+                                                                           result == InputTransformerEditor::resultOk
+                                                                               ? InputTransformerEditor::resultOk
+                                                                               : InputTransformerEditor::resultCancel);
+                                                          });
             // As "OK" does when it is pressed.
-            const ReturnPressesOk returnKey(window,
-                                            [&window] { window.exitModalState(InputTransformerEditor::resultOk); });
-            const int result = window.runModalLoop();
-            // The presets menu goes with the window, however it closed.
-            PopupMenus::get().closeMenusOpenedIn(window);
-            window.removeCustomComponent(0);
-            return result == InputTransformerEditor::resultOk ? result : InputTransformerEditor::resultCancel;
+            shownPanel->takeReturnIn(dialog);
         }
 
         void end(InputTransformerEditor& content) override
         {
             JUCE_ASSERT_MESSAGE_THREAD
-            auto* window = content.findParentComponentOfClass<juce::AlertWindow>();
-            if (window == nullptr)
+            auto* panel = content.findParentComponentOfClass<ChainDialogPanel>();
+            auto* dialog = content.findParentComponentOfClass<InWindowModal>();
+            if (panel == nullptr || dialog == nullptr)
                 return;
-            // What is open over the dialog first: while a menu or a box's list is in front, the
-            // dialog is not the front-most modal component, but its loop still runs.
-            PopupMenus::get().closeMenusOpenedIn(*window);
+            // What is open over the dialog first: a menu or a box's list in front of it.
+            PopupMenus::get().closeMenusOpenedIn(*panel);
             for (auto* box : boxesOf(content))
                 if (box->isPopupActive())
                     box->hidePopup();
-            if (window->isCurrentlyModal(false))
-                window->exitModalState(InputTransformerEditor::resultCancel);
-            // Off the screen at once, not when its loop has returned: a box's list that a press
-            // posted opens only while the box shows.
-            window->setVisible(false);
+            dialog->close(InputTransformerEditor::resultCancel);
+            // Off the screen at once, not when its answer comes: a box's list that a press posted
+            // opens only while the box shows.
+            dialog->setVisible(false);
         }
 
         void choosePreset(const juce::PopupMenu& menu, juce::Component& button,

@@ -248,7 +248,7 @@ void MidiConverterComponent::loadChosenFile(const juce::URL& chosen)
     if (!file.existsAsFile())
         return;
 
-    converterModel->loadMidiFile(file);
+    converterModel->loadMidiFile(file, this);
     pluginModel->stringSettings.set(lastFolderSetting, file.getParentDirectory().getFullPathName());
     pluginModel->loadSave->saveSettings();
 }

@@ -477,5 +477,5 @@ void MidiEditorComponent::filesDropped(const juce::StringArray& files, int, int)
         return;
     const juce::File file(files[0]);
     if (file.existsAsFile())
-        converterModel->loadMidiFile(file);
+        converterModel->loadMidiFile(file, this);
 }

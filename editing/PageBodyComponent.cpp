@@ -54,14 +54,18 @@ void PageBodyComponent::setPageModel(PageModel* page)
 
 void PageBodyComponent::clickOnPageChain()
 {
-    auto& chain = pageModel->inputTransformer;
-    const bool chordChangeRow = pageModel->patternTriggerType == PageModel::triggerChordsSequence;
-    const auto edited = InputTransformerEditor::editInputTransformerData(
-        chain.getDataString(), chordChangeRow, pluginModel != nullptr ? pluginModel->fullScreenComponent : nullptr,
-        pluginModel);
-    // The page chain travels with the page; the settings file is not written.
-    if (edited != InputTransformerEditor::cancelResult)
-        chain.setValuesFromString(edited);
+    auto* page = pageModel;
+    const bool chordChangeRow = page->patternTriggerType == PageModel::triggerChordsSequence;
+    // The answer goes into the chain of the page it was opened on. The page chain travels with
+    // the page; the settings file is not written.
+    InputTransformerEditor::editInputTransformerData(
+        page->inputTransformer.getDataString(), chordChangeRow,
+        pluginModel != nullptr ? pluginModel->fullScreenComponent : nullptr, pluginModel,
+        [page](const juce::String& edited)
+        {
+            if (edited != InputTransformerEditor::cancelResult)
+                page->inputTransformer.setValuesFromString(edited);
+        });
 }
 
 void PageBodyComponent::setDisplayFromModel()

@@ -40,10 +40,10 @@ namespace
             button.setImages(icon.get());
     }
 
-    void showLoadFailure(const juce::String& reason)
+    void showLoadFailure(const juce::String& reason, juce::Component& window)
     {
         UserDialogs::get().showNotice(UserDialogs::Icon::none, "Attention", "Couldn't load file. Reason:\n" + reason,
-                                      "OK");
+                                      "OK", &window);
     }
 }
 
@@ -371,17 +371,21 @@ void PageBorderComponent::applySettingsMenuResult(int result, PageModel* page, c
 
     if (result == chainItem)
     {
-        auto& chain = pluginModel->getInstanceInputTransformer();
-        const auto edited = InputTransformerEditor::editInputTransformerData(
-            chain.getDataString(), true, pluginModel->fullScreenComponent, pluginModel,
+        auto* model = pluginModel;
+        InputTransformerEditor::editInputTransformerData(
+            model->getInstanceInputTransformer().getDataString(), true, model->fullScreenComponent, model,
+            [model, page](const juce::String& edited)
+            {
+                // Answered only while the window it was opened in, and so the instance, is there.
+                if (edited == InputTransformerEditor::cancelResult)
+                    return;
+                model->getInstanceInputTransformer().setValuesFromString(edited);
+                if (model->loadSave != nullptr)
+                    model->loadSave->saveSettings();
+                if (page != nullptr)
+                    page->sendActionMessage(refreshMessage);
+            },
             InputTransformerEditor::Chain::instanceWide);
-        if (edited == InputTransformerEditor::cancelResult)
-            return;
-        chain.setValuesFromString(edited);
-        if (pluginModel->loadSave != nullptr)
-            pluginModel->loadSave->saveSettings();
-        if (page != nullptr)
-            page->sendActionMessage(refreshMessage);
         return;
     }
 
@@ -493,7 +497,7 @@ bool PageBorderComponent::loadPageFile(PageModel& page, const juce::File& file)
     if (loadSave.setPageModelFromFile(&page, file, false, true))
         return true;
     if (loadSave.lastErrorMessage.isNotEmpty())
-        showLoadFailure(loadSave.lastErrorMessage);
+        showLoadFailure(loadSave.lastErrorMessage, *this);
     return false;
 }
 

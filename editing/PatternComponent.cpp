@@ -344,11 +344,16 @@ void PatternComponent::setPatternModel(PatternModel* pattern)
 void PatternComponent::clickOnChain()
 {
     const bool chordChangeRow = currentPageTriggerType() == PageModel::triggerChordsSequence;
-    const auto edited = InputTransformerEditor::editInputTransformerData(
-        patternModel->inputTransformer.getDataString(), chordChangeRow,
-        pluginModel != nullptr ? pluginModel->fullScreenComponent : nullptr, pluginModel);
-    if (edited != InputTransformerEditor::cancelResult)
-        patternModel->inputTransformer.setValuesFromString(edited);
+    // The answer goes into the chain of the pattern it was opened on.
+    auto* pattern = patternModel;
+    InputTransformerEditor::editInputTransformerData(
+        pattern->inputTransformer.getDataString(), chordChangeRow,
+        pluginModel != nullptr ? pluginModel->fullScreenComponent : nullptr, pluginModel,
+        [pattern](const juce::String& edited)
+        {
+            if (edited != InputTransformerEditor::cancelResult)
+                pattern->inputTransformer.setValuesFromString(edited);
+        });
 }
 
 void PatternComponent::forwardToCurrentPage(const juce::String& message)

@@ -37,11 +37,15 @@ void InputTransformButton::performAction()
         return;
     auto* page = zantiphon->pluginModel->getCurrentPage();
     const bool chordsInSequence = page != nullptr && page->patternTriggerType == PageModel::triggerChordsSequence;
-    const auto result = zantiphon->rowEditors->editInputTransformerData(data->getValue(-1), chordsInSequence);
-    if (result == cancelResult)
-        return;
-    callback(result);
-    finalize("OK");
+    // The button is the sub-project's, which outlives every window the editor opens in.
+    zantiphon->rowEditors->editInputTransformerData(data->getValue(-1), chordsInSequence,
+                                                    [this](const juce::String& result)
+                                                    {
+                                                        if (result == cancelResult)
+                                                            return;
+                                                        callback(result);
+                                                        finalize("OK");
+                                                    });
 }
 
 void InputTransformButton::callback(juce::String text)

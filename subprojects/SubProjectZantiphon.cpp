@@ -303,14 +303,14 @@ void SubProjectZantiphon::showBoardingInstructions()
     marker.replaceWithText({});
 
     // Asked inside the plug-in window while it opens: the host's call goes on at once.
-    welcomeWindow = UserDialogs::get().askQuestionInWindow(UserDialogs::Icon::none, welcomeTitle, getWelcomeMessage(),
-                                                           juce::StringArray(watchTutorialButton, cancelButton),
-                                                           pluginModel->editor,
-                                                           [this](int answer)
-                                                           {
-                                                               if (answer == 0)
-                                                                   HelpPages::open(HelpPages::quickStart, openWebPage);
-                                                           });
+    welcomeWindow = UserDialogs::get().askQuestionInWindow(
+        UserDialogs::Icon::none, welcomeTitle, getWelcomeMessage(),
+        juce::StringArray(watchTutorialButton, cancelButton), pluginModel->editor,
+        [this](int answer)
+        {
+            if (answer == 0)
+                HelpPages::open(HelpPages::quickStart, openWebPage, pluginModel->editor);
+        });
 }
 
 void SubProjectZantiphon::callBeforePresetLoad()

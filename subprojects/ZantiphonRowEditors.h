@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 class CallBackReceiver;
 class PatternModel;
 
@@ -27,7 +29,9 @@ public:
     virtual void showPatternEditor(PatternModel& pattern, const juce::String& patternStringOnEntry,
                                    CallBackReceiver& receiver) = 0;
 
-    /** Runs the chain editor modally on `chain`; `offerChordChange` also offers the chord-change
-        setting. Returns the new chain text, or "cancel". */
-    virtual juce::String editInputTransformerData(const juce::String& chain, bool offerChordChange) = 0;
+    /** Shows the chain editor on `chain` and returns at once; `offerChordChange` also offers the
+        chord-change setting. `onEdited` runs once the editor has closed, with the new chain text,
+        or "cancel". */
+    virtual void editInputTransformerData(const juce::String& chain, bool offerChordChange,
+                                          std::function<void(const juce::String&)> onEdited) = 0;
 };

@@ -18,7 +18,9 @@ void ZantiphonWindowEditors::showPatternEditor(PatternModel& pattern, const juce
         editor->showForPattern(&pattern, &receiver, patternStringOnEntry);
 }
 
-juce::String ZantiphonWindowEditors::editInputTransformerData(const juce::String& chain, bool offerChordChange)
+void ZantiphonWindowEditors::editInputTransformerData(const juce::String& chain, bool offerChordChange,
+                                                      std::function<void(const juce::String&)> onEdited)
 {
-    return InputTransformerEditor::editInputTransformerData(chain, offerChordChange, model.fullScreenComponent, &model);
+    InputTransformerEditor::editInputTransformerData(chain, offerChordChange, model.fullScreenComponent, &model,
+                                                     std::move(onEdited));
 }

@@ -5,8 +5,8 @@
 class PluginModel;
 
 /** The row editors of the open editor window: the pattern editor of its full-window container
-    and the modal chain editor centred on that container. Without an open window there is no
-    pattern editor, and the chain editor opens uncentred. Message thread only.
+    and the chain editor inside that window. Without an open window there is no pattern editor,
+    and the chain editor answers "cancel". Message thread only.
 */
 class ZantiphonWindowEditors : public ZantiphonRowEditors
 {
@@ -17,7 +17,8 @@ public:
     bool canShowPatternEditor() const override;
     void showPatternEditor(PatternModel& pattern, const juce::String& patternStringOnEntry,
                            CallBackReceiver& receiver) override;
-    juce::String editInputTransformerData(const juce::String& chain, bool offerChordChange) override;
+    void editInputTransformerData(const juce::String& chain, bool offerChordChange,
+                                  std::function<void(const juce::String&)> onEdited) override;
 
 private:
     PluginModel& model;

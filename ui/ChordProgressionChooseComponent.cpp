@@ -27,8 +27,8 @@ namespace
 
     /** The ".cps" text of `file`, trimmed; "" when it cannot be read. A file too large for a
         progression, or a pipe or a device under the name, shows why (it is neither waited on
-        nor read); a missing or unreadable one shows nothing. */
-    juce::String readProgressionFile(const juce::File& file)
+        nor read, in a notice over `window`); a missing or unreadable one shows nothing. */
+    juce::String readProgressionFile(const juce::File& file, juce::Component& window)
     {
         juce::String text;
         juce::String reason;
@@ -42,7 +42,7 @@ namespace
         }
         if (reason.isNotEmpty())
             UserDialogs::get().showNotice(UserDialogs::Icon::warning, ChordProgressionModel::alertTitleError,
-                                          ChordProgressionChooseComponent::couldNotLoadPrefix + reason);
+                                          ChordProgressionChooseComponent::couldNotLoadPrefix + reason, "OK", &window);
         return text;
     }
 
@@ -185,7 +185,7 @@ void ChordProgressionChooseComponent::loadSelectedRecentChordProgression()
     const auto file = folder.getChildFile(chordProgressionFileNames[row]);
     if (!file.isAChildOf(folder))
         return;
-    if (const auto text = readProgressionFile(file); text.isNotEmpty())
+    if (const auto text = readProgressionFile(file, *this); text.isNotEmpty())
         chordProgressionModel->loadChordProgressionFromDataString(text, true);
 }
 
@@ -210,7 +210,7 @@ void ChordProgressionChooseComponent::loadFactoryChordProgressionClicked()
                          [this](const juce::URL& chosen)
                          {
                              if (const auto file = existingFileFrom(chosen))
-                                 if (const auto text = readProgressionFile(*file); text.isNotEmpty())
+                                 if (const auto text = readProgressionFile(*file, *this); text.isNotEmpty())
                                      chordProgressionModel->loadChordProgressionFromDataString(text, false);
                          }));
 }

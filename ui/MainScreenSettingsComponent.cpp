@@ -15,7 +15,7 @@ MainScreenSettingsComponent::MainScreenSettingsComponent(PluginModel* model) : p
                                                                 {&overlay4, HelpPages::manual}};
     for (const auto& [overlay, page] : links)
     {
-        overlay->onClick = [this, page = page] { HelpPages::open(page, openWebPage); };
+        overlay->onClick = [this, page = page] { HelpPages::open(page, openWebPage, this); };
         addAndMakeVisible(overlay);
     }
 

@@ -190,7 +190,7 @@ void PatchDeveloperMenu::finish(int id)
     if (result.isNotEmpty())
         TextClipboard::get().copyText(result);
     if (id == noteAverageItem)
-        UserDialogs::get().showNotice(UserDialogs::Icon::none, noteAverageTitle, result);
+        UserDialogs::get().showNotice(UserDialogs::Icon::none, noteAverageTitle, result, "OK", pluginModel->editor);
     transformer.reset();
 }
 

@@ -162,3 +162,105 @@ TEST(QuestionInWindow, showsEveryLineOfAMessageWithALongPathWhereverItWraps)
         window.removeFromDesktop();
     }
 }
+
+// Asked without waiting (a question behind a click in a host's window, whose thread must go on),
+// the question returns at once, open inside its window, and its answer comes from the message
+// loop: the button's index, the last button's for Escape. Dropped, it closes with no answer.
+TEST(QuestionInWindow, askedWithoutWaitingReturnsAtOnceAndAnswersFromTheMessageLoop)
+{
+    juce::Component window;
+    window.setBounds(50, 50, 700, 500);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    const juce::StringArray three{"Always overwrite", "Never overwrite", "Ask me for each file"};
+    const struct
+    {
+        juce::StringArray buttons;
+        const char* press; // null: Escape
+        int index;
+    } cases[] = {
+        {{"Yes", "No"}, "Yes", 0},          {{"Yes", "No"}, nullptr, 1}, {three, "Never overwrite", 1},
+        {three, "Ask me for each file", 2}, {three, nullptr, 2},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.press != nullptr ? c.press : "Escape");
+        std::optional<int> answer;
+        auto question = UserDialogs::get().askQuestionAsync(UserDialogs::Icon::none, "Title", "Text", c.buttons,
+                                                            &window, [&answer](int index) { answer = index; });
+        ASSERT_NE(question, nullptr);
+        auto* dialog = InWindowModal::frontMostOver(window);
+        ASSERT_NE(dialog, nullptr) << "open as the call returns";
+        EXPECT_EQ(dialog->getParentComponent(), &window);
+        EXPECT_FALSE(answer.has_value());
+
+        if (c.press == nullptr)
+            dialog->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+        else
+            buttonIn(*dialog, c.press)->triggerClick();
+        EXPECT_FALSE(answer.has_value()) << "answered inside the click";
+        ASSERT_TRUE(pumpMessagesUntil([&answer] { return answer.has_value(); }));
+        EXPECT_EQ(answer, std::optional<int>(c.index));
+        question.reset();
+        testing_support::pumpPendingMessages();
+        EXPECT_EQ(window.getNumChildComponents(), 0) << "the question is gone afterwards";
+    }
+
+    std::optional<int> answer;
+    auto question = UserDialogs::get().askQuestionAsync(UserDialogs::Icon::none, "Title", "Text", {"Yes", "No"},
+                                                        &window, [&answer](int index) { answer = index; });
+    ASSERT_NE(InWindowModal::frontMostOver(window), nullptr);
+    question.reset();
+    testing_support::pumpPendingMessages();
+    EXPECT_EQ(InWindowModal::frontMostOver(window), nullptr);
+    EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_EQ(window.getNumChildComponents(), 0) << "a question dropped closes";
+    EXPECT_FALSE(answer.has_value()) << "and never answers";
+    window.removeFromDesktop();
+}
+
+// A question asked without waiting lies inside the plug-in window and closes with it (the editor
+// closes, or the instance goes with the question it holds), in either order; only a question
+// still held hears that it was dismissed.
+TEST(QuestionInWindow, askedWithoutWaitingGoesWithItsWindow)
+{
+    const struct
+    {
+        const char* name;
+        bool questionFirst;
+    } cases[] = {{"the window closes, then the question is dropped", false},
+                 {"the question is dropped, then the window closes before a message arrives", true}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto window = std::make_unique<juce::Component>();
+        window->setBounds(50, 50, 700, 500);
+        window->addToDesktop(0);
+        window->setVisible(true);
+        std::optional<int> answer;
+        auto question = UserDialogs::get().askQuestionAsync(UserDialogs::Icon::none, "Title", "Text", {"Yes", "No"},
+                                                            window.get(), [&answer](int index) { answer = index; });
+        juce::Component::SafePointer<juce::Component> dialog(InWindowModal::frontMostOver(*window));
+        ASSERT_NE(dialog, nullptr);
+
+        if (c.questionFirst)
+        {
+            question.reset();
+            window.reset();
+            testing_support::pumpPendingMessages();
+            EXPECT_FALSE(answer.has_value()) << "a question dropped never answers";
+        }
+        else
+        {
+            window.reset();
+            testing_support::pumpPendingMessages();
+            EXPECT_EQ(answer, std::optional<int>(1)) << "closed with its window: dismissed";
+            question.reset();
+            testing_support::pumpPendingMessages();
+        }
+        EXPECT_EQ(dialog, nullptr) << "the question is gone with its window and the question";
+        EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
+    }
+}

@@ -5,8 +5,10 @@
 
 #include "app/ApplicationQuit.h"
 #include "app/FileDialogs.h"
+#include "app/InWindowModal.h"
 #include "app/UserDialogs.h"
 
+#include "support/FindComponents.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -47,13 +49,16 @@ namespace
             if (modal == nullptr || modal == handled)
                 return;
             handled = modal;
-            shown.add(modal->getName());
+            auto* inWindow = dynamic_cast<InWindowModal*>(modal);
+            auto* title =
+                inWindow != nullptr ? testing_support::componentIn<juce::Label>(inWindow->getContent()) : nullptr;
+            shown.add(title != nullptr ? title->getText() : modal->getName());
             if (act == Act::quit)
             {
                 ApplicationQuit::begin();
                 juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
             }
-            else if (dynamic_cast<juce::AlertWindow*>(modal) != nullptr)
+            else if (dynamic_cast<juce::AlertWindow*>(modal) != nullptr || inWindow != nullptr)
             {
                 modal->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
             }

@@ -1,17 +1,22 @@
-// The chain editor's real modal window under a virtual display: it opens with its content and
-// closes through its own "Cancel" and "OK", and through Escape and Return as the X server delivers
-// them, also after a choice from a box's list, which leaves the keyboard focus in the box, and after
-// a preset from the presets menu, which answers after the click has returned.
+// The chain editor's real dialog under a virtual display: it opens inside the plug-in window with
+// its content, the call returns at once, and it closes through its own "Cancel" and "OK", and
+// through Escape and Return as the X server delivers them, also after a choice from a box's list,
+// which leaves the keyboard focus in the box, and after a preset from the presets menu, which
+// answers after the click has returned.
 
+#include "app/InWindowModal.h"
 #include "app/PluginModel.h"
 #include "editing/InputTransformerEditor.h"
 #include "support/FakeFirstStartDialog.h"
 #include "support/FakeUserDialogs.h"
+#include "support/FindComponents.h"
 #include "support/MessagePump.h"
 #include "support/PopupMenuUser.h"
 #include "support/XTestInput.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using testing_support::pumpMessagesUntil;
 
@@ -21,113 +26,100 @@ namespace
         content itself, or as the user does through the X server. */
     using ChainDialogAction = std::function<void(InputTransformerEditor&, testing_support::XTestInput&)>;
 
-    /** Stands in for the user: once the chain editor is modal, notes what it shows, runs `act` on
-        its content and then presses the window button `buttonText`, or the key `keyName`
-        ("Escape", "Return") through the X server, as a keyboard sends it. */
-    class ChainDialogUser : private juce::Timer
-    {
-    public:
-        static ChainDialogUser pressingButton(juce::String button, ChainDialogAction action = {})
-        {
-            return ChainDialogUser(std::move(button), {}, std::move(action));
-        }
-        static ChainDialogUser pressingKey(juce::String key, ChainDialogAction action = {})
-        {
-            return ChainDialogUser({}, std::move(key), std::move(action));
-        }
-
-        bool sawDialog = false;
-        juce::String firstBoxText;
-        bool alertShowing = false;
-        ::testing::AssertionResult keySent = ::testing::AssertionSuccess();
-        /** The key was pressed, and a minute later the dialog was still open (this user closed
-            it). */
-        bool keyLeftTheDialogOpen = false;
-
-    private:
-        ChainDialogUser(juce::String button, juce::String key, ChainDialogAction action)
-            : buttonText(std::move(button)), keyName(std::move(key)), act(std::move(action))
-        {
-            startTimer(20);
-        }
-
-        void timerCallback() override
-        {
-            // What the user does through the X server runs the message loop, which calls this
-            // again.
-            if (acting)
-                return;
-            if (sawDialog)
-            {
-                // The key was pressed and the dialog is still open: after a while, close it (and
-                // a list it opened).
-                if (dialog != nullptr && juce::Time::getMillisecondCounter() - keySentAtMs > giveUpAfterMs)
-                {
-                    stopTimer();
-                    keyLeftTheDialogOpen = true;
-                    juce::PopupMenu::dismissAllActiveMenus();
-                    dialog->exitModalState(0);
-                }
-                return;
-            }
-            auto* alert = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
-            if (alert == nullptr)
-                return;
-            InputTransformerEditor* content = nullptr;
-            for (auto* child : alert->getChildren())
-                if (auto* found = dynamic_cast<InputTransformerEditor*>(child))
-                    content = found;
-            if (content == nullptr)
-                return;
-            sawDialog = true;
-            dialog = alert;
-            alertShowing = alert->isShowing() && content->isShowing();
-            firstBoxText = content->chainBoxes[0].getText();
-            const juce::ScopedValueSetter<bool> inAction(acting, true);
-            if (act)
-                act(*content, keyboard);
-            if (keyName.isNotEmpty())
-            {
-                // The dialog's own modal loop, below this call, ends once this call returns; the
-                // timer stays to see that it does.
-                keySent = keyboard.press(*alert, keyName).handled;
-                keySentAtMs = juce::Time::getMillisecondCounter();
-                return;
-            }
-            stopTimer();
-            for (auto* child : alert->getChildren())
-                if (auto* button = dynamic_cast<juce::Button*>(child);
-                    button != nullptr && button->getButtonText() == buttonText)
-                    button->triggerClick();
-        }
-
-        static constexpr juce::uint32 giveUpAfterMs = 60000;
-        juce::uint32 keySentAtMs = 0;
-        bool acting = false;
-        juce::Component::SafePointer<juce::Component> dialog;
-        juce::String buttonText;
-        juce::String keyName;
-        ChainDialogAction act;
-        testing_support::XTestInput keyboard;
-    };
-
     struct ChainEditorWindow : ::testing::Test
     {
+        void SetUp() override
+        {
+            ASSERT_EQ(user.unavailable(), "");
+            window.setSize(900, 510);
+            ASSERT_TRUE(user.showAsFocusedWindow(window));
+        }
+
+        void TearDown() override
+        {
+            juce::PopupMenu::dismissAllActiveMenus();
+            window.removeFromDesktop();
+            testing_support::pumpPendingMessages();
+        }
+
+        /** Opens the chain editor on `chain` over the window; its dialog once it holds the window,
+            or null when none did. */
+        InWindowModal* open(const juce::String& chain, bool chordChange = false)
+        {
+            answer.reset();
+            InputTransformerEditor::editInputTransformerData(chain, chordChange, &window, &model,
+                                                             [this](const juce::String& edited) { answer = edited; });
+            EXPECT_FALSE(answer.has_value()) << "it answered before the user did";
+            if (!pumpMessagesUntil([this] { return InWindowModal::frontMostOver(window) != nullptr; }, 10000))
+                return nullptr;
+            return InWindowModal::frontMostOver(window);
+        }
+
+        /** The dialog's answer once it has come; "(none)" when none came. */
+        juce::String answerWhenItComes()
+        {
+            pumpMessagesUntil([this] { return answer.has_value(); }, 10000);
+            return answer.value_or("(none)");
+        }
+
         testing_support::FakeUserDialogs dialogs;
         testing_support::FakeFirstStartDialog firstStartDialog;
         PluginModel model;
+        testing_support::XTestInput user;
+        juce::Component window;
+        std::optional<juce::String> answer;
     };
+
+    InputTransformerEditor& contentOf(InWindowModal& dialog)
+    {
+        auto* content = testing_support::componentIn<InputTransformerEditor>(dialog);
+        jassert(content != nullptr);
+        return *content;
+    }
+
+    ::testing::AssertionResult clickButton(testing_support::XTestInput& user, InWindowModal& dialog,
+                                           const juce::String& text)
+    {
+        auto* button = testing_support::buttonIn(dialog, text);
+        if (button == nullptr)
+            return ::testing::AssertionFailure() << "no button \"" << text << "\"";
+        return user.click(*button, button->getLocalBounds().getCentre());
+    }
 }
 
-TEST_F(ChainEditorWindow, opensWithItsContentAndCancels)
+TEST_F(ChainEditorWindow, opensInsideTheWindowWithItsContentAndCancels)
 {
-    auto user = ChainDialogUser::pressingButton("Cancel", [](InputTransformerEditor& e, testing_support::XTestInput&)
-                                                { e.resetButton.triggerClick(); });
-    const auto result = InputTransformerEditor::editInputTransformerData("9,20,0,0,0,0,0_", true, nullptr, &model);
-    EXPECT_TRUE(user.sawDialog);
-    EXPECT_TRUE(user.alertShowing);
-    EXPECT_EQ(user.firstBoxText, "Invert everything to sit above tonic (4th oct.)");
-    EXPECT_EQ(result, "cancel");
+    auto* dialog = open("9,20,0,0,0,0,0_", true);
+    ASSERT_NE(dialog, nullptr);
+    auto& content = contentOf(*dialog);
+    EXPECT_TRUE(content.isShowing());
+    EXPECT_EQ(content.chainBoxes[0].getText(), "Invert everything to sit above tonic (4th oct.)");
+    EXPECT_TRUE(window.getLocalBounds().contains(dialog->getContentAreaInWindow()));
+    EXPECT_EQ(dialog->getContentAreaInWindow().getCentre(), window.getLocalBounds().getCentre());
+
+    content.resetButton.triggerClick();
+    ASSERT_TRUE(clickButton(user, *dialog, "Cancel"));
+    EXPECT_EQ(answerWhenItComes(), "cancel");
+    EXPECT_TRUE(pumpMessagesUntil([this] { return InWindowModal::frontMostOver(window) == nullptr; }, 10000));
+    EXPECT_EQ(juce::Component::getNumCurrentlyModalComponents(), 0) << "the dialog stayed modal";
+    EXPECT_EQ(testing_support::componentIn<InputTransformerEditor>(window), nullptr) << "the dialog stayed";
+}
+
+TEST_F(ChainEditorWindow, okAnswersTheChainOfTheBoxes)
+{
+    auto* dialog = open("9,20,0,0,0,0,0_");
+    ASSERT_NE(dialog, nullptr);
+    contentOf(*dialog).chainBoxes[2].setText("Open chord", juce::sendNotificationSync);
+    ASSERT_TRUE(clickButton(user, *dialog, "OK"));
+    EXPECT_EQ(answerWhenItComes(), "9,20,2,0,0,0,0_");
+}
+
+TEST_F(ChainEditorWindow, withoutAWindowAnswersCancelAtOnce)
+{
+    std::optional<juce::String> answered;
+    InputTransformerEditor::editInputTransformerData("9,20,0,0,0,0,0_", false, nullptr, &model,
+                                                     [&answered](const juce::String& edited) { answered = edited; });
+    EXPECT_EQ(answered.value_or("(none)"), "cancel");
 }
 
 // The keys through the X server, with the keyboard focus where the dialog puts it or where a
@@ -148,12 +140,7 @@ TEST_F(ChainEditorWindow, escapeCancelsAndReturnTakesTheChain)
         auto& box = e.chainBoxes[2];
         auto* dialog = juce::Component::getCurrentlyModalComponent();
         ASSERT_TRUE(user.click(box, box.getLocalBounds().getCentre()));
-        ASSERT_TRUE(pumpMessagesUntil(
-            [dialog]
-            {
-                auto* modal = juce::Component::getCurrentlyModalComponent();
-                return modal != nullptr && modal != dialog && modal->isShowing();
-            }))
+        ASSERT_TRUE(pumpMessagesUntil([dialog] { return testing_support::menuOpenOver(dialog) != nullptr; }))
             << "the click opened no list";
         auto& list = *juce::Component::getCurrentlyModalComponent();
         ASSERT_TRUE(user.press(list, "Down").handled);
@@ -192,22 +179,19 @@ TEST_F(ChainEditorWindow, escapeCancelsAndReturnTakesTheChain)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        auto user = ChainDialogUser::pressingKey(c.key, c.act);
-        EXPECT_EQ(InputTransformerEditor::editInputTransformerData("9,20,0,0,0,0,0_", false, nullptr, &model),
-                  juce::String(c.result));
-        EXPECT_TRUE(user.sawDialog);
-        EXPECT_TRUE(user.keySent);
-        EXPECT_FALSE(user.keyLeftTheDialogOpen) << "the key did not close the dialog";
+        auto* dialog = open("9,20,0,0,0,0,0_");
+        ASSERT_NE(dialog, nullptr);
+        if (c.act)
+            c.act(contentOf(*dialog), user);
+        EXPECT_TRUE(user.press(*dialog, c.key).handled);
+        EXPECT_EQ(answerWhenItComes(), juce::String(c.result));
+        if (!pumpMessagesUntil([this] { return InWindowModal::frontMostOver(window) == nullptr; }, 10000))
+        {
+            ADD_FAILURE() << "the key did not close the dialog";
+            juce::PopupMenu::dismissAllActiveMenus();
+            if (auto* open = InWindowModal::frontMostOver(window))
+                open->close(InputTransformerEditor::resultCancel);
+            pumpMessagesUntil([this] { return InWindowModal::frontMostOver(window) == nullptr; }, 10000);
+        }
     }
-}
-
-TEST_F(ChainEditorWindow, okReturnsTheChainOfTheBoxes)
-{
-    juce::Component owner;
-    owner.setSize(600, 400);
-    auto user = ChainDialogUser::pressingButton("OK", [](InputTransformerEditor& e, testing_support::XTestInput&)
-                                                { e.chainBoxes[2].setText("Open chord", juce::sendNotificationSync); });
-    EXPECT_EQ(InputTransformerEditor::editInputTransformerData("9,20,0,0,0,0,0_", false, &owner, &model),
-              "9,20,2,0,0,0,0_");
-    EXPECT_TRUE(user.sawDialog);
 }

@@ -8,11 +8,12 @@
 // the view opened), and what the user goes on to do (the button let go, the drag ended) writes
 // nothing.
 //
-// The window is on a virtual display, with the framework's own menus, lists and chain editor
-// window; clicks, held buttons and drags go through the X server. Choosers and notices are the
+// The window is on a virtual display, with the framework's own menus and lists and the real chain
+// editor; clicks, held buttons and drags go through the X server. Choosers and notices are the
 // test's stand-ins (the real chooser closes when its dialog object goes, which the choosers' own
 // tests show). Linked for variant "0"; run in the sanitizer build, with the framework's assertions.
 
+#include "app/InWindowModal.h"
 #include "app/MidiConverterModel.h"
 #include "app/PluginModel.h"
 #include "core/BuildFlavour.h"
@@ -32,6 +33,7 @@
 #include "support/FakeFirstStartDialog.h"
 #include "support/FakeTextClipboard.h"
 #include "support/FakeUserDialogs.h"
+#include "support/FindComponents.h"
 #include "support/HostStateThreads.h"
 #include "support/MessagePump.h"
 #include "support/PresetLibrary.h"
@@ -77,48 +79,6 @@ namespace
         }
         return "";
     }
-
-    /** Runs `body` from the message loop as soon as `ready` holds: inside the modal loop of a
-        dialog that a click opened, which returns only when the dialog closes. Should the dialog
-        still be open once the body has run, it is closed (with whatever is open over it) so that
-        the click returns, and `leftOpen` tells it. */
-    class InsideTheDialog : private juce::Timer
-    {
-    public:
-        InsideTheDialog(std::function<juce::Component*()> dialogShown, std::function<void(juce::Component&)> toRun)
-            : shown(std::move(dialogShown)), body(std::move(toRun))
-        {
-            startTimer(20);
-        }
-
-        bool ran = false;
-        bool leftOpen = false;
-
-    private:
-        void timerCallback() override
-        {
-            if (running)
-                return;
-            auto* dialog = shown();
-            if (dialog == nullptr)
-                return;
-            stopTimer();
-            const juce::ScopedValueSetter<bool> inBody(running, true);
-            juce::Component::SafePointer<juce::Component> open(dialog);
-            body(*dialog);
-            ran = true;
-            if (open != nullptr && open->isCurrentlyModal(false))
-            {
-                leftOpen = true;
-                juce::PopupMenu::dismissAllActiveMenus();
-                open->exitModalState(0);
-            }
-        }
-
-        bool running = false;
-        std::function<juce::Component*()> shown;
-        std::function<void(juce::Component&)> body;
-    };
 
     struct ViewEnds : ::testing::Test
     {
@@ -219,9 +179,9 @@ namespace
         /** Nothing of the view is left on the screen or on the modal stack: no modal component,
             and no window but the plug-in's own while it is open (and, `insideTheDialogsLoop`, the
             dialog's own window, which goes as its loop returns). */
-        void expectNothingOfTheViewLeft(bool insideTheDialogsLoop = false)
+        void expectNothingOfTheViewLeft()
         {
-            const int windows = (editor != nullptr ? 1 : 0) + (insideTheDialogsLoop ? 1 : 0);
+            const int windows = editor != nullptr ? 1 : 0;
             auto& desktop = juce::Desktop::getInstance();
             const bool gone = pumpMessagesUntil(
                 [&]
@@ -521,13 +481,7 @@ namespace
 
     std::vector<OpenOver> overTheChainEditor()
     {
-        const auto contentOf = [](juce::Component& dialog) -> InputTransformerEditor*
-        {
-            for (auto* child : dialog.getChildren())
-                if (auto* content = dynamic_cast<InputTransformerEditor*>(child))
-                    return content;
-            return nullptr;
-        };
+        const auto contentOf = [](juce::Component& dialog) { return componentIn<InputTransformerEditor>(dialog); };
         return {
             {"nothing", nothingOpen, {}, {}},
             {"the presets menu",
@@ -647,30 +601,27 @@ TEST_F(ViewEnds, thePagesChainEditorTakesWhatIsOpenOverItAlongAndLeavesTheStateI
             SCOPED_TRACE(juce::String("the page's chain editor with ") + over.name + " open over it, then " +
                          nameOf(ending));
             ASSERT_NO_FATAL_FAILURE(beginRow());
-            // The dialog runs a loop of its own inside the click on "Page CFX": what follows runs
-            // there, and the click returns once the dialog has closed.
-            InsideTheDialog inside(
-                []() -> juce::Component*
-                {
-                    auto* modal = juce::Component::getCurrentlyModalComponent();
-                    return dynamic_cast<juce::AlertWindow*>(modal) != nullptr && modal->isShowing() ? modal : nullptr;
-                },
-                [&](juce::Component& dialog)
-                {
-                    ASSERT_TRUE(over.open(*this, dialog));
-                    end(ending);
-                    expectTheStateTheEndingLeaves(ending, "as it ended");
-                    if (over.goOn)
-                        over.goOn(*this);
-                    expectNothingOfTheViewLeft(true);
-                });
+            // The click on "Page CFX" returns with the dialog open inside the window.
             ASSERT_TRUE(click(pageView().body.pageChainButton));
-            EXPECT_TRUE(inside.ran);
-            EXPECT_FALSE(inside.leftOpen) << "the dialog was still open after the ending";
+            juce::Component::SafePointer<juce::Component> dialog;
+            ASSERT_TRUE(pumpMessagesUntil(
+                [&]
+                {
+                    dialog = InWindowModal::frontMostOver(*editor);
+                    return dialog != nullptr && componentIn<InputTransformerEditor>(*dialog) != nullptr;
+                }))
+                << "no chain editor opened";
+            ASSERT_TRUE(over.open(*this, *dialog));
+            end(ending);
+            expectTheStateTheEndingLeaves(ending, "as it ended");
+            if (over.goOn)
+                over.goOn(*this);
+            EXPECT_TRUE(pumpMessagesUntil([&] { return dialog == nullptr; }, 5000))
+                << "the dialog was still there after the ending";
             expectNothingOfTheViewLeft();
             if (over.check)
                 over.check(*this);
-            expectTheStateTheEndingLeaves(ending, "after the dialog's loop returned");
+            expectTheStateTheEndingLeaves(ending, "after the dialog closed");
         }
 }
 

@@ -35,7 +35,11 @@ namespace
                           std::function<int(InputTransformerEditor&)> action)
         {
             window.userAction = std::move(action);
-            return InputTransformerEditor::editInputTransformerData(chainText, showChordChange, nullptr, &model);
+            juce::String answer = "(no answer)";
+            InputTransformerEditor::editInputTransformerData(chainText, showChordChange, nullptr, &model,
+                                                             [&answer](const juce::String& edited)
+                                                             { answer = edited; });
+            return answer;
         }
 
         void TearDown() override { testing_support::pumpPendingMessages(); }
@@ -199,7 +203,7 @@ TEST_F(ChainEditor, theDialogIsCentredOnTheGivenComponent)
 {
     juce::Component owner;
     window.userAction = ok;
-    InputTransformerEditor::editInputTransformerData(smooth, false, &owner, &model);
+    InputTransformerEditor::editInputTransformerData(smooth, false, &owner, &model, nullptr);
     EXPECT_EQ(window.lastCentreOn, &owner);
     EXPECT_EQ(window.timesShown, 1);
 }

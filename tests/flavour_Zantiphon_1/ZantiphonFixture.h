@@ -32,12 +32,13 @@ namespace testing_support
             ++patternEditorOpenings;
         }
 
-        juce::String editInputTransformerData(const juce::String& chain, bool offerChordChange) override
+        void editInputTransformerData(const juce::String& chain, bool offerChordChange,
+                                      std::function<void(const juce::String&)> onEdited) override
         {
             chainOnEntry = chain;
             chordChangeOffered = offerChordChange;
             ++chainEditorOpenings;
-            return chainAnswer;
+            onEdited(chainAnswer);
         }
 
         PatternModel* shownPattern = nullptr;

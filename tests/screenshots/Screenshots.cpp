@@ -9,6 +9,7 @@
 #include "app/FirstStartDialog.h"
 #include "app/FirstStartDialogContent.h"
 #include "app/GraphicTools.h"
+#include "app/InWindowModal.h"
 #include "app/PluginModel.h"
 #include "app/UserDialogs.h"
 #include "core/BuildFlavour.h"
@@ -69,10 +70,18 @@ namespace
         juce::MessageManager::getInstance()->runDispatchLoopUntil(150);
     }
 
-    /** The alert window that is modal now, over `editor`: alone and over the window (the whole of
-        both, so a box reaching out of the window shows as such); closes it. False when none is. */
+    /** The notice open over `editor`: one inside the window, with the window; the framework's alert
+        window that is modal now, alone and over the window (the whole of both, so a box reaching
+        out of the window shows as such). Closes it. False when none is. */
     bool shootAlertOver(PentaroAudioProcessorEditor& editor, const juce::File& file)
     {
+        if (auto* dialog = InWindowModal::frontMostOver(editor))
+        {
+            const bool ok = writePng(editor.createComponentSnapshot(editor.getLocalBounds()), file);
+            dialog->close(InWindowModal::resultDismissed);
+            settle();
+            return ok;
+        }
         auto* alert = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
         if (alert == nullptr)
             return false;
@@ -368,8 +377,9 @@ namespace
         editor.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
         editor.setVisible(true);
         settle();
-        UserDialogs::get().showNotice(UserDialogs::Icon::none, FileDialogs::chooserOpenElsewhereTitle,
-                                      FileDialogs::chooserOpenElsewhereMessage(), "OK", &editor);
+        const auto notice =
+            UserDialogs::get().showNoticeOver(UserDialogs::Icon::none, FileDialogs::chooserOpenElsewhereTitle,
+                                              FileDialogs::chooserOpenElsewhereMessage(), "OK", &editor);
         settle();
         const bool ok = shootAlertOver(editor, file);
         editor.removeFromDesktop();
@@ -620,25 +630,6 @@ namespace
     }
 
     /** Once the chain editor's dialog is modal: writes it to `file` and closes it with "Cancel". */
-    class ChainDialogShooter : private juce::Timer
-    {
-    public:
-        explicit ChainDialogShooter(juce::File target) : file(std::move(target)) { startTimer(100); }
-        bool ok = false;
-
-    private:
-        void timerCallback() override
-        {
-            auto* alert = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
-            if (alert == nullptr)
-                return;
-            stopTimer();
-            ok = writePng(alert->createComponentSnapshot(alert->getLocalBounds()), file);
-            alert->exitModalState(InputTransformerEditor::resultCancel);
-        }
-        juce::File file;
-    };
-
     /** A few presets in the presets folder, loose and in two packages (one with a cover and a
         description), so the preset browser has something to show. */
     void addSamplePresets(PluginModel& model)
@@ -711,9 +702,14 @@ namespace
         PatternExtraDataComponent::hideInstance(&model);
         patternPage.doCancel();
 
-        ChainDialogShooter shooter(out.getChildFile("chain-editor-" + flavour + ".png"));
-        InputTransformerEditor::editInputTransformerData("9,20,2,0,0,0,0_1000", true, &editor, &model);
-        ok &= shooter.ok;
+        // The chain editor inside the window, as it opens over the page.
+        InputTransformerEditor::editInputTransformerData("9,20,2,0,0,0,0_1000", true, &editor, &model, nullptr);
+        settle();
+        ok &= writePng(editor.createComponentSnapshot(editor.getLocalBounds()),
+                       out.getChildFile("chain-editor-" + flavour + ".png"));
+        if (auto* dialog = InWindowModal::frontMostOver(editor))
+            dialog->close(InputTransformerEditor::resultCancel);
+        settle();
         editor.removeFromDesktop();
         return ok;
     }

@@ -5,23 +5,27 @@
 #include "editing/InputTransformerEditorWindow.h"
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace testing_support
 {
     /** Synchronous stand-in for the chain editor's windows: records what the dialog showed when
-        it opened, lets `userAction` act on the real content like the user would and returns the
-        window result it gives (default: "OK" without a change); the presets menu answers
-        `presetChoice` at once, or with `presetMenuWaits` opens as every other menu (PopupMenus)
-        and waits for its answer. Installs itself for the life of the object. */
+        it opened, lets `userAction` act on the real content like the user would and answers,
+        before `show` returns, with the window result it gives (default: "OK" without a change);
+        the presets menu answers `presetChoice` at once, or with `presetMenuWaits` opens as every
+        other menu (PopupMenus) and waits for its answer. Installs itself for the life of the
+        object. */
     class FakeInputTransformerEditorWindow : public InputTransformerEditorWindow
     {
     public:
         FakeInputTransformerEditorWindow() { InputTransformerEditorWindow::setForTesting(this); }
         ~FakeInputTransformerEditorWindow() override { InputTransformerEditorWindow::setForTesting(nullptr); }
 
-        int runModal(InputTransformerEditor& content, juce::Component* centreOn) override
+        void show(std::unique_ptr<InputTransformerEditor> shown, juce::Component* centreOn,
+                  std::function<void(InputTransformerEditor&, int)> onClosed) override
         {
+            auto& content = *shown;
             ++timesShown;
             lastCentreOn = centreOn;
             boxesAtOpening.clear();
@@ -33,8 +37,8 @@ namespace testing_support
             open = &content;
             const int result = userAction ? userAction(content) : InputTransformerEditor::resultOk;
             open = nullptr;
-            // Ended while it was open: its loop returned "Cancel", whatever the user went on to do.
-            return std::exchange(endedWhileOpen, false) ? InputTransformerEditor::resultCancel : result;
+            // Ended while it was open: it answers "Cancel", whatever the user went on to do.
+            onClosed(content, std::exchange(endedWhileOpen, false) ? InputTransformerEditor::resultCancel : result);
         }
 
         void end(InputTransformerEditor& content) override
@@ -67,7 +71,7 @@ namespace testing_support
         int timesShown = 0;
         /** How often a dialog was ended while it was open (a host restore, the window's close). */
         int timesEnded = 0;
-        /** The dialog while `runModal` shows it. */
+        /** The dialog while `show` shows it. */
         InputTransformerEditor* open = nullptr;
         bool endedWhileOpen = false;
         juce::Component* lastCentreOn = nullptr;

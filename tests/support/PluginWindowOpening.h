@@ -140,21 +140,23 @@ namespace testing_support
         const auto now = juce::Time::getCurrentTime();
         owner->mouseUp(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f, 0.0f,
                                         0.0f, 0.0f, label, label, now, {}, now, 1, false));
-        juce::AlertWindow* about = nullptr;
+        // A notice inside the window, which it holds.
+        InWindowModal* about = nullptr;
         for (int i = 0; i < 50 && about == nullptr; ++i)
         {
-            about = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+            about = InWindowModal::frontMostOver(editor);
             if (about == nullptr)
                 seen.everyIdleCallReturned &= hostIdle();
         }
         if (about == nullptr)
             return;
         hostIdle(50);
-        seen.aboutBoxScreenBounds = about->getScreenBounds();
-        seen.aboutTitle = about->getName();
-        seen.aboutButtons = visibleButtonTexts(*about);
-        about->exitModalState(0);
-        for (int i = 0; i < 50 && juce::Component::getCurrentlyModalComponent() != nullptr; ++i)
+        seen.aboutBoxScreenBounds = editor.localAreaToGlobal(about->getContentAreaInWindow());
+        if (auto* title = componentIn<juce::Label>(about->getContent()))
+            seen.aboutTitle = title->getText();
+        seen.aboutButtons = visibleButtonTexts(about->getContent());
+        about->close(InWindowModal::resultDismissed);
+        for (int i = 0; i < 50 && InWindowModal::frontMostOver(editor) != nullptr; ++i)
             seen.everyIdleCallReturned &= hostIdle();
     }
 
