@@ -9,19 +9,21 @@
 
 namespace
 {
-    /** The look and feels of the open editors, oldest first. The newest is the process-wide
-        default; when a window closes, the default goes back to the newest one still open, so a
-        second window never keeps a default that has been deleted. Message thread. */
-    juce::Array<juce::LookAndFeel*>& openEditorLooks()
+    /** The process-wide default look while any plug-in window is open, and how many are. It is
+        made the default as the first window opens and given up as the last one closes, never in
+        between: the framework tells every window of the process when the default changes, and a
+        window would then lose what it shows (a slider's text box is rebuilt, dropping a length
+        typed in it). Message thread. */
+    struct DefaultLook
     {
-        static juce::Array<juce::LookAndFeel*> looks;
-        return looks;
-    }
+        int openWindows = 0;
+        std::unique_ptr<PluginLookAndFeel> look;
+    };
 
-    void makeDefault(juce::LookAndFeel* lookAndFeel)
+    DefaultLook& defaultLook()
     {
-        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
-        juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel);
+        static DefaultLook shared;
+        return shared;
     }
 }
 
@@ -43,12 +45,15 @@ PentaroAudioProcessorEditor::PentaroAudioProcessorEditor(juce::AudioProcessor& p
         setResizeLimits(minimumResizableWidth, minimumResizableHeight, maximumResizableSize, maximumResizableSize);
     }
 
-    fullScreenComponent.setLookAndFeel(nullptr);
-    fullScreenComponent.setLookAndFeel(&pluginLookAndFeel);
+    // The window and all it shows, the dialogs inside it too, are drawn with its own look.
+    setLookAndFeel(&pluginLookAndFeel);
     addAndMakeVisible(fullScreenComponent);
 
-    openEditorLooks().add(&pluginLookAndFeel);
-    makeDefault(&pluginLookAndFeel);
+    if (auto& shared = defaultLook(); shared.openWindows++ == 0)
+    {
+        shared.look = std::make_unique<PluginLookAndFeel>(PluginLookAndFeel::Theme::none);
+        juce::LookAndFeel::setDefaultLookAndFeel(shared.look.get());
+    }
 
     const auto* subProject = pluginModel.subProject.get();
     const auto size =
@@ -79,11 +84,13 @@ PentaroAudioProcessorEditor::~PentaroAudioProcessorEditor()
         pluginModel.editor = nullptr;
     }
 
-    auto& looks = openEditorLooks();
-    looks.removeFirstMatchingValue(&pluginLookAndFeel);
-    makeDefault(looks.isEmpty() ? nullptr : looks.getLast());
+    if (auto& shared = defaultLook(); --shared.openWindows == 0)
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+        shared.look.reset();
+    }
 
-    fullScreenComponent.setLookAndFeel(nullptr);
+    setLookAndFeel(nullptr);
 }
 
 juce::Point<int> PentaroAudioProcessorEditor::windowSizeFor(bool hasSubProject, int preferredWidth, int preferredHeight,

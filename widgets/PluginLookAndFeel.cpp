@@ -48,9 +48,10 @@ namespace
     }
 }
 
-PluginLookAndFeel::PluginLookAndFeel()
+PluginLookAndFeel::PluginLookAndFeel(Theme theme)
 {
-    themeManager.setUp();
+    if (theme == Theme::saved)
+        themeManager.setUp();
 
     using namespace juce;
     const std::pair<int, uint32> palette[] = {

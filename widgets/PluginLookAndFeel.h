@@ -12,8 +12,9 @@
     separators, combo boxes, labels, sliders, tooltips, the file browser and property panels.
     Everything not drawn here is the framework's version-4 look.
 
-    The editor owns one and makes it the process-wide default while its window is open; it carries
-    the theme. Message thread only.
+    Each editor owns one, which carries the theme; while any plug-in window is open, one more
+    without a theme is the process-wide default (the windows of the framework's own outside the
+    plug-in windows: choosers, progress windows, the Standalone's frame). Message thread only.
 */
 class PluginLookAndFeel : public juce::LookAndFeel_V4, public ThemedLookAndFeel
 {
@@ -27,8 +28,15 @@ public:
     static constexpr juce::uint32 disabledButtonFace = 0xff303030;
     static constexpr juce::uint32 popupSeparator = 0xff5a5a5a;
 
-    /** Sets up the theme (the saved one, else "Standard") and the palette. */
-    PluginLookAndFeel();
+    /** Whether the look carries the theme. */
+    enum class Theme
+    {
+        saved,
+        none
+    };
+
+    /** Sets up the palette and, with `Theme::saved`, the theme (the saved one, else "Standard"). */
+    explicit PluginLookAndFeel(Theme theme = Theme::saved);
     ~PluginLookAndFeel() override;
 
     /** Re-reads "theme.xml" and applies the theme named there. */

@@ -672,3 +672,56 @@ TEST_F(ViewEnds, aLengthTypedAndNotReturnedIsHandedOnByOkAndDroppedByCancelWhate
         expectNothingOfTheViewLeft();
     }
 }
+
+// Another instance's window opened and closed beside this one's leaves this window's views as they
+// are: a length typed into the pattern editor and not yet returned stays, and "OK" hands it on; the
+// chain editor, drawn with its own window's look, goes on to its "OK" without a look that has gone
+// (the framework's assertions run here).
+TEST_F(ViewEnds, anotherInstancesWindowOpenedAndClosedLeavesThisWindowsViewsAsTheyAre)
+{
+    const auto openAndCloseAnotherWindow = []
+    {
+        PentaroAudioProcessor other;
+        PentaroAudioProcessorEditor otherWindow(other);
+        otherWindow.addToDesktop(0);
+        otherWindow.setVisible(true);
+        EXPECT_TRUE(pumpMessagesUntil([&otherWindow] { return otherWindow.isShowing(); }));
+        pumpPendingMessages();
+    };
+
+    ASSERT_NO_FATAL_FAILURE(beginRow());
+    auto& patternEditor = openThePatternEditor();
+    juce::Component::SafePointer<juce::Label> box(textBoxOf(patternEditor.lengthSlider));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(click(*box));
+    ASSERT_TRUE(box->isBeingEdited());
+    ASSERT_TRUE(input.type("13"));
+    openAndCloseAnotherWindow();
+    pumpPendingMessages();
+    ASSERT_NE(box, nullptr) << "the length's text box was made anew";
+    ASSERT_TRUE(box->isBeingEdited()) << "the length typed was dropped";
+    EXPECT_EQ(box->getCurrentTextEditor()->getText(), "13");
+    ASSERT_TRUE(click(patternEditor.okButton));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return !patternEditor.isVisible(); }));
+    EXPECT_EQ(receiver.calls.joinIntoString(", "), "callback:7|7|7|7|-|-|-|-|-|-|-|-|-, finalize:OK");
+
+    auto& chain = model().getPage(0)->inputTransformer;
+    chain.setValuesFromString("9,20,0,0,0,0,0_");
+    ASSERT_TRUE(click(pageView().body.pageChainButton));
+    juce::Component::SafePointer<juce::Component> dialog;
+    ASSERT_TRUE(pumpMessagesUntil(
+        [&]
+        {
+            dialog = InWindowModal::frontMostOver(*editor);
+            return dialog != nullptr;
+        }))
+        << "no chain editor opened";
+    openAndCloseAnotherWindow();
+    ASSERT_NE(dialog, nullptr) << "the chain editor closed";
+    auto* content = componentIn<InputTransformerEditor>(*dialog);
+    ASSERT_NE(content, nullptr);
+    content->chainBoxes[2].setText("Open chord", juce::sendNotificationSync);
+    ASSERT_TRUE(click(*buttonIn(*dialog, "OK")));
+    EXPECT_TRUE(pumpMessagesUntil([&] { return dialog == nullptr; }));
+    EXPECT_EQ(chain.getDataString(), "9,20,2,0,0,0,0_");
+}

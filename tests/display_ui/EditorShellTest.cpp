@@ -79,7 +79,9 @@ TEST_F(EditorShell, generatorFlavourShowsOnlyTheGeneratorViewAtItsSize)
     EXPECT_EQ(model.editor, editor.get());
     EXPECT_EQ(model.lookAndFeel, &editor->getPluginLookAndFeel());
     EXPECT_EQ(model.fullScreenComponent, &screens);
-    EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), &editor->getPluginLookAndFeel());
+    EXPECT_NE(dynamic_cast<PluginLookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr)
+        << "a look of the plug-in's is the default while a window is open";
+    EXPECT_EQ(&editor->getLookAndFeel(), &editor->getPluginLookAndFeel());
     EXPECT_EQ(&screens.getLookAndFeel(), &editor->getPluginLookAndFeel());
 
     // The converter opens over the other screens.
@@ -227,29 +229,33 @@ TEST_F(EditorShell, theLayoutTellsTheModelThatTheWindowIsVisible)
     EXPECT_EQ(generatorMessages.count(GeneratorModel::scrollToCurrentPatchMessage), before + 1);
 }
 
-TEST_F(EditorShell, twoOpenWindowsKeepALiveDefaultLookAndFeel)
+// The process-wide default look is one of the plug-in's from the first window's opening to the
+// last one's close, whichever closes first: a window's opening or closing never changes it for the
+// other windows, each of which keeps its own.
+TEST_F(EditorShell, twoOpenWindowsShareOneDefaultLookThatNeitherChanges)
 {
     for (bool closeFirstOpenedFirst : {true, false})
     {
         SCOPED_TRACE(closeFirstOpenedFirst ? "first closed first" : "last closed first");
         Instance second;
         auto first = instance.open();
+        auto* shared = &juce::LookAndFeel::getDefaultLookAndFeel();
+        EXPECT_NE(dynamic_cast<PluginLookAndFeel*>(shared), nullptr);
         auto other = second.open();
         auto* firstLook = &first->getPluginLookAndFeel();
         auto* otherLook = &other->getPluginLookAndFeel();
-        EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), otherLook);
+        EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), shared);
 
         auto& closing = closeFirstOpenedFirst ? first : other;
         auto& staying = closeFirstOpenedFirst ? other : first;
         auto* stayingLook = closeFirstOpenedFirst ? otherLook : firstLook;
         closing.reset();
-        EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), stayingLook);
+        EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), shared);
         EXPECT_EQ(&staying->getFullScreenComponent().getLookAndFeel(), stayingLook);
 
         staying.reset();
-        auto* fallback = &juce::LookAndFeel::getDefaultLookAndFeel();
-        EXPECT_NE(fallback, firstLook);
-        EXPECT_NE(fallback, otherLook);
+        EXPECT_EQ(dynamic_cast<PluginLookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr)
+            << "the framework's own look once no window is open";
     }
 }
 
