@@ -176,9 +176,11 @@ void InWindowModal::report(int result)
 {
     stopHolding();
     setVisible(false);
+    // Read before the callback, which may destroy this object unless it owns itself.
+    const bool deleteItself = ownsItself;
     if (auto callback = std::exchange(onClosed, nullptr))
-        callback(result); // may destroy this object, unless it owns itself
-    if (ownsItself)
+        callback(result);
+    if (deleteItself)
         delete this;
 }
 

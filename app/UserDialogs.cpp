@@ -180,12 +180,14 @@ namespace
             }
             message.setFont(juce::Font(messageFontHeight));
             message.setText(messageText, false);
+            // As wide as its row of buttons needs, each at the width its text needs.
+            const int panelWidth = juce::jmax(width, buttonRowWidth() + 2 * margin);
             // The height the editor itself lays the text out in at the width it is shown at: it
             // breaks a word too long for a line (a path) where the line is full, and only its own
             // layout knows how many lines that makes.
-            message.setSize(width - 2 * margin, buttonHeight);
+            message.setSize(panelWidth - 2 * margin, buttonHeight);
             messageHeight = message.getTextHeight() + message.getBorder().getTopAndBottom();
-            setSize(width, margin + 28 + 8 + messageHeight + 12 + buttonHeight + margin);
+            setSize(panelWidth, margin + 28 + 8 + messageHeight + 12 + buttonHeight + margin);
         }
 
         void resized() override
@@ -195,18 +197,25 @@ namespace
             area.removeFromTop(8);
             message.setBounds(area.removeFromTop(messageHeight));
             auto row = area.removeFromBottom(buttonHeight);
-            int rowWidth = 0;
-            for (auto* button : buttons)
-                rowWidth += button->getBestWidthForHeight(buttonHeight) + 24 + buttonGap;
-            row = row.withSizeKeepingCentre(juce::jmin(row.getWidth(), rowWidth - buttonGap), buttonHeight);
+            row = row.withSizeKeepingCentre(juce::jmin(row.getWidth(), buttonRowWidth()), buttonHeight);
             for (auto* button : buttons)
             {
-                button->setBounds(row.removeFromLeft(button->getBestWidthForHeight(buttonHeight) + 24));
+                button->setBounds(row.removeFromLeft(buttonWidth(*button)));
                 row.removeFromLeft(buttonGap);
             }
         }
 
     private:
+        static int buttonWidth(juce::TextButton& button) { return button.getBestWidthForHeight(buttonHeight) + 24; }
+
+        int buttonRowWidth() const
+        {
+            int rowWidth = -buttonGap;
+            for (auto* button : buttons)
+                rowWidth += buttonWidth(*button) + buttonGap;
+            return rowWidth;
+        }
+
         juce::Label title;
         juce::TextEditor message;
         juce::OwnedArray<juce::TextButton> buttons;

@@ -44,9 +44,9 @@ sequencer_tab=(887 24)
 import_button=(1035 222)
 open_midi_file=(854 626)
 clipboard_button=(839 635)
-yes_button=(512 401)
-middle=(479 383 141 36)
-left=(255 378 83 31)
+yes_button=(510 365)
+middle=(500 283 100 20)
+left=(300 355 120 20)
 text_colours=20
 midi_chooser_title="Choose a MIDI file..."
 # The framework's own chooser of a paste shows in a window of its own in a host.

@@ -30,10 +30,11 @@ deadline_seconds=60
 
 # Places in the window, which keeps one size (checked at each start), showing page 1 as a new
 # installation has it: the "Sequencer" tab, the page header's clipboard button, the "Yes" of
-# "Saving files", and parts of the window ("<x> <y> <width>
-# <height>"), plain on the page: over its empty second pattern row and below it, the middle, which
-# both questions cover ("Saving files": its buttons), and its left, which only "Overwriting files"
-# covers (its first button); the title of the chooser "Overwrite file", above the page's first
+# "Saving files", the "OK" of "Success!" (the questions and the notice show inside the window,
+# centred on it), and parts of the window ("<x> <y> <width> <height>"), plain on the page: over
+# its empty second pattern row, the middle, which both questions cover (their titles), and its
+# left, which only "Overwriting files" covers (its first button); the title of the chooser
+# "Overwrite file", above the page's first
 # pattern, and its "File:" field, which shows the name of the page it asks for (the chooser opens
 # at one of two heights, 25 pixels apart: both parts hold either).
 # The user clicks where a click does (a key goes where the keyboard focus is, which a window takes
@@ -41,9 +42,10 @@ deadline_seconds=60
 window_size="1102 x 712"
 sequencer_tab=(888 74)
 clipboard_button=(840 685)
-yes_button=(513 451)
-middle=(480 433 141 36)
-left=(256 428 83 31)
+yes_button=(511 391)
+success_ok=(551 391)
+middle=(501 309 100 20)
+left=(301 381 120 20)
 chooser_title=(480 105 140 55)
 file_field=(306 534 336 44)
 # A part that shows text has many colours; the plain page, one.
@@ -122,18 +124,11 @@ first_import() {
   paste_pages || return 1
   "$x_user" click "$window" "${yes_button[@]}"
   await_file_count || return 1
-  local success width height
-  success=$(await_window_named "Success!") || { echo "the first import ended without \"Success!\""; return 1; }
-  # Dismissed as the user does (its "OK", at the middle of its foot); its window goes.
-  width=$(xwininfo -id "$success" | awk '/Width:/ {print $2}')
-  height=$(xwininfo -id "$success" | awk '/Height:/ {print $2}')
-  "$x_user" click "$success" $((width / 2)) $((height - 38))
-  local end=$((SECONDS + deadline_seconds))
-  while [ -n "$(windows_named "Success!")" ]; do
-    [ $SECONDS -lt $end ] || { echo "\"Success!\" stayed"; return 1; }
-    "$x_user" wake "$window"
-    sleep 0.05
-  done
+  # "Success!" shows its title where the questions show theirs; dismissed as the user does (its
+  # "OK"), it goes.
+  await_showing saving >/dev/null || { echo "the first import ended without \"Success!\""; return 1; }
+  "$x_user" click "$window" "${success_ok[@]}"
+  await_showing other >/dev/null || { echo "\"Success!\" stayed"; return 1; }
 }
 
 await_file_count() {
