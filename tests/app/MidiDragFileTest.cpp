@@ -120,6 +120,8 @@ TEST_F(MidiDragFileTest, GivesUpWhenEveryNameIsTaken)
 
 TEST_F(MidiDragFileTest, TheFilesWrittenInThisProcessAreRemovedAndNothingElse)
 {
+    // The tests before this one in the process wrote files of these names too.
+    MidiDragFile::removeWrittenFiles();
     const auto first = MidiDragFile::write(twoNoteMidiFile(), values({0x1u}));
     const auto second = MidiDragFile::write(twoNoteMidiFile(), values({0x2u}));
     ASSERT_TRUE(first.existsAsFile());
