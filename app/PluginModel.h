@@ -761,6 +761,8 @@ private:
     {
         /** Per page: its state generation and its sub-project's element's generation. */
         std::array<unsigned, numberOfPages> pages{};
+        /** Per page: the generation of its name and tags, which only its own attributes hold. */
+        std::array<unsigned, numberOfPages> pageNames{};
         int currentPage = 0;
         int internalChange = 0;
         int soundNumber = 0;
@@ -812,15 +814,16 @@ private:
     juce::uint64 hostStateHandOvers = 0;
 
     /** The parts last built from the models and the signature they were built from (message
-        thread). In the page-engine flavours: "general" and the twelve pages; in the generator
-        flavour: "general" and "chordProgression". */
+        thread). In the page-engine flavours: "general" and the twelve pages, each its own
+        attributes and its children apart; in the generator flavour: "general" and
+        "chordProgression". */
     struct BuiltHostState
     {
         bool built = false;
         HostStateSignature signature;
-        PublishedHostState::Part general;
+        PublishedHostState::Element general;
         std::array<PublishedHostState::Part, numberOfPages> pages;
-        PublishedHostState::Part progression;
+        PublishedHostState::Element progression;
         /** The state assembled from the parts, or the frozen state. */
         std::shared_ptr<const PublishedHostState> state;
     };

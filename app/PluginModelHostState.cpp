@@ -7,6 +7,8 @@
 #include "generator/GeneratorModel.h"
 #include "persistence/LoadSave.h"
 
+#include <utility>
+
 bool PluginModel::acceptsHostState(const juce::XmlElement& state) const
 {
     if (GeneratorModel::of(*this) != nullptr)
@@ -16,10 +18,10 @@ bool PluginModel::acceptsHostState(const juce::XmlElement& state) const
 
 bool PluginModel::HostStateSignature::operator==(const HostStateSignature& other) const noexcept
 {
-    return pages == other.pages && currentPage == other.currentPage && internalChange == other.internalChange &&
-           soundNumber == other.soundNumber && soundName == other.soundName && snapshot == other.snapshot &&
-           generatorSettings == other.generatorSettings && progression == other.progression &&
-           generatorTempo == other.generatorTempo;
+    return pages == other.pages && pageNames == other.pageNames && currentPage == other.currentPage &&
+           internalChange == other.internalChange && soundNumber == other.soundNumber && soundName == other.soundName &&
+           snapshot == other.snapshot && generatorSettings == other.generatorSettings &&
+           progression == other.progression && generatorTempo == other.generatorTempo;
 }
 
 PluginModel::HostStateSignature PluginModel::hostStateSignature() const
@@ -36,9 +38,12 @@ PluginModel::HostStateSignature PluginModel::hostStateSignature() const
     if (loadSave == nullptr)
         return signature;
     for (int pageNumber = 0; pageNumber < numberOfPages && pageNumber < pages.size(); ++pageNumber)
+    {
+        const auto* page = pages.getUnchecked(pageNumber);
         signature.pages[(size_t) pageNumber] =
-            pages.getUnchecked(pageNumber)->getStateGeneration() +
-            (subProject != nullptr ? subProject->getPageXmlGeneration(pageNumber) : 0u);
+            page->getStateGeneration() + (subProject != nullptr ? subProject->getPageXmlGeneration(pageNumber) : 0u);
+        signature.pageNames[(size_t) pageNumber] = page->nameAndTagsGeneration.load(std::memory_order_relaxed);
+    }
     signature.currentPage = currentPageNumber.load();
     signature.internalChange = internalChangeNumber.load();
     if (loadSave->previewSound != nullptr)
@@ -76,9 +81,19 @@ std::shared_ptr<const PublishedHostState> PluginModel::stateFromModels()
         std::vector<PublishedHostState::Part> parts{built.general};
         for (int pageNumber = 0; pageNumber < numberOfPages && pageNumber < pages.size(); ++pageNumber)
         {
-            auto& page = built.pages[(size_t) pageNumber];
-            if (all || page == nullptr || now.pages[(size_t) pageNumber] != before.pages[(size_t) pageNumber])
-                page = loadSave->getXmlForPageModel(pages.getUnchecked(pageNumber), pageNumber, true);
+            const auto index = (size_t) pageNumber;
+            auto& page = built.pages[index];
+            auto* model = pages.getUnchecked(pageNumber);
+            // A save names the page: its attributes are built again, its patterns stay shared.
+            const bool childrenChanged = all || page.element == nullptr || now.pages[index] != before.pages[index];
+            if (childrenChanged || now.pageNames[index] != before.pageNames[index])
+                page.element = loadSave->getXmlForPageAttributes(model, pageNumber, true);
+            if (childrenChanged)
+            {
+                page.children.clear();
+                for (auto& child : loadSave->getXmlForPageChildren(model, pageNumber))
+                    page.children.emplace_back(std::move(child));
+            }
             parts.push_back(page);
         }
         // While the sub-project's pattern editor is open, hosts store the state from before it
@@ -124,11 +139,14 @@ std::shared_ptr<const PublishedHostState> PluginModel::publishHostState()
         current = stateFromModels();
     }
 
+    // The state replaced is freed once the lock is let go: a host's save on another thread does
+    // not wait for that.
+    std::shared_ptr<const PublishedHostState> replaced;
     const std::lock_guard<std::mutex> lock(hostStateLock);
     // A state handed over meanwhile is newer than the models: it stays published until the
     // message thread takes it.
     if (hostStateHandOvers == handOversBefore)
-        publishedHostState = current;
+        replaced = std::exchange(publishedHostState, current);
     return publishedHostState;
 }
 
@@ -149,12 +167,13 @@ bool PluginModel::restoreHostState(std::unique_ptr<juce::XmlElement> state)
     if (state == nullptr || !acceptsHostState(*state))
         return false;
 
-    std::shared_ptr<const juce::XmlElement> handedOver(std::move(state));
+    const PublishedHostState::Element handedOver(std::move(state));
     auto published = std::make_shared<const PublishedHostState>(handedOver);
     {
         const std::lock_guard<std::mutex> lock(hostStateLock);
         ++hostStateHandOvers;
-        publishedHostState = std::move(published);
+        // What this replaces is freed once the lock is let go.
+        std::swap(publishedHostState, published);
         pendingHostState = handedOver;
     }
     if (MessageThread::isCurrentOrAbsent())

@@ -146,7 +146,7 @@ void PageModel::setPresetName(const juce::String& name)
     if (name == presetName)
         return;
     presetName = name;
-    settingsGeneration.fetch_add(1, std::memory_order_relaxed);
+    nameAndTagsGeneration.fetch_add(1, std::memory_order_relaxed);
     announce("presetNameChange");
 }
 
@@ -155,7 +155,7 @@ void PageModel::setTags(const juce::String& newTags)
     if (newTags == tags)
         return;
     tags = newTags;
-    settingsGeneration.fetch_add(1, std::memory_order_relaxed);
+    nameAndTagsGeneration.fetch_add(1, std::memory_order_relaxed);
     announce("tagsChange");
 }
 

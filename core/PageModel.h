@@ -143,13 +143,19 @@ public:
     void contentChanged() noexcept;
 
     /** Counts up with every change of what the page's element of the host state holds beyond
-        what the page engine plays from: the preset name, the tags, the scale, and the chord
-        transformers of the page and of its patterns (the engine reads those live). Counted on the
-        thread that edits the page; any thread may read it. */
+        what the page engine plays from and beyond the name and tags (`nameAndTagsGeneration`):
+        the scale, and the chord transformers of the page and of its patterns (the engine reads
+        those live). Counted on the thread that edits the page; any thread may read it. */
     std::atomic<unsigned> settingsGeneration{0};
 
-    /** Moves with every change of what the page's element of the host state holds (content and
-        settings generation together). Any thread. */
+    /** Counts up with every change of the preset name and the tags, attributes of the page's
+        element of the host state that nothing else reads: a save names the page, and the host
+        state then builds the page's attributes again, not its patterns. Counted on the thread
+        that edits the page; any thread may read it. */
+    std::atomic<unsigned> nameAndTagsGeneration{0};
+
+    /** Moves with every change of what the page's element of the host state holds but its name
+        and tags (content and settings generation together). Any thread. */
     unsigned getStateGeneration() const noexcept
     {
         return contentGeneration.load(std::memory_order_relaxed) + settingsGeneration.load(std::memory_order_relaxed);

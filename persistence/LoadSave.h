@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class LoadSaveHost;
 class ModelContext;
@@ -65,6 +66,14 @@ public:
     /** A new element "page" of `page` (not null) with `index` as its "index"; with
         `withPresetName` false the "presetName" is written empty. */
     std::unique_ptr<juce::XmlElement> getXmlForPageModel(PageModel* page, int index, bool withPresetName) const;
+
+    /** The element of getXmlForPageModel without its children: its tag and its attributes. */
+    std::unique_ptr<juce::XmlElement> getXmlForPageAttributes(PageModel* page, int index, bool withPresetName) const;
+
+    /** The children of the element of getXmlForPageModel, in their order: a "pattern" element
+        per pattern of `page` (not null) in page order, then the sub-project's element of page
+        `index`, if any. */
+    std::vector<std::unique_ptr<juce::XmlElement>> getXmlForPageChildren(PageModel* page, int index) const;
 
     /** A new element "pattern" of `pattern` (not null). Patterns that are neither active nor
         touched are written with "versionCode" and "index" only. */

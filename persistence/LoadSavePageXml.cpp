@@ -323,6 +323,18 @@ bool LoadSave::readIntAttribute(const juce::XmlElement& xml, const char* name, i
 
 std::unique_ptr<juce::XmlElement> LoadSave::getXmlForPageModel(PageModel* page, int index, bool withPresetName) const
 {
+    auto xml = getXmlForPageAttributes(page, index, withPresetName);
+    // From the last child to the first, each put in front: adding at the end would walk the list
+    // of the children before it.
+    auto children = getXmlForPageChildren(page, index);
+    for (auto child = children.rbegin(); child != children.rend(); ++child)
+        xml->prependChildElement(child->release());
+    return xml;
+}
+
+std::unique_ptr<juce::XmlElement> LoadSave::getXmlForPageAttributes(PageModel* page, int index,
+                                                                    bool withPresetName) const
+{
     jassert(page != nullptr);
     auto xml = std::make_unique<juce::XmlElement>("page");
     xml->setAttribute("versionCode", subProjectXml != nullptr ? subProjectPageVersionCode : pageVersionCode);
@@ -340,16 +352,22 @@ std::unique_ptr<juce::XmlElement> LoadSave::getXmlForPageModel(PageModel* page, 
     xml->setAttribute("scaleRootNote", page->scaleModel.getRootNote());
     xml->setAttribute("scaleNumber", page->scaleModel.getScaleNumber());
     xml->setAttribute("scaleNoteJumpArray", page->scaleModel.getScaleNoteJumpArrayAsString());
+    return xml;
+}
 
+std::vector<std::unique_ptr<juce::XmlElement>> LoadSave::getXmlForPageChildren(PageModel* page, int index) const
+{
+    jassert(page != nullptr);
+    std::vector<std::unique_ptr<juce::XmlElement>> children;
     for (int position = 0; position < page->patternIDs.size(); ++position)
         if (auto* pattern = host.getModelContext().getPatternModelForId(page->patternIDs[position]))
-            xml->addChildElement(getXmlForPatternModel(pattern, position).release());
+            children.push_back(getXmlForPatternModel(pattern, position));
 
     if (subProjectXml != nullptr)
         if (auto subProject = subProjectXml->getXml(index))
-            xml->addChildElement(subProject.release());
+            children.push_back(std::move(subProject));
 
-    return xml;
+    return children;
 }
 
 std::unique_ptr<juce::XmlElement> LoadSave::getXmlForPatternModel(PatternModel* pattern, int index) const

@@ -34,11 +34,19 @@
 //     window of its own on the display; the model's timer, which publishes the host state the new
 //     name changed, stands still meanwhile). Goal: under 100 ms. An error when the page does not
 //     take the saved preset's name or a row no longer shows its pattern.
+//   BM_SaveOfTheFullestPageWithItsHostState: the same save and redraw with the model's timer
+//     running, until the timer has published the host state that holds the page's new name and
+//     let go of the state published before: the message thread's processor time from the
+//     chooser's answer's return (the time; "messageThreadCpuMs", "longestMessageThreadCpuMs" the
+//     longest of the iterations; "stateMB" the size of the chunk a host stores). Goal: under
+//     100 ms, an error over it (a save takes about a millisecond); an error too when the published
+//     state does not hold the new name, besides those above.
 
 #include "../CpuTime.h"
 #include "../PeakMemory.h"
 #include "../RunLength.h"
 #include "app/PluginModel.h"
+#include "app/PublishedHostState.h"
 #include "core/BackgroundRelease.h"
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
@@ -341,73 +349,176 @@ namespace
     }
     BENCHMARK(BM_ReplacedDatabaseRelease)->Iterations(run_length::fixedIterations(5))->Unit(benchmark::kMillisecond);
 
-    void BM_SaveRedrawOfTheFullestPage(benchmark::State& state)
+    /** A plug-in model whose page 0 is the fullest page (every pattern active, 512 steps, every step a
+        note with the longest options), shown by the page view in a window of its own on the display,
+        with the library in its presets folder read by the start's scan; the page is saved into that
+        library, as a user saves it, more than the quiet period after the model was made (the host
+        hears of changes). Message thread. */
+    struct FullestPageSaves
     {
-        const auto& presets = presetsFolderWithTheLibrary();
-        testing_support::FakeFileDialogs fileDialogs;
-        PluginModel model;
-        // As a user meets it: the quiet period after the window opened is long over.
-        model.hostNoticesEnabled = true;
-        auto& database = *model.tagBrowserDataModel;
-        database.scanBaseDirectoryNonThreaded(nullptr);
-        auto& page = *model.getPage(0);
-        testing_support::fillFullestPage(page);
-        PageComponent view(&page);
-        view.setSize(1100, 660);
-        view.addToDesktop(0);
-        view.setVisible(true);
-        // The window's first showing and painting are over before the first save.
-        testing_support::pumpPendingMessages(200);
-        view.getPeer()->performAnyPendingRepaintsNow();
-        ::sync();
-
-        const auto rowsShowTheirPatterns = [&]
+        FullestPageSaves()
         {
-            for (auto* row : view.body.patternRows)
+            model.hostNoticesEnabled = true;
+            database.scanBaseDirectoryNonThreaded(nullptr);
+            testing_support::fillFullestPage(page);
+            view = std::make_unique<PageComponent>(&page);
+            view->setSize(1100, 660);
+            view->addToDesktop(0);
+            view->setVisible(true);
+            // The window's first showing and painting are over before the first save, and so is the
+            // first publication of the host state with the page filled: a loaded machine's display
+            // may show the window, which is then painted whole, long after it was asked to.
+            for (int round = 0; round < 50; ++round)
+            {
+                const auto cpuStart = cpu_time::threadSeconds();
+                testing_support::pumpPendingMessages(100);
+                view->getPeer()->performAnyPendingRepaintsNow();
+                if (cpu_time::threadSeconds() - cpuStart < 0.002)
+                    break;
+            }
+            BackgroundRelease::waitUntilDone();
+            ::sync();
+        }
+
+        /** The page saved as "<name>.pge" in the library: the save's chooser opened and
+            answered. Returns when the answer has returned. */
+        void save(const juce::String& name)
+        {
+            model.savePage(&page, 0);
+            if (!fileDialogs.chooseFile(presets.getChildFile(name + ".pge")))
+                std::abort();
+        }
+
+        /** The page's name is `name` and every row shows its pattern. */
+        bool pageShowsItsSave(const juce::String& name) const
+        {
+            if (page.presetName != name)
+                return false;
+            for (auto* row : view->body.patternRows)
                 if (!row->activeButton.getToggleState() ||
                     (int) row->lengthSlider.getValue() != row->patternModel->length ||
                     row->stepSequencer.stepComponents[0]->mainButton.getButtonText() !=
                         juce::String(row->patternModel->getStoredStep(0)->noteValue))
                     return false;
             return true;
-        };
+        }
 
+        /** Waits until the scan the save of `name` asked for has ended with the preset in the
+            database, and lets the disk settle for the next save; false when it never did. */
+        bool scannedAfterSave(const juce::String& name)
+        {
+            const auto scanned = [&]
+            { return !database.isScanning() && database.getDatabase()->files.contains(name + ".pge"); };
+            const bool found = testing_support::pumpMessagesUntil(scanned, 600000);
+            testing_support::pumpPendingMessages();
+            ::sync();
+            return found;
+        }
+
+        // Made before the model, which finds it there.
+        const juce::File& presets = presetsFolderWithTheLibrary();
+        testing_support::FakeFileDialogs fileDialogs;
+        PluginModel model;
+        TagBrowserDataModel& database = *model.tagBrowserDataModel;
+        PageModel& page = *model.getPage(0);
+        std::unique_ptr<PageComponent> view;
+    };
+
+    void BM_SaveRedrawOfTheFullestPage(benchmark::State& state)
+    {
+        FullestPageSaves saves;
         int saved = 0, missing = 0, wrong = 0;
         double cpuSeconds = 0;
         for (auto _ : state)
         {
             const auto name = "Mine/Redrawn " + juce::String(saved++);
-            model.savePage(&page, 0);
             // The model's timer publishes the host state that the page's new name changed: a
-            // stretch of its own, not what the save's messages make the views redo.
-            model.stopTimer();
-            if (!fileDialogs.chooseFile(presets.getChildFile(name + ".pge")))
-                std::abort();
+            // stretch of its own (BM_SaveOfTheFullestPageWithItsHostState), not what the save's
+            // messages make the views redo.
+            saves.model.stopTimer();
+            saves.save(name);
             const auto cpuStart = cpu_time::threadSeconds();
             testing_support::pumpPendingMessages(0);
-            view.getPeer()->performAnyPendingRepaintsNow();
+            saves.view->getPeer()->performAnyPendingRepaintsNow();
             const auto seconds = cpu_time::threadSeconds() - cpuStart;
-            model.startTimer(PluginModel::noticeIntervalMs);
+            saves.model.startTimer(PluginModel::noticeIntervalMs);
             cpuSeconds += seconds;
             state.SetIterationTime(seconds);
 
-            wrong += page.presetName != name || !rowsShowTheirPatterns() ? 1 : 0;
-            const auto scanned = [&]
-            { return !database.isScanning() && database.getDatabase()->files.contains(name + ".pge"); };
-            if (!testing_support::pumpMessagesUntil(scanned, 600000))
-                ++missing;
-            testing_support::pumpPendingMessages();
-            ::sync();
+            wrong += saves.pageShowsItsSave(name) ? 0 : 1;
+            missing += saves.scannedAfterSave(name) ? 0 : 1;
         }
         if (missing > 0)
             state.SkipWithError("a saved preset is not in the database once its scan has ended");
         if (wrong > 0)
             state.SkipWithError("the page did not take the saved name, or a row does not show its pattern");
         state.counters["messageThreadCpuMs"] = saved > 0 ? 1000.0 * cpuSeconds / saved : 0.0;
-        state.counters["rows"] = view.body.patternRows.size();
-        state.counters["presets"] = database.getDatabase()->files.size();
+        state.counters["rows"] = saves.view->body.patternRows.size();
+        state.counters["presets"] = saves.database.getDatabase()->files.size();
     }
     BENCHMARK(BM_SaveRedrawOfTheFullestPage)
+        ->UseManualTime()
+        ->Iterations(run_length::fixedIterations(8))
+        ->Unit(benchmark::kMillisecond);
+
+    /** The name of page 0 in the host state `state`. */
+    juce::String pageNameIn(const PublishedHostState& state)
+    {
+        const auto element = state.createElement();
+        const auto* page = element->getChildByName("page");
+        return page != nullptr ? page->getStringAttribute("presetName") : juce::String();
+    }
+
+    /** Most of the message thread's processor time a save of the fullest page may take, the host
+        state's publication included. */
+    constexpr double saveGoalMs = 100.0;
+
+    void BM_SaveOfTheFullestPageWithItsHostState(benchmark::State& state)
+    {
+        FullestPageSaves saves;
+        int saved = 0, missing = 0, wrong = 0, unpublished = 0;
+        double cpuSeconds = 0, longestMs = 0;
+        for (auto _ : state)
+        {
+            const auto name = "Mine/Published " + juce::String(saved++);
+            // Not held here: the state's last owner is whoever replaces it.
+            std::weak_ptr<const PublishedHostState> before = saves.model.getPublishedHostState();
+            saves.save(name);
+            const auto cpuStart = cpu_time::threadSeconds();
+            testing_support::pumpPendingMessages(0);
+            // The timer's next tick publishes the state with the new name (every 10 ms).
+            if (!testing_support::pumpMessagesUntil([&] { return before.expired(); }, 10000))
+                ++unpublished;
+            saves.view->getPeer()->performAnyPendingRepaintsNow();
+            const auto seconds = cpu_time::threadSeconds() - cpuStart;
+            cpuSeconds += seconds;
+            longestMs = std::max(longestMs, 1000.0 * seconds);
+            state.SetIterationTime(seconds);
+
+            state.PauseTiming();
+            wrong += saves.pageShowsItsSave(name) ? 0 : 1;
+            unpublished += pageNameIn(*saves.model.getPublishedHostState()) == name ? 0 : 1;
+            missing += saves.scannedAfterSave(name) ? 0 : 1;
+            BackgroundRelease::waitUntilDone();
+            state.ResumeTiming();
+        }
+        if (missing > 0)
+            state.SkipWithError("a saved preset is not in the database once its scan has ended");
+        if (wrong > 0)
+            state.SkipWithError("the page did not take the saved name, or a row does not show its pattern");
+        if (unpublished > 0)
+            state.SkipWithError("the host state published after a save does not hold the page's new name");
+        // A save takes about a millisecond of the message thread here, the host state's part
+        // included: the goal is far above that.
+        if (longestMs > saveGoalMs)
+            state.SkipWithError("a save held the message thread longer than the goal");
+        state.counters["messageThreadCpuMs"] = saved > 0 ? 1000.0 * cpuSeconds / saved : 0.0;
+        state.counters["longestMessageThreadCpuMs"] = longestMs;
+        juce::MemoryBlock chunk;
+        saves.model.getPublishedHostState()->writeChunk(chunk);
+        state.counters["stateMB"] = (double) chunk.getSize() / 1024.0 / 1024.0;
+    }
+    BENCHMARK(BM_SaveOfTheFullestPageWithItsHostState)
         ->UseManualTime()
         ->Iterations(run_length::fixedIterations(8))
         ->Unit(benchmark::kMillisecond);

@@ -2,8 +2,9 @@
 // the change once the plug-in model's timer ticked after it: the timer tells every change of the
 // state (each page with its patterns, steps, options, scale and transformers, the current page, the
 // change number, the preview sound, the state frozen by the pattern editor) from an idle state, in
-// which it builds nothing. And a restore builds the state once, or not at all when the models hold
-// the restored state already.
+// which it builds nothing; a page's name or tags (a save names the page) build none of its
+// patterns. And a restore builds the state once, or not at all when the models hold the restored
+// state already.
 
 #include "core/PageModel.h"
 #include "core/PatternModel.h"
@@ -56,6 +57,12 @@ namespace
             {"a page's deterministic factor", [&m] { pageOf(m, 2).setDeterministicFactor(7); }},
             {"a page's preset name", [&m] { pageOf(m, 7).setPresetName("Night Drive"); }},
             {"a page's tags", [&m] { pageOf(m, 7).setTags("ambient|dark"); }},
+            {"a page's preset name and a step of it at once",
+             [&m]
+             {
+                 pageOf(m, 7).setPresetName("Night Drive 2");
+                 stepOf(m, 7, 0, 0).setNoteValue(4);
+             }},
             {"a page's scale root", [&m] { pageOf(m, 8).scaleModel.setRootNote(7); }},
             {"a page's scale", [&m] { pageOf(m, 8).scaleModel.setScaleNumber(0); }},
             {"a page's own scale steps", [&m] { pageOf(m, 8).scaleModel.setScaleNoteJumpArrayFromString("0234"); }},
@@ -127,22 +134,43 @@ TEST(HostStateEditsVariantZero, WhileThePatternEditorHoldsTheStateAHostThreadSto
     EXPECT_EQ(afterClosing, chunkOf(model.loadSave->getXml()));
 }
 
-TEST(HostStateEditsVariantZero, AnIdleTimerBuildsNothingAndAnEditBuildsOnlyItsPage)
+TEST(HostStateEditsVariantZero, AnIdleTimerBuildsNothingAnEditOnlyItsPageAndANameNoneOfThePagesPatterns)
 {
+    // The sub-project's element of a page is built with the page's patterns: its count is the
+    // count of the builds of a page's children.
     CountingSubProjectPageXml elements;
     PentaroAudioProcessor processor;
     auto& model = processor.pluginModel;
     writePagesWith(model, &elements);
 
-    elements.built = 0;
-    for (int tick = 0; tick < 50; ++tick)
-        model.timerCallback();
-    EXPECT_EQ(elements.built, 0) << "nothing changed";
-
-    stepOf(model, 5, 0, 0).setNoteValue(3);
-    model.timerCallback();
-    model.timerCallback();
-    EXPECT_EQ(elements.built, 1) << "the edited page only";
+    struct
+    {
+        const char* name;
+        std::function<void()> edit;
+        int expectedBuilds;
+    } const cases[] = {
+        {"nothing changed", [] {}, 0},
+        {"a step's note: the edited page only", [&] { stepOf(model, 5, 0, 0).setNoteValue(3); }, 1},
+        // A save names the page: its patterns of thousands of steps are not built again.
+        {"a page's preset name", [&] { pageOf(model, 5).setPresetName("Saved"); }, 0},
+        {"a page's tags", [&] { pageOf(model, 5).setTags("Mood:Saved"); }, 0},
+        {"a page's preset name and a step of it",
+         [&]
+         {
+             pageOf(model, 5).setPresetName("Saved again");
+             stepOf(model, 5, 0, 0).setNoteValue(4);
+         },
+         1},
+    };
+    for (const auto& c : cases)
+    {
+        elements.built = 0;
+        c.edit();
+        for (int tick = 0; tick < 50; ++tick)
+            model.timerCallback();
+        EXPECT_EQ(elements.built, c.expectedBuilds) << c.name;
+        EXPECT_EQ(savedOnAHostThread(processor), chunkOf(model.loadSave->getXml())) << c.name;
+    }
     model.loadSave->subProjectXml = nullptr;
 }
 
