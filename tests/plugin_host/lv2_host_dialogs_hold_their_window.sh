@@ -46,65 +46,11 @@ second_place=(0 680)
 
 source "$(dirname "$0")/standalone_user.sh"
 
-pid=""
-hosts=() windows=()
+source "$(dirname "$0")/lv2_ui_host_windows.sh"
+
 host_home=$HOME
 window=""
 
-# Starts the host with <count> instances in HOME <home>, waits for each plug-in window inside its
-# host window and puts the second host window below the first. Sets hosts and windows.
-start_host() { # <count> <home>
-  rm -f "$HOME/host.out"
-  HOME="$2" "$host" "$bundle" "$uri" "$1" >"$HOME/host.out" 2>>"$HOME/host.err" &
-  pid=$!
-  local end=$((SECONDS + deadline_seconds)) id
-  while [ $SECONDS -lt $end ] && kill -0 "$pid" 2>/dev/null; do
-    mapfile -t hosts < <(grep -o "host 0x[0-9a-f]*" "$HOME/host.out" 2>/dev/null | awk '{print $2}')
-    windows=()
-    for id in "${hosts[@]}"; do
-      windows+=("$(xwininfo -children -id "$id" | awk '/^ +0x/ {print $1; exit}')")
-    done
-    if [ ${#hosts[@]} = "$1" ] && [ -n "${windows[$(($1 - 1))]}" ]; then
-      [ "$1" = 1 ] || "$x_user" place "${hosts[1]}" "${second_place[@]}"
-      return 0
-    fi
-    sleep 0.1
-  done
-  echo "the host showed no $1 plug-in window(s)"
-  return 1
-}
-
-# Each look sends the plug-in windows a message they ignore: the framework may leave an event in
-# Xlib's queue, read there by a request that waited for a reply, until more arrives.
-wake_all() {
-  local w
-  for w in "${windows[@]}"; do "$x_user" wake "$w" 2>/dev/null; done
-  true
-}
-
-# Waits until <check...> succeeds, at most <seconds>; fails then or when the host has ended. Sets
-# waited to the seconds it took.
-await_within() { # <seconds> <check...>
-  local bound=$1 t0=$EPOCHREALTIME
-  shift
-  waited=""
-  until "$@"; do
-    kill -0 "$pid" 2>/dev/null && within "$(seconds_since "$t0")" "$bound" || return 1
-    wake_all
-    sleep 0.05
-  done
-  waited=$(seconds_since "$t0")
-}
-await() { await_within "$deadline_seconds" "$@"; }
-
-look_in() { "$x_user" look "$@"; } # <window> <x> <y> <width> <height>
-shows_text_in() { local look; look=$(look_in "$@") && [ "${look%% *}" -ge 20 ]; }
-look_around_in() { look_in "$1" $(($2 - 20)) $(($3 - 8)) 40 16; } # <window> <x> <y>
-# The look of the part around <x> <y> of <window> differs from <look> and shows text.
-changed_around() { # <window> <x> <y> <look>
-  local now
-  now=$(look_around_in "$1" "$2" "$3") && [ "$now" != "$4" ] && [ "${now%% *}" -ge 20 ]
-}
 # The look of the top bar of <window> differs from <look>: a dialog's backdrop came or went.
 top_bar_changed() { # <window> <look>
   local now

@@ -53,34 +53,11 @@ source "$(dirname "$0")/standalone_user.sh"
 # the framework uses its own chooser.
 noted_desktop_chooser "$chooser_log" || exit 1
 
-pid=""
-hosts=() windows=()
+source "$(dirname "$0")/lv2_ui_host_windows.sh"
 
-# Starts the host with two instances and <path> as its PATH; waits for both plug-in windows inside
-# the host's, and puts the second host window beside the first. Sets hosts and windows (the
-# plug-in's, which the places are for). The host's output may hold the framework's alert sounds
-# (bell characters) before a line.
-start_two() { # <path>
-  rm -f "$HOME/host.out"
-  PATH="$1" "$host" "$bundle" "$uri" 2 >"$HOME/host.out" 2>>"$HOME/host.err" &
-  pid=$!
-  local end=$((SECONDS + deadline_seconds)) id
-  hosts=() windows=()
-  while [ $SECONDS -lt $end ] && kill -0 "$pid" 2>/dev/null; do
-    mapfile -t hosts < <(grep -o "host 0x[0-9a-f]*" "$HOME/host.out" 2>/dev/null | awk '{print $2}')
-    windows=()
-    for id in "${hosts[@]}"; do
-      windows+=("$(xwininfo -children -id "$id" | awk '/^ +0x/ {print $1; exit}')")
-    done
-    if [ ${#hosts[@]} = 2 ] && [ -n "${windows[0]}" ] && [ -n "${windows[1]}" ]; then
-      "$x_user" place "${hosts[1]}" "${second_place[@]}"
-      return 0
-    fi
-    sleep 0.1
-  done
-  echo "the host showed no two plug-in windows"
-  return 1
-}
+# Starts the host with two instances and <path> as its PATH (start_host). The host's output may
+# hold the framework's alert sounds (bell characters) before a line.
+start_two() { start_host 2 "$HOME" "$1"; } # <path>
 
 # Ends the host with SIGTERM; fails when it does not end within end_seconds or with a status other
 # than 0.
@@ -100,36 +77,6 @@ end_host() {
   }
 }
 
-# The framework may leave an event in Xlib's queue, read there by a request that waited for a
-# reply, until more arrives on its connection: each look sends both plug-in windows (while they
-# are open) a message they ignore.
-wake_both() {
-  "$x_user" wake "${windows[0]}" 2>/dev/null
-  "$x_user" wake "${windows[1]}" 2>/dev/null
-  true
-}
-
-# Waits until <check...> succeeds, at most <seconds>; fails then or when the host has ended. Sets
-# waited to the seconds it took.
-await_within() { # <seconds> <check...>
-  local bound=$1 t0=$EPOCHREALTIME
-  shift
-  waited=""
-  until "$@"; do
-    kill -0 "$pid" 2>/dev/null && within "$(seconds_since "$t0")" "$bound" || return 1
-    wake_both
-    sleep 0.05
-  done
-  waited=$(seconds_since "$t0")
-}
-await() { await_within "$deadline_seconds" "$@"; }
-
-shows_text_in() { # <window> <x> <y> <width> <height>
-  local look
-  look=$("$x_user" look "$@") && [ "${look%% *}" -ge 20 ]
-}
-# The part of 40 x 16 pixels around <x> <y> of <window> shows text.
-shows_text_around() { shows_text_in "$1" $(($2 - 20)) $(($3 - 8)) 40 16; }
 window_named() { xwininfo -root -children | grep -qF "\"$1\": ("; }
 window_gone() { ! window_named "$1"; }
 id_of_window_named() { xwininfo -root -children | grep -F "\"$1\": (" | awk '{print $1; exit}'; }
@@ -140,12 +87,6 @@ chooser_started() { # <count> <title>
   [ -f "$chooser_log" ] && started=$(wc -l <"$chooser_log")
   [ "$started" -ge "$1" ] && window_named "$2" && "$x_user" place "$(id_of_window_named "$2")" "${aside[@]}"
 }
-# The look of the part around <x> <y> of <window> differs from <look>: a view changed there.
-changed_around() { # <window> <x> <y> <look>
-  local now
-  now=$("$x_user" look "$1" $(($2 - 20)) $(($3 - 8)) 40 16) && [ "$now" != "$4" ] && [ "${now%% *}" -ge 20 ]
-}
-
 # From the first window's welcome through the example's review to its patch list.
 to_patch_list() {
   local before
