@@ -8,17 +8,16 @@
 #include "app/InWindowModal.h"
 #include "app/UserDialogs.h"
 
+#include "support/CaseInItsOwnProcess.h"
 #include "support/FindComponents.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <string>
 #include <thread>
 
 using testing_support::pumpMessagesUntil;
@@ -292,19 +291,13 @@ namespace
         the window's own end never returns (no message is dispatched any more). */
     constexpr int progressEndBoundMs = 2000;
 
-    /** Where a case's process leaves what it measured. */
-    juce::File progressEndFigure()
-    {
-        return juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("progress-end.txt");
-    }
-
     /** In a process of its own (the framework's loop, once asked to end, dispatches nothing
         more): a job behind the progress window, which returns at once when `jobReturnsAtOnce`
         and otherwise runs until asked to stop; 30 ms after the window showed, the Standalone's
         quit begins and closes the window, and a further request (a second signal, the window's
         close) asks the message loop to end before the window's own end has come. Ends the
         process with 0 when the wait returned within the bound, the job stopped and the quit
-        counted as a cancel; else with 1. Leaves what it measured in `progressEndFigure`. */
+        counted as a cancel; else with 1. */
     [[noreturn]] void endTheLoopAsAProgressWindowEnds(bool jobReturnsAtOnce)
     {
         WindowOnScreen window;
@@ -321,15 +314,9 @@ namespace
                 juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
                 askedAt = juce::Time::getMillisecondCounterHiRes();
                 juce::JUCEApplicationBase::quit();
-                std::thread(
-                    []
-                    {
-                        std::this_thread::sleep_for(std::chrono::milliseconds(progressEndBoundMs));
-                        std::fprintf(stderr, "the wait still ran %d ms after the loop was asked to end\n",
-                                     progressEndBoundMs);
-                        std::_Exit(1);
-                    })
-                    .detach();
+                testing_support::endTheCaseAfter(progressEndBoundMs, "the wait still ran " +
+                                                                         std::to_string(progressEndBoundMs) +
+                                                                         " ms after the loop was asked to end");
             }
         } quit(askedAt);
         const bool finished = UserDialogs::get().runWithProgress(
@@ -341,24 +328,20 @@ namespace
                 stopped = !jobReturnsAtOnce;
             },
             &window);
-        const auto figure = "the wait returned " + juce::String(juce::Time::getMillisecondCounterHiRes() - askedAt, 1) +
-                            " ms after the loop was asked to end";
-        progressEndFigure().replaceWithText(figure);
-        std::fprintf(stderr, "%s\n", figure.toRawUTF8());
-        std::_Exit(!finished && stopped == !jobReturnsAtOnce ? 0 : 1);
+        testing_support::endTheCase(!finished && stopped == !jobReturnsAtOnce,
+                                    "the wait returned " +
+                                        juce::String(juce::Time::getMillisecondCounterHiRes() - askedAt, 1) +
+                                        " ms after the loop was asked to end");
     }
 }
 
 TEST(QuitClosesDialogs, aProgressWindowsWaitReturnsOnceTheMessageLoopIsAskedToEndBeforeTheWindowsEnd)
 {
-    // Each case re-runs this program: the framework's loop ends for good.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const bool jobReturnsAtOnce : {false, true})
     {
-        SCOPED_TRACE(jobReturnsAtOnce ? "the job had returned" : "the job ran");
-        progressEndFigure().deleteFile();
-        EXPECT_EXIT(endTheLoopAsAProgressWindowEnds(jobReturnsAtOnce), testing::ExitedWithCode(0), "the wait returned");
-        std::cout << (jobReturnsAtOnce ? "the job had returned: " : "the job ran: ")
-                  << progressEndFigure().loadFileAsString() << " (bound: " << progressEndBoundMs << " ms)\n";
+        const char* what = jobReturnsAtOnce ? "the job had returned" : "the job ran";
+        SCOPED_TRACE(what);
+        testing_support::runInAProcessOfItsOwn([&] { endTheLoopAsAProgressWindowEnds(jobReturnsAtOnce); },
+                                               "the wait returned", what, progressEndBoundMs);
     }
 }

@@ -2,10 +2,14 @@
 // pressed after a few patches or after many, with the patch list at its top or scrolled, and the
 // application's quit closing it. However the export ends, the tiles on screen, the active patch
 // and the host-synced player hold renders of the current settings a pass later: the export leaves
-// no patch without the render it had, and the files are those of the patches it reached.
+// no patch without the render it had, and the files are those of the patches it reached. The
+// quit's last step, the end of the application's message loop, ends it at whatever moment of the
+// window's end it comes.
 
 #include "app/ApplicationQuit.h"
 #include "app/UserDialogs.h"
+#include "plugin/StandaloneQuitSignals.h"
+#include "support/CaseInItsOwnProcess.h"
 #include "support/ChordProgressionSetup.h"
 #include "support/FakeFileDialogs.h"
 #include "support/FindComponents.h"
@@ -16,6 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
 
 using namespace testing_support;
 
@@ -25,8 +32,10 @@ namespace
         for the `stopAtReport`-th time (the export reports a busy bar first, then the start of each
         patch), the user presses the window's Cancel button, or, with `byQuit`, the application's
         quit begins and closes what is open, as the Standalone's quit does. The job goes on once
-        the window has asked it to stop. Notices are noted instead of shown. Installs itself for
-        its life; a quit begun by it ends with it. */
+        the window has asked it to stop. With `loopEnd`, the quit then asks the application's
+        message loop to end (`endTheLoop`, its last step) at that moment of the window's end.
+        Notices are noted instead of shown. Installs itself for its life; a quit begun by it ends
+        with it. */
     class ProgressWindowHand : public UserDialogs
     {
     public:
@@ -53,25 +62,56 @@ namespace
                              juce::Component* centreOn) override
         {
             reports = 0;
-            const bool finished = system.runWithProgress(
+            lastJobFinished = system.runWithProgress(
                 title, canCancel,
                 [&](ProgressTask& window)
                 {
+                    jobThread = juce::Thread::getCurrentThread();
                     Watched watched(*this, window);
                     job(watched);
+                    if (loopEnd == LoopEnd::asTheJobHasReturned)
+                        endTheLoopAsTheJobReturns();
                 },
                 centreOn);
+            jobThread = nullptr; // ended with the window
             ++jobsEnded;
-            return finished;
+            // Asked in the message after the export's, which the same round of the loop dispatches:
+            // a round whose message ran the window's loop, after which the framework's loop does
+            // not look for its end unless something wakes it.
+            if (loopEnd == LoopEnd::afterTheWindowEnded)
+                juce::MessageManager::callAsync([this] { askTheLoopToEnd(); });
+            return lastJobFinished;
         }
+
+        /** The moment of the progress window's end at which the quit asks the application's
+            message loop to end. */
+        enum class LoopEnd
+        {
+            never,
+            /** As the quit closes the window, while the job still runs. */
+            whileTheJobRuns,
+            /** Once the job has returned, before the window's timer ends the window: the quit
+                closes the window then. */
+            asTheJobHasReturned,
+            /** Once the window has ended and its wait has returned. */
+            afterTheWindowEnded
+        };
 
         int stopAtReport = 0;
         bool byQuit = false;
+        LoopEnd loopEnd = LoopEnd::never;
+        /** The quit's last step. Message thread. */
+        std::function<void()> endTheLoop;
+        /** What held as the loop was asked to end (message thread). */
+        bool jobRanAtTheEnd = false;
+        bool windowShowedAtTheEnd = false;
         /** The window's Cancel button was there and was pressed. */
         std::atomic<bool> cancelPressed{false};
         /** The window asked the job to stop after the hand acted. */
         std::atomic<bool> jobAskedToStop{false};
         int jobsEnded = 0;
+        /** The last job's wait counted it as run to its end. */
+        bool lastJobFinished = false;
         juce::StringArray notices;
 
     private:
@@ -97,15 +137,23 @@ namespace
             ProgressTask& window;
         };
 
+        /** How long the job waits for the message thread: more than a slow machine needs. */
+        static constexpr double longestWaitMs = 30000.0;
+
+        /** Waits, sleeping, until `done` answers true or `longestWaitMs` have passed. */
+        static void waitUntil(const std::function<bool()>& done)
+        {
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            while (!done() && juce::Time::getMillisecondCounterHiRes() - start < longestWaitMs)
+                juce::Thread::sleep(1);
+        }
+
         /** The job's thread: the hand acts on the message thread, and the job waits until the
-            window has asked it to stop (no longer than a slow machine needs). */
+            hand has acted and the window has asked it to stop. */
         void stopFromTheJob(ProgressTask& window)
         {
             juce::MessageManager::callAsync([this] { act(); });
-            constexpr double longestWaitMs = 30000.0;
-            const auto start = juce::Time::getMillisecondCounterHiRes();
-            while (!window.shouldExit() && juce::Time::getMillisecondCounterHiRes() - start < longestWaitMs)
-                juce::Thread::sleep(1);
+            waitUntil([&] { return acted.load() && window.shouldExit(); });
             jobAskedToStop = window.shouldExit();
         }
 
@@ -115,19 +163,63 @@ namespace
             if (byQuit)
             {
                 ApplicationQuit::begin();
-                juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-                return;
+                if (loopEnd != LoopEnd::asTheJobHasReturned)
+                    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+                if (loopEnd == LoopEnd::whileTheJobRuns)
+                    askTheLoopToEnd();
             }
-            if (auto* window = juce::Component::getCurrentlyModalComponent())
+            else if (auto* window = juce::Component::getCurrentlyModalComponent())
+            {
                 if (auto* cancel = buttonIn(*window, "Cancel"))
                 {
                     cancel->triggerClick();
                     cancelPressed = true;
                 }
+            }
+            acted = true;
+        }
+
+        /** The job's thread, as the job returns: the request reaches the message thread while
+            the job still runs and holds it until the job's thread has ended, so that the window's
+            timer, which ends the window once the job's thread has ended, cannot come between. */
+        void endTheLoopAsTheJobReturns()
+        {
+            auto held = std::make_shared<std::atomic<bool>>(false);
+            juce::MessageManager::callAsync(
+                [this, held]
+                {
+                    *held = true;
+                    waitUntil([this] { return !jobThread.load()->isThreadRunning(); });
+                    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+                    askTheLoopToEnd();
+                });
+            waitUntil([&held] { return held->load(); });
+        }
+
+        /** Message thread. */
+        void askTheLoopToEnd()
+        {
+            auto* thread = jobThread.load();
+            jobRanAtTheEnd = thread != nullptr && thread->isThreadRunning();
+            windowShowedAtTheEnd = aProgressWindowShows();
+            endTheLoop();
+        }
+
+        /** A window of the framework's alert windows, which the progress window is, is on screen. */
+        static bool aProgressWindowShows()
+        {
+            auto& desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* window = dynamic_cast<juce::AlertWindow*>(desktop.getComponent(i)))
+                    if (window->isVisible())
+                        return true;
+            return false;
         }
 
         UserDialogs& system;
         std::atomic<int> reports{0};
+        std::atomic<bool> acted{false};
+        std::atomic<juce::Thread*> jobThread{nullptr};
     };
 }
 
@@ -198,4 +290,99 @@ TEST(ExportProgressWindow, howeverTheExportEndsTheTilesTheActivePatchAndThePlaye
         expectOneState(instance, reopened);
     }
     folder.deleteRecursively();
+}
+
+namespace
+{
+    /** How long the application's message loop may take to end once the quit has asked it to,
+        the progress window's wait included, on two busy cores: a few milliseconds are normal. A
+        wait for the window's timer, or a loop left asleep after a round that ran the window's
+        loop, never ends (no message is dispatched any more). */
+    constexpr int loopEndBoundMs = 2000;
+
+    /** The patches the export renders before the quit begins. */
+    constexpr int patchesBeforeTheQuit = 3;
+
+    /** In a process of its own (the framework's loop, once asked to end, dispatches nothing more):
+        the export from the patch list, run by the application's own message loop, behind the
+        progress window; once it has rendered `patchesBeforeTheQuit` patches the Standalone's
+        quit begins and closes the window, and asks the loop to end (through the quit signals, as
+        its last step does) at the moment `when`. Ends the process with 0 when the loop ended
+        within the bound, the moment held as the loop was asked to end (`jobRuns`,
+        `windowShows`) and the export stopped as a stopped export does: its wait counted it as
+        not finished and the files are those of the patches it reached, with no notice; else
+        with 1. */
+    [[noreturn]] void exportUntilTheQuitEndsTheLoop(ProgressWindowHand::LoopEnd when, bool jobRuns, bool windowShows)
+    {
+        StandaloneQuitSignals quitSignals([] {});
+        const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("exported");
+        folder.deleteRecursively();
+        folder.createDirectory();
+        ProgressWindowHand hand;
+        hand.byQuit = true;
+        hand.stopAtReport = patchesBeforeTheQuit + 2;
+        hand.loopEnd = when;
+        double askedAt = 0.0;
+        hand.endTheLoop = [&]
+        {
+            askedAt = juce::Time::getMillisecondCounterHiRes();
+            endTheCaseAfter(loopEndBoundMs, "the message loop still ran " + std::to_string(loopEndBoundMs) +
+                                                " ms after it was asked to end");
+            quitSignals.endMessageLoop();
+        };
+        FakeFileDialogs fileDialogs;
+        GeneratorInstance instance;
+        instance.generator.loadChordProgressionFromDataString(twoChordsText, true);
+        instance.settle();
+        const int available = instance.generator.getAvailablePatchModels().size();
+
+        buttonIn(instance.view, "Export")->triggerClick();
+        if (!pumpMessagesUntil([&] { return fileDialogs.isOpen(); }) || !fileDialogs.chooseFile(folder))
+            endTheCase(false, "the export's folder chooser did not open");
+        // The export begins from a message of its own: the application's loop dispatches it.
+        juce::MessageManager::getInstance()->runDispatchLoop();
+        const double endedAt = juce::Time::getMillisecondCounterHiRes();
+
+        juce::StringArray faults;
+        if (testing::Test::HasFailure() || available <= patchesBeforeTheQuit)
+            faults.add("the patch list was not set up");
+        if (hand.jobRanAtTheEnd != jobRuns || hand.windowShowedAtTheEnd != windowShows)
+            faults.add(juce::String("the loop was asked to end as the job ") +
+                       (hand.jobRanAtTheEnd ? "ran" : "had returned") + " and the window " +
+                       (hand.windowShowedAtTheEnd ? "showed" : "had ended"));
+        if (hand.jobsEnded != 1 || hand.lastJobFinished || !hand.jobAskedToStop.load())
+            faults.add("the export was not stopped by the quit");
+        const int files = folder.getNumberOfChildFiles(juce::File::findFiles);
+        if (files != patchesBeforeTheQuit)
+            faults.add(juce::String(files) + " files, for " + juce::String(patchesBeforeTheQuit) + " patches reached");
+        if (!hand.notices.isEmpty())
+            faults.add("notices: " + hand.notices.joinIntoString("; "));
+        endTheCase(faults.isEmpty(), "the message loop ended " + juce::String(endedAt - askedAt, 1) +
+                                         " ms after it was asked to end" +
+                                         (faults.isEmpty() ? "" : "; " + faults.joinIntoString("; ")));
+    }
+}
+
+TEST(ExportProgressWindow, theQuitEndsTheMessageLoopAtEachMomentOfTheWindowsEndAndTheExportStops)
+{
+    using LoopEnd = ProgressWindowHand::LoopEnd;
+    const struct
+    {
+        const char* what;
+        LoopEnd when;
+        /** What holds as the loop is asked to end. */
+        bool jobRuns;
+        bool windowShows;
+    } moments[] = {
+        {"while the job runs", LoopEnd::whileTheJobRuns, true, true},
+        {"as the job has returned, before the window's timer ends the window", LoopEnd::asTheJobHasReturned, false,
+         true},
+        {"after the window has ended", LoopEnd::afterTheWindowEnded, false, false},
+    };
+    for (const auto& moment : moments)
+    {
+        SCOPED_TRACE(moment.what);
+        runInAProcessOfItsOwn([&] { exportUntilTheQuitEndsTheLoop(moment.when, moment.jobRuns, moment.windowShows); },
+                              "the message loop ended", moment.what, loopEndBoundMs);
+    }
 }

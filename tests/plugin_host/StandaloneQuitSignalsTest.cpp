@@ -3,15 +3,12 @@
 
 #include "plugin/StandaloneQuitSignals.h"
 
+#include "tests/support/CaseInItsOwnProcess.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <iostream>
-#include <thread>
+#include <string>
 
 TEST(StandaloneQuitSignals, eachSignalIsARequestToQuitOnTheMessageThreadAndGetsItsHandlingBackAfterwards)
 {
@@ -56,27 +53,15 @@ namespace
         next event, and no message can come any more). */
     constexpr int loopEndBoundMs = 2000;
 
-    /** Where the case's process leaves what it measured. */
-    juce::File loopEndFigure()
-    {
-        return juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("loop-end.txt");
-    }
-
     /** In a process of its own (the framework's loop, once ended, dispatches nothing more): one
         message runs a nested loop, as a progress window's wait does, and the quit is asked for in
         the same round of the top-level loop. Ends the process with 0 when the top-level loop ended
-        within the bound, else with 1; leaves what it measured in `loopEndFigure`. */
+        within the bound, else with 1. */
     [[noreturn]] void askToEndInTheRoundOfANestedLoop()
     {
         StandaloneQuitSignals taken([] {});
-        std::thread watchdog(
-            []
-            {
-                std::this_thread::sleep_for(std::chrono::milliseconds(loopEndBoundMs));
-                std::fprintf(stderr, "the loop still ran %d ms after it was asked to end\n", loopEndBoundMs);
-                std::_Exit(1);
-            });
-        watchdog.detach();
+        testing_support::endTheCaseAfter(loopEndBoundMs, "the loop still ran " + std::to_string(loopEndBoundMs) +
+                                                             " ms after it was asked to end");
         auto* messages = juce::MessageManager::getInstance();
         double askedAt = 0.0;
         juce::MessageManager::callAsync(
@@ -94,19 +79,14 @@ namespace
                     });
             });
         messages->runDispatchLoop();
-        const auto figure = "the loop ended " + juce::String(juce::Time::getMillisecondCounterHiRes() - askedAt, 1) +
-                            " ms after it was asked to";
-        loopEndFigure().replaceWithText(figure);
-        std::fprintf(stderr, "%s\n", figure.toRawUTF8());
-        std::_Exit(0);
+        testing_support::endTheCase(true, "the loop ended " +
+                                              juce::String(juce::Time::getMillisecondCounterHiRes() - askedAt, 1) +
+                                              " ms after it was asked to");
     }
 }
 
 TEST(StandaloneQuitSignals, theMessageLoopEndsWhenAskedInTheRoundOfAMessageThatRanANestedLoop)
 {
-    // Re-runs this program for the case, which ends the framework's loop for good.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    loopEndFigure().deleteFile();
-    EXPECT_EXIT(askToEndInTheRoundOfANestedLoop(), testing::ExitedWithCode(0), "the loop ended");
-    std::cout << loopEndFigure().loadFileAsString() << " (bound: " << loopEndBoundMs << " ms)\n";
+    testing_support::runInAProcessOfItsOwn([] { askToEndInTheRoundOfANestedLoop(); }, "the loop ended",
+                                           "asked in the round of a nested loop", loopEndBoundMs);
 }
