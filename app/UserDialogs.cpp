@@ -362,28 +362,15 @@ namespace
         AlertWindowInfo request;
     };
 
-    /** A question open inside the plug-in window until it is answered; going, it closes the
-        question unanswered. */
+    /** A question open inside the plug-in window (`UserDialogs::askQuestionInWindow`) until it is
+        answered; going, it closes the question unanswered. */
     class InWindowQuestion final : public UserDialogs::OpenQuestion
     {
     public:
-        InWindowQuestion(const juce::String& title, const juce::String& message, const juce::StringArray& buttons,
-                         juce::Component& window, std::function<void(int)> onAnswer)
-        {
-            const int dismissed = buttons.size() - 1;
-            dialog = InWindowModal::show(window, std::make_unique<QuestionPanel>(title, message, buttons),
-                                         [dismissed, onAnswer = std::move(onAnswer)](int result)
-                                         {
-                                             // A quit closes the open question as if it were
-                                             // dismissed: that is no answer.
-                                             onAnswer(ApplicationQuit::hasBegun() ? UserDialogs::closedByQuit
-                                                      : result > 0                ? result - 1
-                                                                                  : dismissed);
-                                         });
-        }
+        explicit InWindowQuestion(std::unique_ptr<juce::Component> shown) : dialog(std::move(shown)) {}
 
     private:
-        std::unique_ptr<InWindowModal> dialog;
+        std::unique_ptr<juce::Component> dialog;
     };
 
     /** The framework's alert window of a notice that holds back only what the modal components
@@ -487,7 +474,14 @@ namespace
                 return nullptr;
             }
             if (auto* window = associatedComponent != nullptr ? associatedComponent->getTopLevelComponent() : nullptr)
-                return std::make_unique<InWindowQuestion>(title, message, buttons, *window, std::move(onAnswer));
+                return std::make_unique<InWindowQuestion>(
+                    askQuestionInWindow(icon, title, message, buttons, window,
+                                        [onAnswer = std::move(onAnswer)](int answer)
+                                        {
+                                            // A quit closes the open question as if it were
+                                            // dismissed: that is no answer.
+                                            onAnswer(ApplicationQuit::hasBegun() ? closedByQuit : answer);
+                                        }));
             return std::make_unique<AlertQuestion>(icon, title, message, buttons, nullptr, std::move(onAnswer));
         }
 

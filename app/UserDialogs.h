@@ -79,12 +79,13 @@ public:
     };
 
     /** Asks a question of two or three buttons as `askQuestion` does (inside the plug-in window
-        `associatedComponent` lies in when given, holding that window alone), and returns at once: no nested event loop
-       runs, so a host whose thread the click came on goes on while the question is open. `onAnswer` runs later on the
-       message thread with the index of the chosen button, the last button's when the user dismissed the question, or
-       `closedByQuit` when the application's quit closed it, or at once (before this returns) when the application quits
-       already. The returned object owns the open question (null when it was answered before this returned). The default
-       asks `askQuestion` and answers before it returns. Message thread.
+        `associatedComponent` lies in when given, holding that window alone), and returns at once:
+        no nested event loop runs, so a host whose thread the click came on goes on while the
+        question is open. `onAnswer` runs later on the message thread with the index of the chosen
+        button, the last button's when the user dismissed the question, or `closedByQuit` when the
+        application's quit closed it, or at once (before this returns) when the application quits
+        already. The returned object owns the open question (null when it was answered before this
+        returned). The default asks `askQuestion` and answers before it returns. Message thread.
     */
     virtual std::unique_ptr<OpenQuestion> askQuestionAsync(Icon icon, const juce::String& title,
                                                            const juce::String& message,

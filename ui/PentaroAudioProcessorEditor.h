@@ -15,8 +15,8 @@ class PluginModel;
     It owns the look and feel it and everything inside it are drawn with (while any plug-in window
     is open, a look of the plug-in's is the process-wide default, the same one from the first
     window's opening to the last one's close), the full-window container with every screen and a
-    tooltip window; it sizes the window, marks the product's
-    first opening and tells the plug-in model that the window opens. Message thread only.
+    tooltip window; it sizes the window, marks the product's first opening and tells the plug-in
+    model that the window opens. Message thread only.
 */
 class PentaroAudioProcessorEditor : public juce::AudioProcessorEditor, public MidiConverterViewHost
 {

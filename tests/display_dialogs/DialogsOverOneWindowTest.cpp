@@ -118,7 +118,7 @@ TEST(DialogsOverOneWindow, leaveTheHostsLoopFreeGiveTheKeysToTheFrontMostAndAreA
                 SCOPED_TRACE(titles[front]);
                 auto* expected = dynamic_cast<InWindowModal*>(dialogs[(size_t) front].get());
                 ASSERT_NE(expected, nullptr);
-                // FRONT EXPECT_EQ(InWindowModal::frontMostOver(window), expected);
+                EXPECT_EQ(InWindowModal::frontMostOver(window), expected) << "the front-most is another";
                 const auto escape = input.press(*expected, "Escape");
                 ASSERT_TRUE(escape.handled);
                 EXPECT_TRUE(escape.reachedReceiver) << "the key went elsewhere than to the front-most dialog";
@@ -127,7 +127,6 @@ TEST(DialogsOverOneWindow, leaveTheHostsLoopFreeGiveTheKeysToTheFrontMostAndAreA
                     [&] { return (int) answeredInOrder.size() == count - front; }, 10000));
                 EXPECT_EQ(answeredInOrder.back(), front) << "another dialog than the front-most answered";
             }
-            // FRONT2
             dialogs.clear();
             EXPECT_TRUE(hostIdle());
             window.removeFromDesktop();

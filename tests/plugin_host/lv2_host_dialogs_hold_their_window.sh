@@ -76,23 +76,6 @@ host_answers() { # <title>
   fi
 }
 
-# Ends the host with SIGTERM; fails when it does not end within end_bound_seconds or with a
-# status other than 0.
-end_host() { # <title>
-  local t0=$EPOCHREALTIME code
-  kill -TERM "$pid"
-  while kill -0 "$pid" 2>/dev/null && within "$(seconds_since "$t0")" "$end_bound_seconds"; do sleep 0.02; done
-  if kill -0 "$pid" 2>/dev/null; then
-    echo "$1: the host still runs $end_bound_seconds s after SIGTERM"
-    stop
-    return 1
-  fi
-  wait "$pid"
-  code=$?
-  echo "$1: SIGTERM ended the host after $(seconds_since "$t0") s"
-  [ "$code" = 0 ] || { echo "$1: the host ended with status $code"; return 1; }
-}
-
 # A click at <x> <y> of window <w> shows a change around <then x> <then y> within answer_seconds.
 click_acts() { # <title> <w> <x> <y> <then x> <then y>
   local before
@@ -132,7 +115,7 @@ first_start_over_many_folders() {
     levels+=("$(look_in "${windows[0]}" "${top_bar[@]}")")
   done
   [ "$ok" = 0 ] && host_answers "$title, the dialogs answered" || ok=1
-  end_host "$title" || ok=1
+  end_host "$end_bound_seconds" "$title" || ok=1
   return $ok
 }
 
@@ -155,7 +138,7 @@ beside_a_dialog() { # <title> <open_dialog> <close_key>
   before=$(look_in "${windows[0]}" "${top_bar[@]}")
   "$x_user" key "${windows[0]}" "$3"
   await_within "$answer_seconds" top_bar_changed "${windows[0]}" "$before" || { echo "$title: $3 did not close it"; ok=1; }
-  end_host "$title" || ok=1
+  end_host "$end_bound_seconds" "$title" || ok=1
   return $ok
 }
 open_chain_editor() {

@@ -59,24 +59,6 @@ source "$(dirname "$0")/lv2_ui_host_windows.sh"
 # hold the framework's alert sounds (bell characters) before a line.
 start_two() { start_host 2 "$HOME" "$1"; } # <path>
 
-# Ends the host with SIGTERM; fails when it does not end within end_seconds or with a status other
-# than 0.
-end_host() {
-  local code
-  kill -TERM "$pid"
-  ends_within "$end_seconds" || {
-    echo "the host still runs $end_seconds s after SIGTERM"
-    stop
-    return 1
-  }
-  wait "$pid"
-  code=$?
-  [ "$code" = 0 ] || {
-    echo "the host ended with status $code"
-    return 1
-  }
-}
-
 window_named() { xwininfo -root -children | grep -qF "\"$1\": ("; }
 window_gone() { ! window_named "$1"; }
 id_of_window_named() { xwininfo -root -children | grep -F "\"$1\": (" | awk '{print $1; exit}'; }
@@ -163,7 +145,7 @@ if await_within "$answer_seconds" chooser_started $((started + 2)) "$factory_cho
 else
   fail "beside the first window's chooser, a click in the second window did nothing"
 fi
-end_host || status=1
+end_host "$end_seconds" "with the desktop's choosers" || status=1
 end_choosers_left_open "$chooser_log" || fail "a desktop's chooser is still open"
 
 # With the framework's own chooser, and the welcome once more: the first window goes on to its
@@ -212,5 +194,5 @@ if await_within "$answer_seconds" window_named "$notice_title"; then
 else
   fail "beside the second window's chooser, the first window's \"Export\" told nothing"
 fi
-end_host || status=1
+end_host "$end_seconds" "with the framework's chooser" || status=1
 exit $status

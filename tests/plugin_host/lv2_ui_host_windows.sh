@@ -3,7 +3,7 @@
 # window inside a host window of its own: the host's start, the waits for what a window shows and
 # the looks at parts of the windows. Sourced once host, bundle, uri, x_user, deadline_seconds and
 # second_place (where the second host window goes on the screen) are set, after
-# standalone_user.sh (seconds_since, within).
+# standalone_user.sh (seconds_since, within, ends_within, stop).
 
 pid=""
 hosts=() windows=()
@@ -72,4 +72,20 @@ shows_text_around() { shows_text_in "$1" $(($2 - 20)) $(($3 - 8)) 40 16; } # <wi
 changed_around() { # <window> <x> <y> <look>
   local now
   now=$(look_around_in "$1" "$2" "$3") && [ "$now" != "$4" ] && [ "${now%% *}" -ge 20 ]
+}
+
+# Ends the host with SIGTERM and prints what it took after <title>; fails when it does not end
+# within <seconds> or with a status other than 0.
+end_host() { # <seconds> <title>
+  local t0=$EPOCHREALTIME code
+  kill -TERM "$pid"
+  if ! ends_within "$1"; then
+    echo "$2: the host still runs $1 s after SIGTERM"
+    stop
+    return 1
+  fi
+  wait "$pid"
+  code=$?
+  echo "$2: SIGTERM ended the host after $(seconds_since "$t0") s"
+  [ "$code" = 0 ] || { echo "$2: the host ended with status $code"; return 1; }
 }

@@ -34,9 +34,9 @@ deadline_seconds=60
 # centred on it), and parts of the window ("<x> <y> <width> <height>"), plain on the page: over
 # its empty second pattern row, the middle, which both questions cover (their titles), and its
 # left, which only "Overwriting files" covers (its first button); the title of the chooser
-# "Overwrite file", above the page's first
-# pattern, and its "File:" field, which shows the name of the page it asks for (the chooser opens
-# at one of two heights, 25 pixels apart: both parts hold either).
+# "Overwrite file", above the page's first pattern, and its "File:" field, which shows the name of
+# the page it asks for (the chooser opens at one of two heights, 25 pixels apart: both parts hold
+# either).
 # The user clicks where a click does (a key goes where the keyboard focus is, which a window takes
 # a little after it shows).
 window_size="1102 x 712"
